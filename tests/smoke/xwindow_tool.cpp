@@ -1,0 +1,100 @@
+// Small X11 helper for the standalone smoke test:
+//   xwindow_tool wait  "<title>" <seconds>   waits until a window with that title is mapped
+//   xwindow_tool close "<title>"             asks it to close (WM_DELETE_WINDOW), as a window manager would
+//   xwindow_tool atoms                       creates the window-manager atoms; on a bare Xvfb
+//                                            without a window manager they do not exist yet, and
+//                                            JUCE only looks them up, so run this before the app
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+static Window findByTitle(Display* d, Window w, const std::string& title)
+{
+    // JUCE sets WM_NAME as UTF8_STRING, which XFetchName does not return.
+    XTextProperty prop;
+    if (XGetWMName(d, w, &prop) && prop.value != nullptr)
+    {
+        const bool match = title == std::string((const char*) prop.value, prop.nitems);
+        XFree(prop.value);
+        if (match)
+        {
+            XWindowAttributes attrs;
+            if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable)
+                return w;
+        }
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = findByTitle(d, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "atoms")
+    {
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr)
+            return 2;
+        for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+            XInternAtom(d, name, False);
+        XSync(d, False);
+        XCloseDisplay(d);
+        return 0;
+    }
+    if (argc < 3)
+    {
+        std::fprintf(stderr, "usage: xwindow_tool wait|close <title> [seconds]\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+    {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    const std::string cmd = argv[1], title = argv[2];
+    const double seconds = argc > 3 ? std::atof(argv[3]) : 30.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+
+    Window w = 0;
+    while ((w = findByTitle(d, DefaultRootWindow(d), title)) == 0)
+    {
+        if (cmd != "wait" || std::chrono::steady_clock::now() > deadline)
+        {
+            std::fprintf(stderr, "no window titled \"%s\"\n", title.c_str());
+            XCloseDisplay(d);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    if (cmd == "close")
+    {
+        XEvent ev;
+        std::memset(&ev, 0, sizeof(ev));
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = (long) XInternAtom(d, "WM_DELETE_WINDOW", False);
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &ev);
+        XFlush(d);
+    }
+    std::printf("window 0x%lx\n", (unsigned long) w);
+    XCloseDisplay(d);
+    return 0;
+}
