@@ -14,14 +14,15 @@
 //   constexpr uint8_t chorus_dest[] = { 2, 3, 4, 5, 6, 7 };
 //   }
 //   constinit const metapatch_module_type_t metapatch_fx_types[36] = {
-//       metapatch_make_type(METAPATCH_SECTION_FX, 25, /* type code */ 6, "chorus", "Chorus", "Chorus",
+//       metapatch_make_type(METAPATCH_SECTION_FX, 25, metapatch_fx_type_codes[25], "chorus", "Chorus", "Chorus",
 //                           "Thickens the input", 4.2f, nullptr, chorus_params, chorus_dest),
 //       ...
 //   };
 //
-// The display cell defaults to METAPATCH_CELL_AUTO: in a typed section parameter k sits in cell k - 1
-// (four to a row, the type byte is not shown); in an untyped section in cell k. The type's 32-cell
-// display layout is built from the parameters' cells. Extra destinations and parameter groups are
+// The display cell defaults to METAPATCH_CELL_AUTO: parameter k sits in cell k (byte order, four to a
+// row; in a typed section the type selector takes cell 0). The type's 32-cell display layout is built
+// from the parameters' cells. The type code of an oscillator, effect or modulator type is
+// metapatch_{osc,fx,mod}_type_codes[type index]. Extra destinations and parameter groups are
 // passed as further arguments (spans of static arrays); an empty list is {}.
 #include <array>
 #include <cstddef>
@@ -242,13 +243,13 @@ constexpr std::array<metapatch_param_t, N> metapatch_make_params(uint8_t section
                                                                  const metapatch_param_row_t (&rows)[N])
 {
     std::array<metapatch_param_t, N> out{};
-    const bool typed = metapatch_section_is_typed(section);
+    (void) section;
     for (size_t k = 0; k < N; ++k)
     {
         const metapatch_param_row_t& r = rows[k];
         uint8_t cell = r.display_cell;
         if (cell == METAPATCH_CELL_AUTO)
-            cell = typed ? (k == 0 ? METAPATCH_EMPTY_CELL : (uint8_t) (k - 1)) : (uint8_t) k;
+            cell = (uint8_t) k;
         out[k] = metapatch_param_t{ r.id, r.label, r.short_label, r.description, r.modulatable, cell,
                                     type_index, (uint8_t) k, r.value_type, r.default_value };
     }
@@ -411,6 +412,19 @@ extern const metapatch_value_type_t* const metapatch_value_types[METAPATCH_VALUE
 constexpr int METAPATCH_GENERAL_TYPE_COUNT = 8, METAPATCH_OSC_TYPE_COUNT = 54, METAPATCH_FX_TYPE_COUNT = 36,
               METAPATCH_MOD_TYPE_COUNT = 47, METAPATCH_MAPPING_TYPE_COUNT = 1;
 constexpr uint8_t METAPATCH_OSC_REPLICANT = 53;
+
+// Stable file codes of the module types, by type index (the codes of the type lists' entries).
+constexpr uint8_t metapatch_osc_type_codes[54] = { 0,  30, 31, 32, 23, 24, 25, 26, 27, 28, 29, 36, 1,  2,
+                                                   4,  52, 5,  6,  7,  8,  34, 53, 9,  10, 11, 12, 13, 14,
+                                                   15, 16, 17, 33, 3,  45, 46, 47, 37, 38, 39, 40, 48, 18,
+                                                   19, 20, 21, 22, 49, 50, 51, 41, 42, 43, 44, 35 };
+constexpr uint8_t metapatch_fx_type_codes[36] = { 0,  1,  2,  21, 30, 34, 35, 3, 4,  5,  17, 26,
+                                                  29, 28, 27, 15, 16, 24, 18, 19, 31, 11, 12, 13,
+                                                  14, 6,  7,  8,  25, 23, 9,  22, 32, 33, 10, 20 };
+constexpr uint8_t metapatch_mod_type_codes[47] = { 0,  3,  4,  24, 26, 1,  2,  27, 41, 42, 8,  28,
+                                                   29, 5,  6,  7,  36, 15, 16, 46, 43, 44, 45, 35,
+                                                   38, 37, 39, 40, 30, 31, 32, 33, 34, 17, 18, 19,
+                                                   23, 20, 21, 22, 25, 9,  10, 11, 12, 13, 14 };
 
 extern const metapatch_module_type_t metapatch_general_types[8];
 extern const metapatch_module_type_t metapatch_osc_types[54];
