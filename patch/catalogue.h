@@ -204,18 +204,22 @@ struct metapatch_page_position_t
     uint8_t page, position;
 };
 
-// The addressing tables, gathered.
+typedef std::array<std::array<uint8_t, 32>, METAPATCH_SECTION_COUNT> metapatch_slot_table_t; // [section][slot]
+typedef std::array<std::array<metapatch_page_position_t, 32>, METAPATCH_SECTION_COUNT> metapatch_page_position_table_t;
+typedef std::array<metapatch_module_coords_t, METAPATCH_MODULE_COUNT> metapatch_coords_table_t;
+
+// The addressing tables, gathered. Cells beyond a section's slot count hold 0.
 struct metapatch_layout_t
 {
     uint64_t version; // 1
     const metapatch_section_t* sections;
-    const metapatch_module_coords_t* module_coords_by_index; // 64
-    const uint8_t (*module_index_by_coords)[32];             // 5 rows
-    const metapatch_page_t* pages;                           // 8
-    const metapatch_page_position_t (*page_position_by_coords)[32]; // 5 rows
-    const metapatch_value_entry_t* module_list_entries;      // 64
-    const metapatch_module_coords_t* module_coords_by_code;  // 64
-    const uint8_t (*module_code_by_coords)[32];              // 5 rows
+    const metapatch_coords_table_t* module_coords_by_index;
+    const metapatch_slot_table_t* module_index_by_coords;
+    const metapatch_page_t* pages; // 8
+    const metapatch_page_position_table_t* page_position_by_coords;
+    const metapatch_value_entry_t* module_list_entries; // 64
+    const metapatch_coords_table_t* module_coords_by_code;
+    const metapatch_slot_table_t* module_code_by_coords;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -435,11 +439,12 @@ extern const metapatch_module_type_t metapatch_mapping_types[1];
 extern const metapatch_section_t metapatch_sections[METAPATCH_SECTION_COUNT];
 extern const uint64_t metapatch_section_offsets[METAPATCH_SECTION_COUNT];
 extern const metapatch_page_t metapatch_pages[8];
-extern const metapatch_module_coords_t metapatch_module_coords_by_index[METAPATCH_MODULE_COUNT];
-extern const uint8_t metapatch_module_index_by_coords[METAPATCH_SECTION_COUNT][32];
-extern const metapatch_page_position_t metapatch_page_position_by_coords[METAPATCH_SECTION_COUNT][32];
-extern const metapatch_module_coords_t metapatch_module_coords_by_code[METAPATCH_MODULE_COUNT];
-extern const uint8_t metapatch_module_code_by_coords[METAPATCH_SECTION_COUNT][32];
+extern const metapatch_coords_table_t metapatch_module_coords_by_index;
+extern const metapatch_slot_table_t metapatch_module_index_by_coords;
+extern const metapatch_page_position_table_t metapatch_page_position_by_coords;
+extern const metapatch_coords_table_t metapatch_module_coords_by_code;
+extern const metapatch_slot_table_t metapatch_module_code_by_coords;
+extern const std::array<metapatch_value_entry_t, METAPATCH_MODULE_COUNT> metapatch_module_list_entries;
 extern const metapatch_layout_t metapatch_layout;
 
 // ---------------------------------------------------------------------------------------------
