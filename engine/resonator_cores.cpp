@@ -292,6 +292,13 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     for (uint64_t i = 0; i < 48; ++i)
         work[i] = i < m ? synth_random_bipolar() * st->burst_level : 0.0f;
     st->burst_samples_left -= m;
+    if (m == 0 && st->exciter_s1 == 0.0f && st->exciter_s2 == 0.0f)
+    {
+        // A silent exciter at rest stays silent.
+        for (int i = 0; i < 48; ++i)
+            work[i] = input[i];
+    }
+    else
     {
         float s1 = st->exciter_s1, s2 = st->exciter_s2;
         for (int i = 0; i < 48; ++i)
@@ -353,6 +360,14 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     uint64_t w = st->write_position & kRingMask;
     uint64_t lp_pos = st->line_position & kLineMask;
     float phase = st->step_phase;
+    // Locals: the ring writes could otherwise alias the state for the compiler.
+    float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
+    float jitter = st->jitter;
+    const float dc_coefficient = st->dc_coefficient;
+    float dc_in = st->dc_previous_input, dc_out = st->dc_previous_output;
+    const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
+    float ls1 = st->loop_s1, ls2 = st->loop_s2;
+    float newest = st->newest, previous = st->previous;
 
     for (int i = 0; i < 48; ++i)
     {
@@ -360,14 +375,14 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
         if (phase > 1.0f)
         {
             // One string step.
-            st->delay_length = (st->delay_length - L0) * 0.9305503f + L0;
-            st->pickup_position = (st->pickup_position - p) * 0.9305503f + p;
-            st->delay_scale = (st->delay_scale - S) * 0.9305503f + S;
+            length = (length - L0) * 0.9305503f + L0;
+            pickup = (pickup - p) * 0.9305503f + p;
+            scale = (scale - S) * 0.9305503f + S;
             phase -= 1.0f;
 
-            const float R = st->delay_scale * st->delay_length - 1.0f;
-            st->jitter += ((float) synth_random_next() * 4.65661287e-10f - 1.5f - st->jitter) * ai;
-            const float Rj = (1.0f + aj * st->jitter) * R;
+            const float R = scale * length - 1.0f;
+            jitter += ((float) synth_random_next() * 4.65661287e-10f - 1.5f - jitter) * ai;
+            const float Rj = (1.0f + aj * jitter) * R;
 
             float read;
             const float M = ak * Rj;
@@ -385,21 +400,30 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
                 read = ring_cubic(ring, w, Rj);
 
             const float s = clamp(read + work[i], -20.0f, 20.0f);
-            const float yd = s - st->dc_previous_input + st->dc_coefficient * st->dc_previous_output;
-            st->dc_previous_input = s;
-            st->dc_previous_output = yd;
+            const float yd = s - dc_in + dc_coefficient * dc_out;
+            dc_in = s;
+            dc_out = yd;
 
-            const float lp = svf(st->loop_g, st->loop_r, st->loop_normaliser, st->loop_s1, st->loop_s2, yd).lp;
+            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
             ring[w] = lp;
             w = (w - 1) & kRingMask;
 
-            st->previous = st->newest;
-            const float q = st->pickup_position * st->delay_length;
-            st->newest = lp - ring_linear(ring, w, q);
+            previous = newest;
+            newest = lp - ring_linear(ring, w, pickup * length);
         }
-        output[i] = st->previous + (st->newest - st->previous) * phase;
+        output[i] = previous + (newest - previous) * phase;
     }
     st->step_phase = phase;
     st->write_position = w;
     st->line_position = lp_pos;
+    st->delay_length = length;
+    st->pickup_position = pickup;
+    st->delay_scale = scale;
+    st->jitter = jitter;
+    st->dc_previous_input = dc_in;
+    st->dc_previous_output = dc_out;
+    st->loop_s1 = ls1;
+    st->loop_s2 = ls2;
+    st->newest = newest;
+    st->previous = previous;
 }
