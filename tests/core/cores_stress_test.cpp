@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,9 +217,26 @@ TEST(AllocationCounter, CountsThisThreadsAllocations)
 {
     norva::test::AllocationCounter allocations;
     EXPECT_EQ(allocations.count(), 0u);
-    auto* p = new int(3);
-    std::vector<int> v(10);
+    // Direct calls: a compiler may elide a new-expression paired with its delete.
+    void* volatile p = ::operator new(16);
+    void* volatile q = ::operator new[](32, std::align_val_t(64));
     EXPECT_EQ(allocations.count(), 2u);
-    delete p;
-    EXPECT_EQ(allocations.deallocations(), 1u);
+    ::operator delete(p);
+    ::operator delete[](q, std::align_val_t(64));
+    EXPECT_EQ(allocations.deallocations(), 2u);
+
+    // Another thread's allocations are not counted here.
+    // (Starting the thread allocates its state here.)
+    size_t other = 0;
+    std::thread([&other] {
+        norva::test::AllocationCounter mine;
+        for (int i = 0; i < 100; ++i)
+        {
+            void* volatile r = ::operator new(8);
+            ::operator delete(r);
+        }
+        other = mine.count();
+    }).join();
+    EXPECT_EQ(other, 100u);
+    EXPECT_LT(allocations.count(), 2u + 100u);
 }
