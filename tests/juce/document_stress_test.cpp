@@ -75,8 +75,11 @@ TEST(DocumentStress, EditorAndAudioThreadsNeverTearThePatch)
         }
     });
 
-    for (int i = 0; i < 3000; ++i)
+    // Runs until both sides have done real work, however the threads are scheduled.
+    for (int i = 0; i < 3000 || audioApplied.load(std::memory_order_relaxed) < 20; ++i)
     {
+        if (i > 3000)
+            std::this_thread::yield();
         {
             lock.lock();
             synth_undo_push(*ring, *doc);
