@@ -747,3 +747,29 @@ void synth_engine_release_keys(synth_engine_t* e)
     e->monitored_voice = 0;
     std::memset(e->channel_state, 0, sizeof e->channel_state);
 }
+
+void synth_voice_input_apply_bend(const synth_engine_t* e, int v, synth_voice_input_t* copy)
+{
+    const synth_midi_mapping_t& m = mapping_of(e);
+    const float range = (float) m.bendRange;
+    if (mode_of(e) == SYNTH_POLY_MODE_MPE && e->voice_channels[v] != 0)
+    {
+        int widest = m.bendRange > m.mpeBendRange ? m.bendRange : m.mpeBendRange;
+        widest = widest < 1 ? 1 : widest > 127 ? 127 : widest;
+        const float max_range = (float) widest;
+        const float* master = e->channel_state[0];
+        float bs = (float) m.mpeBendRange * copy->bend + range * master[SYNTH_CHANNEL_BEND];
+        bs = bs < -max_range ? -max_range : bs > max_range ? max_range : bs;
+        copy->bend_semitones = bs;
+        const float b = bs / max_range;
+        copy->bend = b < -1.0f ? -1.0f : b > 1.0f ? 1.0f : b;
+        for (int c = 0; c < 4; ++c)
+        {
+            const float x = copy->controls[c] + master[SYNTH_CHANNEL_CONTROL_A + c];
+            copy->controls[c] = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
+        }
+        return;
+    }
+    const float bs = copy->bend * range;
+    copy->bend_semitones = bs < -range ? -range : bs > range ? range : bs;
+}

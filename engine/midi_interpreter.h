@@ -22,3 +22,8 @@ bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool force
 // every voice, monitors voice 0 and clears the channel state.
 void synth_engine_reset_keys(synth_engine_t* engine);
 void synth_engine_release_keys(synth_engine_t* engine);
+
+// Completes the bend of a voice's control record copy for one engine block
+// from the document's bend ranges: bend semitones, and in MPE mode for a voice
+// not on the master channel the bend and controls combined with channel 0's.
+void synth_voice_input_apply_bend(const synth_engine_t* engine, int voice, synth_voice_input_t* copy);

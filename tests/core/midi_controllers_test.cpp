@@ -332,3 +332,47 @@ TEST_F(MidiTest, ProgramChange)
     send({ 0xC3, 9 });
     EXPECT_EQ(calls.program_count, 0);
 }
+
+TEST_F(MidiTest, BendRangesMakeSemitones)
+{
+    struct Case
+    {
+        synth_poly_mode_t mode;
+        uint8_t range, mpe_range;
+        uint8_t voice_channel;
+        float voice_bend, master_bend;
+        float control, master_control;
+        float semitones, bend, control_out;
+    };
+    const Case cases[] = {
+        // Poly and mono: bend times the range, the controls untouched.
+        { SYNTH_POLY_MODE_POLY, 2, 48, 3, 0.5f, 1.0f, 0.2f, 0.7f, 1.0f, 0.5f, 0.2f },
+        { SYNTH_POLY_MODE_MONO, 12, 48, 0, -1.0f, 0.0f, 0.0f, 0.0f, -12.0f, -1.0f, 0.0f },
+        { SYNTH_POLY_MODE_POLY, 0, 48, 0, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f },
+        // MPE member channel: its bend over the MPE range plus the master bend over the normal range.
+        { SYNTH_POLY_MODE_MPE, 2, 48, 3, 0.5f, 1.0f, 0.2f, 0.7f, 26.0f, 26.0f / 48.0f, 0.9f },
+        { SYNTH_POLY_MODE_MPE, 2, 48, 3, 1.0f, 1.0f, 0.6f, 0.7f, 48.0f, 1.0f, 1.0f },
+        { SYNTH_POLY_MODE_MPE, 60, 24, 3, -1.0f, -1.0f, 0.0f, 0.0f, -60.0f, -1.0f, 0.0f },
+        // MPE master channel: as poly.
+        { SYNTH_POLY_MODE_MPE, 2, 48, 0, 0.5f, 1.0f, 0.2f, 0.7f, 1.0f, 0.5f, 0.2f },
+        // Zero ranges: the widest range counts as 1.
+        { SYNTH_POLY_MODE_MPE, 0, 0, 5, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        setMode(c.mode);
+        mapping.bendRange = c.range;
+        mapping.mpeBendRange = c.mpe_range;
+        e->voice_channels[2] = c.voice_channel;
+        e->channel_state[0][SYNTH_CHANNEL_BEND] = c.master_bend;
+        e->channel_state[0][SYNTH_CHANNEL_CONTROL_A + 1] = c.master_control;
+        synth_voice_input_t copy = e->voice_inputs[2];
+        copy.bend = c.voice_bend;
+        copy.controls[1] = c.control;
+        synth_voice_input_apply_bend(e, 2, &copy);
+        EXPECT_FLOAT_EQ(copy.bend_semitones, c.semitones) << "mode " << c.mode << " range " << (int) c.range;
+        EXPECT_FLOAT_EQ(copy.bend, c.bend) << "mode " << c.mode << " range " << (int) c.range;
+        EXPECT_FLOAT_EQ(copy.controls[1], c.control_out) << "mode " << c.mode;
+    }
+}
