@@ -1,0 +1,775 @@
+#include "engine/midi_interpreter.h"
+
+#include <cstring>
+
+namespace
+{
+
+const synth_midi_mapping_t& mapping_of(const synth_engine_t* e)
+{
+    return e->midi_mapping != nullptr ? *e->midi_mapping : synth_midi_mapping_default;
+}
+
+// Anything but mono and MPE plays poly.
+synth_poly_mode_t mode_of(const synth_engine_t* e)
+{
+    if (e->midi_mode == SYNTH_POLY_MODE_MONO || e->midi_mode == SYNTH_POLY_MODE_MPE)
+        return e->midi_mode;
+    return SYNTH_POLY_MODE_POLY;
+}
+
+int polyphony_of(const synth_engine_t* e)
+{
+    if (e->polyphony < 1)
+        return 1;
+    return e->polyphony > (uint64_t) SYNTH_VOICE_COUNT ? SYNTH_VOICE_COUNT : (int) e->polyphony;
+}
+
+// Voices a per-channel message reaches: mono voice 0, poly every voice below
+// the polyphony, MPE those of them playing a note that came on the channel.
+int addressed_count(const synth_engine_t* e, synth_poly_mode_t mode)
+{
+    return mode == SYNTH_POLY_MODE_MONO ? 1 : polyphony_of(e);
+}
+
+bool addressed(const synth_engine_t* e, synth_poly_mode_t mode, int v, int channel)
+{
+    return mode != SYNTH_POLY_MODE_MPE || e->voice_channels[v] == channel;
+}
+
+// Voice loops of the global controllers: voice 0 only in mono mode.
+int global_count(synth_poly_mode_t mode)
+{
+    return mode == SYNTH_POLY_MODE_MONO ? 1 : SYNTH_VOICE_COUNT;
+}
+
+uint8_t clamp_count(uint8_t count, int size)
+{
+    return count > size ? (uint8_t) size : count;
+}
+
+int find_key(const uint8_t* notes, int count, uint8_t key)
+{
+    for (int i = 0; i < count; ++i)
+        if (notes[i] == key)
+            return i;
+    return -1;
+}
+
+void remove_at(uint8_t* notes, uint8_t* velocities, uint8_t& count, int i)
+{
+    for (int j = i; j + 1 < count; ++j)
+    {
+        notes[j] = notes[j + 1];
+        velocities[j] = velocities[j + 1];
+    }
+    --count;
+    notes[count] = 0;
+    velocities[count] = 0;
+}
+
+void free_voice(synth_engine_t* e, int v)
+{
+    e->voice_notes[v] = -1;
+    e->voice_channels[v] = 0xFF;
+}
+
+// Empties every key list of a voice and forgets its key times and sustained
+// keys. The voice then plays no note, so it is free.
+void clear_voice_keys(synth_engine_t* e, int v)
+{
+    synth_voice_input_t& in = e->voice_inputs[v];
+    synth_note_state_t& ns = e->note_states[v];
+    in.held_count = in.latched_count = in.chord_count = 0;
+    if (in.held_notes != nullptr)
+    {
+        std::memset(in.held_notes, 0, SYNTH_KEY_LIST_SIZE);
+        std::memset(in.held_velocities, 0, SYNTH_KEY_LIST_SIZE);
+        std::memset(in.latched_notes, 0, SYNTH_KEY_LIST_SIZE);
+        std::memset(in.latched_velocities, 0, SYNTH_KEY_LIST_SIZE);
+        std::memset(in.chord_notes, 0, SYNTH_KEY_LIST_SIZE);
+        std::memset(in.chord_velocities, 0, SYNTH_KEY_LIST_SIZE);
+    }
+    std::memset(ns.key_times, 0, sizeof ns.key_times);
+    std::memset(ns.sustained, 0, sizeof ns.sustained);
+    free_voice(e, v);
+}
+
+// Releases every sustained key of a voice (forced). A voice left with no key
+// down becomes free; one that still holds keys keeps its note, so a key that
+// is physically held can still be released by its note-off.
+void release_sustained(synth_engine_t* e, int v)
+{
+    synth_note_state_t& ns = e->note_states[v];
+    bool released = false;
+    for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+    {
+        if (!ns.sustained[k])
+            continue;
+        ns.sustained[k] = 0;
+        released |= synth_note_state_release(&ns, (uint8_t) k, true);
+    }
+    if (released && e->voice_inputs[v].held_count == 0)
+        free_voice(e, v);
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+// ---------------------------------------------------------------------------
+int choose_voice(const synth_engine_t* e, synth_poly_mode_t mode, uint32_t time)
+{
+    if (mode == SYNTH_POLY_MODE_MONO)
+        return 0;
+    const int poly = polyphony_of(e);
+    for (int v = 0; v < poly; ++v)
+        if (e->voice_notes[v] < 0 && !e->voice_active[v] && !e->voice_sounding[v])
+            return v;
+    // Oldest by age from now, so the choice survives the counter wrapping.
+    int best = -1;
+    uint32_t best_age = 0;
+    for (int v = 0; v < poly; ++v)
+    {
+        const uint32_t age = time - e->voice_note_on_times[v];
+        if (e->voice_notes[v] < 0 && (best < 0 || age > best_age))
+            best = v, best_age = age;
+    }
+    if (best >= 0)
+        return best;
+    for (int v = 0; v < poly; ++v)
+    {
+        const uint32_t age = time - e->voice_note_on_times[v];
+        if (best < 0 || age > best_age)
+            best = v, best_age = age;
+    }
+    return best;
+}
+
+void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key, uint8_t velocity, uint32_t time)
+{
+    const int v = choose_voice(e, mode, time);
+    synth_voice_input_t& in = e->voice_inputs[v];
+    synth_note_state_t& ns = e->note_states[v];
+    if (in.held_notes == nullptr)
+        return; // not linked: nothing to keep keys in
+    in.held_count = clamp_count(in.held_count, SYNTH_KEY_LIST_SIZE);
+    in.latched_count = clamp_count(in.latched_count, SYNTH_KEY_LIST_SIZE);
+    in.chord_count = clamp_count(in.chord_count, SYNTH_CHORD_SIZE);
+
+    const int previous = e->voice_notes[v];
+    e->voice_notes[v] = (int8_t) key;
+    const float* cs = e->channel_state[channel];
+    in.expression = cs[SYNTH_CHANNEL_EXPRESSION];
+    in.bend = cs[SYNTH_CHANNEL_BEND];
+    for (int c = 0; c < 4; ++c)
+        in.controls[c] = cs[SYNTH_CHANNEL_CONTROL_A + c];
+    in.hold = e->hold_pedal;
+    if (mode != SYNTH_POLY_MODE_MONO)
+        in.new_note = 1;
+
+    if (ns.key_times[key] != 0)
+    {
+        synth_note_state_release(&ns, key, true);
+        in.new_note = 1;
+    }
+    // Make room: drop the oldest keys. Every pass shortens the list, so this ends.
+    while (in.held_count > SYNTH_KEY_LIST_SIZE - 1)
+    {
+        int oldest = 0;
+        for (int i = 1; i < in.held_count; ++i)
+            if (ns.key_times[in.held_notes[i]] < ns.key_times[in.held_notes[oldest]])
+                oldest = i;
+        const uint8_t before = in.held_count;
+        synth_note_state_release(&ns, in.held_notes[oldest], true);
+        if (in.held_count == before)
+            remove_at(in.held_notes, in.held_velocities, in.held_count, oldest);
+    }
+    const bool first_key = in.held_count == 0;
+    in.held_notes[in.held_count] = key;
+    in.held_velocities[in.held_count] = velocity;
+    ++in.held_count;
+
+    if (in.expression_active && time - ns.last_expression_time > SYNTH_EXPRESSION_HOLD_MS)
+    {
+        in.expression = 0.0f;
+        in.expression_active = 0;
+    }
+    in.key = key;
+    in.velocity = (float) velocity / 127.0f;
+    in.note_on_time = (int32_t) time;
+    ns.key_times[key] = synth_key_stamp(time);
+    ns.sustained[key] = 0;
+
+    // Latch: the first key of a new chord restarts the list; later keys toggle.
+    if (first_key)
+    {
+        std::memset(in.latched_notes, 0, SYNTH_KEY_LIST_SIZE);
+        std::memset(in.latched_velocities, 0, SYNTH_KEY_LIST_SIZE);
+        in.latched_notes[0] = key;
+        in.latched_velocities[0] = velocity;
+        in.latched_count = 1;
+    }
+    else
+    {
+        const int at = find_key(in.latched_notes, in.latched_count, key);
+        if (at >= 0)
+            remove_at(in.latched_notes, in.latched_velocities, in.latched_count, at);
+        else if (in.latched_count < SYNTH_KEY_LIST_SIZE)
+        {
+            in.latched_notes[in.latched_count] = key;
+            in.latched_velocities[in.latched_count] = velocity;
+            ++in.latched_count;
+        }
+    }
+
+    // Chord: a sounding entry of this key is refreshed, else the first
+    // released entry is reused, else the key is appended while there is room.
+    int slot = -1;
+    for (int i = 0; i < in.chord_count && slot < 0; ++i)
+        if (in.chord_notes[i] == key && in.chord_velocities[i] != 0)
+            slot = i;
+    for (int i = 0; i < in.chord_count && slot < 0; ++i)
+        if (in.chord_velocities[i] == 0)
+            slot = i;
+    if (slot < 0 && in.chord_count < SYNTH_CHORD_SIZE)
+        slot = in.chord_count++;
+    if (slot >= 0)
+    {
+        in.chord_notes[slot] = key;
+        in.chord_velocities[slot] = velocity;
+    }
+
+    e->voice_active[v] = 1;
+    e->voice_note_on_times[v] = time;
+    e->voice_channels[v] = (uint8_t) channel;
+    e->monitored_voice = (uint64_t) v;
+
+    if (mode != SYNTH_POLY_MODE_MONO && previous >= 0 && previous != key)
+        synth_note_state_release(&ns, (uint8_t) previous, false);
+}
+
+void note_off(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key, uint32_t time)
+{
+    const int n = addressed_count(e, mode);
+    for (int v = 0; v < n; ++v)
+    {
+        if (!addressed(e, mode, v, channel))
+            continue;
+        if (mode != SYNTH_POLY_MODE_MONO && e->voice_notes[v] != (int8_t) key)
+            continue;
+        e->voice_inputs[v].hold = e->hold_pedal;
+        const bool released = synth_note_state_release(&e->note_states[v], key, false);
+        if (released && mode != SYNTH_POLY_MODE_MONO)
+            free_voice(e, v);
+    }
+    if (mode == SYNTH_POLY_MODE_MONO)
+        return;
+    // Follow the held voice with the latest note-on, else the first idle voice.
+    const int poly = polyphony_of(e);
+    int best = -1;
+    uint32_t best_age = 0;
+    for (int v = 0; v < poly; ++v)
+    {
+        const uint32_t age = time - e->voice_note_on_times[v];
+        if (e->voice_notes[v] >= 0 && (best < 0 || age < best_age))
+            best = v, best_age = age;
+    }
+    for (int v = 0; v < poly && best < 0; ++v)
+        if (e->voice_notes[v] < 0 && !e->voice_active[v] && !e->voice_sounding[v])
+            best = v;
+    if (best >= 0)
+        e->monitored_voice = (uint64_t) best;
+}
+
+// ---------------------------------------------------------------------------
+// Controllers
+// ---------------------------------------------------------------------------
+void set_expression(synth_engine_t* e, int v, float x, uint32_t time)
+{
+    e->voice_inputs[v].expression = x;
+    e->voice_inputs[v].expression_active = 1;
+    e->note_states[v].last_expression_time = time;
+}
+
+void expression_message(synth_engine_t* e, synth_poly_mode_t mode, int channel, float x, uint32_t time)
+{
+    const int n = addressed_count(e, mode);
+    for (int v = 0; v < n; ++v)
+        if (addressed(e, mode, v, channel))
+            set_expression(e, v, x, time);
+    e->channel_state[channel][SYNTH_CHANNEL_EXPRESSION] = x;
+}
+
+void control_message(synth_engine_t* e, synth_poly_mode_t mode, int channel, int control, float x)
+{
+    const int n = addressed_count(e, mode);
+    for (int v = 0; v < n; ++v)
+        if (addressed(e, mode, v, channel))
+            e->voice_inputs[v].controls[control] = x;
+    e->channel_state[channel][SYNTH_CHANNEL_CONTROL_A + control] = x;
+}
+
+void mpe_target(synth_engine_t* e, synth_poly_mode_t mode, int channel, int32_t target, float x, uint32_t time)
+{
+    if (target == SYNTH_MPE_TARGET_EXPRESSION)
+        expression_message(e, mode, channel, x, time);
+    else if (target >= SYNTH_MPE_TARGET_CONTROL_A && target < SYNTH_MPE_TARGET_CONTROL_A + 4)
+        control_message(e, mode, channel, target - SYNTH_MPE_TARGET_CONTROL_A, x);
+}
+
+void hold_pedal(synth_engine_t* e, synth_poly_mode_t mode, bool down)
+{
+    e->hold_pedal = down ? 1 : 0;
+    const int n = global_count(mode);
+    for (int v = 0; v < n; ++v)
+    {
+        e->voice_inputs[v].hold = e->hold_pedal;
+        if (!down)
+            release_sustained(e, v);
+    }
+}
+
+void all_notes_off(synth_engine_t* e, synth_poly_mode_t mode, bool all_voices)
+{
+    const int n = all_voices ? SYNTH_VOICE_COUNT : global_count(mode);
+    for (int v = 0; v < n; ++v)
+        if (!e->voice_inputs[v].hold)
+            clear_voice_keys(e, v);
+}
+
+// The mode the MPE-off message returns to: the processor's MIDI-selected
+// mode, MPE turned into poly, 3 (none) when the processor has no override.
+synth_poly_mode_t selected_mode(const synth_engine_t* e)
+{
+    const uint8_t s = e->midi_selected_mode;
+    if (s == SYNTH_POLY_MODE_MPE)
+        return SYNTH_POLY_MODE_POLY;
+    return s < SYNTH_POLY_MODE_NONE ? (synth_poly_mode_t) s : SYNTH_POLY_MODE_NONE;
+}
+
+void send_mode(synth_engine_t* e, synth_poly_mode_t mode)
+{
+    if (e->poly_mode_callback != nullptr)
+        e->poly_mode_callback(e->callback_user, mode);
+}
+
+// number: controller 0..127, or 128 for channel pressure.
+void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int number, uint8_t value, uint32_t time)
+{
+    const synth_midi_mapping_t& m = mapping_of(e);
+    const float x = (float) value / 127.0f;
+    if (mode == SYNTH_POLY_MODE_MPE)
+    {
+        if (number == 74)
+            return mpe_target(e, mode, channel, m.mpeSlide, x, time);
+        if (number == SYNTH_MIDI_CC_PRESSURE)
+            return mpe_target(e, mode, channel, m.mpePressure, x, time);
+    }
+    for (uint8_t cc : m.exprCC)
+        if (cc == number)
+            return expression_message(e, mode, channel, x, time);
+    for (int c = 0; c < 4; ++c)
+        if (m.ctrlCC[c][0] == number || m.ctrlCC[c][1] == number)
+            return control_message(e, mode, channel, c, x);
+
+    // Global controllers: in MPE mode only on the master channel.
+    const bool global_ok = mode != SYNTH_POLY_MODE_MPE || channel == 0;
+    if (m.volumeCC == number)
+    {
+        if (global_ok)
+            e->volume_controller = (float) value;
+        return;
+    }
+    if (m.holdPedalCC == number)
+    {
+        if (global_ok)
+            hold_pedal(e, mode, value >= 64);
+        return;
+    }
+    switch (number)
+    {
+        case 101:
+            e->rpn_number[0] = value;
+            e->rpn_data = 0xFF;
+            break;
+        case 100:
+            e->rpn_number[1] = value;
+            e->rpn_data = 0xFF;
+            break;
+        case 6:
+        {
+            const uint8_t msb = e->rpn_number[0], lsb = e->rpn_number[1];
+            if (msb == 0xFF || lsb == 0xFF || (msb == 127 && lsb == 127))
+                break;
+            e->rpn_data = value;
+            if (msb == 0 && lsb == 6 && channel == 0) // MPE configuration
+            {
+                all_notes_off(e, mode, true);
+                send_mode(e, value != 0 ? SYNTH_POLY_MODE_MPE : selected_mode(e));
+            }
+            break;
+        }
+        case 120: // all sound off
+            if (!global_ok)
+                break;
+            for (int v = 0; v < global_count(mode); ++v)
+            {
+                e->voice_inputs[v].hold = 0;
+                clear_voice_keys(e, v);
+            }
+            e->hold_pedal = 0;
+            break;
+        case 121: // reset all controllers
+            if (!global_ok)
+                break;
+            std::memset(e->channel_state, 0, sizeof e->channel_state);
+            // The pedal is reset with the voices' view of it, so the next
+            // note-on does not bring a stale hold back.
+            e->hold_pedal = 0;
+            for (int v = 0; v < global_count(mode); ++v)
+            {
+                synth_voice_input_t& in = e->voice_inputs[v];
+                for (float& c : in.controls)
+                    c = 0.0f;
+                in.bend = 0.0f;
+                in.hold = 0;
+                release_sustained(e, v);
+            }
+            break;
+        case 123: // all notes off
+            if (global_ok)
+                all_notes_off(e, mode, false);
+            break;
+        case 126: // mono on
+        case 127: // poly on
+            if (!global_ok)
+                break;
+            all_notes_off(e, mode, false);
+            send_mode(e, number == 126 ? SYNTH_POLY_MODE_MONO : SYNTH_POLY_MODE_POLY);
+            break;
+        default:
+            break;
+    }
+}
+
+bool voice_plays(const synth_engine_t* e, synth_poly_mode_t mode, int v, uint8_t key)
+{
+    if (mode == SYNTH_POLY_MODE_MONO)
+        return e->note_states[v].key_times[key] != 0;
+    return e->voice_notes[v] == (int8_t) key;
+}
+
+void poly_pressure(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key, uint8_t value, uint32_t time)
+{
+    const synth_midi_mapping_t& m = mapping_of(e);
+    const float x = (float) value / 127.0f;
+    int target = SYNTH_MPE_TARGET_NONE;
+    if (mode == SYNTH_POLY_MODE_MPE)
+    {
+        if (channel != 0)
+            return;
+        target = m.mpePressure;
+    }
+    else
+    {
+        for (uint8_t cc : m.exprCC)
+            if (cc == SYNTH_MIDI_CC_PRESSURE)
+                target = SYNTH_MPE_TARGET_EXPRESSION;
+        for (int c = 0; c < 4 && target == SYNTH_MPE_TARGET_NONE; ++c)
+            if (m.ctrlCC[c][0] == SYNTH_MIDI_CC_PRESSURE || m.ctrlCC[c][1] == SYNTH_MIDI_CC_PRESSURE)
+                target = SYNTH_MPE_TARGET_CONTROL_A + c;
+    }
+    const int n = addressed_count(e, mode);
+    for (int v = 0; v < n; ++v)
+    {
+        if (!voice_plays(e, mode, v, key))
+            continue;
+        if (target == SYNTH_MPE_TARGET_EXPRESSION)
+            set_expression(e, v, x, time);
+        else if (target >= SYNTH_MPE_TARGET_CONTROL_A && target < SYNTH_MPE_TARGET_CONTROL_A + 4)
+            e->voice_inputs[v].controls[target - SYNTH_MPE_TARGET_CONTROL_A] = x;
+    }
+}
+
+void pitch_bend(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t lsb, uint8_t msb)
+{
+    float b = (float) ((int) msb * 128 + (int) lsb - 8192) / 8191.0f;
+    b = b < -1.0f ? -1.0f : b > 1.0f ? 1.0f : b;
+    const int n = addressed_count(e, mode);
+    for (int v = 0; v < n; ++v)
+        if (addressed(e, mode, v, channel))
+            e->voice_inputs[v].bend = b;
+    e->channel_state[channel][SYNTH_CHANNEL_BEND] = b;
+}
+
+void channel_message(synth_engine_t* e, const uint8_t* msg, uint32_t time)
+{
+    const synth_poly_mode_t mode = mode_of(e);
+    const int channel = msg[0] & 0x0F;
+    const uint8_t filter = mapping_of(e).channel;
+    if (mode != SYNTH_POLY_MODE_MPE && filter < 15 && channel != filter)
+        return;
+    switch (msg[0] & 0xF0)
+    {
+        case 0x80:
+            note_off(e, mode, channel, msg[1], time);
+            break;
+        case 0x90:
+            if (msg[2] == 0)
+                note_off(e, mode, channel, msg[1], time);
+            else
+                note_on(e, mode, channel, msg[1], msg[2], time);
+            break;
+        case 0xA0:
+            poly_pressure(e, mode, channel, msg[1], msg[2], time);
+            break;
+        case 0xB0:
+            control_change(e, mode, channel, msg[1], msg[2], time);
+            break;
+        case 0xC0:
+            if ((mode != SYNTH_POLY_MODE_MPE || channel == 0) && e->program_change_callback != nullptr)
+                e->program_change_callback(e->callback_user, msg[1]);
+            break;
+        case 0xD0:
+            control_change(e, mode, channel, SYNTH_MIDI_CC_PRESSURE, msg[1], time);
+            break;
+        case 0xE0:
+            pitch_bend(e, mode, channel, msg[1], msg[2]);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// System messages
+// ---------------------------------------------------------------------------
+void realtime(synth_engine_t* e, uint8_t b, uint32_t time)
+{
+    switch (b)
+    {
+        case 0xF8:
+            if (time - e->last_clock_time < 1001)
+            {
+                if (e->clock_restart)
+                {
+                    e->clock_restart = 0;
+                    e->clock_count = 0.0;
+                }
+                else
+                    e->clock_count += 1.0;
+            }
+            else
+            {
+                e->clock_count = 0.0;
+                e->clock_restart = 0;
+            }
+            e->last_clock_time = time;
+            e->clock_seen = 1;
+            break;
+        case 0xFA: // start
+        case 0xFB: // continue
+        case 0xFC: // stop
+            e->clock_restart = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+// A complete SysEx, F0 through F7, length bytes.
+void sysex(synth_engine_t* e, const uint8_t* m, size_t length)
+{
+    if (length < 7 || (m[1] != 0x7E && m[1] != 0x7F) || m[3] != 0x08)
+        return;
+    if (m[2] != 127 && e->sysex_device_id != 127 && m[2] != e->sysex_device_id)
+        return;
+    if (m[4] == 0x02 && m[1] == 0x7F)
+    {
+        if (e->tuning_note_callback != nullptr)
+            e->tuning_note_callback(e->callback_user, m[5], m + 6, length - 7);
+    }
+    else if (m[4] == 0x01 && m[1] == 0x7E && length >= 408)
+    {
+        char name[17];
+        std::memcpy(name, m + 6, 16);
+        name[16] = '\0';
+        if (e->tuning_dump_callback != nullptr)
+            e->tuning_dump_callback(e->callback_user, m[5], name, m + 22);
+    }
+}
+} // namespace
+
+bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool forced)
+{
+    if (state == nullptr || key >= SYNTH_KEY_COUNT)
+        return false;
+    synth_voice_input_t* in = state->input;
+    if (in != nullptr && in->hold && !forced)
+    {
+        state->sustained[key] = 1;
+        return false;
+    }
+    if (state->key_times[key] == 0)
+        return false;
+    state->key_times[key] = 0;
+    state->sustained[key] = 0;
+    if (in == nullptr || in->held_notes == nullptr)
+        return true;
+
+    in->held_count = clamp_count(in->held_count, SYNTH_KEY_LIST_SIZE);
+    for (int i = in->held_count - 1; i >= 0; --i)
+        if (in->held_notes[i] == key)
+            remove_at(in->held_notes, in->held_velocities, in->held_count, i);
+    // The key follows the latest remaining key; on equal times the later arrival.
+    uint32_t latest = 0;
+    for (int i = 0; i < in->held_count; ++i)
+    {
+        const uint32_t t = state->key_times[in->held_notes[i]];
+        if (t != 0 && t >= latest)
+        {
+            latest = t;
+            in->key = in->held_notes[i];
+        }
+    }
+    in->chord_count = clamp_count(in->chord_count, SYNTH_CHORD_SIZE);
+    for (int i = 0; i < in->chord_count; ++i)
+        if (in->chord_notes[i] == key && in->chord_velocities[i] != 0)
+        {
+            in->chord_velocities[i] = 0;
+            break;
+        }
+    return true;
+}
+
+void synth_midi_process(synth_engine_t* e, const uint8_t* bytes, size_t count, uint32_t time)
+{
+    if (e == nullptr || bytes == nullptr)
+        return;
+    uint8_t* buf = e->sysex_buffer;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t b = bytes[i];
+        if (b >= 0xF8)
+        {
+            // Realtime bytes pass through whatever is being assembled.
+            e->realtime_byte = b;
+            realtime(e, b, time);
+            e->realtime_byte = 0;
+            continue;
+        }
+        if (b == 0xF7)
+        {
+            // End of SysEx. A message that outgrew the buffer is dropped
+            // whole; a stray F7 only ends whatever was being assembled.
+            if (e->buffer_position >= 1 && buf[0] == 0xF0 && !e->sysex_overflow &&
+                e->buffer_position < SYNTH_SYSEX_BUFFER_SIZE)
+            {
+                buf[e->buffer_position++] = 0xF7;
+                sysex(e, buf, (size_t) e->buffer_position);
+            }
+            e->buffer_position = 0;
+            e->expected_length = 0;
+            e->sysex_overflow = 0;
+            continue;
+        }
+        if (b >= 0x80)
+        {
+            buf[0] = b;
+            e->buffer_position = 1;
+            e->expected_length = (uint64_t) synth_midi_message_length(b);
+            e->sysex_overflow = 0;
+            if (e->expected_length == 1)
+            {
+                // Tune request and undefined system common: nothing to do, and
+                // data bytes after them belong to no message.
+                e->buffer_position = 0;
+            }
+            continue;
+        }
+        // Data byte.
+        if (e->buffer_position == 0)
+            continue; // no status before it
+        if (buf[0] == 0xF0)
+        {
+            // F0, at most 8190 data bytes and F7 fill the buffer exactly.
+            if (e->buffer_position < SYNTH_SYSEX_BUFFER_SIZE - 1)
+                buf[e->buffer_position++] = b;
+            else
+                e->sysex_overflow = 1;
+            continue;
+        }
+        if (e->expected_length < 2 || e->buffer_position >= e->expected_length)
+        {
+            e->buffer_position = 0; // a stale state: wait for the next status
+            continue;
+        }
+        buf[e->buffer_position++] = b;
+        if (e->buffer_position == e->expected_length)
+        {
+            if (buf[0] < 0xF0)
+            {
+                channel_message(e, buf, time);
+                e->buffer_position = 1; // running status: the next data byte starts a new message
+            }
+            else
+                e->buffer_position = 0; // system common: song position and the like are not used
+        }
+    }
+}
+
+void synth_engine_reset_keys(synth_engine_t* e)
+{
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        e->voice_inputs[v].hold = 0;
+        clear_voice_keys(e, v);
+    }
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        e->voice_notes[v] = -1;
+        e->voice_channels[v] = 0xFF;
+        e->voice_note_on_times[v] = 0xFFFFFFFFu;
+    }
+    e->monitored_voice = 0;
+}
+
+void synth_engine_release_keys(synth_engine_t* e)
+{
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        if (!e->voice_inputs[v].hold)
+            clear_voice_keys(e, v);
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        e->voice_notes[v] = -1;
+        e->voice_channels[v] = 0xFF;
+        e->voice_note_on_times[v] = 0xFFFFFFFFu;
+    }
+    e->monitored_voice = 0;
+    std::memset(e->channel_state, 0, sizeof e->channel_state);
+}
+
+void synth_voice_input_apply_bend(const synth_engine_t* e, int v, synth_voice_input_t* copy)
+{
+    const synth_midi_mapping_t& m = mapping_of(e);
+    const float range = (float) m.bendRange;
+    if (mode_of(e) == SYNTH_POLY_MODE_MPE && e->voice_channels[v] != 0)
+    {
+        int widest = m.bendRange > m.mpeBendRange ? m.bendRange : m.mpeBendRange;
+        widest = widest < 1 ? 1 : widest > 127 ? 127 : widest;
+        const float max_range = (float) widest;
+        const float* master = e->channel_state[0];
+        float bs = (float) m.mpeBendRange * copy->bend + range * master[SYNTH_CHANNEL_BEND];
+        bs = bs < -max_range ? -max_range : bs > max_range ? max_range : bs;
+        copy->bend_semitones = bs;
+        const float b = bs / max_range;
+        copy->bend = b < -1.0f ? -1.0f : b > 1.0f ? 1.0f : b;
+        for (int c = 0; c < 4; ++c)
+        {
+            const float x = copy->controls[c] + master[SYNTH_CHANNEL_CONTROL_A + c];
+            copy->controls[c] = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
+        }
+        return;
+    }
+    const float bs = copy->bend * range;
+    copy->bend_semitones = bs < -range ? -range : bs > range ? range : bs;
+}

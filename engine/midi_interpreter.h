@@ -1,0 +1,29 @@
+#pragma once
+// The MIDI interpreter: turns the raw byte stream of one engine block into
+// voice allocation, key states, control records, clock counts and the engine
+// callbacks. Audio thread only; never allocates.
+#include "engine/engine_records.h"
+#include "engine/midi_message.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Processes count bytes in order. time is the processor's block counter in
+// milliseconds: voice ages, key times, expression times and the clock gap.
+void synth_midi_process(synth_engine_t* engine, const uint8_t* bytes, size_t count, uint32_t time);
+
+// Releases one key of one voice. With the voice's hold set and not forced the
+// key is only marked sustained. Returns true when a down key went up.
+bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool forced);
+
+// Key resets of the engine block. reset_keys clears every voice's keys, hold,
+// key times and sustained keys, frees every voice and monitors voice 0.
+// release_keys does the same only for voices whose hold is 0, then frees
+// every voice, monitors voice 0 and clears the channel state.
+void synth_engine_reset_keys(synth_engine_t* engine);
+void synth_engine_release_keys(synth_engine_t* engine);
+
+// Completes the bend of a voice's control record copy for one engine block
+// from the document's bend ranges: bend semitones, and in MPE mode for a voice
+// not on the master channel the bend and controls combined with channel 0's.
+void synth_voice_input_apply_bend(const synth_engine_t* engine, int voice, synth_voice_input_t* copy);
