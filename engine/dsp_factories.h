@@ -1,0 +1,11 @@
+#pragma once
+// The module factories: construct the class of a catalogue type id in place in
+// a voice's fixed slot, call its init with the slot's scratch share and return
+// it; null for type 0, for an id out of range and for a type without a class.
+#include "engine/dsp_contract.h"
+
+#include <cstdint>
+
+synth_dsp_osc* synth_dsp_create_osc(uint8_t type, void* slot, void* scratch);
+synth_dsp_fx* synth_dsp_create_fx(uint8_t type, void* slot, void* scratch);
+synth_dsp_mod* synth_dsp_create_mod(uint8_t type, void* slot, void* scratch);
