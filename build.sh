@@ -74,8 +74,11 @@ case "$cmd" in
     fuzz)
         name="${2:?usage: ./build.sh fuzz NAME [SECONDS]}"; seconds="${3:-600}"
         install_packages
+        # Only targets that link the processor or the UI need JUCE built with the fuzzer.
+        juce=OFF
+        head -n 1 "tests/fuzz/fuzz_$name.cpp" | grep -q "fuzz-link:.*norva_\(processor\|ui\)" && juce=ON
         configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-            -DNORVA_FUZZ=ON -DNORVA_BUILD_BENCH=OFF
+            -DNORVA_FUZZ=ON -DNORVA_BUILD_BENCH=OFF -DNORVA_WITH_JUCE=$juce
         cmake --build build-fuzz --target "fuzz_$name" -j "$(jobs)"
         mkdir -p "build-fuzz/corpus/$name"
         "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \

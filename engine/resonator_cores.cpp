@@ -1,0 +1,429 @@
+#include "engine/resonator_cores.h"
+
+#include "engine/random_table.h"
+#include "engine/tables.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+float clamp(float x, float lo, float hi)
+{
+    if (!(x > lo))
+        return lo;
+    return x < hi ? x : hi;
+}
+
+float clamp01(float x) { return clamp(x, 0.0f, 1.0f); }
+
+// Increments below this would make a burst last beyond reason; callers never
+// pass 0, but a bad value must not hang or overflow.
+float sane_increment(float a) { return clamp(a, 1e-6f, 0.5f); }
+
+// tan(pi f) approximations for the two-pole filter coefficient.
+float g_short(float f) { return (3.1415927f + 10.108047f * f * f) * f; }
+
+float g_long(float f)
+{
+    const float f2 = f * f;
+    return (3.1415927f + 10.108047f * f2 + 55.787395f * f2 * f2) * f;
+}
+
+// Trapezoidal state-variable filter step. n = 1 / (1 + g (r + g)).
+struct svf_out_t
+{
+    float bp, lp;
+};
+
+inline svf_out_t svf(float g, float r, float n, float& s1, float& s2, float x)
+{
+    const float v = g * (x - (r + g) * s1 - s2) * n;
+    const float bp = s1 + v;
+    const float lp = s2 + g * bp;
+    s1 = bp + v;
+    s2 = lp + g * bp;
+    return {bp, lp};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Modal resonator
+// ---------------------------------------------------------------------------
+
+int synth_dsp_modal_modes(synth_dsp_modal_mode_t out[synth_dsp_modal_max_modes], uint32_t quality_index, float a,
+    float structure, float brightness, float damping, float position)
+{
+    a = sane_increment(a);
+    structure = clamp01(structure);
+    brightness = clamp01(brightness);
+    damping = clamp01(damping);
+    position = clamp01(position);
+
+    static constexpr int kModeCount[5] = {24, 16, 12, 8, 4};
+    const int modes = kModeCount[quality_index < 5 ? quality_index : 4];
+
+    // Position weights: w(j) = 0.5 cos(2 pi position j) + 0.5 through a
+    // Chebyshev recurrence on a parabolic estimate D of 2 cos(2 pi position).
+    float xp;
+    float k;
+    const float x0 = position - 0.25f;
+    if (x0 < 0.0f)
+    {
+        xp = -x0;
+        k = 16.0f;
+    }
+    else if (x0 > 0.5f)
+    {
+        xp = position - 0.75f;
+        k = 16.0f;
+    }
+    else
+    {
+        xp = x0;
+        k = -16.0f;
+    }
+    const float D = (1.0f - 2.0f * xp) * k * xp;
+
+    const float b = (1.0f - 0.3f * (1.0f - damping)) * (1.0f - 0.3f * structure) * brightness;
+    const float q_loss = 0.85f * b * (2.0f - b) + 0.15f;
+    float Q = 500.0f * synth_dsp_table_lerp(synth_dsp_decades_table, (1.0f - damping) * 256.0f);
+    float s = synth_dsp_table_lerp(synth_dsp_stiffness_table, structure * 256.0f);
+    float stretch = 1.0f;
+
+    float y_prev = 0.5f, y = 0.5f; // y(j - 1), y(j)
+    for (int j = 0; j < modes; ++j)
+    {
+        // y(0) = 0.5, y(1) = D / 4, y(j + 1) = D y(j) - y(j - 1).
+        if (j == 1)
+            y = D * 0.25f;
+        else if (j > 1)
+        {
+            const float next = D * y - y_prev;
+            y_prev = y;
+            y = next;
+        }
+        float f = stretch * (float) (j + 1) * a;
+        f = f < 0.49f ? f : 0.49f;
+        out[j].frequency = f;
+        out[j].quality = 1.0f + f * Q;
+        out[j].amplitude = (1.0f - 2.0f * f) * (y + 0.5f);
+        stretch += s;
+        s *= s < 0.0f ? 0.93f : 0.98f;
+        Q *= q_loss;
+    }
+    return modes;
+}
+
+void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* st, const float* input, float* work,
+    float* output, uint32_t quality_index, float a, float structure, float brightness, float damping, float position,
+    float excitation)
+{
+    a = sane_increment(a);
+    brightness = clamp01(brightness);
+    if (!std::isfinite(excitation))
+        excitation = 0.0f;
+
+    for (int i = 0; i < 48; ++i)
+    {
+        work[i] = input[i];
+        output[i] = 0.0f;
+    }
+
+    // Exciter: a strike gets a note-relative cutoff for its first block; the
+    // rest of the burst and any input pass a fixed one.
+    const float u = (2.0f - brightness) * brightness;
+    float t, re;
+    if (excitation != 0.0f)
+    {
+        t = synth_dsp_semitone_ratio(96.0f * u + 80.0f) * a;
+        re = 0.6666667f;
+        st->burst_samples_left = (uint64_t) (1.0f / a);
+        st->burst_level = excitation;
+    }
+    else
+    {
+        t = 0.4f * synth_dsp_semitone_ratio(108.0f * u + 20.0f);
+        re = 1.25f;
+    }
+    t = t < 0.499f ? t : 0.499f;
+
+    const uint64_t m = st->burst_samples_left < 48 ? st->burst_samples_left : 48;
+    for (uint64_t i = 0; i < m; ++i)
+        work[i] += synth_random_bipolar() * st->burst_level;
+    st->burst_samples_left -= m;
+
+    {
+        const float g = g_short(t);
+        const float n = 1.0f / (1.0f + g * (re + g));
+        float s1 = st->exciter_s1, s2 = st->exciter_s2;
+        for (int i = 0; i < 48; ++i)
+            work[i] = svf(g, re, n, s1, s2, work[i]).lp;
+        st->exciter_s1 = s1;
+        st->exciter_s2 = s2;
+    }
+
+    synth_dsp_modal_mode_t mode[synth_dsp_modal_max_modes];
+    const int modes = synth_dsp_modal_modes(mode, quality_index, a, structure, brightness, damping, position);
+    alignas(16) float G[synth_dsp_modal_max_modes], R[synth_dsp_modal_max_modes], N[synth_dsp_modal_max_modes],
+        A[synth_dsp_modal_max_modes];
+    for (int j = 0; j < modes; ++j)
+    {
+        G[j] = g_long(mode[j].frequency);
+        // Divisions once per block; the per-sample loop only multiplies.
+        R[j] = 1.0f / mode[j].quality;
+        N[j] = 1.0f / (1.0f + G[j] * (R[j] + G[j]));
+        A[j] = mode[j].amplitude;
+    }
+
+    // Bank: four modes at a time share the per-sample arithmetic.
+    for (int grp = 0; grp < modes / 4; ++grp)
+    {
+        float* s1 = st->modes[grp][0];
+        float* s2 = st->modes[grp][1];
+        const float* g = G + 4 * grp;
+        const float* r = R + 4 * grp;
+        const float* n = N + 4 * grp;
+        const float* amp = A + 4 * grp;
+        float a1[4], a2[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            a1[l] = s1[l];
+            a2[l] = s2[l];
+        }
+        for (int i = 0; i < 48; ++i)
+        {
+            const float x = work[i] * 0.125f;
+            float sum = 0.0f;
+            for (int l = 0; l < 4; ++l)
+            {
+                const float v = g[l] * (x - (r[l] + g[l]) * a1[l] - a2[l]) * n[l];
+                const float bp = a1[l] + v;
+                const float lp = a2[l] + g[l] * bp;
+                a1[l] = bp + v;
+                a2[l] = lp + g[l] * bp;
+                sum += amp[l] * bp;
+            }
+            output[i] += sum;
+        }
+        for (int l = 0; l < 4; ++l)
+        {
+            s1[l] = a1[l];
+            s2[l] = a2[l];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// String resonator
+// ---------------------------------------------------------------------------
+
+void synth_dsp_string_resonator_reset(synth_dsp_string_resonator_state_t* st, float* ring, float* line)
+{
+    std::memset(st, 0, sizeof *st);
+    std::memset(ring, 0, sizeof(float) * synth_dsp_string_ring_size);
+    std::memset(line, 0, sizeof(float) * synth_dsp_string_line_size);
+    st->ring = ring;
+    st->line = line;
+    st->dc_coefficient = 0.9995833f;
+    st->step_phase = 1.0f;
+}
+
+namespace {
+
+constexpr uint64_t kRingMask = synth_dsp_string_ring_size - 1;
+constexpr uint64_t kLineMask = synth_dsp_string_line_size - 1;
+
+// Ring read d samples back (linear), d >= 0.
+inline float ring_linear(const float* ring, uint64_t w, float d)
+{
+    const int32_t k = (int32_t) d;
+    const float f = d - (float) k;
+    const float a = ring[(w + (uint64_t) (int64_t) k) & kRingMask];
+    const float b = ring[(w + (uint64_t) (int64_t) k + 1) & kRingMask];
+    return a + (b - a) * f;
+}
+
+// 4-point cubic Hermite (Catmull-Rom) read d samples back.
+inline float ring_cubic(const float* ring, uint64_t w, float d)
+{
+    const int32_t k = (int32_t) d;
+    const float f = d - (float) k;
+    const uint64_t p = w + (uint64_t) (int64_t) k;
+    const float xm1 = ring[(p - 1) & kRingMask];
+    const float x0 = ring[p & kRingMask];
+    const float x1 = ring[(p + 1) & kRingMask];
+    const float x2 = ring[(p + 2) & kRingMask];
+    const float c1 = 0.5f * (x1 - xm1);
+    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+    return ((c3 * f + c2) * f + c1) * f + x0;
+}
+
+} // namespace
+
+void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, const float* input, float* work,
+    float* output, float a, float structure, float brightness, float sustain, float position, float excitation)
+{
+    a = sane_increment(a);
+    structure = clamp01(structure);
+    brightness = clamp01(brightness);
+    const float d = clamp01(sustain);
+    position = clamp01(position);
+    if (!std::isfinite(excitation))
+        excitation = 0.0f;
+
+    // 1. A strike: a louder strike is brighter.
+    if (excitation != 0.0f)
+    {
+        const float c = 72.0f * brightness * (2.0f - brightness) + 92.0f;
+        const float t = clamp(4.0f * a * excitation * synth_dsp_semitone_ratio(c), 1e-5f, 0.499f);
+        st->exciter_g = g_long(t);
+        st->exciter_r = 2.0f;
+        st->exciter_normaliser = 1.0f / (1.0f + st->exciter_g * (st->exciter_r + st->exciter_g));
+        st->burst_samples_left = (uint64_t) (1.0f / a);
+        st->burst_level = excitation;
+        st->sustain = 1.0f;
+    }
+
+    // 2-3. Burst through the exciter, plus the input.
+    const uint64_t m = st->burst_samples_left < 48 ? st->burst_samples_left : 48;
+    for (uint64_t i = 0; i < 48; ++i)
+        work[i] = i < m ? synth_random_bipolar() * st->burst_level : 0.0f;
+    st->burst_samples_left -= m;
+    if (m == 0 && st->exciter_s1 == 0.0f && st->exciter_s2 == 0.0f)
+    {
+        // A silent exciter at rest stays silent.
+        for (int i = 0; i < 48; ++i)
+            work[i] = input[i];
+    }
+    else
+    {
+        float s1 = st->exciter_s1, s2 = st->exciter_s2;
+        for (int i = 0; i < 48; ++i)
+            work[i] = svf(st->exciter_g, st->exciter_r, st->exciter_normaliser, s1, s2, work[i]).lp + input[i];
+        st->exciter_s1 = s1;
+        st->exciter_s2 = s2;
+    }
+
+    // 4. Dispersion.
+    const float l = 0.7f * structure + 0.24f;
+    const float B = l > 0.26f ? 0.94594496f * structure - 0.027026994f : 0.0f;
+
+    // 5. Sustain relaxes toward its argument.
+    st->sustain = d + (st->sustain - d) * 0.8709245f;
+
+    // 6. Delay length; very low notes step the string at a reduced rate.
+    float L0 = 1.0f / a;
+    L0 = L0 < 4.0f ? 4.0f : L0 > 1020.0f ? 1020.0f : L0;
+    float rate = L0 * a;
+    if (rate >= 0.9999f)
+    {
+        st->step_phase = 1.0f;
+        rate = 1.0f;
+    }
+
+    // 7. Loop low-pass cutoff.
+    float b2 = st->sustain * brightness;
+    b2 *= b2;
+    float u = 24.0f + 24.0f * b2 + 48.0f * d * d;
+    u = u < 84.0f ? u : 84.0f;
+    float fc = a * synth_dsp_semitone_ratio(128.0f + u);
+    fc = fc < 0.499f ? fc : 0.499f;
+    if (d > 0.95f)
+    {
+        const float mm = 20.0f * d - 19.0f;
+        fc += (0.4999f - fc) * mm;
+        u += (128.0f - u) * mm;
+        b2 += (1.0f - b2) * mm;
+    }
+    st->loop_g = g_long(fc);
+    st->loop_r = 2.0f;
+    st->loop_normaliser = 1.0f / (1.0f + st->loop_g * (st->loop_r + st->loop_g));
+
+    // 8. Block constants.
+    const float aa = (2.0f - B) * B;
+    const float ak = 0.225f * aa;
+    const float ap = -0.618f * B / (std::fabs(B) + 0.15f);
+    float lscale = L0 / 300.0f;
+    lscale = lscale < 1.0f ? 1.0f : lscale > 2.1f ? 2.1f : lscale;
+    const float ag = (0.408f - 0.0693f * aa) * lscale;
+    const float aj = B > 0.75f ? 0.1f * (4.0f * B - 3.0f) * (4.0f * B - 3.0f) : 0.0f;
+    const float ai = 0.06f + 0.94f * b2 * b2;
+    float p = 0.5f - 0.98f * std::fabs(position - 0.5f);
+    p = p > 0.02f ? p : 0.02f;
+    const float S = 1.0f - synth_dsp_table_lerp(synth_dsp_string_filter_delay_table, u);
+
+    float* ring = st->ring;
+    float* line = st->line;
+    uint64_t w = st->write_position & kRingMask;
+    uint64_t lp_pos = st->line_position & kLineMask;
+    float phase = st->step_phase;
+    // Locals: the ring writes could otherwise alias the state for the compiler.
+    float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
+    float jitter = st->jitter;
+    const float dc_coefficient = st->dc_coefficient;
+    float dc_in = st->dc_previous_input, dc_out = st->dc_previous_output;
+    const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
+    float ls1 = st->loop_s1, ls2 = st->loop_s2;
+    float newest = st->newest, previous = st->previous;
+
+    for (int i = 0; i < 48; ++i)
+    {
+        phase += rate;
+        if (phase > 1.0f)
+        {
+            // One string step.
+            length = (length - L0) * 0.9305503f + L0;
+            pickup = (pickup - p) * 0.9305503f + p;
+            scale = (scale - S) * 0.9305503f + S;
+            phase -= 1.0f;
+
+            const float R = scale * length - 1.0f;
+            jitter += ((float) synth_random_next() * 4.65661287e-10f - 1.5f - jitter) * ai;
+            const float Rj = (1.0f + aj * jitter) * R;
+
+            float read;
+            const float M = ak * Rj;
+            const float Nn = Rj - ag * M;
+            if (M >= 4.0f && Nn >= 4.0f)
+            {
+                const float z = ring_linear(ring, w, Nn);
+                const float y = line[((uint64_t) (int64_t) (int32_t) M + lp_pos) & kLineMask];
+                const float in = y * ap + z;
+                line[lp_pos] = in;
+                lp_pos = (lp_pos - 1) & kLineMask;
+                read = y - ap * in;
+            }
+            else
+                read = ring_cubic(ring, w, Rj);
+
+            const float s = clamp(read + work[i], -20.0f, 20.0f);
+            const float yd = s - dc_in + dc_coefficient * dc_out;
+            dc_in = s;
+            dc_out = yd;
+
+            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+            ring[w] = lp;
+            w = (w - 1) & kRingMask;
+
+            previous = newest;
+            newest = lp - ring_linear(ring, w, pickup * length);
+        }
+        output[i] = previous + (newest - previous) * phase;
+    }
+    st->step_phase = phase;
+    st->write_position = w;
+    st->line_position = lp_pos;
+    st->delay_length = length;
+    st->pickup_position = pickup;
+    st->delay_scale = scale;
+    st->jitter = jitter;
+    st->dc_previous_input = dc_in;
+    st->dc_previous_output = dc_out;
+    st->loop_s1 = ls1;
+    st->loop_s2 = ls2;
+    st->newest = newest;
+    st->previous = previous;
+}

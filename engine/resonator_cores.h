@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+
+// Two block routines that turn an excitation into a ringing sound, shared by
+// the resonator oscillators and the resonator effects. Each call renders one
+// 48-sample block of one resonator voice. They allocate nothing; the only
+// shared state they touch is the random table.
+
+inline constexpr int synth_dsp_modal_max_modes = 24;
+inline constexpr int synth_dsp_string_ring_size = 1024;
+inline constexpr int synth_dsp_string_line_size = 256;
+
+// All fields start at zero.
+struct synth_dsp_modal_resonator_state_t
+{
+    // Six groups of four modes: s1 of the four modes, then s2.
+    float modes[synth_dsp_modal_max_modes / 4][2][4];
+    float exciter_s1, exciter_s2;
+    uint64_t burst_samples_left;
+    float burst_level;
+};
+
+struct synth_dsp_string_resonator_state_t
+{
+    // Loop low-pass.
+    float loop_g, loop_r, loop_normaliser, loop_s1, loop_s2;
+    // DC blocker.
+    float dc_coefficient, dc_previous_input, dc_previous_output;
+    // Delay ring (synth_dsp_string_ring_size floats) and dispersion line
+    // (synth_dsp_string_line_size floats), both owned by the module.
+    float* ring;
+    uint64_t write_position;
+    float* line;
+    uint64_t line_position;
+    float newest, previous;
+    float delay_length, pickup_position, delay_scale, step_phase;
+    float jitter;
+    // Exciter low-pass.
+    float exciter_g, exciter_r, exciter_normaliser, exciter_s1, exciter_s2;
+    float sustain;
+    uint64_t burst_samples_left;
+    float burst_level;
+};
+
+// One mode of the modal bank for a block: frequency in cycles per sample
+// (at most 0.49), quality and amplitude (strike-position weight included).
+struct synth_dsp_modal_mode_t
+{
+    float frequency;
+    float quality;
+    float amplitude;
+};
+
+// The modes of the modal bank for these controls (arguments as for the core
+// below); returns their count (24, 16, 12, 8 or 4).
+int synth_dsp_modal_modes(synth_dsp_modal_mode_t modes[synth_dsp_modal_max_modes], uint32_t quality_index, float a,
+    float structure, float brightness, float damping, float position);
+
+// Zeroes the state, clears and attaches the ring and line, and sets the DC
+// blocker coefficient (0.9995833) and the step phase (1.0) as a new or reset
+// voice has them.
+void synth_dsp_string_resonator_reset(synth_dsp_string_resonator_state_t* state, float* ring, float* line);
+
+// quality_index 0..4 selects 24, 16, 12, 8 or 4 modes; a is the
+// fundamental's increment in cycles per sample (above 0); structure,
+// brightness, damping and position are 0..1; excitation is the strength of a
+// new noise burst, 0 for none. work is scratch; output is overwritten.
+void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* state, const float* input, float* work,
+    float* output, uint32_t quality_index, float a, float structure, float brightness, float damping, float position,
+    float excitation);
+
+// sustain is 0..1 (the modules pass 1 - damping); the rest as above.
+void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, const float* input, float* work,
+    float* output, float a, float structure, float brightness, float sustain, float position, float excitation);
