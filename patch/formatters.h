@@ -5,6 +5,20 @@
 
 constexpr int METAPATCH_FORMATTER_COUNT = 57;
 
+// Tables shared with the modules that read the same values.
+constexpr int METAPATCH_CELLULAR_AUTOMATON_RULE_COUNT = 94;
+// Elementary rule numbers of the cellular automaton, entry int(v * 93 / 128) (93 at 127).
+extern const uint8_t metapatch_cellular_automaton_rules[METAPATCH_CELLULAR_AUTOMATON_RULE_COUNT];
+// Interpolated point lists (point i at x = i, the last point repeated once):
+// compressor ratio at x = v / 32 (64 means infinite), logistic map r at x = v / 16, tent map mu at x = v / 64.
+extern const float metapatch_compressor_ratio_points[6];
+extern const float metapatch_logistic_map_r_points[10];
+extern const float metapatch_tent_map_mu_points[4];
+
+// The period text of an LFO increment n per 1 ms block of a 32-bit phase ("Every 4m54s"), as the
+// slow LFO period formatter prints it.
+int metapatch_format_lfo_period(char* buffer, size_t size, uint32_t n);
+
 int metapatch_format_default(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t coords, const metapatch_patch_t* patch);
 int metapatch_format_macro(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t coords, const metapatch_patch_t* patch);
 int metapatch_format_volume(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t coords, const metapatch_patch_t* patch);
@@ -63,4 +77,7 @@ int metapatch_format_bitcrusher_depth(char* buffer, size_t size, uint8_t v, meta
 int metapatch_format_bitcrusher_reduction(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t coords, const metapatch_patch_t* patch);
 int metapatch_format_bus_balance(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t coords, const metapatch_patch_t* patch);
 
+// Fills `out` for value source `source`: modulator sources 12..27 are valid only while their slot
+// holds a modulator type (line 1 "MOD1 (Simple LFO)", line 2 what it uses); every other source of
+// the list is valid with its label in line 1; an index beyond the list is not valid.
 void metapatch_describe_value_source(metapatch_value_source_description_t* out, uint8_t source, const metapatch_patch_t* patch);
