@@ -1,11 +1,31 @@
 #pragma once
+// The program's one audio processor. It owns everything that outlives the
+// editor: the document and its undo ring, the engine with its sixteen voices
+// and scratch pool, the rate converters, the host parameters, the change
+// broadcasters, the keyboard state and the user settings object.
+//
+// Threads. The message thread edits the document under documentLock (held
+// only around memory copies). The audio thread never waits: it try-locks, and
+// when the lock is busy it keeps the settings, tuning and live patch image it
+// copied last and parks its own document writes (program change, tuning dump,
+// single-note tuning change) to retry at the next engine block. Everything the
+// audio thread reads from the document it reads from copies taken under the
+// lock. Flags shared between threads are atomics; notifications that start on
+// the audio thread set bits that a message-thread timer turns into broadcasts.
+#include "engine/engine_records.h"
+#include "patch/patch.h"
+#include "processor/NOEAudioParameter.h"
+#include "processor/document.h"
+#include "processor/feedback.h"
+#include "processor/resampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-// The audio processor. This first version only declares the buses and answers
-// the host with silence; the engine, document and state arrive with the
-// processor work.
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class NorvaProcessor : public juce::AudioProcessor
 {
 public:
@@ -14,13 +34,22 @@ public:
     using EditorFactory = juce::AudioProcessorEditor* (*)(NorvaProcessor&);
     static inline EditorFactory editorFactory = nullptr;
 
+    // The voice render, called for every rendered voice of an engine block.
+    // The processor calls the engine's render; tests may install their own.
+    using VoiceRenderFn = bool (*)(void* user, synth_voice_t* voice, const synth_voice_input_t* input,
+                                   const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   float gain, uint8_t* patchImage, bool fading, uint32_t blockCounter,
+                                   const synth_tuning_t* tuning, float* meterState, uint8_t monitorPoint);
+
     NorvaProcessor();
     ~NorvaProcessor() override;
 
-    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    // --- juce::AudioProcessor ---
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -28,22 +57,210 @@ public:
     const juce::String getName() const override { return "Norva V"; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return true; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
+    int getNumPrograms() override { return SYNTH_BANK_SIZE; }
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
 
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
 
-    juce::String getCurrentPatchName() const { return "(empty)"; }
+    // --- Document operations (message thread) ---
+    // Each takes its one undo snapshot and sends its broadcasts.
+    void loadPatch(uint64_t index);
+    void replacePatch(const metapatch_patch_t& patch);
+    bool movePatch(uint64_t from, uint64_t to);
+    void undo();
+    void redo();
+    // The voices fade out and are rebuilt from the current patch (a new bank).
+    // May be called from any thread; a request is never lost.
+    void requestPatchChange();
+    // Resolves the active tuning from the current patch's tuning byte and the
+    // global tuning index, for the editor (the audio thread resolves its own
+    // copy at the start of every audio block).
+    void resolveActiveTuning();
+    // Copies of document fields for message-thread readers (taken under the lock).
+    juce::String getCurrentPatchName();
+    metapatch_patch_t copyCurrentPatch();
 
+    // Sends the broadcasts and host-parameter deliveries that other threads
+    // requested. Message thread; a timer calls it every few milliseconds.
+    void deliverPendingNotifications();
+
+    // The newest published feedback frame (message thread).
+    void readFeedbackSnapshot(synth_feedback_frame_t& out) { feedbackSnapshot.read(out); }
+
+    // --- Engine callbacks (audio thread, inside the MIDI interpreter) ---
+    void onProgramChange(uint64_t program);
+    void onTuningBulkDump(uint64_t program, const char* name, const uint8_t* data);
+    void onTuningNoteChange(uint64_t program, const uint8_t* data, uint64_t length);
+    void onPolyModeMessage(synth_poly_mode_t mode);
+    // Host parameter written (any thread): reaches parameterListener on the
+    // message thread, at once when called there.
+    void onParameterChanged(metapatch_param_coords_t coords);
+
+    // The editor's reports of its own changes to the host (message thread):
+    // coordinates outside the host-parameter table do nothing. Notify sends
+    // the parameter's current value to the host's listeners; it never writes
+    // the parameter.
+    void beginHostGesture(metapatch_param_coords_t coords);
+    void notifyHostOfChange(metapatch_param_coords_t coords);
+    void endHostGesture(metapatch_param_coords_t coords);
+
+    bool isPatchChangePending() const;
+
+    // Installed by the editor; message thread.
+    std::function<void(metapatch_param_coords_t)> parameterListener;
+
+    juce::ChangeBroadcaster patchReplacedBroadcaster;
+    juce::ChangeBroadcaster bankChangedBroadcaster;
+    juce::ChangeBroadcaster polyModeBroadcaster;
+    juce::ChangeBroadcaster tuningBroadcaster;
+    juce::ChangeBroadcaster tempoBroadcaster;
+    juce::ChangeBroadcaster documentBroadcaster;
+    juce::ChangeBroadcaster prepareBroadcaster;
+
+    // Guards document and undoRing. Message thread: lock(); audio thread: try_lock() only.
+    synth_document_lock_t documentLock;
+    synth_undo_ring_t undoRing;
+    synth_document_t document;
+    juce::ApplicationProperties settings;
+    juce::AudioBuffer<float> scratchBuffer;
+    synth_feedback_exchange_t feedbackSnapshot;
+    synth_engine_t engine;
+
+    synth_resampler_pair_t* resamplers = nullptr;
     juce::MidiKeyboardState keyboardState;
+    NOEAudioParameter* hostParameters[SYNTH_HOST_PARAM_COUNT] = {};
+    bool hostChangeDelivering[SYNTH_HOST_PARAM_COUNT] = {};
+    bool gestureActive[SYNTH_HOST_PARAM_COUNT] = {};
+    NOEAudioParameter::ChangedCallback paramChangedCallback;
+    juce::MidiBuffer carryOverMidi;
+    std::atomic<const char*> activeTuningName{ nullptr }; // name field of the active user slot
+    std::atomic<uint64_t> activeTuningIndex{ 8 };          // 0..7 a user slot, 8 the plain table
+    uint32_t lastStateRestoreTime = 0;
+    std::atomic<uint8_t> midiSelectedMode{ SYNTH_POLY_MODE_NONE };
+    // The editor's monitor point, copied into the engine every audio block.
+    std::atomic<uint8_t> monitorPoint{ SYNTH_MONITOR_NONE };
+
+    // Block processing state (audio thread; prepare while no callback runs).
+    float hostRate = 1.0f;
+    double msClock = 0.0;
+    float fadeGain = 0.0f;
+    bool hostTransportPlaying = false;
+    // Published for the editor's tempo display.
+    std::atomic<bool> hostPositionAvailable{ false };
+    std::atomic<uint8_t> clockSource{ 0 }; // 0 unknown, 1 internal, 2 MIDI clock, 3 host
+    std::atomic<uint32_t> tempoWord{ 120 };
+
+    // Voice render used by the engine block (see VoiceRenderFn).
+    VoiceRenderFn voiceRender;
+    void* voiceRenderUser = nullptr;
+
+    // Counters for tests and diagnostics (audio thread).
+    uint64_t engineBlocksRun = 0;
+    uint64_t patchSwapsDone = 0;
+    // Audio-thread requests dropped because the parking queue was full.
+    std::atomic<uint32_t> droppedRequests{ 0 };
+
+    // Bits of the pending notifications, in broadcaster order.
+    enum NotificationBit : uint32_t
+    {
+        notifyPatchReplaced = 1u << 0,
+        notifyBankChanged = 1u << 1,
+        notifyPolyMode = 1u << 2,
+        notifyTuning = 1u << 3,
+        notifyTempo = 1u << 4,
+        notifyDocument = 1u << 5,
+        notifyPrepare = 1u << 6,
+    };
 
 private:
+    struct NotificationTimer;
+    struct ParkedRequest
+    {
+        enum Kind : uint8_t { programChange, tuningDump, tuningNote } kind;
+        uint64_t program;
+        uint64_t length;
+        char name[17];
+        uint8_t data[384];
+    };
+    static constexpr int parkedCapacity = 32;
+
+    // Settings the audio thread copied from the document.
+    struct BlockSettings
+    {
+        uint16_t internalClockTempo;
+        uint8_t polyMode;
+        uint8_t polyphony;
+        uint8_t masterVolume;
+        uint8_t forceInternalClock;
+    };
+
+    // --- audio thread ---
+    void refreshFromDocument();             // try-locked copy of settings, mapping and active tuning
+    void resolveAudioTuningLocked();
+    bool beginDocumentAccess();             // try-lock; applies parked requests when it got the lock
+    void endDocumentAccess();
+    void applyParked();
+    bool park(const ParkedRequest& request);
+    void applyProgramChangeLocked(uint64_t program);
+    void applyTuningDumpLocked(uint64_t program, const char* name, const uint8_t* data);
+    void applyTuningNoteLocked(uint64_t program, const uint8_t* data, uint64_t length);
+    void runEngineBlock(int j, int n, juce::MidiBuffer& midi);
+    void deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time);
+    bool completePatchChange();
+    void notifyFromAudioThread(uint32_t bits) { pendingNotifications.fetch_or(bits, std::memory_order_release); }
+
+    // --- message thread ---
+    void sendNotifications(uint32_t bits);
+    void broadcastDocumentChanges(uint32_t changes);
+    void deliverParameterChanged(int index);
+
+    static void programChangeThunk(void* user, uint64_t program);
+    static void tuningDumpThunk(void* user, uint64_t program, const char* name, const uint8_t* data);
+    static void tuningNoteThunk(void* user, uint64_t program, const uint8_t* data, uint64_t length);
+    static void polyModeThunk(void* user, synth_poly_mode_t mode);
+
+    std::atomic<uint32_t> patchChangeRequests{ 0 };
+    uint32_t patchChangesServed = 0; // audio thread
+    std::atomic<bool> resetVoicesNow{ true };
+    std::atomic<uint32_t> pendingNotifications{ 0 };
+    std::atomic<uint64_t> pendingParameterDeliveries{ 0 };
+
+    // Audio-thread copies of document data.
+    synth_midi_mapping_t audioMapping{};
+    synth_tuning_t activeTuning{};
+    BlockSettings blockSettings{};
+    bool holdsDocumentLock = false;
+    ParkedRequest parked[parkedCapacity];
+    int parkedHead = 0, parkedCount = 0;
+
+    // Engine-block state.
+    bool scratchClear = false;
+    bool prepared = false;
+    juce::MidiBufferIterator midiCursor;
+    int deliveryLimit = 0;
+    int deliveredEvents = 0; // events of the block's MIDI already given to the interpreter
+    int blockClock = 1;          // clock of this audio block (step 2)
+    double blockHostTempo = 0.0;
+    double blockHostPosition = 0.0;
+    uint8_t effectiveMode = SYNTH_POLY_MODE_MONO;
+    float signalLevels[SYNTH_SIGNAL_LEVELS] = {};
+    float mappingLevels[SYNTH_MAPPING_LEVELS] = {};
+    float meterState[SYNTH_SIGNAL_LEVELS] = {};
+    synth_feedback_t stagedSnapshot{};
+    bool snapshotStaged = false;
+
+    // The default document, kept for state restores.
+    std::unique_ptr<synth_document_t> defaultDocument;
+
+    std::unique_ptr<NotificationTimer> notificationTimer; // destroyed first: nothing is delivered after
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NorvaProcessor)
 };

@@ -10,10 +10,21 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p)
     patchName.setFont(juce::Font(22.0f));
     addAndMakeVisible(patchName);
     addAndMakeVisible(keyboard);
+    processor.patchReplacedBroadcaster.addChangeListener(this);
+    processor.bankChangedBroadcaster.addChangeListener(this);
     setSize(900, 300);
 }
 
-NorvaProcessorEditor::~NorvaProcessorEditor() = default;
+NorvaProcessorEditor::~NorvaProcessorEditor()
+{
+    processor.patchReplacedBroadcaster.removeChangeListener(this);
+    processor.bankChangedBroadcaster.removeChangeListener(this);
+}
+
+void NorvaProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    patchName.setText(processor.getCurrentPatchName(), juce::dontSendNotification);
+}
 
 void NorvaProcessorEditor::paint(juce::Graphics& g)
 {

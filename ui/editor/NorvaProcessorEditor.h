@@ -2,9 +2,9 @@
 
 #include "processor/NorvaProcessor.h"
 
-// Placeholder editor until the real editor window is built: the patch name and
-// an on-screen keyboard wired to the processor's keyboard state.
-class NorvaProcessorEditor : public juce::AudioProcessorEditor
+// Placeholder editor until the real editor window is built: the current
+// patch's name and an on-screen keyboard wired to the processor's keyboard state.
+class NorvaProcessorEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     explicit NorvaProcessorEditor(NorvaProcessor&);
@@ -14,6 +14,8 @@ public:
     void resized() override;
 
 private:
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+
     NorvaProcessor& processor;
     juce::Label patchName;
     juce::MidiKeyboardComponent keyboard;

@@ -1,0 +1,600 @@
+// Prepare, release, bus layout, block processing and the engine block.
+#include "processor/NorvaProcessor.h"
+
+#include "engine/midi_interpreter.h"
+#include "processor/output_stage.h"
+#include "processor/voice_bridge.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr size_t kTuningByte = 6;
+// The arpeggiator's `enabled` byte (general slot 5, parameter 7); 2 is latch.
+constexpr size_t kArpEnabledByte = metapatch_section_offset[METAPATCH_SECTION_GENERAL]
+                                   + METAPATCH_GENERAL_ARP * METAPATCH_GENERAL_STRIDE + 7;
+constexpr uint8_t kArpLatch = 2;
+constexpr float kSilenceThreshold = 0.005f;
+constexpr uint32_t kSilenceReleaseMs = 200;
+// MIDI bytes kept for the next block without reallocating.
+constexpr size_t kCarryOverReserve = 65536;
+
+constexpr size_t oscTypeByte(int i) { return metapatch_section_offset[METAPATCH_SECTION_OSC] + (size_t) i * METAPATCH_MODULE_STRIDE; }
+constexpr size_t fxTypeByte(int i) { return metapatch_section_offset[METAPATCH_SECTION_FX] + (size_t) i * METAPATCH_MODULE_STRIDE; }
+constexpr size_t modTypeByte(int i) { return metapatch_section_offset[METAPATCH_SECTION_MOD] + (size_t) i * METAPATCH_MODULE_STRIDE; }
+
+template <typename T>
+void destroyInPlace(T*& object)
+{
+    if (object != nullptr)
+        object->~T();
+    object = nullptr;
+}
+
+// Rebuilds every module of a freshly reset voice from the live patch image.
+void rebuildModules(synth_voice_t& v, const uint8_t* live)
+{
+    const uint8_t t1 = live[oscTypeByte(0)], t2 = live[oscTypeByte(1)], t3 = live[oscTypeByte(2)];
+    uint8_t resolved[SYNTH_OSC_SLOTS];
+    resolved[0] = t1 == METAPATCH_OSC_REPLICANT ? 0 : t1;
+    resolved[1] = t2 == METAPATCH_OSC_REPLICANT ? t1 : t2;
+    resolved[2] = t3 == METAPATCH_OSC_REPLICANT ? (t2 == METAPATCH_OSC_REPLICANT ? t1 : t2) : t3;
+    for (int i = 0; i < SYNTH_OSC_SLOTS; ++i)
+    {
+        if (resolved[i] == 0)
+            continue;
+        v.osc_types[i] = resolved[i];
+        destroyInPlace(v.osc[i]);
+        v.osc[i] = synth_processor_create_osc(resolved[i], v.osc_memory[i], v.osc_scratch[i]);
+    }
+    for (int i = 0; i < SYNTH_FX_SLOTS; ++i)
+    {
+        const uint8_t t = live[fxTypeByte(i)];
+        if (t == 0)
+            continue;
+        v.fx_types[i] = t;
+        destroyInPlace(v.fx[i]);
+        v.fx[i] = synth_processor_create_fx(t, v.fx_memory[i], v.fx_scratch[i]);
+    }
+    for (int i = 0; i < SYNTH_MOD_SLOTS; ++i)
+    {
+        const uint8_t t = live[modTypeByte(i)];
+        if (t == 0)
+            continue;
+        v.mod_types[i] = t;
+        destroyInPlace(v.mod[i]);
+        v.mod[i] = synth_processor_create_mod(t, v.mod_memory[i], v.mod_scratch[i]);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Prepare, release, layout
+// ---------------------------------------------------------------------------
+void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    juce::ScopedNoDenormals noDenormals;
+    hostRate = (float) sampleRate;
+    carryOverMidi.clear();
+    carryOverMidi.ensureSize(kCarryOverReserve);
+    hostTransportPlaying = false;
+    resetVoicesNow.store(true);
+    engine.hold_pedal = 0;
+    synth_engine_reset_keys(&engine);
+    notifyFromAudioThread(notifyPrepare);
+    msClock = 0.0;
+    fadeGain = 0.0f;
+
+    const uint64_t maxBlock = (uint64_t) std::max(1, maximumExpectedSamplesPerBlock);
+    synth_resampler_pair_t* rs = resamplers;
+    const float ratioIn = synth_resampler_set_ratio(&rs->input, maxBlock, (float) sampleRate, 48000.0f);
+    const float ratioOut = synth_resampler_set_ratio(&rs->output, 48, 48000.0f, (float) sampleRate);
+    float widest = std::max(ratioIn, ratioOut);
+    if (!(widest <= 256.0f)) // also NaN: such a rate converts nothing anyway
+        widest = widest != widest ? 1.0f : 256.0f;
+    const uint64_t capacity = (uint64_t) (std::ceil(widest * (float) maxBlock) * 10.0f);
+    synth_fifo_allocate(&rs->fifoLeft, capacity);
+    synth_fifo_allocate(&rs->fifoRight, capacity);
+    std::memset(rs->mixLeft, 0, sizeof rs->mixLeft);
+    std::memset(rs->mixRight, 0, sizeof rs->mixRight);
+    rs->read = 0;
+    rs->available = 0;
+
+    scratchBuffer = juce::AudioBuffer<float>(3, (int) maxBlock);
+    scratchClear = false;
+    engine.standalone = juce::JUCEApplicationBase::isStandaloneApp() ? 1 : 0;
+    prepared = true;
+}
+
+void NorvaProcessor::releaseResources()
+{
+    scratchBuffer = juce::AudioBuffer<float>();
+    prepared = false;
+}
+
+bool NorvaProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+// ---------------------------------------------------------------------------
+// Document copies of the audio thread
+// ---------------------------------------------------------------------------
+void NorvaProcessor::resolveAudioTuningLocked()
+{
+    const uint8_t b = document.currentPatch.bytes[kTuningByte];
+    uint64_t index = 8;
+    if (b >= 1 && b <= 8)
+        index = b - 1u;
+    else if (b == 0 && document.globalTuningIndex < SYNTH_TUNING_SLOTS)
+        index = document.globalTuningIndex;
+    if (index < SYNTH_TUNING_SLOTS)
+    {
+        std::memcpy(&activeTuning, &document.tunings[index], sizeof activeTuning);
+        activeTuningName.store(document.tunings[index].name, std::memory_order_relaxed);
+    }
+    else
+    {
+        std::memcpy(activeTuning.note, synth_tuning_default_table.note, sizeof activeTuning.note);
+        std::memcpy(activeTuning.fraction, synth_tuning_default_table.fraction, sizeof activeTuning.fraction);
+        std::memset(activeTuning.name, 0, sizeof activeTuning.name);
+        activeTuningName.store(nullptr, std::memory_order_relaxed);
+    }
+    activeTuningIndex.store(index, std::memory_order_relaxed);
+}
+
+void NorvaProcessor::refreshFromDocument()
+{
+    if (!beginDocumentAccess())
+        return; // busy: this block keeps the previous copies
+    blockSettings = { document.internalClockTempo, document.polyMode, document.polyphony, document.masterVolume,
+                      document.forceInternalClock };
+    audioMapping = document.midiMapping;
+    resolveAudioTuningLocked();
+    endDocumentAccess();
+}
+
+void NorvaProcessor::deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time)
+{
+    if (m.data != nullptr && m.numBytes > 0)
+        synth_midi_process(&engine, m.data, (size_t) m.numBytes, time);
+}
+
+// ---------------------------------------------------------------------------
+// Block processing
+// ---------------------------------------------------------------------------
+void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    if (!prepared || n > scratchBuffer.getNumSamples() || resamplers == nullptr)
+    {
+        // Not prepared, or a block longer than prepare allowed: not accepted.
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+    synth_resampler_pair_t* rs = resamplers;
+
+    refreshFromDocument();
+
+    // Host position and the clock shown in the toolbar. Under JUCE 7 the
+    // standalone player's play head always answers, without a tempo: only a
+    // position with a usable tempo counts as a host position.
+    int clock = engine.clock_seen ? 2 : 1;
+    uint32_t tempo = blockSettings.internalClockTempo;
+    double hostTempo = 0.0, hostPosition = 0.0;
+    bool answered = false;
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            const auto bpm = position->getBpm();
+            if (bpm.hasValue() && std::isfinite(*bpm))
+            {
+                answered = true;
+                const bool playing = position->getIsPlaying();
+                if (hostTransportPlaying && !playing)
+                {
+                    synth_engine_reset_keys(&engine);
+                    keyboardState.reset();
+                }
+                hostTransportPlaying = playing;
+                if (!blockSettings.forceInternalClock)
+                {
+                    if (*bpm > 0.0)
+                    {
+                        // Outside tempos are clamped to the document's range.
+                        const double t = std::clamp(std::trunc(*bpm), 5.0, 500.0);
+                        tempo = (uint32_t) t;
+                        hostTempo = t;
+                    }
+                    if (playing || position->getIsRecording())
+                    {
+                        clock = 3;
+                        const double ppq = position->getPpqPosition().orFallback(0.0);
+                        hostPosition = std::isfinite(ppq) ? ppq : 0.0;
+                    }
+                }
+            }
+        }
+    }
+    if (clock != clockSource.load(std::memory_order_relaxed) || answered != hostPositionAvailable.load(std::memory_order_relaxed)
+        || tempo != tempoWord.load(std::memory_order_relaxed))
+    {
+        clockSource.store((uint8_t) clock, std::memory_order_relaxed);
+        hostPositionAvailable.store(answered, std::memory_order_relaxed);
+        notifyFromAudioThread(notifyTempo);
+    }
+    blockClock = clock;
+    blockHostTempo = hostTempo;
+    blockHostPosition = hostPosition;
+
+    // Channels: missing inputs read silence, missing outputs write scratch.
+    if (!scratchClear)
+    {
+        for (int c = 0; c < scratchBuffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear(scratchBuffer.getWritePointer(c), scratchBuffer.getNumSamples());
+        scratchClear = true;
+    }
+    const int channels = buffer.getNumChannels();
+    const int numIn = getMainBusNumInputChannels(), numOut = getMainBusNumOutputChannels();
+    const float* silence = scratchBuffer.getReadPointer(2);
+    const float* inLeft = numIn >= 1 && channels >= 1 ? buffer.getReadPointer(0) : silence;
+    const float* inRight = numIn >= 2 && channels >= 2 ? buffer.getReadPointer(1) : (numIn == 1 ? inLeft : silence);
+    float* outLeft;
+    float* outRight;
+    if (numOut >= 1 && channels >= 1)
+        outLeft = buffer.getWritePointer(0);
+    else
+    {
+        outLeft = scratchBuffer.getWritePointer(0);
+        scratchClear = false;
+    }
+    if (numOut >= 2 && channels >= 2)
+        outRight = buffer.getWritePointer(1);
+    else
+    {
+        outRight = scratchBuffer.getWritePointer(1);
+        scratchClear = false;
+    }
+
+    // The on-screen keyboard's notes join the block's MIDI (under its lock).
+    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+
+    // MIDI the previous block did not reach, at this block's start.
+    if (!carryOverMidi.isEmpty())
+    {
+        beginDocumentAccess();
+        const uint32_t time = (uint32_t) (uint64_t) msClock;
+        for (const auto m : carryOverMidi)
+            deliverMidi(m, time);
+        endDocumentAccess();
+    }
+
+    // Engine settings for this block.
+    const uint8_t selected = midiSelectedMode.load(std::memory_order_relaxed);
+    effectiveMode = selected < SYNTH_POLY_MODE_NONE ? selected : std::min<uint8_t>(blockSettings.polyMode, 2);
+    engine.midi_mode = (synth_poly_mode_t) effectiveMode;
+    engine.midi_selected_mode = selected;
+    engine.tempo_word = tempoWord.load(std::memory_order_relaxed);
+    engine.midi_volume = (float) blockSettings.masterVolume * 0.003921569f;
+    engine.polyphony = std::clamp<uint64_t>(blockSettings.polyphony, 1, SYNTH_VOICE_COUNT);
+    engine.monitor_point = monitorPoint.load(std::memory_order_relaxed);
+
+    // Device input to 48000 Hz, into the FIFOs (what does not fit is dropped).
+    const int64_t converted = synth_resampler_process(&rs->input, inLeft, inRight, (uint64_t) n);
+    if (converted > 0)
+    {
+        synth_fifo_push(&rs->fifoLeft, rs->input.outLeft,
+                        std::min<uint64_t>((uint64_t) converted, synth_fifo_free_space(&rs->fifoLeft)));
+        synth_fifo_push(&rs->fifoRight, rs->input.outRight,
+                        std::min<uint64_t>((uint64_t) converted, synth_fifo_free_space(&rs->fifoRight)));
+    }
+
+    // Output: an engine block whenever its converted frames are used up.
+    midiCursor = midi.cbegin();
+    deliveryLimit = 0;
+    deliveredEvents = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        if (rs->read >= rs->available)
+            runEngineBlock(j, n, midi);
+        if (rs->read < rs->available)
+        {
+            outLeft[j] = rs->output.outLeft[rs->read];
+            outRight[j] = rs->output.outRight[rs->read];
+        }
+        else
+        {
+            outLeft[j] = 0.0f;
+            outRight[j] = 0.0f;
+        }
+        rs->read += 1;
+    }
+
+    msClock += (double) n * 1000.0 / (double) hostRate;
+
+    // Silence for 250 ms after prepare, then a squared fade-in over 250 ms.
+    const double t = msClock;
+    if (t < 250.0)
+    {
+        juce::FloatVectorOperations::clear(outLeft, n);
+        juce::FloatVectorOperations::clear(outRight, n);
+        fadeGain = 0.0f;
+    }
+    else if (t < 500.0 && n > 0)
+    {
+        const float root = (float) ((t - 250.0) * 0.004);
+        const float target = root * root;
+        const float step = (target - fadeGain) / (float) n;
+        float gain = fadeGain;
+        for (int k = 0; k < n; ++k)
+        {
+            gain += step;
+            outLeft[k] *= gain;
+            outRight[k] *= gain;
+        }
+        fadeGain = target;
+    }
+
+    // MIDI hand-over: the host gets nothing back; what the engine blocks did
+    // not reach waits for the next block. Copied into the storage reserved by
+    // prepare rather than erased in place, which could reallocate.
+    carryOverMidi.clear();
+    int index = 0;
+    for (const auto m : midi)
+        if (index++ >= deliveredEvents)
+            carryOverMidi.addEvent(m.data, m.numBytes, m.samplePosition);
+    midi.clear();
+
+    tempoWord.store(tempo, std::memory_order_relaxed);
+
+    // Publish the feedback snapshot.
+    synth_feedback_frame_t& frame = feedbackSnapshot.back();
+    std::memcpy(&frame.snapshot, &stagedSnapshot, sizeof frame.snapshot);
+    std::memcpy(frame.mappingLevels, mappingLevels, sizeof frame.mappingLevels);
+    std::memcpy(frame.signalLevels, signalLevels, sizeof frame.signalLevels);
+    feedbackSnapshot.publish();
+}
+
+// ---------------------------------------------------------------------------
+// Engine block
+// ---------------------------------------------------------------------------
+void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
+{
+    synth_resampler_pair_t* rs = resamplers;
+    ++engineBlocksRun;
+
+    // 1. Input: 48 frames when the FIFO holds them, else silence.
+    float inLeft[SYNTH_BLOCK_SIZE] = {}, inRight[SYNTH_BLOCK_SIZE] = {};
+    if (synth_fifo_used(&rs->fifoLeft) >= (uint64_t) SYNTH_BLOCK_SIZE)
+    {
+        synth_fifo_pop(&rs->fifoLeft, inLeft, SYNTH_BLOCK_SIZE);
+        synth_fifo_pop(&rs->fifoRight, inRight,
+                       std::min<uint64_t>(SYNTH_BLOCK_SIZE, synth_fifo_used(&rs->fifoRight)));
+    }
+
+    // 2. MIDI due before the frames this block's output covers. The document
+    // lock is held (when free) from here to the live image copy, so that the
+    // engine callbacks can write the document directly.
+    const bool locked = beginDocumentAccess();
+    const int limit = (int) std::min<uint64_t>((uint64_t) j + rs->available, (uint64_t) n);
+    for (; midiCursor != midi.cend(); ++midiCursor)
+    {
+        const auto m = *midiCursor;
+        if (m.samplePosition >= limit)
+            break;
+        const double time = (double) m.samplePosition * 1000.0 / (double) hostRate + msClock;
+        deliverMidi(m, time > 0.0 ? (uint32_t) (uint64_t) time : 0u);
+        ++deliveredEvents;
+    }
+    deliveryLimit = limit;
+
+    // 3. Block time: milliseconds of device time.
+    const double offset = (double) j * 1000.0 / (double) hostRate;
+    const double now = msClock + offset;
+    const uint32_t blockTime = (uint32_t) (uint64_t) now;
+    bool hostTicksUsed = false;
+    double hostTicks = 0.0;
+    if (blockClock == 3 && !blockSettings.forceInternalClock)
+    {
+        hostTicks = ((blockHostTempo / 60000.0) * offset + blockHostPosition) * 24.0;
+        hostTicksUsed = std::isfinite(hostTicks);
+    }
+
+    // 4. Polyphony change: reset at once.
+    if (engine.polyphony != engine.polyphony_in_use)
+    {
+        engine.polyphony_in_use = engine.polyphony;
+        resetVoicesNow.store(true, std::memory_order_relaxed);
+        engine.hold_pedal = 0;
+        synth_engine_reset_keys(&engine);
+        requestPatchChange();
+        synth_engine_release_keys(&engine);
+    }
+
+    // 5. MIDI mode change: fade and rebuild.
+    if (effectiveMode != engine.last_applied_mode)
+    {
+        engine.last_applied_mode = effectiveMode;
+        requestPatchChange();
+        synth_engine_release_keys(&engine);
+    }
+
+    // 6. Tick period in tenths of a microsecond. The whole 16-bit tempo is
+    // used, so no tempo can divide by zero.
+    if (engine.tempo_word != engine.tempo_seen)
+    {
+        engine.tempo_seen = engine.tempo_word;
+        const uint32_t bpm = engine.tempo_word & 0xFFFFu;
+        engine.tick_period = bpm == 0 ? 0xFFFFFFFFu : 600000000u / (bpm * 24u);
+    }
+
+    // 7. Clock.
+    const double elapsed = engine.previous_clock_time < 0.0 ? 0.0 : (now - engine.previous_clock_time) * 1000.0;
+    engine.previous_clock_time = now;
+    engine.interpreter_tempo = engine.tempo_seen;
+    if (engine.last_clock_time > blockTime)
+        engine.last_clock_time = blockTime;
+    if (engine.clock_restart || elapsed > 1000000.0)
+    {
+        engine.clock_restart = 0;
+        engine.clock_count = 0.0;
+    }
+    if ((uint32_t) (blockTime - engine.last_clock_time) > 1000u && engine.tick_period != 0)
+    {
+        engine.clock_seen = 0;
+        engine.clock_count += elapsed / ((double) engine.tick_period * 0.1);
+    }
+    const uint32_t clockPosition =
+        hostTicksUsed ? (uint32_t) (int64_t) hostTicks : (uint32_t) (uint64_t) std::max(0.0, engine.clock_count);
+    const bool hostClockSwitched = hostTicksUsed != (engine.host_clock != 0);
+    engine.host_clock = hostTicksUsed ? 1 : 0;
+
+    // 8. Control record copies.
+    const int polyphony = (int) engine.polyphony;
+    synth_voice_input_t inputs[SYNTH_VOICE_COUNT];
+    for (int v = 0; v < polyphony; ++v)
+    {
+        inputs[v] = engine.voice_inputs[v];
+        inputs[v].clock_ticks = clockPosition;
+        inputs[v].transport_restart = hostClockSwitched ? 1 : 0;
+        synth_voice_input_apply_bend(&engine, v, &inputs[v]);
+    }
+
+    // 9. Display voice: rendered for the editor, its output discarded.
+    int displayVoice = -1;
+    if (effectiveMode == SYNTH_POLY_MODE_MONO)
+        displayVoice = 0;
+    else
+        for (int v = 0; v < (int) engine.polyphony_in_use && v < SYNTH_VOICE_COUNT; ++v)
+            if (engine.voice_notes[v] < 0 && !engine.voice_sounding[v] && !engine.voice_active[v])
+            {
+                displayVoice = v;
+                break;
+            }
+
+    // 10. Live patch image, frozen while a patch change is pending; when the
+    // document is busy the previous image serves this block.
+    const bool pending = isPatchChangePending();
+    if (!pending && locked)
+        std::memcpy(engine.live_patch, document.currentPatch.bytes, SYNTH_LIVE_PATCH_SIZE);
+    endDocumentAccess();
+
+    // 11-12. Render.
+    std::memset(rs->mixLeft, 0, sizeof rs->mixLeft);
+    std::memset(rs->mixRight, 0, sizeof rs->mixRight);
+    bool allFaded = true;
+    const bool resetNow = resetVoicesNow.load(std::memory_order_relaxed);
+    if (!resetNow)
+    {
+        const float gain = synth_output_gain(synth_engine_gain(&engine));
+        for (int v = 0; v < polyphony; ++v)
+        {
+            const bool active = engine.voice_active[v] != 0;
+            if (!active && v != displayVoice)
+                continue;
+            synth_voice_t& voice = engine.voices[v];
+            const bool monitored = (uint64_t) v == engine.monitored_voice;
+            if (monitored)
+            {
+                voice.mapping_levels = mappingLevels;
+                voice.signal_levels = signalLevels;
+            }
+            alignas(16) float outLeft[SYNTH_BLOCK_SIZE];
+            alignas(16) float outRight[SYNTH_BLOCK_SIZE];
+            const bool faded = voiceRender(voiceRenderUser, &voice, &inputs[v], inLeft, inRight, outLeft, outRight,
+                                           gain, engine.live_patch, pending, blockTime, &activeTuning,
+                                           monitored ? meterState : nullptr, engine.monitor_point);
+            if (monitored)
+            {
+                std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
+                snapshotStaged = true;
+            }
+            voice.mapping_levels = nullptr;
+            voice.signal_levels = nullptr;
+            if (!active)
+                continue;
+            float sum = 0.0f;
+            for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+            {
+                rs->mixLeft[i] += outLeft[i];
+                rs->mixRight[i] += outRight[i];
+            }
+            for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+                sum += outLeft[i];
+            for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+                sum += outRight[i];
+            if (!faded)
+                allFaded = false;
+            // Silence release.
+            if (std::fabs(sum) >= kSilenceThreshold)
+            {
+                engine.voice_sounding[v] = 1;
+                engine.last_loud_times[v] = blockTime;
+            }
+            else if ((uint32_t) (blockTime - engine.last_loud_times[v]) > kSilenceReleaseMs)
+            {
+                engine.voice_sounding[v] = 0;
+                if (inputs[v].held_count == 0 && engine.live_patch[kArpEnabledByte] != kArpLatch)
+                    engine.voice_active[v] = 0;
+            }
+        }
+    }
+
+    // 13. Soft clipper of the standalone application.
+    if (engine.standalone)
+        synth_output_soft_clip(&engine.soft_clip_envelope, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
+
+    // 14-15. Patch change completion.
+    if (resetNow || (pending && allFaded))
+        completePatchChange();
+
+    // 16.
+    engine.last_engine_time = blockTime;
+    for (int v = 0; v < polyphony; ++v)
+        engine.voice_inputs[v].new_note = 0;
+
+    // 17. To the device rate.
+    const int64_t produced = synth_resampler_process(&rs->output, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
+    rs->available = produced > 0 ? (uint64_t) produced : 0;
+    rs->read = 0;
+}
+
+bool NorvaProcessor::completePatchChange()
+{
+    // The swap needs the current patch; when the document is busy it waits
+    // for the next engine block (the voices are silent or not rendered).
+    if (!documentLock.try_lock())
+        return false;
+    applyParked();
+    std::memcpy(engine.live_patch, document.currentPatch.bytes, SYNTH_LIVE_PATCH_SIZE);
+    const uint32_t served = patchChangeRequests.load(std::memory_order_acquire);
+    documentLock.unlock();
+
+    patchChangesServed = served;
+    engine.soft_clip_envelope = 0.5f;
+    resetVoicesNow.store(false, std::memory_order_relaxed);
+    const int polyphony = (int) engine.polyphony;
+    for (int v = 0; v < polyphony; ++v)
+    {
+        synth_voice_t& voice = engine.voices[v];
+        engine.last_loud_times[v] = 0;
+        synth_voice_reset(&voice);
+        rebuildModules(voice, engine.live_patch);
+    }
+    std::memset(signalLevels, 0, sizeof signalLevels);
+    std::memset(mappingLevels, 0, sizeof mappingLevels);
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        engine.voice_active[v] = v == 0 ? 1 : 0;
+        engine.voice_sounding[v] = 0;
+    }
+    ++patchSwapsDone;
+    return true;
+}
