@@ -1,0 +1,199 @@
+#pragma once
+// Drives a heap-allocated NorvaProcessor in process: prepare, device blocks
+// with MIDI, and a deterministic stand-in for the voice render so that the
+// block frame can be checked sample by sample.
+#include "processor/NorvaProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace norva::test
+{
+// One message manager for the whole test program, owned by the test thread,
+// so that "the message thread" is the thread running the tests.
+inline void ensureMessageManager()
+{
+    static juce::ScopedJuceInitialiser_GUI init;
+}
+
+// Stand-in voice render. Every call is recorded (fixed storage, no allocation).
+struct TestRender
+{
+    enum Output
+    {
+        silent,   // zeros
+        constant, // `level` on both channels while the voice is rendered
+        whileHeld, // `level` while the voice's control record holds a key
+        ramp,     // a per-engine-block ramp: sample i of call c is (c * 48 + i) mod 997 / 997
+    };
+    struct Call
+    {
+        int voice;
+        uint32_t blockCounter;
+        uint64_t engineBlock; // the processor's engine-block count at the call
+        uint8_t heldCount;
+        bool fading;
+        bool levelsAttached;
+        float gain;
+        float inLeft0;
+    };
+
+    NorvaProcessor* processor = nullptr;
+    Output output = silent;
+    float level = 0.5f;
+    int fadeBlocks = 0;        // fading calls per voice before the voice reports faded
+    int fadingCalls[SYNTH_VOICE_COUNT] = {};
+    uint64_t rampCalls = 0;
+    static constexpr int capacity = 1 << 14;
+    Call calls[capacity];
+    int callCount = 0;
+
+    static bool render(void* user, synth_voice_t* voice, const synth_voice_input_t* input, const float* inLeft,
+                       const float*, float* outLeft, float* outRight, float gain, uint8_t*, bool fading,
+                       uint32_t blockCounter, const synth_tuning_t*, float*, uint8_t)
+    {
+        auto& self = *static_cast<TestRender*>(user);
+        const int v = (int) (voice - self.processor->engine.voices);
+        if (self.callCount < capacity)
+            self.calls[self.callCount++] = { v, blockCounter, self.processor->engineBlocksRun, input->held_count, fading,
+                                             voice->signal_levels != nullptr, gain, inLeft[0] };
+        voice->sources[SYNTH_SOURCE_CONSTANT] = 1.0f;
+        voice->sources[SYNTH_SOURCE_RANDOM] = (float) v;
+        voice->last_block = blockCounter;
+        if (voice->signal_levels != nullptr)
+            voice->signal_levels[0] = 0.25f + (float) v;
+        if (voice->mapping_levels != nullptr)
+            voice->mapping_levels[31] = 0.75f;
+        for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+        {
+            float x = 0.0f;
+            switch (self.output)
+            {
+            case silent:
+                break;
+            case constant:
+                x = self.level;
+                break;
+            case whileHeld:
+                x = input->held_count > 0 ? self.level : 0.0f;
+                break;
+            case ramp:
+                x = (float) ((self.rampCalls * SYNTH_BLOCK_SIZE + (uint64_t) i) % 997) / 997.0f;
+                break;
+            }
+            outLeft[i] = x;
+            outRight[i] = x;
+        }
+        if (self.output == ramp)
+            ++self.rampCalls;
+        if (!fading)
+        {
+            self.fadingCalls[v] = 0;
+            return false;
+        }
+        return ++self.fadingCalls[v] > self.fadeBlocks;
+    }
+};
+
+struct Harness
+{
+    std::unique_ptr<NorvaProcessor> processor;
+    std::unique_ptr<TestRender> render = std::make_unique<TestRender>();
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    double rate = 48000.0;
+    int blockSize = 512;
+    uint64_t samplesRun = 0;
+
+    explicit Harness(bool useTestRender = true)
+    {
+        ensureMessageManager();
+        processor = std::make_unique<NorvaProcessor>();
+        render->processor = processor.get();
+        if (useTestRender)
+        {
+            processor->voiceRender = &TestRender::render;
+            processor->voiceRenderUser = render.get();
+        }
+    }
+
+    NorvaProcessor& p() { return *processor; }
+
+    void prepare(double sampleRate, int maxBlock)
+    {
+        rate = sampleRate;
+        blockSize = maxBlock;
+        processor->setRateAndBufferSizeDetails(sampleRate, maxBlock);
+        processor->prepareToPlay(sampleRate, maxBlock);
+        buffer.setSize(2, maxBlock);
+        midi.ensureSize(4096);
+    }
+
+    // One device block of n samples (the input is `inputValue` on both channels).
+    void run(int n, float inputValue = 0.0f)
+    {
+        buffer.setSize(2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(c), inputValue, n);
+        processor->processBlock(buffer, midi);
+        samplesRun += (uint64_t) n;
+    }
+
+    // Device blocks of blockSize until at least ms milliseconds have passed.
+    void runMs(double ms)
+    {
+        const uint64_t target = samplesRun + (uint64_t) (ms * rate / 1000.0 + 0.5);
+        while (samplesRun < target)
+            run((int) std::min<uint64_t>((uint64_t) blockSize, target - samplesRun));
+    }
+
+    void send(const juce::MidiMessage& m, int position = 0) { midi.addEvent(m, position); }
+
+    // Runs one block of n samples with just this message at position.
+    void runWith(const juce::MidiMessage& m, int position, int n)
+    {
+        send(m, position);
+        run(n);
+    }
+
+    template <typename F>
+    void withDocument(F&& f)
+    {
+        processor->documentLock.lock();
+        f(processor->document);
+        processor->documentLock.unlock();
+    }
+};
+
+// MIDI Tuning Standard messages, F0 through F7.
+inline juce::MidiMessage bulkDump(uint8_t program, const char* name, const uint8_t* data384)
+{
+    uint8_t m[406];
+    m[0] = 0x7E;
+    m[1] = 0x7F;
+    m[2] = 0x08;
+    m[3] = 0x01;
+    m[4] = program;
+    std::memset(m + 5, ' ', 16);
+    for (int i = 0; i < 16 && name[i] != 0; ++i)
+        m[5 + i] = (uint8_t) name[i];
+    std::memcpy(m + 21, data384, 384);
+    m[405] = 0; // checksum, not checked
+    return juce::MidiMessage::createSysExMessage(m, (int) sizeof m);
+}
+
+inline juce::MidiMessage singleNoteChange(uint8_t program, const uint8_t* groups, int byteCount)
+{
+    uint8_t m[600];
+    m[0] = 0x7F;
+    m[1] = 0x7F;
+    m[2] = 0x08;
+    m[3] = 0x02;
+    m[4] = program;
+    m[5] = (uint8_t) (byteCount / 4); // the count byte is not used
+    std::memcpy(m + 6, groups, (size_t) byteCount);
+    return juce::MidiMessage::createSysExMessage(m, 6 + byteCount);
+}
+} // namespace norva::test
