@@ -1,0 +1,147 @@
+#include "processor/document.h"
+
+#include <cstring>
+#include <thread>
+
+namespace
+{
+synth_document_t& slotOf(synth_undo_ring_t& ring, uint64_t entry)
+{
+    return ring.snapshots[(ring.startSlot + entry) & (SYNTH_UNDO_SLOTS - 1)];
+}
+
+constexpr uint32_t kWholeDocumentChanged = SYNTH_CHANGED_PATCH_REPLACED | SYNTH_CHANGED_BANK | SYNTH_CHANGED_TUNING
+                                           | SYNTH_CHANGED_TEMPO | SYNTH_CHANGED_DOCUMENT;
+} // namespace
+
+void synth_document_init_default(synth_document_t& doc, const metapatch_patch_t (&bank)[SYNTH_BANK_SIZE])
+{
+    std::memset(&doc, 0, sizeof(doc));
+    for (auto& t : doc.tunings)
+    {
+        std::memcpy(t.note, synth_tuning_default_table.note, sizeof(t.note));
+        std::memcpy(t.fraction, synth_tuning_default_table.fraction, sizeof(t.fraction));
+    }
+    std::memcpy(doc.bank, bank, sizeof(doc.bank));
+    doc.currentPatch = doc.bank[0];
+    doc.midiMapping = synth_midi_mapping_default;
+    doc.bankIndex = 0;
+    doc.globalTuningIndex = 0;
+    doc.internalClockTempo = 120;
+    doc.polyMode = 0;
+    doc.polyphony = 16;
+    doc.forceInternalClock = 0;
+    doc.masterVolume = 160;
+    doc.inAdvancedView = 0;
+    doc.simpleMatrixIsAlternate = 0;
+}
+
+void synth_undo_clear(synth_undo_ring_t& ring)
+{
+    std::memset(&ring, 0, sizeof(ring));
+}
+
+void synth_undo_push(synth_undo_ring_t& ring, const synth_document_t& doc)
+{
+    // Counters are kept in range even if something wrote them from outside.
+    ring.startSlot &= SYNTH_UNDO_SLOTS - 1;
+    if (ring.count > SYNTH_UNDO_MAX_ENTRIES)
+        ring.count = SYNTH_UNDO_MAX_ENTRIES;
+    if (ring.count >= SYNTH_UNDO_MAX_ENTRIES)
+    {
+        ring.startSlot = (ring.startSlot + 1) & (SYNTH_UNDO_SLOTS - 1);
+        ring.count -= 1;
+    }
+    std::memcpy(&slotOf(ring, ring.count), &doc, sizeof(doc));
+    ring.count += 1;
+    ring.redoLimit = ring.count;
+}
+
+bool synth_undo_can_undo(const synth_undo_ring_t& ring)
+{
+    return ring.count > 0;
+}
+
+bool synth_undo_can_redo(const synth_undo_ring_t& ring)
+{
+    return ring.count < ring.redoLimit;
+}
+
+uint32_t synth_undo_undo(synth_undo_ring_t& ring, synth_document_t& doc)
+{
+    if (ring.count == 0)
+        return SYNTH_CHANGED_NOTHING;
+    if (ring.count == ring.redoLimit)
+        std::memcpy(&slotOf(ring, ring.count), &doc, sizeof(doc));
+    ring.count -= 1;
+    std::memcpy(&doc, &slotOf(ring, ring.count), sizeof(doc));
+    return kWholeDocumentChanged;
+}
+
+uint32_t synth_undo_redo(synth_undo_ring_t& ring, synth_document_t& doc)
+{
+    if (ring.count >= ring.redoLimit)
+        return SYNTH_CHANGED_NOTHING;
+    ring.count += 1;
+    std::memcpy(&doc, &slotOf(ring, ring.count), sizeof(doc));
+    return kWholeDocumentChanged;
+}
+
+uint32_t synth_document_load_patch(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t index)
+{
+    if (index >= SYNTH_BANK_SIZE)
+        return SYNTH_CHANGED_NOTHING;
+    synth_undo_push(ring, doc);
+    doc.currentPatch = doc.bank[index];
+    doc.bankIndex = index;
+    return SYNTH_CHANGED_PATCH_REPLACED | SYNTH_CHANGED_PATCH_CHANGE_PENDING;
+}
+
+uint32_t synth_document_replace_patch(synth_document_t& doc, synth_undo_ring_t& ring, const metapatch_patch_t& patch)
+{
+    // The patch may be a reference into the document itself (e.g. a bank slot).
+    const metapatch_patch_t copy = patch;
+    synth_undo_push(ring, doc);
+    doc.currentPatch = copy;
+    // A bank index out of range (only from a foreign writer) must not write outside the bank.
+    if (doc.bankIndex < SYNTH_BANK_SIZE)
+        doc.bank[doc.bankIndex] = copy;
+    return SYNTH_CHANGED_PATCH_REPLACED | SYNTH_CHANGED_BANK;
+}
+
+uint32_t synth_document_move_patch(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t from, uint64_t to)
+{
+    if (from == to || from >= SYNTH_BANK_SIZE || to >= SYNTH_BANK_SIZE)
+        return SYNTH_CHANGED_NOTHING;
+    synth_undo_push(ring, doc);
+
+    const metapatch_patch_t kept = doc.bank[from];
+    const int64_t step = to < from ? -1 : 1;
+    for (int64_t i = (int64_t) from; i != (int64_t) to; i += step)
+        doc.bank[i] = doc.bank[i + step];
+    doc.bank[to] = kept;
+
+    const uint64_t m = doc.bankIndex;
+    uint64_t moved = m;
+    if (m == from)
+        moved = to;
+    else if (from < m && m <= to)
+        moved = m - 1;
+    else if (to <= m && m < from)
+        moved = m + 1;
+
+    uint32_t changes = SYNTH_CHANGED_BANK;
+    if (moved != m)
+    {
+        doc.bankIndex = moved;
+        changes |= SYNTH_CHANGED_PATCH_REPLACED | SYNTH_CHANGED_PATCH_CHANGE_PENDING;
+    }
+    return changes;
+}
+
+void synth_document_lock_t::lock() noexcept
+{
+    for (int spins = 0; !try_lock(); ++spins)
+        if (spins > 64)
+            std::this_thread::yield();
+}
