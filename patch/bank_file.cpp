@@ -85,3 +85,38 @@ void metapatch_bank_write_records(const uint8_t* records, std::vector<uint8_t>& 
         out.insert(out.end(), b.data, b.data + b.size);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Patch-level forms
+// ---------------------------------------------------------------------------
+
+static std::vector<uint8_t> records_of(const metapatch_patch_t* bank)
+{
+    std::vector<uint8_t> records((size_t) METAPATCH_BANK_SIZE * METAPATCH_RECORD_SIZE);
+    for (int slot = 0; slot < METAPATCH_BANK_SIZE; ++slot)
+        metapatch_write_record(bank[slot], records.data() + (size_t) slot * METAPATCH_RECORD_SIZE);
+    return records;
+}
+
+void metapatch_write_bank(const metapatch_patch_t* bank, std::vector<uint8_t>& out)
+{
+    metapatch_bank_write_records(records_of(bank).data(), out);
+}
+
+void metapatch_write_plain_bank(const metapatch_patch_t* bank, std::vector<uint8_t>& out)
+{
+    metapatch_bank_write_plain_records(records_of(bank).data(), out);
+}
+
+static void read_body(void* context, int slot, const uint8_t* body)
+{
+    metapatch_patch_t* patches = static_cast<metapatch_patch_t*>(context);
+    metapatch_read_record(body, patches[slot]);
+}
+
+int metapatch_read_bank(metapatch_patch_t* patches, const uint8_t* input, size_t length)
+{
+    if (!patches)
+        return 0;
+    return metapatch_bank_scan(input, length, read_body, patches);
+}

@@ -178,3 +178,39 @@ bool metapatch_read_patch_file_record(const uint8_t* file, size_t length, uint8_
     const uint8_t flush = METAPATCH_PACKET_LAST;
     return metapatch_sysex_receive_record(&assembler, &flush, 1, record);
 }
+
+// ---------------------------------------------------------------------------
+// Patch-level forms
+// ---------------------------------------------------------------------------
+
+void metapatch_write_patch_file(const metapatch_patch_t& patch, std::vector<uint8_t>& out)
+{
+    metapatch_compressed_t compressed;
+    metapatch_compress(&compressed, patch);
+    metapatch_write_packets(&compressed, out);
+}
+
+static void read_into(const uint8_t* record, metapatch_patch_t& patch)
+{
+    const uint8_t* cursor = record + METAPATCH_RECORD_HEADER_SIZE;
+    metapatch_read_record(cursor, patch);
+}
+
+bool metapatch_sysex_receive(metapatch_sysex_assembler_t* a, const uint8_t* payload, size_t length,
+                             metapatch_patch_t& patch)
+{
+    uint8_t record[METAPATCH_RECORD_SIZE];
+    if (!metapatch_sysex_receive_record(a, payload, length, record))
+        return false;
+    read_into(record, patch);
+    return true;
+}
+
+bool metapatch_read_patch_file(const uint8_t* file, size_t length, metapatch_patch_t& patch)
+{
+    uint8_t record[METAPATCH_RECORD_SIZE];
+    if (!metapatch_read_patch_file_record(file, length, record))
+        return false;
+    read_into(record, patch);
+    return true;
+}

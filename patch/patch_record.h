@@ -36,3 +36,22 @@ inline bool metapatch_record_header_ok(const uint8_t* bytes, size_t size)
 {
     return size >= 2 && bytes[0] == METAPATCH_RECORD_MAGIC && bytes[1] <= METAPATCH_RECORD_VERSION;
 }
+
+struct metapatch_compressed_t;
+
+// Writes the whole 1024-byte record of the patch. Name bytes after the
+// terminator are written as 0, so records (and their compressed forms) are
+// deterministic.
+void metapatch_write_record(const metapatch_patch_t& patch, uint8_t* out);
+
+// Reads a record body (name field and module bytes) from `cursor`, which the
+// caller has placed after a checked header (or at a plain bank body).
+// Consumes exactly 977 bytes, advances the cursor past them and returns 977.
+// Writes patch bytes 0-959 and 961-977; byte 960 is left as it was.
+// Stored codes that a list does not know read as the parameter's default and
+// an unknown module type code as an empty slot, so no byte of 0x80 or more
+// reaches the patch.
+size_t metapatch_read_record(const uint8_t*& cursor, metapatch_patch_t& patch);
+
+// Writes the patch's record and compresses it (read position 0).
+void metapatch_compress(metapatch_compressed_t* out, const metapatch_patch_t& patch);
