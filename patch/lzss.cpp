@@ -402,11 +402,15 @@ size_t lzss_compress(const uint8_t* input, size_t size, uint8_t* output, size_t 
             lzss_encoder_finish(&e);
             finished = true;
         }
-        if (n >= capacity)
-            return 0;
+        // With the output used up, poll into a spare byte: anything that
+        // lands there means the capacity was too small.
+        uint8_t spare;
+        const bool full = n >= capacity;
         size_t got = 0;
-        int r = lzss_encoder_poll(&e, output + n, capacity - n, &got);
-        n += got;
+        int r = lzss_encoder_poll(&e, full ? &spare : output + n, full ? 1 : capacity - n, &got);
+        if (full && got)
+            return 0;
+        n += full ? 0 : got;
         if (r != LZSS_POLL_NEED_INPUT)
             return 0; // out of room (or a broken state)
         if (finished)

@@ -305,4 +305,10 @@ TEST(CodecLzss, CompressHelperReportsTooSmallOutput)
     EXPECT_EQ(lzss_compress(in.data(), in.size(), out.data(), out.size()), 0u);
     out.resize(1152);
     EXPECT_EQ(lzss_compress(in.data(), in.size(), out.data(), out.size()), 1152u);
+    // Exactly enough room, with the last token ending on a byte boundary:
+    // 8 literals are 72 bits, 9 bytes.
+    bytes_t eight(in.begin(), in.begin() + 8);
+    out.assign(9, 0);
+    EXPECT_EQ(lzss_compress(eight.data(), eight.size(), out.data(), out.size()), 9u);
+    EXPECT_EQ(decompress(out), eight);
 }
