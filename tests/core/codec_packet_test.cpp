@@ -15,7 +15,8 @@ using bytes_t = std::vector<uint8_t>;
 metapatch_compressed_t block_of(const bytes_t& raw)
 {
     metapatch_compressed_t c{};
-    std::memcpy(c.data, raw.data(), raw.size());
+    if (!raw.empty())
+        std::memcpy(c.data, raw.data(), raw.size());
     c.size = raw.size();
     return c;
 }
