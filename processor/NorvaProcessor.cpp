@@ -2,6 +2,7 @@
 
 #include "engine/midi_interpreter.h"
 #include "patch/default_patch.h"
+#include "patch/factory_bank.h"
 #include "processor/voice_bridge.h"
 #include "tuning/tuning_name.h"
 
@@ -53,11 +54,13 @@ uint64_t tuningIndexOf(const synth_document_t& doc)
     return 8;
 }
 
-// The factory bank as the program ships it.
+// The factory bank as the program ships it; slots the image does not reach
+// hold the default empty patch.
 void loadFactoryBank(metapatch_patch_t (&bank)[SYNTH_BANK_SIZE])
 {
     for (auto& p : bank)
         metapatch_make_empty_patch(&p);
+    metapatch_load_factory_bank(bank);
 }
 
 struct ScopedDocumentLock
@@ -139,7 +142,9 @@ NorvaProcessor::NorvaProcessor()
     blockSettings = { document.internalClockTempo, document.polyMode, document.polyphony, document.masterVolume,
                       document.forceInternalClock };
     audioMapping = document.midiMapping;
-    resolveAudioTuningLocked();
+    // The plain table until the first audio block resolves the active tuning.
+    std::memcpy(activeTuning.note, synth_tuning_default_table.note, sizeof activeTuning.note);
+    std::memcpy(activeTuning.fraction, synth_tuning_default_table.fraction, sizeof activeTuning.fraction);
     engine.tuning_note = activeTuning.note;
     engine.tuning_fraction = activeTuning.fraction;
 

@@ -31,7 +31,8 @@ TEST(ProcessorConstruction, DefaultDocumentAndEmptyUndoRing)
     h.p().redo();
     EXPECT_EQ(0u, h.p().undoRing.count);
     EXPECT_EQ(0, std::memcmp(&before, &h.p().document.currentPatch, sizeof before));
-    EXPECT_EQ("(empty)", h.p().getCurrentPatchName());
+    EXPECT_EQ(h.p().getProgramName(0), h.p().getCurrentPatchName());
+    EXPECT_EQ(SYNTH_BANK_SIZE, h.p().getNumPrograms());
 }
 
 TEST(ProcessorConstruction, EngineStartsAsSpecifiedAndFirstBlockRebuildsEveryVoice)
