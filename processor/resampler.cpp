@@ -1,5 +1,6 @@
 #include "processor/resampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -62,7 +63,9 @@ float synth_resampler_set_ratio(synth_resampler_t* r, uint64_t maxInputFrames, f
     const bool acceptable = std::isfinite(ratio) && ratio >= 1.0f / 256.0f && ratio <= 256.0f;
     r->failed = r->state == nullptr || !acceptable || src_set_ratio(r->state, (double) ratio) != 0;
     r->converting = ratio != 1.0f;
-    r->ratio = acceptable ? (double) ratio : 1.0;
+    // A rejected ratio still paces the silence it yields, within what a
+    // converter could have done.
+    r->ratio = std::isfinite(ratio) ? std::clamp((double) ratio, 1.0 / 256.0, 256.0) : 1.0;
     r->silentPhase = 0.0;
     r->maxInputFrames = maxInputFrames;
     r->maxOutputFrames = (uint64_t) std::ceil((float) maxInputFrames * (float) r->ratio);
