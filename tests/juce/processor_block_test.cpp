@@ -330,7 +330,9 @@ TEST(ProcessorBlock, SilentReleasedVoiceIsFreedAfterMoreThan200ms)
         EXPECT_EQ(1, k.p().engine.voice_active[kv]) << (latch ? "latched" : "held");
         EXPECT_EQ(0, k.p().engine.voice_sounding[kv]);
         if (!latch && kv != 0)
+        {
             EXPECT_EQ(0, k.p().engine.voice_active[0]) << "the idle silent voice is released";
+        }
     }
 }
 
