@@ -1,0 +1,28 @@
+#pragma once
+// The saved state of the document: an XML tree in JUCE's binary wrapper.
+#include "processor/document.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Builds the "State" tree of the whole document.
+std::unique_ptr<juce::XmlElement> synth_state_to_xml(const synth_document_t& doc);
+
+// Reads a "State" tree into doc. The caller passes doc already reset to the
+// default document, so parts the state omits come back as defaults.
+// Returns false, changing nothing, when the root is not a "State" element.
+bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc);
+
+// The binary-wrapped form ("VC2!" magic, length, UTF-8 XML, NUL).
+void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest);
+
+// Restores into out from a binary-wrapped state. out is first set to
+// defaults; on false (too short, no magic, no "State" root) the caller keeps
+// its document as it was.
+bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out);
+
+// Program renaming: filters a new name to the characters a name may hold and
+// stores it as Latin-1 into a 17-byte patch name field (at most 16 bytes and a
+// NUL). Returns false, leaving the field alone, when nothing but blanks remains.
+bool synth_store_program_name(const juce::String& newName, char* nameField);
