@@ -226,8 +226,6 @@ TEST(ProcessorState, RoundTripThroughAFreshProcessorWhilePlaying)
     Harness b;
     b.prepare(48000.0, 48);
     b.runMs(5);
-    std::thread loader([&] {}); // the restore runs on the message thread while audio runs
-    loader.join();
     b.p().setStateInformation(state.getData(), (int) state.getSize());
     b.run(48);
     {
