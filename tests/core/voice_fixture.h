@@ -126,7 +126,7 @@ struct TestFx final : synth_dsp_fx
             state[0] = state[0] * k + c->main[i] * (1.0f - k);
             state[1] = state[1] * k + c->aux[i] * (1.0f - k);
             scratch[(processes * N + i) & 1023] = state[0];
-            c->main[i] = state[0] + c->expressions[2] * 0.01f;
+            c->main[i] = state[0];
             c->scratch2[1][i] = state[1];
             c->aux[i] = state[1] + c->input_mono[i] * 0.1f;
         }
