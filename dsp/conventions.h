@@ -31,7 +31,7 @@ inline float synth_dsp_param_bipolar(const uint8_t* record, int index, const syn
 // Smoothing coefficients of the modules, y = (y - target) * c + target
 // ---------------------------------------------------------------------------
 constexpr float SYNTH_DSP_SMOOTH_SAMPLE = 0.99856144f;    // per sample: send, dry/wet, levels, most gains
-constexpr float SYNTH_DSP_SMOOTH_SAMPLE_2 = 0.99712497f;  // per sample: the ping-pong sends, ...
+constexpr float SYNTH_DSP_SMOOTH_SAMPLE_2 = 0.99712497f;  // per sample: the ping-pong delays' sends
 constexpr float SYNTH_DSP_SMOOTH_BLOCK = 0.8709245f;      // per block: continuous controls, the square's width
 constexpr float SYNTH_DSP_SMOOTH_DETECTOR = 0.9857073f;   // per sample: level detectors
 constexpr float SYNTH_DSP_SMOOTH_EXPRESSION = 0.9942582f; // per sample: the FM operator's expression gain
@@ -85,8 +85,8 @@ inline float synth_dsp_osc_tuned_pitch(const synth_dsp_osc_context_t* c)
               + synth_dsp_param_bipolar(r, SYNTH_OSC_FINE_BYTE, c->slots);
     if (c->tuning != nullptr)
     {
-        // Keys outside the table read its nearest key; the fraction then
-        // extrapolates along the first or last step.
+        // Below key 0 the first step extrapolates; from key 127 on the
+        // last key's pitch holds.
         const int k = synth_dsp_index(p, 127);
         const float a = synth_tuning_pitch(c->tuning->note, c->tuning->fraction, k);
         const float b = k < 127 ? synth_tuning_pitch(c->tuning->note, c->tuning->fraction, k + 1) : a;

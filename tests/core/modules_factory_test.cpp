@@ -118,6 +118,7 @@ TEST(ModuleFactories, BasicOscillatorsStartFromTheirStartingState)
     EXPECT_EQ(t->phase, 0.5f);
     EXPECT_EQ(t->previous_increment, 0.001f);
     EXPECT_EQ(t->next_value, 0.0f);
+    EXPECT_FALSE(t->rising); // consistent with phase 0.5: the first sample is exactly -1
     const auto* s = sq.as<synth_dsp_osc_square>();
     EXPECT_EQ(s->phase, 0.5f);
     EXPECT_EQ(s->previous_increment, 0.001f);
