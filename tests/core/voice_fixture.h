@@ -135,13 +135,15 @@ struct TestFx final : synth_dsp_fx
 };
 
 // Modulator of the test factory: out = unipolar(byte 1 by the byte rule),
-// or NaN for type 46; fires trigger output byte 2 every fourth call and writes
-// gate output byte 3 (open on even calls).
+// or NaN for type 46; fires trigger output byte 2 every fourth call, writes
+// gate output byte 3 (open on even calls) and remembers the value source that
+// byte 5 names as it saw it.
 struct TestMod final : synth_dsp_mod
 {
     uint8_t type;
     int serial;
     int processes = 0;
+    float seen = 0.0f;
     synth_dsp_mod_context_t last{};
 
     explicit TestMod(uint8_t t) : type(t), serial(++g_log.serial) { ++g_log.built[2]; }
@@ -150,6 +152,7 @@ struct TestMod final : synth_dsp_mod
     {
         ++processes;
         last = *c;
+        seen = synth_dsp_read_source(c->sources, c->record[5]);
         const float* audio = synth_dsp_read_audio(c->audio, c->record[4] % 8);
         c->out = type == 46 ? NAN : synth_dsp_unipolar(synth_dsp_param(c->record, 1, c->slots)) + audio[7] * 0.0f;
         if (processes % 4 == 1)
