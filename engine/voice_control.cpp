@@ -177,7 +177,7 @@ void arp_step(synth_voice_t* v, const arp_params_t& p, const key_list_t& list, u
         int64_t note = (int64_t) list.notes[position] + step * (int64_t) a.repeat_counter;
         note = note < 0 ? 0 : note > 127 ? 127 : note;
         a.note = (uint8_t) note;
-        a.velocity = list.velocities[position];
+        a.velocity = list.velocities[position] < 127 ? list.velocities[position] : 127;
     }
     if (p.rate < SYNTH_ARP_RATE_TRIGGER)
         v->triggers[SYNTH_TRIGGER_ARP_STEP] = 1;
