@@ -4,18 +4,31 @@
 
 namespace
 {
-// The embedded DSP core states start cleared: a cleared envelope state is an
-// idle envelope and the reverb ring starts silent. The envelope's segment
-// table and the reverb's oscillator start values are written by their cores'
-// initialisers when the voice render builds on those records.
-void clear_core_states(synth_voice_t* v, bool with_envelope_table)
+// The velocity envelope as a voice is built: rise from 0 to segment 1's level,
+// fall to the sustain level of segment 2, hold there while the gate is open
+// and fall to 0 when it closes. The control layer rewrites times, levels and
+// shapes every block.
+void build_velocity_envelope_table(synth_dsp_envelope_table_t* t)
 {
-    if (with_envelope_table)
-        std::memset(v->velocity_envelope_table, 0, sizeof v->velocity_envelope_table);
-    std::memset(v->velocity_envelope_state, 0, sizeof v->velocity_envelope_state);
-    std::memset(v->reverb_state, 0, sizeof v->reverb_state);
+    *t = synth_dsp_envelope_table_t{};
+    t->segments[0] = { 0.0f, 0.0f, 0.5f };
+    t->segments[1] = { 1.0f, 0.0f, 0.5f };
+    t->segments[2] = { 0.0f, 0.0f, 0.5f };
+    t->segment_count = 3;
+    t->final_level = 0.0f;
+    t->sustain_index = 2;
+}
+
+// The running states of the embedded DSP cores: an idle envelope, and the
+// reverb's start values over a cleared ring.
+void start_core_states(synth_voice_t* v)
+{
+    v->velocity_envelope_state = synth_dsp_envelope_state_t{};
+    v->velocity_envelope_state.table = &v->velocity_envelope_table;
     if (v->reverb_ring != nullptr)
-        std::memset(v->reverb_ring, 0, SYNTH_REVERB_RING_BYTES);
+        synth_dsp_reverb_init(&v->reverb_state, v->reverb_ring);
+    else
+        v->reverb_state = synth_dsp_reverb_state_t{};
 }
 
 void set_built_values(synth_voice_t* v)
@@ -42,7 +55,8 @@ void synth_voice_init(synth_voice_t* voice, synth_voice_scratch_t* scratch)
     }
     for (uint16_t& o : voice->report_offsets)
         o = SYNTH_REPORT_NONE;
-    clear_core_states(voice, true);
+    build_velocity_envelope_table(&voice->velocity_envelope_table);
+    start_core_states(voice);
     set_built_values(voice);
 }
 
@@ -71,7 +85,7 @@ void synth_voice_reset(synth_voice_t* v)
     v->held_velocity = 0.0f;
     std::memset(v->sync_times, 0, sizeof v->sync_times);
     std::memset(v->previous_gates, 0, sizeof v->previous_gates);
-    clear_core_states(v, false);
+    start_core_states(v);
     set_built_values(v);
 }
 

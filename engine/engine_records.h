@@ -2,7 +2,9 @@
 // The engine's whole state: fixed-size records that live inside the processor
 // object, set up once by synth_engine_init and never reallocated.
 #include "engine/dsp_contract.h"
+#include "engine/envelope.h"
 #include "engine/midi_mapping.h"
+#include "engine/reverb_core.h"
 #include "tuning/tuning_slot.h"
 
 #include <cstddef>
@@ -123,12 +125,15 @@ struct synth_glide_t
     float coefficient;
 };
 
-// Sizes of the DSP core states embedded in the voice. The cores own their
-// record types; until the voice render uses them directly these are opaque,
-// 8-byte aligned blocks of the cores' sizes (64-bit build).
-constexpr size_t SYNTH_ENVELOPE_TABLE_BYTES = 144; // 8 segments {level, time, shape}, count, final, sustain, loop, flag
-constexpr size_t SYNTH_ENVELOPE_STATE_BYTES = 48;  // table, index, start/target pointers, start, output, phase, gate, done
-constexpr size_t SYNTH_REVERB_STATE_BYTES = 64;    // write index, ring, two LFOs, smoothed values, lowpass
+// The factories a voice builds its modules with. A voice without its own
+// table (the processor's voices) uses the catalogue's factories; tests give a
+// voice a table of their own to put test modules in the slots.
+struct synth_voice_factories_t
+{
+    synth_dsp_osc* (*create_osc)(uint8_t type, void* slot, void* scratch);
+    synth_dsp_fx* (*create_fx)(uint8_t type, void* slot, void* scratch);
+    synth_dsp_mod* (*create_mod)(uint8_t type, void* slot, void* scratch);
+};
 
 constexpr uint16_t SYNTH_REPORT_NONE = 0xFFFF;
 constexpr int SYNTH_SIGNAL_LEVELS = 27;
@@ -161,6 +166,7 @@ struct alignas(SYNTH_OBJECT_ALIGN) synth_voice_t
     void* fx_scratch[SYNTH_FX_SLOTS];
     void* mod_scratch[SYNTH_MOD_SLOTS];
     float* reverb_ring;                   // 16,384 floats of the pool
+    const synth_voice_factories_t* factories; // null: the catalogue's factories
     uint8_t osc_types[SYNTH_OSC_SLOTS];   // type last built in each slot, 0 none
     uint8_t osc_type_bytes[SYNTH_OSC_SLOTS]; // the type bytes of this block, for replicants
     uint8_t fx_types[SYNTH_FX_SLOTS];
@@ -168,9 +174,9 @@ struct alignas(SYNTH_OBJECT_ALIGN) synth_voice_t
     // --- Audio path ---
     float osc_gain_smoothers[SYNTH_OSC_SLOTS][3]; // main, aux, monitor
     float input_gain_smoothers[2];                // main, aux
-    alignas(8) uint8_t velocity_envelope_table[SYNTH_ENVELOPE_TABLE_BYTES];
-    alignas(8) uint8_t velocity_envelope_state[SYNTH_ENVELOPE_STATE_BYTES];
-    alignas(8) uint8_t reverb_state[SYNTH_REVERB_STATE_BYTES];
+    synth_dsp_envelope_table_t velocity_envelope_table; // three segments, rewritten every block
+    synth_dsp_envelope_state_t velocity_envelope_state;
+    synth_dsp_reverb_state_t reverb_state;            // the general reverb, over reverb_ring
     synth_ramp_t mapping_smoothers[SYNTH_MOD_SLOT_COUNT];
     float pitches[SYNTH_PITCH_COUNT];
     uint8_t triggers[SYNTH_TRIGGER_COUNT];

@@ -27,6 +27,37 @@ bool allBytes(const void* p, size_t n, uint8_t value)
             return false;
     return true;
 }
+
+// A built or reset voice: an idle velocity envelope over the voice's own table.
+void expectIdleEnvelope(const synth_voice_t& v)
+{
+    const synth_dsp_envelope_state_t& s = v.velocity_envelope_state;
+    EXPECT_EQ(s.table, &v.velocity_envelope_table);
+    EXPECT_EQ(s.index, 0u);
+    EXPECT_EQ(s.start_level, synth_dsp_envelope_level_none);
+    EXPECT_EQ(s.target_level, synth_dsp_envelope_level_none);
+    EXPECT_EQ(s.output, 0.0f);
+    EXPECT_EQ(s.phase, 0.0f);
+    EXPECT_EQ(s.gate, 0);
+    EXPECT_EQ(s.done, 0);
+}
+
+// The general reverb's start values over the voice's ring.
+void expectReverbStart(const synth_voice_t& v)
+{
+    const synth_dsp_reverb_state_t& r = v.reverb_state;
+    EXPECT_EQ(r.write_index, 0);
+    EXPECT_EQ(r.ring, v.reverb_ring);
+    EXPECT_EQ(r.lfo1.s0, 0.49999911f);
+    EXPECT_EQ(r.lfo1.s1, 0.5f);
+    EXPECT_EQ(r.lfo1.k, 1.9999964f);
+    EXPECT_EQ(r.lfo2.s0, 0.49999967f);
+    EXPECT_EQ(r.lfo2.k, 1.9999987f);
+    EXPECT_EQ(r.diffusion, 0.0f);
+    EXPECT_EQ(r.damping, 0.0f);
+    EXPECT_EQ(r.feedback, 0.0f);
+    EXPECT_EQ(r.lowpass, 0.0f);
+}
 } // namespace
 
 TEST(EngineRecords, EngineInitCarvesDisjointSharesInSlotOrder)
@@ -141,6 +172,24 @@ TEST(EngineRecords, VoiceInitBuildsAnEmptyVoice)
     EXPECT_EQ(v.fade_gain, 0.0f);
     EXPECT_EQ(v.fade_counter, 0u);
     EXPECT_EQ(v.reverb_ring, reinterpret_cast<const float*>(e->scratch_pool[5].reverb_ring));
+    EXPECT_EQ(v.factories, nullptr);
+    expectIdleEnvelope(v);
+    expectReverbStart(v);
+    // The velocity envelope's three segments: 0 -> attack level -> sustain, released to 0.
+    const synth_dsp_envelope_table_t& t = v.velocity_envelope_table;
+    EXPECT_EQ(t.segment_count, 3u);
+    EXPECT_EQ(t.segments[0].level, 0.0f);
+    EXPECT_EQ(t.segments[1].level, 1.0f);
+    EXPECT_EQ(t.segments[2].level, 0.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(t.segments[i].time, 0.0f);
+        EXPECT_EQ(t.segments[i].shape, 0.5f);
+    }
+    EXPECT_EQ(t.final_level, 0.0f);
+    EXPECT_EQ(t.sustain_index, 2u);
+    EXPECT_EQ(t.loop_end, 0u);
+    EXPECT_EQ(t.restart_from_level, 0);
 }
 
 // Every field of the voice set to a mark, then reset: the fields a patch swap
@@ -177,9 +226,9 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
         for (auto& g : v.osc_gain_smoothers)
             g[0] = g[1] = g[2] = 0.5f;
         v.input_gain_smoothers[0] = v.input_gain_smoothers[1] = 0.5f;
-        std::memset(v.velocity_envelope_table, 0x44, sizeof v.velocity_envelope_table);
-        std::memset(v.velocity_envelope_state, 0x45, sizeof v.velocity_envelope_state);
-        std::memset(v.reverb_state, 0x46, sizeof v.reverb_state);
+        std::memset(static_cast<void*>(&v.velocity_envelope_table), 0x44, sizeof v.velocity_envelope_table);
+        std::memset(static_cast<void*>(&v.velocity_envelope_state), 0x45, sizeof v.velocity_envelope_state);
+        std::memset(static_cast<void*>(&v.reverb_state), 0x46, sizeof v.reverb_state);
         v.reverb_ring[100] = 1.0f;
         for (synth_ramp_t& r : v.mapping_smoothers)
             r = { 1.0f, 0.5f, 3, 0.1f, 2.0f };
@@ -220,8 +269,8 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_TRUE(allBytes(v.osc_types, 3, 0) && allBytes(v.fx_types, 5, 0) && allBytes(v.mod_types, 16, 0));
     EXPECT_TRUE(allBytes(v.osc_gain_smoothers, sizeof v.osc_gain_smoothers, 0));
     EXPECT_TRUE(allBytes(v.input_gain_smoothers, sizeof v.input_gain_smoothers, 0));
-    EXPECT_TRUE(allBytes(v.velocity_envelope_state, sizeof v.velocity_envelope_state, 0));
-    EXPECT_TRUE(allBytes(v.reverb_state, sizeof v.reverb_state, 0));
+    expectIdleEnvelope(v);
+    expectReverbStart(v);
     EXPECT_EQ(v.reverb_ring[100], 0.0f) << "the reverb ring is cleared";
     EXPECT_TRUE(allBytes(v.reverb_send_smoothers, sizeof v.reverb_send_smoothers, 0));
     EXPECT_EQ(v.output_gain, 0.0f);
@@ -251,7 +300,7 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_TRUE(allBytes(v.osc_memory, sizeof v.osc_memory, 0x33));
     EXPECT_EQ(v.osc[1], marker_obj) << "objects stay until the rebuild replaces them";
     EXPECT_EQ(v.osc_scratch[2], scratch->osc[2]);
-    EXPECT_TRUE(allBytes(v.velocity_envelope_table, sizeof v.velocity_envelope_table, 0x44));
+    EXPECT_TRUE(allBytes(&v.velocity_envelope_table, sizeof v.velocity_envelope_table, 0x44));
     EXPECT_EQ(v.mapping_smoothers[31].steps, 3u);
     EXPECT_EQ(v.mapping_smoothers[0].current, 1.0f);
     EXPECT_EQ(v.pitches[9], 60.0f);

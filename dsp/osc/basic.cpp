@@ -1,0 +1,135 @@
+#include "dsp/osc/basic.h"
+
+#include "dsp/conventions.h"
+#include "engine/random_table.h"
+#include "engine/tables.h"
+
+void synth_dsp_osc_sine::render(synth_dsp_osc_context_t* context)
+{
+    const float target = synth_dsp_osc_pitch_increment(context);
+    const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(previous_increment, target);
+    const float* table = synth_dsp_sine_table;
+    float* out = context->out;
+    float ph = phase;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        ph += synth_dsp_block_ramp_at(ramp, n);
+        if (ph > 1.0f)
+            ph -= 1.0f;
+        // ph <= 1, so i <= 1024 and i + 1 stays inside the 1281 entries.
+        const float x = ph * 1024.0f;
+        const int i = (int) x;
+        out[n] = table[i] + (table[i + 1] - table[i]) * (x - (float) i);
+    }
+    phase = ph;
+    previous_increment = target;
+}
+
+void synth_dsp_osc_triangle::render(synth_dsp_osc_context_t* context)
+{
+    const float target = synth_dsp_osc_pitch_increment(context);
+    const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(previous_increment, target);
+    float* out = context->out;
+    float ph = phase, next = next_value;
+    bool up = rising;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        out[n] = synth_dsp_osc_triangle_step(ph, next, up, synth_dsp_block_ramp_at(ramp, n));
+    phase = ph;
+    next_value = next;
+    rising = up;
+    previous_increment = target;
+}
+
+void synth_dsp_osc_square::render(synth_dsp_osc_context_t* context)
+{
+    const float target = synth_dsp_osc_pitch_increment(context);
+    const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(previous_increment, target);
+
+    const float w = synth_dsp_param_unipolar(context->record, PULSE_WIDTH_BYTE, context->slots);
+    smoothed_width = synth_dsp_smooth(smoothed_width, w, SYNTH_DSP_SMOOTH_BLOCK);
+    // Keep both edges at least two samples' phase from the wrap; above an
+    // increment of 0.25 the bounds cross and the upper one wins.
+    float width = smoothed_width;
+    if (width < 2.0f * target)
+        width = 2.0f * target;
+    if (width > 1.0f - 2.0f * target)
+        width = 1.0f - 2.0f * target;
+    const synth_dsp_block_ramp_t width_ramp = synth_dsp_block_ramp(previous_width, width);
+
+    float* out = context->out;
+    float ph = phase, next = next_value;
+    bool hi = high;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float inc = synth_dsp_block_ramp_at(ramp, n);
+        const float pw = synth_dsp_block_ramp_at(width_ramp, n);
+        ph += inc;
+        float b = next;
+        float c = 0.0f;
+        const float d = ph - pw;
+        const bool h = d >= 0.0f;
+        if (h != hi)
+        {
+            // Edge at the width between the two samples: rising as the phase
+            // passes the width; falling only when a widening pulse overtakes
+            // the phase. A moving width can put d / inc outside the sample,
+            // where the correction polynomial would blow up: held to 0..1.
+            const float s = h ? 1.0f : -1.0f;
+            float t = (h ? d : -d) / inc;
+            t = t < 1.0f ? t : 1.0f;
+            b += s * t * t * 0.5f;
+            c = -s * (1.0f - t) * (1.0f - t) * 0.5f;
+            hi = h;
+        }
+        if (ph >= 1.0f)
+        {
+            // Falling edge at the wrap.
+            ph -= 1.0f;
+            hi = false;
+            const float t = ph / inc;
+            b -= t * t * 0.5f;
+            c += (1.0f - t) * (1.0f - t) * 0.5f;
+        }
+        next = (ph < pw ? 0.0f : 1.0f) + c;
+        out[n] = 2.0f * b - 1.0f;
+    }
+    phase = ph;
+    next_value = next;
+    high = hi;
+    previous_increment = target;
+    previous_width = width;
+}
+
+void synth_dsp_osc_sawtooth::render(synth_dsp_osc_context_t* context)
+{
+    const float target = synth_dsp_osc_pitch_increment(context);
+    const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(previous_increment, target);
+    float* out = context->out;
+    float ph = phase, next = next_value;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float inc = synth_dsp_block_ramp_at(ramp, n);
+        ph += inc;
+        float b = next;
+        float c = 0.0f;
+        if (ph >= 1.0f)
+        {
+            ph -= 1.0f;
+            const float t = ph / inc;
+            b -= t * t * 0.5f;
+            c = (1.0f - t) * (1.0f - t) * 0.5f;
+        }
+        next = ph + c;
+        out[n] = 2.0f * b - 1.0f;
+    }
+    phase = ph;
+    next_value = next;
+    previous_increment = target;
+}
+
+void synth_dsp_osc_noise::render(synth_dsp_osc_context_t* context)
+{
+    float* out = context->out;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        out[n] = synth_dsp_osc_noise_sample(synth_random_next());
+}

@@ -1,0 +1,297 @@
+#include "engine/matrix.h"
+
+#include "engine/tables.h"
+#include "patch/catalogue.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int kMappingOffset = 608;
+constexpr int kMappingStride = 11;
+
+inline float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+inline float clampf(float x, float lo, float hi)
+{
+    if (!(x > lo)) // also NaN
+        return lo;
+    return x < hi ? x : hi;
+}
+
+// Blend of two 65-point curve tables at y = min(|u|, 1) * 63.
+inline float curve_lerp(const float* a, const float* b, float y, float t)
+{
+    const float va = synth_dsp_table_lerp(a, 65, y);
+    const float vb = synth_dsp_table_lerp(b, 65, y);
+    return va + (vb - va) * t;
+}
+
+// Slot of parameter byte `byte`: the one already aimed at it, else the first
+// free slot, which is claimed. -1 when all 32 are taken.
+int claim_parameter_slot(synth_mod_slots_t* s, uint8_t* byte)
+{
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    {
+        if (s->module[i] != SYNTH_MOD_SLOT_NO_MODULE)
+            continue;
+        if (s->target[i] == byte)
+            return i;
+        if (s->target[i] == nullptr)
+        {
+            // Any byte a writer left is read by the byte rule, so the slot
+            // starts from what the modules would have seen.
+            const uint8_t old = *byte;
+            s->target[i] = byte;
+            s->extra[i] = old;
+            s->value[i] = synth_dsp_param_byte(old, s);
+            *byte = (uint8_t) (0x80 | i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+int claim_extra_slot(synth_mod_slots_t* s, uint8_t module, uint8_t extra)
+{
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    {
+        const bool free = s->module[i] == SYNTH_MOD_SLOT_NO_MODULE && s->target[i] == nullptr;
+        if (free)
+        {
+            s->module[i] = module;
+            s->extra[i] = extra;
+            s->value[i] = 0.0f;
+            return i;
+        }
+        if (s->module[i] == module && s->extra[i] == extra)
+            return i;
+    }
+    return -1;
+}
+
+// Type of the module with list code d in the live image; null when invalid.
+const metapatch_module_type_t* destination_type(const uint8_t* patch, uint8_t d, uint8_t** module_bytes)
+{
+    metapatch_module_coords_t c;
+    if (!metapatch_module_coords_of_code(d, &c) || c.section >= METAPATCH_SECTION_COUNT)
+        return nullptr;
+    const uint8_t* section_bytes = patch + metapatch_section_offset[c.section];
+    const metapatch_module_type_t* type =
+        metapatch_module_type(section_bytes, &metapatch_sections[c.section], c.slot);
+    if (type == nullptr)
+        return nullptr;
+    *module_bytes = const_cast<uint8_t*>(section_bytes) + c.slot * metapatch_section_stride[c.section];
+    return type;
+}
+} // namespace
+
+float synth_matrix_shape(float x, float min, float max, float curve)
+{
+    x = finite_or_zero(x);
+    const float lo = min < max ? min : max;
+    const float hi = min < max ? max : min;
+    const float ax = std::fabs(x);
+    float u;
+    if (hi > lo)
+        u = clampf((ax - lo) / (hi - lo), 0.0f, 1.0f);
+    else
+        u = ax >= hi ? 1.0f : 0.0f; // an empty range is a step at its bound
+    if (max < min)
+        u = 1.0f - u;
+    if (x < 0.0f)
+        u = -u;
+
+    const float y = (std::fabs(u) < 1.0f ? std::fabs(u) : 1.0f) * 63.0f;
+    float v;
+    if (curve >= 0.5f)
+        v = curve_lerp(synth_dsp_curve_linear_table, synth_dsp_curve_exp_table, y, 2.0f * curve - 1.0f);
+    else
+        v = curve_lerp(synth_dsp_curve_log_table, synth_dsp_curve_linear_table, y, 2.0f * curve);
+    return u < 0.0f ? -v : v;
+}
+
+float synth_ramp_step(synth_ramp_t* r, float k, float target)
+{
+    target = finite_or_zero(target);
+    k = clampf(k, 0.0f, 1.0f);
+    if (!std::isfinite(r->current) || !std::isfinite(r->increment))
+    {
+        // Recover from a state that something broke: jump to the target.
+        r->current = target;
+        r->increment = 0.0f;
+        r->steps = 0;
+    }
+    if (k == r->smoothing && target == r->target)
+    {
+        if (r->steps != 0)
+        {
+            r->current += r->increment;
+            --r->steps;
+        }
+        else
+            r->current = target;
+        return r->current;
+    }
+    r->smoothing = k;
+    r->target = target;
+    const float z = k * 127.0f;
+    const int j = synth_dsp_index(z, 127);
+    const float g = z - (float) j;
+    const float time =
+        synth_dsp_smoothing_time_table[j] + (synth_dsp_smoothing_time_table[j + 1] - synth_dsp_smoothing_time_table[j]) * g;
+    const uint64_t steps = time > 0.0f ? (uint64_t) time : 0u;
+    if (steps == 0)
+    {
+        r->increment = 0.0f;
+        r->steps = 0;
+        r->current = target;
+        return r->current;
+    }
+    const float recip = synth_dsp_smoothing_recip_table[j] +
+                        (synth_dsp_smoothing_recip_table[j + 1] - synth_dsp_smoothing_recip_table[j]) * g;
+    r->increment = recip * (target - r->current);
+    r->current += r->increment;
+    r->steps = steps - 1;
+    return r->current;
+}
+
+void synth_matrix_begin(synth_matrix_block_t* b)
+{
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    {
+        b->slots.value[i] = 0.0f;
+        b->slots.target[i] = nullptr;
+        b->slots.extra[i] = 0;
+        b->slots.module[i] = SYNTH_MOD_SLOT_NO_MODULE;
+    }
+    std::memset(b->cc_flags, 0, sizeof b->cc_flags);
+}
+
+void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t* block)
+{
+    synth_mod_slots_t* slots = &block->slots;
+    float* levels = voice->mapping_levels;
+    const float* sources = voice->sources;
+
+    for (int m = SYNTH_MOD_SLOT_COUNT - 1; m >= 0; --m)
+    {
+        if (levels != nullptr)
+            levels[m] = 0.0f;
+        uint8_t* rec = patch + kMappingOffset + m * kMappingStride;
+
+        const uint8_t s = rec[METAPATCH_MAPPING_SOURCE];
+        if (s < 1 || s >= SYNTH_SOURCE_COUNT)
+            continue;
+        const uint8_t d = rec[METAPATCH_MAPPING_DESTINATION_MODULE];
+        if (d >= METAPATCH_MODULE_COUNT)
+            continue;
+        uint8_t* module_bytes = nullptr;
+        const metapatch_module_type_t* type = destination_type(patch, d, &module_bytes);
+        if (type == nullptr || type->destination_count == 0)
+            continue;
+        const metapatch_destination_t dest =
+            metapatch_resolve_destination(type, rec[METAPATCH_MAPPING_DESTINATION_PARAM]);
+
+        int slot;
+        bool parameter;
+        if (dest.kind == METAPATCH_DESTINATION_PARAM)
+        {
+            slot = claim_parameter_slot(slots, module_bytes + dest.index);
+            parameter = true;
+        }
+        else if (dest.kind == METAPATCH_DESTINATION_EXTRA)
+        {
+            slot = claim_extra_slot(slots, d, dest.index);
+            parameter = false;
+            if (slot >= 0 && d == SYNTH_MATRIX_CODE_MACROS && dest.index < 4)
+                block->cc_flags[dest.index] = 1;
+        }
+        else
+            continue;
+        if (slot < 0)
+            continue;
+
+        // The mapping's own parameters may be modulated by higher mappings.
+        const float min = synth_dsp_param(rec, METAPATCH_MAPPING_MIN, slots) / 127.0f;
+        const float max = synth_dsp_param(rec, METAPATCH_MAPPING_MAX, slots) / 127.0f;
+        const float curve = synth_dsp_unipolar(synth_dsp_param(rec, METAPATCH_MAPPING_CURVE, slots));
+        const float k = synth_dsp_unipolar(synth_dsp_param(rec, METAPATCH_MAPPING_SMOOTHING, slots));
+        float amount = synth_dsp_bipolar(synth_dsp_param(rec, METAPATCH_MAPPING_AMOUNT, slots));
+        const float scale = synth_dsp_unipolar(synth_dsp_param(rec, METAPATCH_MAPPING_SCALE, slots));
+
+        const float v = synth_matrix_shape(sources[s], min, max, curve);
+        const float w = synth_ramp_step(&voice->mapping_smoothers[m], k, v);
+
+        const uint8_t side = rec[METAPATCH_MAPPING_SIDECHAIN];
+        if (side >= 1 && side < SYNTH_SOURCE_COUNT)
+        {
+            const float side_amount = synth_dsp_bipolar(synth_dsp_param(rec, METAPATCH_MAPPING_SIDECHAIN_AMOUNT, slots));
+            amount = clampf(amount + side_amount * finite_or_zero(sources[side]), -1.0f, 1.0f);
+        }
+
+        const float o = amount * w * scale;
+        if (levels != nullptr)
+            levels[m] = o;
+        if (parameter)
+            slots->value[slot] = clampf(slots->value[slot] + o * 127.0f, 0.0f, 127.0f);
+        else
+            slots->value[slot] += o;
+    }
+}
+
+bool synth_matrix_extra_value(const synth_mod_slots_t* s, uint8_t module, uint8_t extra, float* value)
+{
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+        if (s->module[i] == module && s->extra[i] == extra && s->target[i] == nullptr)
+        {
+            *value = s->value[i];
+            return true;
+        }
+    return false;
+}
+
+void synth_matrix_expressions(const synth_mod_slots_t* s, float out[5])
+{
+    float voice_expression = 0.0f;
+    const bool voice_mapped = synth_matrix_extra_value(s, SYNTH_MATRIX_CODE_PATCH, 0, &voice_expression);
+    out[0] = 0.0f;
+    out[1] = voice_mapped ? voice_expression : 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        float e;
+        out[2 + k] = synth_matrix_extra_value(s, (uint8_t) (SYNTH_MATRIX_CODE_OSC_1 + k), 0, &e) ? e
+                     : voice_mapped                                                                ? 0.0f
+                                                                                                   : 1.0f;
+    }
+}
+
+void synth_matrix_cc_outs(synth_voice_t* voice, const synth_matrix_block_t* b)
+{
+    for (uint8_t x = 0; x < 4; ++x)
+    {
+        float v = 0.0f;
+        if (b->cc_flags[x] && synth_matrix_extra_value(&b->slots, SYNTH_MATRIX_CODE_MACROS, x, &v))
+            v = clampf(v, 0.0f, 1.0f);
+        else
+            v = 0.0f;
+        voice->cc_outs[x] = v;
+    }
+}
+
+void synth_matrix_report_and_restore(synth_voice_t* voice, uint8_t* patch, const synth_matrix_block_t* b)
+{
+    const synth_mod_slots_t& s = b->slots;
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    {
+        if (s.module[i] == SYNTH_MOD_SLOT_NO_MODULE && s.target[i] != nullptr)
+        {
+            voice->report_offsets[i] = (uint16_t) (s.target[i] - patch);
+            voice->report_values[i] = (uint8_t) clampf(s.value[i], 0.0f, 127.0f);
+            *s.target[i] = s.extra[i];
+        }
+        else
+            voice->report_offsets[i] = SYNTH_REPORT_NONE;
+    }
+}

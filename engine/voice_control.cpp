@@ -1,0 +1,586 @@
+#include "engine/voice_control.h"
+
+#include "engine/envelope.h"
+#include "engine/matrix.h"
+#include "engine/random_table.h"
+#include "engine/tables.h"
+#include "engine/voice_modules.h"
+#include "patch/catalogue.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int kGeneralStride = 16;
+constexpr int kModOffset = 288, kModStride = 20;
+
+// Parameters of the general modules read here.
+enum : int
+{
+    kPatchSemitone = 2,
+    kPatchFine = 3,
+    kPatchGlideTime = 4,
+    kPatchGlideType = 5,
+    kArpMode = 0,
+    kArpRate = 1,
+    kArpGate = 2,
+    kArpSwing = 3,
+    kArpRepeats = 4,
+    kArpDistance = 5,
+    kArpOffset = 6,
+    kArpEnabled = 7,
+    kArpLatch = 2, // value of kArpEnabled
+    kVelFollow = 11,
+    kVelShape = 10,
+    kMorph = 11
+};
+
+inline float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+inline float clampf(float x, float lo, float hi)
+{
+    if (!(x > lo))
+        return lo;
+    return x < hi ? x : hi;
+}
+
+inline const uint8_t* general(const uint8_t* patch, int slot) { return patch + slot * kGeneralStride; }
+
+struct pitch_context_t
+{
+    const uint8_t* note;
+    const uint16_t* fraction;
+    float transpose; // the patch's semitone and fine tune
+    float bend;      // smoothed bend in semitones
+
+    float tuned(int key) const
+    {
+        const int k = key < 0 ? 0 : key > 127 ? 127 : key;
+        return (float) note[k] + (float) fraction[k] * (1.0f / 16384.0f);
+    }
+    // A played pitch: tuned key, bend and transposition, kept to 1..127.
+    float played(int key) const { return clampf(tuned(key) + bend + transpose, 1.0f, 127.0f); }
+};
+
+// A key list of the control record; null pointers read as empty.
+struct key_list_t
+{
+    const uint8_t* notes;
+    const uint8_t* velocities;
+    uint32_t count;
+};
+
+key_list_t list_of(const uint8_t* notes, const uint8_t* velocities, uint8_t count)
+{
+    key_list_t l{ notes, velocities, count > SYNTH_KEY_LIST_SIZE ? (uint32_t) SYNTH_KEY_LIST_SIZE : count };
+    if (notes == nullptr || velocities == nullptr)
+        l.count = 0;
+    return l;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Clock divisions and sync reset
+// ---------------------------------------------------------------------------
+uint32_t step_clock(synth_voice_t* v, const synth_voice_input_t* in, bool sync_reset)
+{
+    if (sync_reset || in->transport_restart || v->sync_pending)
+    {
+        v->sync_pending = 0;
+        v->sync_base = in->clock_ticks;
+        std::memset(v->sync_times, 0, sizeof v->sync_times);
+    }
+    const uint32_t rel = in->clock_ticks - v->sync_base;
+    for (int d = 0; d < SYNTH_SYNC_DIVISIONS; ++d)
+    {
+        if ((uint64_t) (uint32_t) (rel - v->sync_times[d]) >= synth_dsp_tempo_division_table[d])
+        {
+            v->sync_times[d] = rel;
+            v->triggers[SYNTH_TRIGGER_SYNC_1 + d] = 1;
+        }
+    }
+    v->clock_position = rel;
+    return rel;
+}
+
+// ---------------------------------------------------------------------------
+// 4. Arpeggiator
+// ---------------------------------------------------------------------------
+struct arp_params_t
+{
+    uint8_t mode;
+    uint8_t rate;
+    uint8_t enabled;
+    uint8_t repeats;
+    float gate_value;
+    float swing;
+    float distance;
+    float offset;
+};
+
+void sort_by_note(const key_list_t& list, uint8_t* order)
+{
+    for (uint32_t i = 0; i < list.count; ++i)
+    {
+        uint8_t idx = (uint8_t) i;
+        uint32_t j = i;
+        while (j > 0 && list.notes[order[j - 1]] > list.notes[idx])
+        {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = idx;
+    }
+}
+
+void arp_step(synth_voice_t* v, const arp_params_t& p, const key_list_t& list, uint32_t rel)
+{
+    synth_arp_state_t& a = v->arp;
+    a.last_step_tick = rel;
+    const uint32_t random = synth_random_next(); // one draw per step, whatever the mode
+    const uint64_t n = list.count;
+    const uint64_t length = synth_arp_pattern_length(p.mode, n);
+    if (length == 0)
+    {
+        a.step_counter = 0;
+        a.repeat_counter = 0;
+    }
+    else
+    {
+        if (a.step_counter >= length)
+        {
+            a.step_counter = 0;
+            const uint64_t repeats = p.repeats == 0 ? 1 : p.repeats; // 0 plays once, like 1
+            if (++a.repeat_counter >= repeats)
+                a.repeat_counter = 0;
+        }
+        const int64_t offset = p.offset < 127.0f ? (int64_t) (p.offset / 8.0f - 8.0f) : 8;
+        const int64_t len = (int64_t) length;
+        int64_t k = (offset + (int64_t) a.step_counter) % len;
+        if (k < 0)
+            k += len;
+
+        uint32_t position;
+        if (n < 2)
+            position = 0;
+        else if (p.mode == SYNTH_ARP_MODE_ORDER)
+            position = (uint32_t) synth_arp_order_index(p.mode, (uint64_t) k, n);
+        else if (p.mode == SYNTH_ARP_MODE_RANDOM)
+            position = (random >> 16) % (uint32_t) n;
+        else
+        {
+            uint8_t order[SYNTH_KEY_LIST_SIZE];
+            sort_by_note(list, order);
+            position = order[synth_arp_order_index(p.mode, (uint64_t) k, n)];
+        }
+        const int64_t step = (int64_t) (int8_t) (int) (p.distance - 64.0f);
+        int64_t note = (int64_t) list.notes[position] + step * (int64_t) a.repeat_counter;
+        note = note < 0 ? 0 : note > 127 ? 127 : note;
+        a.note = (uint8_t) note;
+        a.velocity = list.velocities[position] < 127 ? list.velocities[position] : 127;
+    }
+    if (p.rate < SYNTH_ARP_RATE_TRIGGER)
+        v->triggers[SYNTH_TRIGGER_ARP_STEP] = 1;
+}
+
+// Returns the arpeggiator gate of the block.
+bool run_arpeggiator(synth_voice_t* v, const synth_voice_input_t* in, const arp_params_t& p, uint32_t rel,
+                     bool remembered_step)
+{
+    synth_arp_state_t& a = v->arp;
+    uint64_t div = 0;
+    float gate_length = 0.0f;
+    if (p.rate < SYNTH_ARP_RATE_TRIGGER)
+    {
+        div = synth_dsp_tempo_division_table[p.rate];
+        const float g = p.gate_value < 127.0f ? p.gate_value / 64.0f : 2.0f;
+        gate_length = (float) div * g;
+    }
+    else if (!remembered_step)
+        return false; // waits for the step trigger; its gate is open only in the block of a step
+
+    const key_list_t list = p.enabled == kArpLatch ? list_of(in->latched_notes, in->latched_velocities, in->latched_count)
+                                                   : list_of(in->held_notes, in->held_velocities, in->held_count);
+    const uint32_t n = list.count;
+    float s = p.swing;
+    if (a.swing_phase == 0)
+        s = -s;
+
+    if (!a.running && n != 0)
+    {
+        // The start step plays position 0 of the pattern and leaves the swing phase.
+        a = synth_arp_state_t{};
+        a.running = 1;
+        a.step_counter = 0;
+        arp_step(v, p, list, rel);
+    }
+    else if (a.running && n == 0)
+    {
+        a.running = 0;
+        a.gate = 0;
+        a.has_notes = 0;
+        return false;
+    }
+    else if (a.running)
+    {
+        const float interval = (float) div * (1.0f - s);
+        if ((uint32_t) interval <= (uint32_t) (rel - a.last_step_tick))
+        {
+            ++a.step_counter;
+            a.swing_phase ^= 1;
+            arp_step(v, p, list, rel);
+        }
+    }
+    const bool open = a.running && (uint32_t) (rel - a.last_step_tick) <= (uint32_t) gate_length;
+    a.gate = open ? 1 : 0;
+    a.has_notes = n != 0 ? 1 : 0;
+    return open;
+}
+
+// ---------------------------------------------------------------------------
+// 8. Velocity envelope
+// ---------------------------------------------------------------------------
+float step_velocity_envelope(synth_voice_t* v, const uint8_t* rec, const synth_mod_slots_t* slots, float velocity,
+                             bool gate)
+{
+    float f;
+    switch (rec[kVelFollow])
+    {
+    case 2: f = 1.0f; break;
+    case 1: f = 0.0078125f; break;
+    default: f = velocity * 1.0079365f - 0.007936507f; f = f > 0.0f ? f : 0.0f; break;
+    }
+    auto u = [&](int k) { return synth_dsp_unipolar(synth_dsp_param(rec, k, slots)); };
+    auto lerp = [f](float lo, float hi) { return lo + (hi - lo) * f; };
+    const float shape = synth_dsp_param(rec, kVelShape, slots) / 127.0f;
+
+    synth_dsp_envelope_table_t& t = v->velocity_envelope_table;
+    t.segments[0].time = lerp(u(4), u(0));
+    t.segments[1].level = lerp(u(9), u(8));
+    t.segments[1].time = lerp(u(5), u(1));
+    t.segments[2].level = lerp(u(6), u(2));
+    t.segments[2].time = lerp(u(7), u(3));
+    for (int i = 0; i < 3; ++i)
+        t.segments[i].shape = shape;
+    v->velocity_envelope_state.table = &t;
+    return synth_dsp_envelope_step(&v->velocity_envelope_state, gate, false, nullptr);
+}
+
+void run_modulators(synth_voice_t* v, const synth_control_io_t* io)
+{
+    for (int i = 0; i < SYNTH_MOD_SLOTS; ++i)
+    {
+        const uint8_t* rec = io->patch + kModOffset + i * kModStride;
+        const uint8_t t = rec[0];
+        float& out = v->sources[SYNTH_SOURCE_MODULATOR_1 + i];
+        if (t == 0 || t >= METAPATCH_MOD_TYPE_COUNT)
+        {
+            out = 0.0f; // skipped; the object stays for the type's return
+            continue;
+        }
+        synth_dsp_mod* mod = synth_voice_build_mod(v, i, t);
+        if (mod == nullptr)
+        {
+            out = 0.0f;
+            continue;
+        }
+        synth_dsp_mod_context_t c;
+        c.out = 0.0f;
+        c.record = rec;
+        c.module_code = (uint8_t) (16 + i);
+        for (int a = 0; a < SYNTH_AUDIO_COUNT; ++a)
+            c.audio[a] = io->audio[a];
+        c.sources = v->sources;
+        c.triggers = v->triggers;
+        c.gates = v->gates;
+        c.pitches = v->pitches;
+        c.slots = io->slots;
+        c.clock_ticks = v->clock_position;
+        mod->process(&c);
+        // At once, so later modulators of the block read it; a non-finite
+        // output never reaches the sources.
+        out = finite_or_zero(c.out);
+    }
+}
+} // namespace
+
+uint64_t synth_arp_pattern_length(uint8_t mode, uint64_t n)
+{
+    if (mode >= SYNTH_ARP_MODE_OFF)
+        return 0;
+    if (n < 2)
+        return n;
+    switch (mode)
+    {
+    case 2: case 3: case 8: case 9: case 11: return 2 * n - 2;
+    case 4: case 5: return 2 * n;
+    case 10: case 12: return 4 * n - 8;
+    default: return n; // up, down, converge, diverge, order, random
+    }
+}
+
+uint64_t synth_arp_order_index(uint8_t mode, uint64_t k_, uint64_t n_)
+{
+    if (n_ < 2)
+        return 0;
+    const int64_t k = (int64_t) k_, n = (int64_t) n_;
+    int64_t i;
+    switch (mode)
+    {
+    case 0: i = k; break;
+    case 1: i = n - 1 - k; break;
+    case 2: i = k < n ? k : 2 * n - 2 - k; break;
+    case 3: i = k < n ? n - 1 - k : k - n + 1; break;
+    case 4: i = k < n ? k : 2 * n - 1 - k; break;
+    case 5: i = k < n ? n - 1 - k : k - n; break;
+    case 6: i = k % 2 == 0 ? k / 2 : n - 1 - k / 2; break;
+    case 7:
+    {
+        const int64_t q = n - 1 - k, h = q / 2;
+        i = q % 2 == 0 ? h : n - 1 - h;
+        break;
+    }
+    case 8:
+        if (k < n)
+            i = k % 2 == 0 ? k / 2 : n - 1 - k / 2;
+        else
+        {
+            const int64_t h = n - (k + 3) / 2; // ceil((k + 2) / 2)
+            i = k % 2 == 0 ? h : n - 1 - h;
+        }
+        break;
+    case 9: i = k % 2 == 0 ? 0 : k / 2 + 1; break;
+    case 10:
+        if (k % 2 == 0)
+            i = 0;
+        else
+        {
+            const int64_t h = k / 2;
+            i = h < n - 1 ? h + 1 : 2 * n - h - 3;
+        }
+        break;
+    case 11: i = k % 2 == 0 ? k / 2 : n - 1; break;
+    case 12:
+        if (k % 2 == 0)
+        {
+            const int64_t h = k / 2;
+            i = h < n - 1 ? h : 2 * n - h - 3;
+        }
+        else
+            i = n - 1;
+        break;
+    default: i = k; break; // order: the list position itself
+    }
+    // Positions outside the pattern (a caller's k beyond its length) stay in the list.
+    return (uint64_t) (i < 0 ? 0 : i >= n ? n - 1 : i);
+}
+
+bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
+{
+    const synth_voice_input_t* in = io->input;
+    const uint8_t* patch = io->patch;
+    const synth_mod_slots_t* slots = io->slots;
+    const uint8_t* settings = general(patch, METAPATCH_GENERAL_PATCH);
+    const uint8_t* arp_rec = general(patch, METAPATCH_GENERAL_ARP);
+
+    // 1. Trigger flags of the previous block.
+    const bool remembered_step = v->triggers[SYNTH_TRIGGER_ARP_STEP] != 0;
+    const bool remembered_sync = v->triggers[SYNTH_TRIGGER_SYNC_RESET] != 0;
+    std::memset(v->triggers, 0, sizeof v->triggers);
+
+    // 2. Clock and sync.
+    const uint32_t rel = step_clock(v, in, remembered_sync);
+
+    // 3. Controller gate, with the delayed gate D of expression input.
+    const bool expression_active = in->expression_active != 0;
+    const float velocity = clampf(finite_or_zero(in->velocity), 0.0f, 1.0f);
+    float level = expression_active ? clampf(finite_or_zero(in->expression), 0.0f, 1.0f) : velocity;
+    const bool G = level > 0.0f && in->held_count != 0;
+    synth_gate_delay_t& gd = v->gate_delay;
+    const bool G_prev = gd.previous_gate != 0;
+    const bool D_prev = gd.delayed_gate != 0;
+    bool D = D_prev;
+    if (!expression_active)
+    {
+        D = G;
+        gd.counter = 0;
+    }
+    else if (G && !G_prev)
+        gd.counter = 1;
+    else if (!G && G_prev)
+    {
+        gd.counter = 0;
+        D = false;
+    }
+    else if (gd.counter != 0)
+    {
+        if (gd.counter >= gd.delay)
+        {
+            D = true;
+            gd.counter = 0;
+        }
+        else
+            ++gd.counter;
+    }
+    gd.previous_gate = G ? 1 : 0;
+    gd.delayed_gate = D ? 1 : 0;
+    const bool G_rose = G && !G_prev;
+    const bool D_rose = D && !D_prev;
+    const bool D_fell = !D && D_prev;
+    const bool N = in->new_note != 0 && !expression_active;
+
+    // 4. Arpeggiator.
+    arp_params_t ap;
+    ap.mode = arp_rec[kArpMode] < SYNTH_ARP_MODE_OFF ? arp_rec[kArpMode] : SYNTH_ARP_MODE_OFF;
+    ap.rate = arp_rec[kArpRate];
+    ap.enabled = arp_rec[kArpEnabled];
+    ap.repeats = arp_rec[kArpRepeats];
+    ap.gate_value = synth_dsp_param(arp_rec, kArpGate, slots);
+    ap.swing = synth_dsp_bipolar(synth_dsp_param(arp_rec, kArpSwing, slots));
+    ap.distance = synth_dsp_param(arp_rec, kArpDistance, slots);
+    ap.offset = synth_dsp_param(arp_rec, kArpOffset, slots);
+    const bool arp_gate = run_arpeggiator(v, in, ap, rel, remembered_step);
+
+    // 5. Effective gate and note.
+    uint8_t& current = v->note_history[0];
+    bool g;
+    int candidate;
+    const float arp_velocity = (float) v->arp.velocity / 127.0f;
+    if (ap.enabled == 0)
+    {
+        g = D;
+        candidate = in->key;
+    }
+    else
+    {
+        g = arp_gate;
+        level = arp_velocity;
+        candidate = v->arp.note != 0 ? v->arp.note : in->key;
+    }
+    v->gates[SYNTH_GATE_ARP] = arp_gate ? 1 : 0;
+    v->sources[SYNTH_SOURCE_ARP_VELOCITY] = arp_gate ? arp_velocity : 0.0f;
+    if (!g)
+    {
+        level = 0.0f;
+        candidate = current;
+    }
+    candidate = candidate > 127 ? 127 : candidate;
+    v->sources[SYNTH_SOURCE_EXPRESSION] = level;
+
+    // 6. Note events.
+    const bool T_new = (D && D_rose) || N;
+    const bool changed = candidate != current;
+    const bool event = (g && changed) || T_new;
+    if (event)
+    {
+        v->note_history[2] = v->note_history[1];
+        v->note_history[1] = current;
+        current = (uint8_t) candidate;
+    }
+
+    // 7. Pitch, glide and bend.
+    pitch_context_t pc;
+    pc.note = io->tuning_note;
+    pc.fraction = io->tuning_fraction;
+    pc.transpose = synth_dsp_param(settings, kPatchSemitone, slots) - 64.0f +
+                   synth_dsp_bipolar(synth_dsp_param(settings, kPatchFine, slots));
+    pc.bend = 0.0f;
+    const float target = clampf(pc.tuned(current) + pc.transpose, 1.0f, 127.0f);
+    synth_glide_t& glide = v->glide;
+    if (in->new_note || G_rose || T_new)
+    {
+        glide.ramp.current = target;
+        glide.pitch = target;
+        glide.ramp.steps = 0;
+    }
+    const float k = clampf(synth_dsp_unipolar(synth_dsp_param(settings, kPatchGlideTime, slots)), 0.0f, 1.0f);
+    const float ramp_pitch = synth_ramp_step(&glide.ramp, k, target);
+    glide.coefficient = synth_dsp_table_lerp(synth_dsp_glide_coef_table, k * 127.0f);
+    if (!std::isfinite(glide.pitch))
+        glide.pitch = target;
+    glide.pitch = synth_dsp_smooth(glide.pitch, target, glide.coefficient);
+    const float P = settings[kPatchGlideType] == 0 ? glide.pitch : ramp_pitch;
+
+    const float control_bend = clampf(finite_or_zero(in->bend), -1.0f, 1.0f);
+    const float control_semitones = finite_or_zero(in->bend_semitones);
+    if (!std::isfinite(v->smoothed_bend))
+        v->smoothed_bend = control_bend;
+    if (!std::isfinite(v->smoothed_bend_semitones))
+        v->smoothed_bend_semitones = control_semitones;
+    v->smoothed_bend = synth_dsp_smooth(v->smoothed_bend, control_bend, SYNTH_SMOOTH_BEND);
+    v->smoothed_bend_semitones = synth_dsp_smooth(v->smoothed_bend_semitones, control_semitones, SYNTH_SMOOTH_BEND);
+    const float bs = v->smoothed_bend_semitones;
+    pc.bend = bs;
+    v->sources[SYNTH_SOURCE_BEND] = v->smoothed_bend;
+    v->sources[SYNTH_SOURCE_PITCH] = (P + bs) / 127.0f;
+    v->sources[SYNTH_SOURCE_PITCH_CLASS] = (float) (current % 12) / 11.0f;
+    v->pitches[SYNTH_PITCH_FIXED] = 64.0f;
+    v->pitches[SYNTH_PITCH_CONTROLLER] = P + bs;
+    v->pitches[SYNTH_PITCH_PREVIOUS] = pc.played(v->note_history[1]);
+    v->pitches[SYNTH_PITCH_PENULTIMATE] = pc.played(v->note_history[2]);
+    v->pitches[SYNTH_PITCH_ARP] = pc.played(v->arp.note);
+
+    v->gates[SYNTH_GATE_CONTROLLER] = g ? 1 : 0;
+    v->triggers[SYNTH_TRIGGER_MONO] = event ? 1 : 0;
+    v->triggers[SYNTH_TRIGGER_LEGATO] = T_new ? 1 : 0;
+    v->triggers[SYNTH_TRIGGER_NOTE_PLAYED] = event && io->block_counter == (uint32_t) in->note_on_time ? 1 : 0;
+    v->triggers[SYNTH_TRIGGER_LAST_NOTE_RELEASED] = D_fell ? 1 : 0;
+    v->triggers[SYNTH_TRIGGER_NOTE_TRANSITION] = changed && !(G_rose || T_new) ? 1 : 0;
+
+    // 8. Velocity envelope.
+    if (g)
+        v->held_velocity = ap.enabled != 0 ? arp_velocity : velocity;
+    const float envelope = step_velocity_envelope(v, general(patch, METAPATCH_GENERAL_VELOCITY_ENVELOPE), slots,
+                                                  v->held_velocity, g);
+    v->sources[SYNTH_SOURCE_VELOCITY_ENVELOPE] = envelope;
+    if (!expression_active)
+        v->sources[SYNTH_SOURCE_EXPRESSION] = envelope;
+
+    // 9. Controls and hold pedal.
+    for (int c = 0; c < 4; ++c)
+        v->sources[SYNTH_SOURCE_CONTROL_A + c] = finite_or_zero(in->controls[c]);
+    v->gates[SYNTH_GATE_HOLD_PEDAL] = in->hold ? 1 : 0;
+    v->sources[SYNTH_SOURCE_HOLD_PEDAL] = in->hold ? 1.0f : 0.0f;
+
+    // 10. Lowest and highest held keys.
+    const key_list_t held = list_of(in->held_notes, in->held_velocities, in->held_count);
+    int lowest = 127, highest = 0;
+    for (uint32_t i = 0; i < held.count; ++i)
+    {
+        const int key = held.notes[i];
+        lowest = key < lowest ? key : lowest;
+        highest = key > highest ? key : highest;
+    }
+    v->pitches[SYNTH_PITCH_LOWEST] = pc.played(lowest);
+    v->pitches[SYNTH_PITCH_HIGHEST] = pc.played(highest);
+
+    // 11. Chord notes.
+    for (int i = 0; i < SYNTH_CHORD_SIZE; ++i)
+    {
+        const uint8_t chord_velocity =
+            in->chord_velocities != nullptr && in->chord_notes != nullptr ? in->chord_velocities[i] : 0;
+        if (chord_velocity != 0)
+            v->pitches[SYNTH_PITCH_CHORD_1 + i] = pc.played(in->chord_notes[i]);
+        v->gates[SYNTH_GATE_CHORD_1 + i] = chord_velocity != 0 ? 1 : 0;
+        v->sources[SYNTH_SOURCE_CHORD_VELOCITY_1 + i] = (float) chord_velocity / 127.0f;
+    }
+
+    // 12. Macros, morphed between the matrix and its alternate.
+    const uint8_t* macros = general(patch, METAPATCH_GENERAL_MACROS);
+    const uint8_t* macros2 = general(patch, METAPATCH_GENERAL_MACROS2);
+    const float morph = synth_dsp_unipolar(synth_dsp_param(macros, kMorph, slots));
+    auto raw = [](uint8_t b) { return b >= 127 ? 1.0f : (float) b / 128.0f; };
+    for (int m = 0; m < 14; ++m)
+    {
+        const float a = raw(macros[m < 11 ? m : m + 1]);
+        const float b = raw(macros2[m]);
+        v->sources[SYNTH_SOURCE_MACRO_1 + m] = a + (b - a) * morph;
+    }
+
+    // 13. Modulators.
+    run_modulators(v, io);
+
+    v->previous_gates[0] = D ? 1 : 0;
+    v->previous_gates[1] = g ? 1 : 0;
+    return g;
+}

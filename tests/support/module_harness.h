@@ -1,0 +1,269 @@
+#pragma once
+// Test harness of the module classes. A harness builds one oscillator, effect
+// or modulator the way a voice does: in a slot of the real size, with a
+// scratch share of the real size, both framed by canaries and filled with a
+// known pattern beforehand (a share holds whatever its last user left). It
+// fills a context with sane defaults that a test may change, renders blocks
+// and checks every block:
+//   - nothing outside the object (sizeof the class) and the scratch bytes the
+//     class declares was written, and the shared read-only inputs are intact;
+//   - no heap allocation happened during the call;
+//   - every output sample was overwritten (oscillators: the 48 of `out`,
+//     which start each block as a marker NaN; modulators: `out`); the work
+//     buffers start each block as NaN too, so reading one before writing it
+//     shows up as a non-finite output;
+//   - every output sample (effects: both buses) is finite.
+//
+//     norva::test::OscHarness h(27);            // through the factory
+//     h.pitches[SYNTH_PITCH_CONTROLLER] = 60.0f;
+//     std::vector<float> y;
+//     ASSERT_TRUE(h.render(100, &y));            // 100 blocks, 4800 samples
+//
+// A class that is not in a factory row yet is built directly:
+//     norva::test::OscHarness h(std::in_place_type<my_osc>, 27);
+#include "dsp/conventions.h"
+#include "engine/dsp_contract.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace norva::test {
+
+// The object memory and scratch share of one slot, each framed by canaries.
+class ModuleMemory
+{
+public:
+    ModuleMemory(size_t slot_bytes, size_t share_bytes);
+    ModuleMemory(const ModuleMemory&) = delete;
+    ModuleMemory& operator=(const ModuleMemory&) = delete;
+
+    void* slot() { return slot_; }
+    void* share() { return share_; }
+    size_t slot_bytes() const { return slot_bytes_; }
+    size_t share_bytes() const { return share_bytes_; }
+
+    // Writes the patterns into the canaries, the slot and the share.
+    void fill();
+    // The extent the class may write: its object and its scratch bytes.
+    void set_extent(size_t object_bytes, size_t scratch_bytes);
+    // Success when every byte outside the extent still holds its pattern.
+    ::testing::AssertionResult check() const;
+
+private:
+    size_t slot_bytes_, share_bytes_;
+    size_t object_bytes_ = 0, scratch_bytes_ = 0;
+    std::unique_ptr<unsigned char[]> slot_buffer_, share_buffer_;
+    unsigned char* slot_;  // aligned, canary before and after
+    unsigned char* share_; // aligned, canary before and after
+};
+
+// Marker written into outputs before each block; a class never produces it.
+float module_marker();
+
+// Catalogue defaults of a type's parameter bytes (byte 0 the type), zeros
+// beyond its parameters. section: METAPATCH_SECTION_OSC / _FX / _MOD.
+void module_default_record(int section, uint8_t type, uint8_t (&record)[20]);
+
+// The shared inputs of a voice block with sane defaults: every pitch 69
+// (440 Hz), source 45 (constant) 1.0 and source 46 (random) 0.5, all other
+// sources 0, no triggers or gates, free modulation slots, silent inputs.
+struct ModuleInputs
+{
+    ModuleInputs();
+    uint8_t record[20];
+    float pitches[SYNTH_PITCH_COUNT];
+    float sources[SYNTH_SOURCE_COUNT];
+    uint8_t triggers[SYNTH_TRIGGER_COUNT];
+    uint8_t gates[SYNTH_GATE_COUNT];
+    synth_mod_slots_t slots;
+    float input_left[SYNTH_BLOCK_SIZE];
+    float input_right[SYNTH_BLOCK_SIZE];
+    uint32_t clock_ticks = 0;
+    // Sets record byte `byte` to read modulated slot `slot` holding `value`.
+    void modulate(int byte, int slot, float value);
+};
+
+// ---------------------------------------------------------------------------
+// Oscillators
+// ---------------------------------------------------------------------------
+class OscHarness : public ModuleInputs
+{
+public:
+    // Builds type `type` through synth_dsp_create_osc with the catalogue's
+    // default record; object() is null when the type has no class.
+    explicit OscHarness(uint8_t type);
+    // Builds class T directly; the record takes the defaults of `type`.
+    template <class T>
+    OscHarness(std::in_place_type_t<T>, uint8_t type) : OscHarness(type, nullptr)
+    {
+        T* object = ::new (memory_.slot()) T();
+        adopt(object, sizeof(T), synth_dsp_scratch_bytes_of<T>());
+    }
+    ~OscHarness();
+
+    synth_dsp_osc* object() { return object_; }
+    template <class T> T* as() { return static_cast<T*>(object_); }
+    // Destroys the object and builds `type` afresh in the same memory.
+    void rebuild(uint8_t type);
+
+    // Context fields; the harness fills the rest.
+    float level = 1.0f;
+    float bend = 0.0f;
+    uint8_t gate = 1;
+    uint8_t retrigger = 0;
+    const synth_tuning_t* tuning = nullptr;
+    bool use_replicant = false;
+    uint8_t replicant_record[20] = {};
+    uint8_t module_code = 8;
+    // Called before every block with the block's number (from 0).
+    std::function<void(int)> before_block;
+
+    // One block: out() holds its 48 samples afterwards.
+    ::testing::AssertionResult render_block();
+    // `blocks` blocks, appending every sample to *samples when given.
+    ::testing::AssertionResult render(int blocks, std::vector<float>* samples = nullptr);
+
+    const float* out() const { return out_; }
+    // The level the class left in the context after the last render.
+    float context_level() const { return context_level_; }
+    int blocks_rendered() const { return blocks_; }
+
+private:
+    OscHarness(uint8_t type, std::nullptr_t);
+    void adopt(synth_dsp_osc* object, size_t object_bytes, size_t scratch_bytes);
+
+    ModuleMemory memory_;
+    synth_dsp_osc* object_ = nullptr;
+    uint8_t type_;
+    float out_[SYNTH_BLOCK_SIZE];
+    float scratch_[4][SYNTH_BLOCK_SIZE];
+    float zero_[SYNTH_BLOCK_SIZE];
+    float context_level_ = 0.0f;
+    int blocks_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Effects
+// ---------------------------------------------------------------------------
+class FxHarness : public ModuleInputs
+{
+public:
+    explicit FxHarness(uint8_t type);
+    template <class T>
+    FxHarness(std::in_place_type_t<T>, uint8_t type) : FxHarness(type, nullptr)
+    {
+        T* object = ::new (memory_.slot()) T();
+        adopt(object, sizeof(T), synth_dsp_scratch_bytes_of<T>());
+    }
+    ~FxHarness();
+
+    synth_dsp_fx* object() { return object_; }
+    template <class T> T* as() { return static_cast<T*>(object_); }
+    void rebuild(uint8_t type);
+
+    float expressions[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    uint8_t module_code = 11;
+    // Fills the two buses before every block; by default main carries a
+    // 0.5-amplitude 220 Hz sine and aux a 0.25-amplitude 330 Hz sine.
+    std::function<void(int block, float* main, float* aux)> feed;
+    std::function<void(int)> before_block;
+
+    ::testing::AssertionResult render_block();
+    // Appends the processed buses to *main / *aux when given.
+    ::testing::AssertionResult render(int blocks, std::vector<float>* main = nullptr,
+                                      std::vector<float>* aux = nullptr);
+
+    const float* main() const { return main_; }
+    const float* aux() const { return aux_; }
+    int blocks_rendered() const { return blocks_; }
+
+private:
+    FxHarness(uint8_t type, std::nullptr_t);
+    void adopt(synth_dsp_fx* object, size_t object_bytes, size_t scratch_bytes);
+
+    ModuleMemory memory_;
+    synth_dsp_fx* object_ = nullptr;
+    uint8_t type_;
+    float main_[SYNTH_BLOCK_SIZE];
+    float aux_[SYNTH_BLOCK_SIZE];
+    float scratch_[SYNTH_BLOCK_SIZE];
+    float scratch2_[2][SYNTH_BLOCK_SIZE];
+    float input_mono_[SYNTH_BLOCK_SIZE];
+    float zero_[SYNTH_BLOCK_SIZE];
+    int blocks_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Modulators
+// ---------------------------------------------------------------------------
+class ModHarness : public ModuleInputs
+{
+public:
+    explicit ModHarness(uint8_t type);
+    template <class T>
+    ModHarness(std::in_place_type_t<T>, uint8_t type) : ModHarness(type, nullptr)
+    {
+        T* object = ::new (memory_.slot()) T();
+        adopt(object, sizeof(T), synth_dsp_scratch_bytes_of<T>());
+    }
+    ~ModHarness();
+
+    synth_dsp_mod* object() { return object_; }
+    template <class T> T* as() { return static_cast<T*>(object_); }
+    void rebuild(uint8_t type);
+
+    uint8_t module_code = 16;
+    // The five audio buffers: [0] stays silent, [1] [2] follow input_left
+    // and input_right, [3] [4] are the buses after the effects.
+    float main_bus[SYNTH_BLOCK_SIZE];
+    float aux_bus[SYNTH_BLOCK_SIZE];
+    std::function<void(int)> before_block;
+    // When true (the default) the trigger flags are cleared before each
+    // block's before_block, as the voice turns them into next block's events.
+    bool clear_triggers = true;
+
+    ::testing::AssertionResult render_block();
+    ::testing::AssertionResult render(int blocks, std::vector<float>* values = nullptr);
+
+    float out() const { return out_; }
+    int blocks_rendered() const { return blocks_; }
+
+private:
+    ModHarness(uint8_t type, std::nullptr_t);
+    void adopt(synth_dsp_mod* object, size_t object_bytes, size_t scratch_bytes);
+
+    ModuleMemory memory_;
+    synth_dsp_mod* object_ = nullptr;
+    uint8_t type_;
+    float zero_[SYNTH_BLOCK_SIZE];
+    float out_ = 0.0f;
+    int blocks_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Measurements of rendered audio
+// ---------------------------------------------------------------------------
+// Frequency in Hz at 48000 Hz from the rising zero crossings of x[skip..],
+// linearly interpolated, first to last; 0 with fewer than two crossings.
+double measure_frequency_hz(const std::vector<float>& x, size_t skip = 0);
+
+// Magnitudes of the first n / 2 + 1 DFT bins of x[start .. start + n)
+// under a 4-term Blackman-Harris window (side lobes below -92 dB).
+// n is a power of two.
+std::vector<double> magnitude_spectrum(const std::vector<float>& x, size_t start, size_t n);
+
+// Level in dB, relative to the fundamental f0 (Hz), of the strongest spectral
+// component that lies more than `guard_bins` bins away from every harmonic
+// k f0 below 24000 Hz (DC included), searched up to max_hz: for a periodic
+// signal, its strongest aliased component.
+double strongest_alias_db(const std::vector<float>& x, size_t start, size_t n, double f0, int guard_bins = 8,
+                          double max_hz = 24000.0);
+
+} // namespace norva::test
