@@ -3,7 +3,6 @@
 #include "engine/midi_interpreter.h"
 #include "patch/default_patch.h"
 #include "patch/factory_bank.h"
-#include "processor/voice_bridge.h"
 #include "tuning/tuning_name.h"
 
 #include <cstring>
@@ -75,7 +74,7 @@ NorvaProcessor::NorvaProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)),
-      voiceRender(&synth_processor_render_voice)
+      voiceRender(&NorvaProcessor::engineVoiceRender)
 {
     synth_undo_clear(undoRing);
     std::memset(&document, 0, sizeof document);

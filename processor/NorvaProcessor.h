@@ -159,6 +159,10 @@ public:
     std::atomic<uint32_t> tempoWord{ 120 };
 
     // Voice render used by the engine block (see VoiceRenderFn).
+    static bool engineVoiceRender(void* user, synth_voice_t* voice, const synth_voice_input_t* input,
+                                  const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                  float gain, uint8_t* patchImage, bool fading, uint32_t blockCounter,
+                                  const synth_tuning_t* tuning, float* meterState, uint8_t monitorPoint);
     VoiceRenderFn voiceRender;
     void* voiceRenderUser = nullptr;
 

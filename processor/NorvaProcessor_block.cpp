@@ -3,7 +3,8 @@
 
 #include "engine/midi_interpreter.h"
 #include "processor/output_stage.h"
-#include "processor/voice_bridge.h"
+#include "engine/voice_modules.h"
+#include "engine/voice_render.h"
 
 #include <algorithm>
 #include <climits>
@@ -22,54 +23,16 @@ constexpr uint32_t kSilenceReleaseMs = 200;
 // MIDI bytes kept for the next block without reallocating.
 constexpr size_t kCarryOverReserve = 65536;
 
-constexpr size_t oscTypeByte(int i) { return metapatch_section_offset[METAPATCH_SECTION_OSC] + (size_t) i * METAPATCH_MODULE_STRIDE; }
-constexpr size_t fxTypeByte(int i) { return metapatch_section_offset[METAPATCH_SECTION_FX] + (size_t) i * METAPATCH_MODULE_STRIDE; }
-constexpr size_t modTypeByte(int i) { return metapatch_section_offset[METAPATCH_SECTION_MOD] + (size_t) i * METAPATCH_MODULE_STRIDE; }
-
-template <typename T>
-void destroyInPlace(T*& object)
-{
-    if (object != nullptr)
-        object->~T();
-    object = nullptr;
-}
-
-// Rebuilds every module of a freshly reset voice from the live patch image.
-void rebuildModules(synth_voice_t& v, const uint8_t* live)
-{
-    const uint8_t t1 = live[oscTypeByte(0)], t2 = live[oscTypeByte(1)], t3 = live[oscTypeByte(2)];
-    uint8_t resolved[SYNTH_OSC_SLOTS];
-    resolved[0] = t1 == METAPATCH_OSC_REPLICANT ? 0 : t1;
-    resolved[1] = t2 == METAPATCH_OSC_REPLICANT ? t1 : t2;
-    resolved[2] = t3 == METAPATCH_OSC_REPLICANT ? (t2 == METAPATCH_OSC_REPLICANT ? t1 : t2) : t3;
-    for (int i = 0; i < SYNTH_OSC_SLOTS; ++i)
-    {
-        if (resolved[i] == 0)
-            continue;
-        v.osc_types[i] = resolved[i];
-        destroyInPlace(v.osc[i]);
-        v.osc[i] = synth_processor_create_osc(resolved[i], v.osc_memory[i], v.osc_scratch[i]);
-    }
-    for (int i = 0; i < SYNTH_FX_SLOTS; ++i)
-    {
-        const uint8_t t = live[fxTypeByte(i)];
-        if (t == 0)
-            continue;
-        v.fx_types[i] = t;
-        destroyInPlace(v.fx[i]);
-        v.fx[i] = synth_processor_create_fx(t, v.fx_memory[i], v.fx_scratch[i]);
-    }
-    for (int i = 0; i < SYNTH_MOD_SLOTS; ++i)
-    {
-        const uint8_t t = live[modTypeByte(i)];
-        if (t == 0)
-            continue;
-        v.mod_types[i] = t;
-        destroyInPlace(v.mod[i]);
-        v.mod[i] = synth_processor_create_mod(t, v.mod_memory[i], v.mod_scratch[i]);
-    }
-}
 } // namespace
+
+bool NorvaProcessor::engineVoiceRender(void*, synth_voice_t* voice, const synth_voice_input_t* input,
+                                       const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                       float gain, uint8_t* patchImage, bool fading, uint32_t blockCounter,
+                                       const synth_tuning_t* tuning, float* meterState, uint8_t monitorPoint)
+{
+    return synth_voice_render(voice, input, inLeft, inRight, outLeft, outRight, gain, patchImage, fading,
+                              blockCounter, tuning->note, tuning->fraction, meterState, monitorPoint);
+}
 
 // ---------------------------------------------------------------------------
 // Prepare, release, layout
@@ -586,7 +549,7 @@ bool NorvaProcessor::completePatchChange()
         synth_voice_t& voice = engine.voices[v];
         engine.last_loud_times[v] = 0;
         synth_voice_reset(&voice);
-        rebuildModules(voice, engine.live_patch);
+        synth_voice_rebuild_modules(&voice, engine.live_patch);
     }
     std::memset(signalLevels, 0, sizeof signalLevels);
     std::memset(mappingLevels, 0, sizeof mappingLevels);
