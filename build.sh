@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
     juce-modules-source libsamplerate0-dev libgtest-dev libgmock-dev libbenchmark-dev
-    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
+    libasound2-dev libjack-jackd2-dev jackd2 libxtst-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     fonts-lato fonts-font-awesome xvfb xauth x11-utils imagemagick libxml2-utils python3)
 

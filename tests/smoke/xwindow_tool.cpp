@@ -4,9 +4,15 @@
 //   xwindow_tool atoms                       creates the window-manager atoms; on a bare Xvfb
 //                                            without a window manager they do not exist yet, and
 //                                            JUCE only looks them up, so run this before the app
+//   xwindow_tool press "<title>" <x> <y-from-bottom> <seconds>
+//                                            presses the left mouse button at that point of the
+//                                            window, holds it, and releases it
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#ifdef NORVA_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -56,7 +62,7 @@ int main(int argc, char** argv)
     }
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: xwindow_tool wait|close <title> [seconds]\n");
+        std::fprintf(stderr, "usage: xwindow_tool wait|close <title> [seconds] | press <title> <x> <y-from-bottom> <seconds>\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -81,7 +87,38 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    if (cmd == "close")
+    if (cmd == "press" && argc > 5)
+    {
+#ifdef NORVA_HAVE_XTEST
+        // Real input through the XTEST extension: JUCE treats it as a mouse.
+        XWindowAttributes attrs;
+        XGetWindowAttributes(d, w, &attrs);
+        int rootX = 0, rootY = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), std::atoi(argv[3]), attrs.height - std::atoi(argv[4]),
+                              &rootX, &rootY, &child);
+        XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+        XFlush(d);
+        {
+            Window r, c;
+            int rx, ry, wx, wy;
+            unsigned int m;
+            XQueryPointer(d, w, &r, &c, &rx, &ry, &wx, &wy, &m);
+            std::fprintf(stderr, "pointer at %d,%d in window %d,%d (window %dx%d at %d,%d)\n", rx, ry, wx, wy, attrs.width, attrs.height, rootX, rootY);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[5])));
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+#else
+        std::fprintf(stderr, "press needs the XTEST extension\n");
+        XCloseDisplay(d);
+        return 3;
+#endif
+    }
+    else if (cmd == "close")
     {
         XEvent ev;
         std::memset(&ev, 0, sizeof(ev));

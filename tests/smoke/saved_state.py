@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Reads and edits the processor state that JUCE's standalone wrapper keeps in
+its settings file (the "filterState" value: a MemoryBlock in JUCE's own
+base64 form "<size>.<chars>", holding "VC2!", a 32-bit little-endian length,
+the XML text and a NUL).
+
+  saved_state.py check SETTINGS [attr=value ...]  exits 0 when the state parses
+                                                   and its root has these values
+  saved_state.py edit SETTINGS attr=value ...      sets root attributes
+"""
+import re
+import struct
+import sys
+import xml.etree.ElementTree as ET
+
+TABLE = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def decode(text):
+    size, chars = text.split(".", 1)
+    n = 0
+    for i, c in enumerate(chars):
+        n |= TABLE.index(c) << (6 * i)
+    return (n & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
+
+
+def encode(data):
+    n = int.from_bytes(data, "little")
+    count = (len(data) * 8 + 5) // 6
+    return "%d.%s" % (len(data), "".join(TABLE[(n >> (6 * i)) & 63] for i in range(count)))
+
+
+def unwrap(blob):
+    if blob[:4] != b"VC2!":
+        sys.exit("no VC2! magic")
+    length = struct.unpack("<I", blob[4:8])[0]
+    return blob[8 : 8 + length].decode("utf-8")
+
+
+def wrap(xml_text):
+    body = xml_text.encode("utf-8")
+    return b"VC2!" + struct.pack("<I", len(body)) + body + b"\0"
+
+
+def main():
+    mode, path, pairs = sys.argv[1], sys.argv[2], [a.split("=", 1) for a in sys.argv[3:]]
+    tree = ET.parse(path)
+    value = next((v for v in tree.getroot().iter("VALUE") if v.get("name") == "filterState"), None)
+    if value is None:
+        sys.exit("no filterState")
+    xml_text = unwrap(decode(value.get("val")))
+    state = ET.fromstring(xml_text)
+    if state.tag != "State":
+        sys.exit("root is not State")
+    if mode == "check":
+        for k, v in pairs:
+            if state.get(k) != v:
+                sys.exit("%s is %s, expected %s" % (k, state.get(k), v))
+        return
+    for k, v in pairs:
+        # Edit the text in place so that everything else stays byte for byte.
+        xml_text, count = re.subn(r'(<State\b[^>]*\s%s=")[^"]*(")' % re.escape(k), r"\g<1>%s\g<2>" % v, xml_text, 1)
+        if count != 1:
+            sys.exit("no attribute " + k)
+    value.set("val", encode(wrap(xml_text)))
+    tree.write(path, encoding="UTF-8", xml_declaration=True)
+
+
+main()
