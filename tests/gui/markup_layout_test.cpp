@@ -231,6 +231,30 @@ TEST(MarkupLayout, WheelOverATableScrollsThePage)
     EXPECT_GT(block->viewport.getViewPositionX(), 0);
 }
 
+TEST(MarkupLayout, WheelOverANarrowTableScrollsThePageOnce)
+{
+    RichTextDisplay display;
+    juce::String text = "|a|b|\n";
+    for (int i = 0; i < 30; ++i)
+        text << "line " << i << "\n\n";
+    display.setSize(400, 100);
+    display.setMarkupString(text);
+    auto* block = blockAs<RTD::TableBlock>(display, 0);
+    ASSERT_NE(block, nullptr);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.25f;
+    auto& page = display.getViewport();
+    page.mouseWheelMove(markup_test::mouseEvent(page, { 10, 10 }, { 10, 10 }), wheel);
+    const int once = page.getViewPositionY();
+    ASSERT_GT(once, 0);
+
+    page.setViewPosition(0, 0);
+    block->viewport.mouseWheelMove(markup_test::mouseEvent(block->viewport, { 10, 10 }, { 10, 10 }), wheel);
+    EXPECT_EQ(page.getViewPositionY(), once);
+    EXPECT_EQ(block->viewport.getViewPositionX(), 0);
+}
+
 //==============================================================================
 const char* const sampleMarkdown = R"(# Norva V
 Version 1.2.2. A *polyphonic* modular synthesizer with _microtuning_.

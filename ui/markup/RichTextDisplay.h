@@ -188,9 +188,6 @@ public:
         float getHeightRequired(float width) override;
         bool canExtend() const override { return true; }
         void resized() override;
-        // The inner viewport already passed the wheel to the page; what it
-        // could not use itself must not reach the page a second time.
-        void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
 
         FileSource* fileSource = nullptr;
         InnerViewport viewport;
