@@ -7,6 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace juce
+{
+// JUCE's own dispatch step of the message loop (not in a public header).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 // Pictures whose size follows from the file name, including degenerate ones.
@@ -111,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         RichTextDisplay::openLink(&links, table->table.rows[r]->cells[c]->link);
             }
         }
+    }
+    // Components post asynchronous updates; with no message loop running
+    // they would pile up in the queue from one input to the next.
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
     }
     return 0;
 }
