@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 
-    juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedJuceInitialiser_GUI juceInit;
     int result = 0;
     {
         PinnedTypefaceLookAndFeel lookAndFeel;

@@ -325,3 +325,23 @@ const AddressCase addressCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrowserAddress, ::testing::ValuesIn(addressCases));
 } // namespace
+
+namespace
+{
+TEST(InlineStyling, HeadingsNestOnlyAFewLevelsDeep)
+{
+    juce::String line;
+    for (int i = 0; i < 20; ++i)
+        line << "# ";
+    ParsedText parsed(juce::StringArray(line + "x"));
+    // Eight levels are headings; the remaining prefixes are shown as text.
+    juce::String shown;
+    for (int i = 0; i < 12; ++i)
+        shown << "# ";
+    EXPECT_EQ(parsed.text.getText(), shown + "x \n");
+
+    // A very long run of prefixes neither exhausts the stack nor hangs.
+    ParsedText deepParsed { juce::StringArray(juce::String::repeatedString("# ", 100000)) };
+    EXPECT_GT(deepParsed.text.getText().length(), 100000);
+}
+} // namespace

@@ -163,6 +163,28 @@ TEST(MarkupLayout, ImageWithoutMaxWidthFillsTheWidth)
     EXPECT_FLOAT_EQ(display.getBlock(2)->getHeightRequired(360.0f), 20.0f);
 }
 
+TEST(MarkupLayout, HugePicturesAreClampedNotOverflowed)
+{
+    markup_test::RectangleSource source;
+    source.add("tall", 1.0f, 1.0e30f);
+    source.add("wide", 1.0e30f, 1.0f);
+
+    RichTextDisplay display;
+    display.fileSource = &source;
+    display.setSize(400, 220);
+    display.setMarkupString("{{tall}}\n|{{tall?1000000000}}|{{wide?2000000000}}|\nafter");
+    const int limit = 1 << 24;
+    EXPECT_EQ(display.getBlock(0)->getHeight(), limit);
+    EXPECT_EQ(display.getBlock(1)->getY(), limit);
+    EXPECT_EQ(display.getBlock(1)->getHeight(), limit);
+    EXPECT_EQ(display.getBlock(2)->getY(), limit);
+    EXPECT_EQ(display.getContent().getHeight(), limit);
+    auto* table = blockAs<RTD::TableBlock>(display, 1);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->table.getWidth(), limit);
+    EXPECT_EQ(table->table.getHeight(), limit);
+}
+
 TEST(MarkupLayout, PlaceholderAndAdmonitionPainting)
 {
     RichTextDisplay display;
