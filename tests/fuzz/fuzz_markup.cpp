@@ -44,6 +44,9 @@ public:
     int count = 0;
 };
 
+// Held in a global so that leak checkers see it as still in use.
+juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
+
 juce::String textFrom(const uint8_t* data, size_t size)
 {
     if (juce::CharPointer_UTF8::isValidString((const char*)data, (int)size))
@@ -60,8 +63,8 @@ juce::String textFrom(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Never shut down: JUCE's shutdown at exit races other static destructors.
-    static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
-    (void)juceInit;
+    if (juceInitialiser == nullptr)
+        juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
 
     // Layout cost grows with the text; longer inputs find nothing new.
     if (size < 1 || size > 3000)
