@@ -185,6 +185,32 @@ TEST(MarkupLayout, HugePicturesAreClampedNotOverflowed)
     EXPECT_EQ(table->table.getHeight(), limit);
 }
 
+TEST(MarkupLayout, TablesWithHugeOrEmptyPicturesPaintSafely)
+{
+    markup_test::RectangleSource source;
+    source.add("a", 100.0f, 100.0f);
+    source.add("flat", 0.0f, 10.0f);
+    source.add("negative", -16.0f, 5.0f);
+    source.add("thin", 1.0f, 0.001f);
+
+    RichTextDisplay display;
+    display.fileSource = &source;
+    display.setSize(400, 220);
+    display.setMarkupString("|{{a?2147483647}}|{{flat?30}}|{{negative?20}}|{{thin?2147483647}}|\n"
+                            "|{{flat}}|{{negative}}|{{thin?5}}|{{a?5}}|{{a?2147483647}}|");
+    auto* block = blockAs<RTD::TableBlock>(display, 0);
+    ASSERT_NE(block, nullptr);
+    const auto& table = block->table;
+    EXPECT_FLOAT_EQ(table.columnWidths[0], (float)(1 << 24));
+    EXPECT_EQ(table.getWidth(), 1 << 24);
+
+    // Only the start of the table fits the picture.
+    juce::Image image(juce::Image::ARGB, 200, 150, true);
+    juce::Graphics g(image);
+    const_cast<RTD::TableBlock::Table&>(table).paintEntireComponent(g, false);
+    EXPECT_EQ(image.getPixelAt(25, 5).getARGB(), 0xffaaaaaau);
+}
+
 TEST(MarkupLayout, PlaceholderAndAdmonitionPainting)
 {
     RichTextDisplay display;

@@ -212,8 +212,9 @@ void RichTextDisplay::TableBlock::parseMarkup(const StringArray& lines, Font fon
                 const auto bounds = cell->drawable->getDrawableBounds();
                 if (positive(bounds.getWidth()))
                 {
-                    cell->width = (float)imageWidth;
-                    cell->height = bounds.getHeight() * (float)imageWidth / bounds.getWidth();
+                    const float w = (float)jmin(imageWidth, maxLayoutExtent);
+                    cell->width = w;
+                    cell->height = bounds.getHeight() * w / bounds.getWidth();
                 }
             }
 
@@ -288,25 +289,35 @@ bool RichTextDisplay::TableBlock::Table::findCell(Point<float> position, int& ro
 void RichTextDisplay::TableBlock::Table::paint(Graphics& g)
 {
     const float pad = (float)cellPadding;
+    // Cells beyond the component's largest possible extent are never visible,
+    // and their coordinates would not fit the renderer's integer arithmetic.
+    const float limit = (float)maxLayoutExtent;
     float y = 0.0f;
-    for (int r = 0; r < rows.size() && r < rowHeights.size(); ++r)
+    for (int r = 0; r < rows.size() && r < rowHeights.size() && y < limit; ++r)
     {
-        const float rowHeight = rowHeights[r];
+        const float rowHeight = jmin(rowHeights[r], limit);
         float x = (float)leftMargin;
         const auto& cells = rows[r]->cells;
-        for (int c = 0; c < cells.size() && c < columnWidths.size(); ++c)
+        for (int c = 0; c < cells.size() && c < columnWidths.size() && x < limit; ++c)
         {
             const auto* cell = cells.getUnchecked(c);
-            const float columnWidth = columnWidths[c];
+            const float columnWidth = jmin(columnWidths[c], limit);
 
             g.setColour(backgroundColours[cell->isHeader ? 1 : 0]);
             g.fillRect(x, y, columnWidth + 2.0f * pad, rowHeight + 2.0f * pad);
 
             const Rectangle<float> area(x + pad, y + pad, columnWidth, rowHeight);
             if (cell->drawable != nullptr)
-                cell->drawable->drawWithin(g, area, RectanglePlacement::centred, 1.0f);
+            {
+                // A picture without an extent cannot be scaled to fit.
+                const auto bounds = cell->drawable->getDrawableBounds();
+                if (positive(bounds.getWidth()) && positive(bounds.getHeight()))
+                    cell->drawable->drawWithin(g, area, RectanglePlacement::centred, 1.0f);
+            }
             else
+            {
                 cell->text.draw(g, area);
+            }
 
             x += columnWidth + (float)cellGap + 2.0f * pad;
         }
