@@ -4,6 +4,7 @@
 #include "tuning/tuning_name.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -196,7 +197,6 @@ namespace
 struct BinaryWrapper : juce::AudioProcessor
 {
     using juce::AudioProcessor::copyXmlToBinary;
-    using juce::AudioProcessor::getXmlFromBinary;
 };
 } // namespace
 
@@ -207,9 +207,22 @@ void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest)
 
 bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out)
 {
+    // The wrapper of copyXmlToBinary, unwrapped here rather than through
+    // getXmlFromBinary: JUCE's UTF-8 reader runs past the end of a text that
+    // ends inside a multi-byte sequence, so a corrupt blob must be checked first.
     if (data == nullptr || sizeInBytes <= 8)
         return false;
-    auto xml = BinaryWrapper::getXmlFromBinary(data, sizeInBytes);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (std::memcmp(bytes, "VC2!", 4) != 0)
+        return false;
+    const uint32_t stored = (uint32_t) bytes[4] | (uint32_t) bytes[5] << 8 | (uint32_t) bytes[6] << 16 | (uint32_t) bytes[7] << 24;
+    if (stored == 0 || stored > (uint32_t) std::numeric_limits<int>::max())
+        return false;
+    const int length = std::min((int) stored, sizeInBytes - 8);
+    const auto* text = reinterpret_cast<const char*>(bytes + 8);
+    if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return false;
+    auto xml = juce::parseXML(juce::String::fromUTF8(text, length));
     if (xml == nullptr || !xml->hasTagName("State"))
         return false;
     std::memcpy(&out, &defaults, sizeof(out));

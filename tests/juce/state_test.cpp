@@ -287,3 +287,20 @@ TEST(ProgramNames, FilterAndStore)
         EXPECT_STREQ(field, c.stored ? c.expected : "Old") << c.in;
     }
 }
+
+TEST(State, TextEndingInsideAMultiByteSequenceIsRejected)
+{
+    // JUCE's UTF-8 reader would run past the end of such a text.
+    juce::MemoryBlock block = wrap("<State polyphony=\"3\"><Tunings>");
+    block.setSize(block.getSize() - 1); // drop the NUL
+    block.append("\xee\xee\xee", 3);
+    const uint32_t length = (uint32_t) block.getSize() - 8;
+    auto* b = static_cast<uint8_t*>(block.getData());
+    b[4] = (uint8_t) length, b[5] = (uint8_t) (length >> 8), b[6] = 0, b[7] = 0;
+    // An exact-size heap copy so the sanitizers see any read past the end.
+    std::vector<uint8_t> exact(b, b + block.getSize());
+    auto defaults = defaultDocument();
+    auto target = modifiedDocument();
+    EXPECT_FALSE(synth_state_load(exact.data(), (int) exact.size(), *defaults, *target));
+    EXPECT_TRUE(sameDocument(*target, *modifiedDocument()));
+}
