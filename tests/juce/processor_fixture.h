@@ -12,10 +12,13 @@
 namespace norva::test
 {
 // One message manager for the whole test program, owned by the test thread,
-// so that "the message thread" is the thread running the tests.
+// so that "the message thread" is the thread running the tests. It is never
+// shut down: JUCE's shutdown from a static destructor would run after other
+// statics it relies on are gone.
 inline void ensureMessageManager()
 {
-    static juce::ScopedJuceInitialiser_GUI init;
+    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
+    (void) init;
 }
 
 // Stand-in voice render. Every call is recorded (fixed storage, no allocation).
