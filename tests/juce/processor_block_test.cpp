@@ -518,3 +518,24 @@ TEST(ProcessorBlock, UnusableConverterGivesSilenceAtNormalCost)
     EXPECT_LE(h.p().engineBlocksRun, (uint64_t) (48 * 512) / (48 * 256) + 1);
     EXPECT_GE(h.p().engineBlocksRun, 1u);
 }
+
+TEST(ProcessorBlock, MonoOutputGetsTheLeftSignalAndMissingInputsReadSilence)
+{
+    Harness h;
+    h.render->output = TestRender::constant;
+    h.render->level = 0.5f;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add(juce::AudioChannelSet::mono());
+    layout.inputBuses.add(juce::AudioChannelSet::disabled());
+    ASSERT_TRUE(h.p().setBusesLayout(layout));
+    h.prepare(48000.0, 480);
+    h.buffer.setSize(1, 480);
+    for (int b = 0; b < 60; ++b)
+    {
+        juce::FloatVectorOperations::fill(h.buffer.getWritePointer(0), 0.9f, 480); // not an input
+        h.p().processBlock(h.buffer, h.midi);
+    }
+    EXPECT_EQ(0.5f, h.buffer.getSample(0, 0));
+    EXPECT_EQ(0.5f, h.buffer.getSample(0, 479));
+    EXPECT_EQ(0.0f, h.render->calls[h.render->callCount - 1].inLeft0) << "a disabled input reads silence";
+}
