@@ -212,3 +212,57 @@ TEST(ProcessorParameters, EditorNotificationNeverWritesTheByte)
     EXPECT_EQ(24, listener.values);
     p.hostParameters[9]->removeListener(&listener);
 }
+
+namespace juce
+{
+// JUCE's own dispatch step of the message loop (not in a public header).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+void runMessageLoopFor(int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+}
+} // namespace
+
+TEST(ProcessorNotifications, TimerDeliversAndNothingOutlivesTheProcessor)
+{
+    int heard = 0, broadcasts = 0;
+    struct Listener : juce::ChangeListener
+    {
+        int* count;
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++*count; }
+    } listener;
+    listener.count = &broadcasts;
+    {
+        Harness h;
+        NorvaProcessor& p = h.p();
+        p.parameterListener = [&](metapatch_param_coords_t) { ++heard; };
+        p.tuningBroadcaster.addChangeListener(&listener);
+        std::thread([&] { p.hostParameters[2]->setValue(0.5f); }).join();
+        h.prepare(48000.0, 48);
+        uint8_t groups[] = { 60, 61, 0, 0 };
+        h.runWith(norva::test::singleNoteChange(0, groups, 4), 0, 48); // a broadcast from the audio path
+        h.run(48);
+        runMessageLoopFor(100);
+        EXPECT_EQ(1, heard) << "the message thread's timer delivers the host change";
+        EXPECT_EQ(1, broadcasts) << "and turns the audio thread's flag into the broadcast";
+
+        // Requests still pending when the processor goes away (JUCE's "reset to
+        // default state" deletes it) must not reach a deleted processor.
+        std::thread([&] { p.hostParameters[3]->setValue(0.5f); }).join();
+        h.runWith(norva::test::singleNoteChange(0, groups, 4), 0, 48);
+        h.run(48);
+        p.tuningBroadcaster.sendChangeMessage();
+        p.tuningBroadcaster.removeChangeListener(&listener);
+        p.tuningBroadcaster.addChangeListener(&listener);
+    }
+    runMessageLoopFor(100);
+    EXPECT_EQ(1, heard);
+    EXPECT_EQ(1, broadcasts);
+}
