@@ -259,7 +259,6 @@ private:
     float mappingLevels[SYNTH_MAPPING_LEVELS] = {};
     float meterState[SYNTH_SIGNAL_LEVELS] = {};
     synth_feedback_t stagedSnapshot{};
-    bool snapshotStaged = false;
 
     // The default document, kept for state restores.
     std::unique_ptr<synth_document_t> defaultDocument;

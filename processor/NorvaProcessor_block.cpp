@@ -475,10 +475,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
                                            gain, engine.live_patch, pending, blockTime, &activeTuning,
                                            monitored ? meterState : nullptr, engine.monitor_point);
             if (monitored)
-            {
                 std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
-                snapshotStaged = true;
-            }
             voice.mapping_levels = nullptr;
             voice.signal_levels = nullptr;
             if (!active)
