@@ -34,6 +34,14 @@ TEST(ProcessorSine, DefaultPatchNote69Is440HzAtEveryDeviceRate)
         Harness h(false); // the engine's own voice render
         h.prepare(rate, 512);
         h.runMs(600);
+        // The first engine block rebuilt every voice's modules from the patch.
+        const uint8_t oscType = h.p().document.currentPatch.bytes[128];
+        ASSERT_NE(0, oscType);
+        for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        {
+            EXPECT_NE(nullptr, h.p().engine.voices[v].osc[0]) << v;
+            EXPECT_EQ(oscType, h.p().engine.voices[v].osc_types[0]) << v;
+        }
         h.send(juce::MidiMessage::noteOn(1, 69, (uint8_t) 100), 0);
         std::vector<float> left, right;
         const int blocks = (int) std::ceil(rate * 0.8 / 512.0);
