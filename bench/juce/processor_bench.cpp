@@ -12,8 +12,7 @@ namespace
 {
 void sixteenVoices(benchmark::State& state)
 {
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI(); // never shut down at exit
-    (void) juce;
+    const juce::ScopedJuceInitialiser_GUI juce;
     const double rate = (double) state.range(0);
     const int block = 512;
     auto processor = std::make_unique<NorvaProcessor>();

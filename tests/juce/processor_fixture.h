@@ -11,14 +11,10 @@
 
 namespace norva::test
 {
-// One message manager for the whole test program, owned by the test thread,
-// so that "the message thread" is the thread running the tests. It is never
-// shut down: JUCE's shutdown from a static destructor would run after other
-// statics it relies on are gone.
+// The message manager comes from the test environment (processor_environment.cpp).
 inline void ensureMessageManager()
 {
-    static juce::ScopedJuceInitialiser_GUI* init = new juce::ScopedJuceInitialiser_GUI();
-    (void) init;
+    ASSERT_NE(nullptr, juce::MessageManager::getInstanceWithoutCreating());
 }
 
 // Stand-in voice render. Every call is recorded (fixed storage, no allocation).
