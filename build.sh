@@ -81,7 +81,7 @@ case "$cmd" in
             -DNORVA_FUZZ=ON -DNORVA_BUILD_BENCH=OFF -DNORVA_WITH_JUCE=$juce
         cmake --build build-fuzz --target "fuzz_$name" -j "$(jobs)"
         mkdir -p "build-fuzz/corpus/$name"
-        "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+        "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
             "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name"
         ;;
     *)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -221,6 +222,20 @@ bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t&
     const int length = std::min((int) stored, sizeInBytes - 8);
     const auto* text = reinterpret_cast<const char*>(bytes + 8);
     if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return false;
+    // JUCE's XML reader loops forever on a processing instruction or comment
+    // followed by text inside an element. The writer emits neither (nor a
+    // DOCTYPE or CDATA) beyond the leading declaration, so such texts are refused.
+    const std::string_view xmlText(text, strnlen(text, (size_t) length));
+    size_t bodyStart = 0;
+    if (xmlText.starts_with("<?xml"))
+    {
+        const size_t end = xmlText.find("?>");
+        if (end == std::string_view::npos)
+            return false;
+        bodyStart = end + 2;
+    }
+    if (xmlText.find("<?", bodyStart) != std::string_view::npos || xmlText.find("<!", bodyStart) != std::string_view::npos)
         return false;
     auto xml = juce::parseXML(juce::String::fromUTF8(text, length));
     if (xml == nullptr || !xml->hasTagName("State"))

@@ -304,3 +304,25 @@ TEST(State, TextEndingInsideAMultiByteSequenceIsRejected)
     EXPECT_FALSE(synth_state_load(exact.data(), (int) exact.size(), *defaults, *target));
     EXPECT_TRUE(sameDocument(*target, *modifiedDocument()));
 }
+
+TEST(State, ProcessingInstructionsAndCommentsInsideTheTreeAreRefused)
+{
+    // JUCE's reader would loop forever on these; a valid state never holds them.
+    const char* texts[] = {
+        "<?xml version=\"1.0\"?><State><Bank><?pi x?>text</Bank></State>",
+        "<State><Bank><!-- c -->text</Bank></State>",
+        "<!DOCTYPE State><State/>",
+        "<?xml version=\"1.0\" <State/>",
+    };
+    for (const char* t : texts)
+    {
+        auto defaults = defaultDocument();
+        auto target = modifiedDocument();
+        const auto block = wrap(t);
+        EXPECT_FALSE(synth_state_load(block.getData(), (int) block.getSize(), *defaults, *target)) << t;
+        EXPECT_TRUE(sameDocument(*target, *modifiedDocument())) << t;
+    }
+    bool ok = false;
+    restore(wrap("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <State polyphony=\"2\"/>"), &ok);
+    EXPECT_TRUE(ok);
+}
