@@ -43,7 +43,9 @@ TEST(ProcessorResampler, PassThroughAndFrameCounts)
     {
         const int64_t n = synth_resampler_process(&down.r, left, right, 48);
         if (b > 0) // the first call still fills the filter
+        {
             EXPECT_TRUE(n == 44 || n == 45) << "block " << b << ": " << n;
+        }
         total += n;
     }
     EXPECT_NEAR(44100.0, (double) total, 5.0);
