@@ -4,6 +4,7 @@
 #include "tuning/tuning_name.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <cstring>
 #include <string>
@@ -206,11 +207,44 @@ void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest)
     BinaryWrapper::copyXmlToBinary(*synth_state_to_xml(doc), dest);
 }
 
+namespace
+{
+// JUCE 7's XML reader has faults that a corrupt blob can reach: it reads past
+// the end of a text that ends inside a multi-byte UTF-8 sequence or inside an
+// unterminated entity ("&#x" at the end steps over the terminator), and it
+// loops forever on a processing instruction or comment followed by text inside
+// an element. The writer only ever produces well-formed UTF-8, the leading
+// declaration and "&name;" / "&#n;" entities, so any other text is refused.
+bool isSafeForJuceXmlReader(std::string_view text)
+{
+    if (!juce::CharPointer_UTF8::isValidString(text.data(), (int) text.size()))
+        return false;
+    size_t bodyStart = 0;
+    if (text.starts_with("<?xml"))
+    {
+        const size_t end = text.find("?>");
+        if (end == std::string_view::npos)
+            return false;
+        bodyStart = end + 2;
+    }
+    if (text.find("<?", bodyStart) != std::string_view::npos || text.find("<!", bodyStart) != std::string_view::npos)
+        return false;
+    for (size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1))
+    {
+        size_t i = amp + 1;
+        while (i < text.size() && i - amp <= 10 && (std::isalnum((unsigned char) text[i]) || text[i] == '#'))
+            ++i;
+        if (i == amp + 1 || i >= text.size() || text[i] != ';')
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out)
 {
-    // The wrapper of copyXmlToBinary, unwrapped here rather than through
-    // getXmlFromBinary: JUCE's UTF-8 reader runs past the end of a text that
-    // ends inside a multi-byte sequence, so a corrupt blob must be checked first.
+    // The wrapper of copyXmlToBinary is unwrapped here rather than through
+    // getXmlFromBinary, so that the text can be checked before JUCE reads it.
     if (data == nullptr || sizeInBytes <= 8)
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -219,25 +253,13 @@ bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t&
     const uint32_t stored = (uint32_t) bytes[4] | (uint32_t) bytes[5] << 8 | (uint32_t) bytes[6] << 16 | (uint32_t) bytes[7] << 24;
     if (stored == 0 || stored > (uint32_t) std::numeric_limits<int>::max())
         return false;
-    const int length = std::min((int) stored, sizeInBytes - 8);
     const auto* text = reinterpret_cast<const char*>(bytes + 8);
-    if (!juce::CharPointer_UTF8::isValidString(text, length))
+    // The text ends at its length or at its first NUL, as JUCE would read it.
+    const size_t length = strnlen(text, (size_t) std::min((int) stored, sizeInBytes - 8));
+    const std::string_view xmlText(text, length);
+    if (!isSafeForJuceXmlReader(xmlText))
         return false;
-    // JUCE's XML reader loops forever on a processing instruction or comment
-    // followed by text inside an element. The writer emits neither (nor a
-    // DOCTYPE or CDATA) beyond the leading declaration, so such texts are refused.
-    const std::string_view xmlText(text, strnlen(text, (size_t) length));
-    size_t bodyStart = 0;
-    if (xmlText.starts_with("<?xml"))
-    {
-        const size_t end = xmlText.find("?>");
-        if (end == std::string_view::npos)
-            return false;
-        bodyStart = end + 2;
-    }
-    if (xmlText.find("<?", bodyStart) != std::string_view::npos || xmlText.find("<!", bodyStart) != std::string_view::npos)
-        return false;
-    auto xml = juce::parseXML(juce::String::fromUTF8(text, length));
+    auto xml = juce::parseXML(juce::String::fromUTF8(text, (int) length));
     if (xml == nullptr || !xml->hasTagName("State"))
         return false;
     std::memcpy(&out, &defaults, sizeof(out));

@@ -313,6 +313,9 @@ TEST(State, ProcessingInstructionsAndCommentsInsideTheTreeAreRefused)
         "<State><Bank><!-- c -->text</Bank></State>",
         "<!DOCTYPE State><State/>",
         "<?xml version=\"1.0\" <State/>",
+        "<State><Bank>&#x",
+        "<State><Bank>&amp",
+        "<State name=\"a & b\"/>",
     };
     for (const char* t : texts)
     {
@@ -325,4 +328,7 @@ TEST(State, ProcessingInstructionsAndCommentsInsideTheTreeAreRefused)
     bool ok = false;
     restore(wrap("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <State polyphony=\"2\"/>"), &ok);
     EXPECT_TRUE(ok);
+    auto named = restore(wrap("<State><Tunings><Tuning name=\"A &amp; B &#65;\" index=\"0\"/></Tunings></State>"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_STREQ(named->tunings[0].name, "A & B A");
 }
