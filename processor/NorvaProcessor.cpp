@@ -413,6 +413,15 @@ void NorvaProcessor::polyModeThunk(void* user, synth_poly_mode_t mode)
 
 bool NorvaProcessor::park(const ParkedRequest& request)
 {
+    documentLock.set_audio_waiting(true);
+    // Only the latest program change matters: a parked one is replaced.
+    if (request.kind == ParkedRequest::programChange)
+        for (int i = 0; i < parkedCount; ++i)
+            if (auto& r = parked[(parkedHead + i) % parkedCapacity]; r.kind == ParkedRequest::programChange)
+            {
+                r = request;
+                return true;
+            }
     if (parkedCount == parkedCapacity)
     {
         droppedRequests.fetch_add(1, std::memory_order_relaxed);
@@ -449,7 +458,10 @@ bool NorvaProcessor::beginDocumentAccess()
 {
     holdsDocumentLock = documentLock.try_lock();
     if (holdsDocumentLock)
+    {
         applyParked();
+        documentLock.set_audio_waiting(false);
+    }
     return holdsDocumentLock;
 }
 

@@ -1,5 +1,6 @@
 #include "processor/document.h"
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -141,6 +142,19 @@ uint32_t synth_document_move_patch(synth_document_t& doc, synth_undo_ring_t& rin
 
 void synth_document_lock_t::lock() noexcept
 {
+    // A few engine blocks at most: the audio thread takes the lock at its next block.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (audio_waiting())
+    {
+        if (std::chrono::steady_clock::now() >= giveUp)
+        {
+            // The audio thread is not running (device stopped): stop deferring
+            // to it until it parks a request again.
+            set_audio_waiting(false);
+            break;
+        }
+        std::this_thread::yield();
+    }
     for (int spins = 0; !try_lock(); ++spins)
         if (spins > 64)
             std::this_thread::yield();

@@ -85,9 +85,17 @@ class synth_document_lock_t
 {
 public:
     bool try_lock() noexcept { return !flag.test_and_set(std::memory_order_acquire); }
+    // Message thread only. While the audio thread has requests waiting for the
+    // lock, lock() first gives it the chance to take it (for a bounded time),
+    // so a busy message thread cannot starve the audio thread's requests.
     void lock() noexcept;
     void unlock() noexcept { flag.clear(std::memory_order_release); }
 
+    // Audio thread: whether it holds requests that wait for the lock.
+    void set_audio_waiting(bool waiting) noexcept { audioWaiting.store(waiting, std::memory_order_release); }
+    bool audio_waiting() const noexcept { return audioWaiting.load(std::memory_order_acquire); }
+
 private:
     std::atomic_flag flag = ATOMIC_FLAG_INIT;
+    std::atomic<bool> audioWaiting{ false };
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -189,5 +190,33 @@ TEST(DocumentLock, TryLockFailsWhileHeld)
     EXPECT_FALSE(acquired);
     lock.unlock();
     EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
+}
+
+TEST(DocumentLock, MessageThreadLetsAWaitingAudioThreadInFirst)
+{
+    synth_document_lock_t lock;
+    std::atomic<bool> audioGotIt{ false };
+    lock.lock();
+    std::thread audio([&] {
+        // A request arrives while the lock is busy: it is parked and flagged.
+        while (!lock.try_lock())
+            lock.set_audio_waiting(true);
+        audioGotIt = true;
+        lock.set_audio_waiting(false);
+        lock.unlock();
+    });
+    while (!lock.audio_waiting())
+        std::this_thread::yield();
+    lock.unlock();
+    lock.lock(); // must let the audio thread through first
+    EXPECT_TRUE(audioGotIt.load());
+    lock.unlock();
+    audio.join();
+
+    // With no audio thread running, a stale flag costs one bounded wait only.
+    lock.set_audio_waiting(true);
+    lock.lock();
+    EXPECT_FALSE(lock.audio_waiting());
     lock.unlock();
 }
