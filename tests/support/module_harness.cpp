@@ -92,6 +92,17 @@ unsigned char* aligned_inside(std::unique_ptr<unsigned char[]>& buffer, size_t b
     return ::testing::AssertionSuccess();
 }
 
+// What a failure message calls a module of catalogue section `section`.
+const char* module_kind_name(int section)
+{
+    switch (section)
+    {
+    case METAPATCH_SECTION_OSC: return "oscillator";
+    case METAPATCH_SECTION_FX: return "effect";
+    default: return "modulator";
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -181,61 +192,122 @@ void ModuleInputs::modulate(int byte, int slot, float value)
 }
 
 // ---------------------------------------------------------------------------
-// Oscillators
+// ModuleHarnessBase
 // ---------------------------------------------------------------------------
-OscHarness::OscHarness(uint8_t type, std::nullptr_t)
-    : memory_(SYNTH_OSC_OBJECT_BYTES, SYNTH_OSC_SCRATCH_BYTES), type_(type)
+template <class Module, auto Create, auto ClassInfo, int Section, size_t ObjectBytes, size_t ScratchBytes>
+ModuleHarnessBase<Module, Create, ClassInfo, Section, ObjectBytes, ScratchBytes>::ModuleHarnessBase(uint8_t type,
+                                                                                                    std::nullptr_t)
+    : memory_(ObjectBytes, ScratchBytes), type_(type)
 {
-    module_default_record(METAPATCH_SECTION_OSC, type, record);
+    module_default_record(Section, type, record);
     std::memset(zero_, 0, sizeof zero_);
-    std::memset(out_, 0, sizeof out_);
 }
 
-OscHarness::OscHarness(uint8_t type) : OscHarness(type, nullptr)
-{
-    rebuild(type);
-}
-
-OscHarness::~OscHarness()
+template <class Module, auto Create, auto ClassInfo, int Section, size_t ObjectBytes, size_t ScratchBytes>
+ModuleHarnessBase<Module, Create, ClassInfo, Section, ObjectBytes, ScratchBytes>::~ModuleHarnessBase()
 {
     if (object_)
-        object_->~synth_dsp_osc();
+        object_->~Module();
 }
 
-void OscHarness::adopt(synth_dsp_osc* object, size_t object_bytes, size_t scratch_bytes)
+template <class Module, auto Create, auto ClassInfo, int Section, size_t ObjectBytes, size_t ScratchBytes>
+void ModuleHarnessBase<Module, Create, ClassInfo, Section, ObjectBytes, ScratchBytes>::adopt(Module* object,
+                                                                                             size_t object_bytes,
+                                                                                             size_t scratch_bytes)
 {
     object_ = object;
     object_->init(memory_.share());
     memory_.set_extent(object_bytes, scratch_bytes);
 }
 
-void OscHarness::rebuild(uint8_t type)
+template <class Module, auto Create, auto ClassInfo, int Section, size_t ObjectBytes, size_t ScratchBytes>
+void ModuleHarnessBase<Module, Create, ClassInfo, Section, ObjectBytes, ScratchBytes>::rebuild(uint8_t type)
 {
     if (object_)
-        object_->~synth_dsp_osc();
+        object_->~Module();
     object_ = nullptr;
     type_ = type;
     // What the old object left is no longer anyone's: patterns again.
     memory_.fill();
-    object_ = synth_dsp_create_osc(type, memory_.slot(), memory_.share());
+    object_ = Create(type, memory_.slot(), memory_.share());
     synth_dsp_class_info_t info{};
-    if (object_ && synth_dsp_osc_class_info(type, &info))
+    if (object_ && ClassInfo(type, &info))
         memory_.set_extent(info.object_bytes, info.scratch_bytes);
     else if (object_)
         memory_.set_extent(memory_.slot_bytes(), memory_.share_bytes());
 }
 
-::testing::AssertionResult OscHarness::render_block()
+template <class Module, auto Create, auto ClassInfo, int Section, size_t ObjectBytes, size_t ScratchBytes>
+::testing::AssertionResult
+ModuleHarnessBase<Module, Create, ClassInfo, Section, ObjectBytes, ScratchBytes>::has_object() const
 {
     if (!object_)
-        return ::testing::AssertionFailure() << "oscillator type " << (int) type_ << " has no object";
+        return ::testing::AssertionFailure()
+               << module_kind_name(Section) << " type " << (int) type_ << " has no object";
+    return ::testing::AssertionSuccess();
+}
+
+template <class Module, auto Create, auto ClassInfo, int Section, size_t ObjectBytes, size_t ScratchBytes>
+template <class Call>
+::testing::AssertionResult
+ModuleHarnessBase<Module, Create, ClassInfo, Section, ObjectBytes, ScratchBytes>::call_checked(Call&& call, int* block)
+{
+    uint8_t record_before[20];
+    std::memcpy(record_before, record, sizeof record);
+    size_t allocations;
+    {
+        AllocationCounter counter;
+        call();
+        allocations = counter.count();
+    }
+    *block = blocks_++;
+    if (allocations != 0)
+        return ::testing::AssertionFailure() << allocations << " allocations in block " << *block;
+    if (auto r = memory_.check(); !r)
+        return r << " in block " << *block;
+    if (auto r = check_zero(zero_, *block); !r)
+        return r;
+    if (std::memcmp(record_before, record, sizeof record) != 0)
+        return ::testing::AssertionFailure() << "record written in block " << *block;
+    return ::testing::AssertionSuccess();
+}
+
+template class ModuleHarnessBase<synth_dsp_osc, synth_dsp_create_osc, synth_dsp_osc_class_info, METAPATCH_SECTION_OSC,
+                                 SYNTH_OSC_OBJECT_BYTES, SYNTH_OSC_SCRATCH_BYTES>;
+template class ModuleHarnessBase<synth_dsp_fx, synth_dsp_create_fx, synth_dsp_fx_class_info, METAPATCH_SECTION_FX,
+                                 SYNTH_FX_OBJECT_BYTES, SYNTH_FX_SCRATCH_BYTES>;
+template class ModuleHarnessBase<synth_dsp_mod, synth_dsp_create_mod, synth_dsp_mod_class_info, METAPATCH_SECTION_MOD,
+                                 SYNTH_MOD_OBJECT_BYTES, SYNTH_MOD_SCRATCH_BYTES>;
+
+namespace {
+
+// `blocks` blocks of h, handing each one that passed to keep.
+template <class Harness, class Keep>
+::testing::AssertionResult render_blocks(Harness& h, int blocks, Keep keep)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (auto r = h.render_block(); !r)
+            return r;
+        keep();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Oscillators
+// ---------------------------------------------------------------------------
+::testing::AssertionResult OscHarness::render_block()
+{
+    if (auto r = has_object(); !r)
+        return r;
     if (before_block)
-        before_block(blocks_);
+        before_block(blocks_rendered());
     mark(out_, SYNTH_BLOCK_SIZE);
     for (auto& s : scratch_)
         poison(s, SYNTH_BLOCK_SIZE);
-    uint8_t record_before[20];
-    std::memcpy(record_before, record, sizeof record);
 
     synth_dsp_osc_context_t c{};
     c.out = out_;
@@ -257,105 +329,48 @@ void OscHarness::rebuild(uint8_t type)
     c.tuning = tuning;
     c.replicant_record = use_replicant ? replicant_record : nullptr;
 
-    size_t allocations;
-    {
-        AllocationCounter counter;
-        object_->render(&c);
-        allocations = counter.count();
-    }
+    int block;
+    auto r = call_checked([&] { object()->render(&c); }, &block);
     context_level_ = c.level;
-    const int block = blocks_++;
-    if (allocations != 0)
-        return ::testing::AssertionFailure() << allocations << " allocations in block " << block;
-    if (auto r = memory_.check(); !r)
-        return r << " in block " << block;
-    if (auto r = check_zero(zero_, block); !r)
+    if (!r)
         return r;
-    if (std::memcmp(record_before, record, sizeof record) != 0)
-        return ::testing::AssertionFailure() << "record written in block " << block;
     return check_outputs("out", out_, SYNTH_BLOCK_SIZE, block, true);
 }
 
 ::testing::AssertionResult OscHarness::render(int blocks, std::vector<float>* samples)
 {
-    for (int b = 0; b < blocks; ++b)
-    {
-        if (auto r = render_block(); !r)
-            return r;
+    return render_blocks(*this, blocks, [&] {
         if (samples)
             samples->insert(samples->end(), out_, out_ + SYNTH_BLOCK_SIZE);
-    }
-    return ::testing::AssertionSuccess();
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Effects
 // ---------------------------------------------------------------------------
-FxHarness::FxHarness(uint8_t type, std::nullptr_t) : memory_(SYNTH_FX_OBJECT_BYTES, SYNTH_FX_SCRATCH_BYTES), type_(type)
+void FxHarness::default_feed(int block, float* main, float* aux)
 {
-    module_default_record(METAPATCH_SECTION_FX, type, record);
-    std::memset(zero_, 0, sizeof zero_);
-    std::memset(main_, 0, sizeof main_);
-    std::memset(aux_, 0, sizeof aux_);
-    feed = [](int block, float* main, float* aux) {
-        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        {
-            const double t = (double) (block * SYNTH_BLOCK_SIZE + n) / SYNTH_SAMPLE_RATE;
-            main[n] = (float) (0.5 * std::sin(2.0 * std::numbers::pi * 220.0 * t));
-            aux[n] = (float) (0.25 * std::sin(2.0 * std::numbers::pi * 330.0 * t));
-        }
-    };
-}
-
-FxHarness::FxHarness(uint8_t type) : FxHarness(type, nullptr)
-{
-    rebuild(type);
-}
-
-FxHarness::~FxHarness()
-{
-    if (object_)
-        object_->~synth_dsp_fx();
-}
-
-void FxHarness::adopt(synth_dsp_fx* object, size_t object_bytes, size_t scratch_bytes)
-{
-    object_ = object;
-    object_->init(memory_.share());
-    memory_.set_extent(object_bytes, scratch_bytes);
-}
-
-void FxHarness::rebuild(uint8_t type)
-{
-    if (object_)
-        object_->~synth_dsp_fx();
-    object_ = nullptr;
-    type_ = type;
-    // What the old object left is no longer anyone's: patterns again.
-    memory_.fill();
-    object_ = synth_dsp_create_fx(type, memory_.slot(), memory_.share());
-    synth_dsp_class_info_t info{};
-    if (object_ && synth_dsp_fx_class_info(type, &info))
-        memory_.set_extent(info.object_bytes, info.scratch_bytes);
-    else if (object_)
-        memory_.set_extent(memory_.slot_bytes(), memory_.share_bytes());
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const double t = (double) (block * SYNTH_BLOCK_SIZE + n) / SYNTH_SAMPLE_RATE;
+        main[n] = (float) (0.5 * std::sin(2.0 * std::numbers::pi * 220.0 * t));
+        aux[n] = (float) (0.25 * std::sin(2.0 * std::numbers::pi * 330.0 * t));
+    }
 }
 
 ::testing::AssertionResult FxHarness::render_block()
 {
-    if (!object_)
-        return ::testing::AssertionFailure() << "effect type " << (int) type_ << " has no object";
+    if (auto r = has_object(); !r)
+        return r;
     if (feed)
-        feed(blocks_, main_, aux_);
+        feed(blocks_rendered(), main_, aux_);
     if (before_block)
-        before_block(blocks_);
+        before_block(blocks_rendered());
     poison(scratch_, SYNTH_BLOCK_SIZE);
     poison(scratch2_[0], SYNTH_BLOCK_SIZE);
     poison(scratch2_[1], SYNTH_BLOCK_SIZE);
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
         input_mono_[n] = (input_left[n] + input_right[n]) * 0.5f;
-    uint8_t record_before[20];
-    std::memcpy(record_before, record, sizeof record);
 
     synth_dsp_fx_context_t c{};
     c.main = main_;
@@ -379,21 +394,9 @@ void FxHarness::rebuild(uint8_t type)
     c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
     c.clock_ticks = clock_ticks;
 
-    size_t allocations;
-    {
-        AllocationCounter counter;
-        object_->process(&c);
-        allocations = counter.count();
-    }
-    const int block = blocks_++;
-    if (allocations != 0)
-        return ::testing::AssertionFailure() << allocations << " allocations in block " << block;
-    if (auto r = memory_.check(); !r)
-        return r << " in block " << block;
-    if (auto r = check_zero(zero_, block); !r)
+    int block;
+    if (auto r = call_checked([&] { object()->process(&c); }, &block); !r)
         return r;
-    if (std::memcmp(record_before, record, sizeof record) != 0)
-        return ::testing::AssertionFailure() << "record written in block " << block;
     if (auto r = check_outputs("main", main_, SYNTH_BLOCK_SIZE, block, false); !r)
         return r;
     return check_outputs("aux", aux_, SYNTH_BLOCK_SIZE, block, false);
@@ -401,74 +404,25 @@ void FxHarness::rebuild(uint8_t type)
 
 ::testing::AssertionResult FxHarness::render(int blocks, std::vector<float>* main, std::vector<float>* aux)
 {
-    for (int b = 0; b < blocks; ++b)
-    {
-        if (auto r = render_block(); !r)
-            return r;
+    return render_blocks(*this, blocks, [&] {
         if (main)
             main->insert(main->end(), main_, main_ + SYNTH_BLOCK_SIZE);
         if (aux)
             aux->insert(aux->end(), aux_, aux_ + SYNTH_BLOCK_SIZE);
-    }
-    return ::testing::AssertionSuccess();
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Modulators
 // ---------------------------------------------------------------------------
-ModHarness::ModHarness(uint8_t type, std::nullptr_t)
-    : memory_(SYNTH_MOD_OBJECT_BYTES, SYNTH_MOD_SCRATCH_BYTES), type_(type)
-{
-    module_default_record(METAPATCH_SECTION_MOD, type, record);
-    std::memset(zero_, 0, sizeof zero_);
-    std::memset(main_bus, 0, sizeof main_bus);
-    std::memset(aux_bus, 0, sizeof aux_bus);
-}
-
-ModHarness::ModHarness(uint8_t type) : ModHarness(type, nullptr)
-{
-    rebuild(type);
-}
-
-ModHarness::~ModHarness()
-{
-    if (object_)
-        object_->~synth_dsp_mod();
-}
-
-void ModHarness::adopt(synth_dsp_mod* object, size_t object_bytes, size_t scratch_bytes)
-{
-    object_ = object;
-    object_->init(memory_.share());
-    memory_.set_extent(object_bytes, scratch_bytes);
-}
-
-void ModHarness::rebuild(uint8_t type)
-{
-    if (object_)
-        object_->~synth_dsp_mod();
-    object_ = nullptr;
-    type_ = type;
-    // What the old object left is no longer anyone's: patterns again.
-    memory_.fill();
-    object_ = synth_dsp_create_mod(type, memory_.slot(), memory_.share());
-    synth_dsp_class_info_t info{};
-    if (object_ && synth_dsp_mod_class_info(type, &info))
-        memory_.set_extent(info.object_bytes, info.scratch_bytes);
-    else if (object_)
-        memory_.set_extent(memory_.slot_bytes(), memory_.share_bytes());
-}
-
 ::testing::AssertionResult ModHarness::render_block()
 {
-    if (!object_)
-        return ::testing::AssertionFailure() << "modulator type " << (int) type_ << " has no object";
+    if (auto r = has_object(); !r)
+        return r;
     if (clear_triggers)
         std::memset(triggers, 0, sizeof triggers);
     if (before_block)
-        before_block(blocks_);
-    uint8_t record_before[20];
-    std::memcpy(record_before, record, sizeof record);
+        before_block(blocks_rendered());
 
     synth_dsp_mod_context_t c{};
     c.out = module_marker();
@@ -486,35 +440,20 @@ void ModHarness::rebuild(uint8_t type)
     c.slots = &slots;
     c.clock_ticks = clock_ticks;
 
-    size_t allocations;
-    {
-        AllocationCounter counter;
-        object_->process(&c);
-        allocations = counter.count();
-    }
+    int block;
+    auto r = call_checked([&] { object()->process(&c); }, &block);
     out_ = c.out;
-    const int block = blocks_++;
-    if (allocations != 0)
-        return ::testing::AssertionFailure() << allocations << " allocations in block " << block;
-    if (auto r = memory_.check(); !r)
-        return r << " in block " << block;
-    if (auto r = check_zero(zero_, block); !r)
+    if (!r)
         return r;
-    if (std::memcmp(record_before, record, sizeof record) != 0)
-        return ::testing::AssertionFailure() << "record written in block " << block;
     return check_outputs("out", &out_, 1, block, true);
 }
 
 ::testing::AssertionResult ModHarness::render(int blocks, std::vector<float>* values)
 {
-    for (int b = 0; b < blocks; ++b)
-    {
-        if (auto r = render_block(); !r)
-            return r;
+    return render_blocks(*this, blocks, [&] {
         if (values)
             values->push_back(out_);
-    }
-    return ::testing::AssertionSuccess();
+    });
 }
 
 // ---------------------------------------------------------------------------

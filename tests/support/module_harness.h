@@ -23,6 +23,8 @@
 //     norva::test::OscHarness h(std::in_place_type<my_osc>, 27);
 #include "dsp/conventions.h"
 #include "engine/dsp_contract.h"
+#include "engine/dsp_factories.h"
+#include "patch/patch.h"
 
 #include <gtest/gtest.h>
 
@@ -91,27 +93,72 @@ struct ModuleInputs
 };
 
 // ---------------------------------------------------------------------------
-// Oscillators
+// What every harness shares: the slot memory, the default record, building
+// the object (through the factory or directly), destroying it and the checks
+// around each call of the class. Module is the kind's base class, Create its
+// factory, ClassInfo its extent lookup, Section its catalogue section, the
+// sizes those of a voice's slot.
 // ---------------------------------------------------------------------------
-class OscHarness : public ModuleInputs
+template <class Module, auto Create, auto ClassInfo, int Section, size_t ObjectBytes, size_t ScratchBytes>
+class ModuleHarnessBase : public ModuleInputs
 {
 public:
-    // Builds type `type` through synth_dsp_create_osc with the catalogue's
+    // Builds type `type` through the kind's factory with the catalogue's
     // default record; object() is null when the type has no class.
-    explicit OscHarness(uint8_t type);
+    explicit ModuleHarnessBase(uint8_t type) : ModuleHarnessBase(type, nullptr) { rebuild(type); }
     // Builds class T directly; the record takes the defaults of `type`.
     template <class T>
-    OscHarness(std::in_place_type_t<T>, uint8_t type) : OscHarness(type, nullptr)
+    ModuleHarnessBase(std::in_place_type_t<T>, uint8_t type) : ModuleHarnessBase(type, nullptr)
     {
         T* object = ::new (memory_.slot()) T();
         adopt(object, sizeof(T), synth_dsp_scratch_bytes_of<T>());
     }
-    ~OscHarness();
+    ~ModuleHarnessBase();
+    ModuleHarnessBase(const ModuleHarnessBase&) = delete;
+    ModuleHarnessBase& operator=(const ModuleHarnessBase&) = delete;
 
-    synth_dsp_osc* object() { return object_; }
+    // Null when the type has no class.
+    Module* object() { return object_; }
     template <class T> T* as() { return static_cast<T*>(object_); }
     // Destroys the object and builds `type` afresh in the same memory.
     void rebuild(uint8_t type);
+    int blocks_rendered() const { return blocks_; }
+
+protected:
+    // Failure when there is no object to call.
+    ::testing::AssertionResult has_object() const;
+    // One call of the class, counting allocations, then the checks every
+    // kind makes: no allocation, nothing written outside the extent, the zero
+    // buffer and the record intact. *block is the number of the block.
+    template <class Call> ::testing::AssertionResult call_checked(Call&& call, int* block);
+
+    float zero_[SYNTH_BLOCK_SIZE];
+
+private:
+    // The default record and an empty slot, no object yet.
+    ModuleHarnessBase(uint8_t type, std::nullptr_t);
+    void adopt(Module* object, size_t object_bytes, size_t scratch_bytes);
+
+    ModuleMemory memory_;
+    Module* object_ = nullptr;
+    uint8_t type_;
+    int blocks_ = 0;
+};
+
+using OscHarnessBase = ModuleHarnessBase<synth_dsp_osc, synth_dsp_create_osc, synth_dsp_osc_class_info,
+                                         METAPATCH_SECTION_OSC, SYNTH_OSC_OBJECT_BYTES, SYNTH_OSC_SCRATCH_BYTES>;
+using FxHarnessBase = ModuleHarnessBase<synth_dsp_fx, synth_dsp_create_fx, synth_dsp_fx_class_info,
+                                        METAPATCH_SECTION_FX, SYNTH_FX_OBJECT_BYTES, SYNTH_FX_SCRATCH_BYTES>;
+using ModHarnessBase = ModuleHarnessBase<synth_dsp_mod, synth_dsp_create_mod, synth_dsp_mod_class_info,
+                                         METAPATCH_SECTION_MOD, SYNTH_MOD_OBJECT_BYTES, SYNTH_MOD_SCRATCH_BYTES>;
+
+// ---------------------------------------------------------------------------
+// Oscillators
+// ---------------------------------------------------------------------------
+class OscHarness : public OscHarnessBase
+{
+public:
+    using OscHarnessBase::OscHarnessBase;
 
     // Context fields; the harness fills the rest.
     float level = 1.0f;
@@ -133,46 +180,26 @@ public:
     const float* out() const { return out_; }
     // The level the class left in the context after the last render.
     float context_level() const { return context_level_; }
-    int blocks_rendered() const { return blocks_; }
 
 private:
-    OscHarness(uint8_t type, std::nullptr_t);
-    void adopt(synth_dsp_osc* object, size_t object_bytes, size_t scratch_bytes);
-
-    ModuleMemory memory_;
-    synth_dsp_osc* object_ = nullptr;
-    uint8_t type_;
-    float out_[SYNTH_BLOCK_SIZE];
+    float out_[SYNTH_BLOCK_SIZE] = {};
     float scratch_[4][SYNTH_BLOCK_SIZE];
-    float zero_[SYNTH_BLOCK_SIZE];
     float context_level_ = 0.0f;
-    int blocks_ = 0;
 };
 
 // ---------------------------------------------------------------------------
 // Effects
 // ---------------------------------------------------------------------------
-class FxHarness : public ModuleInputs
+class FxHarness : public FxHarnessBase
 {
 public:
-    explicit FxHarness(uint8_t type);
-    template <class T>
-    FxHarness(std::in_place_type_t<T>, uint8_t type) : FxHarness(type, nullptr)
-    {
-        T* object = ::new (memory_.slot()) T();
-        adopt(object, sizeof(T), synth_dsp_scratch_bytes_of<T>());
-    }
-    ~FxHarness();
-
-    synth_dsp_fx* object() { return object_; }
-    template <class T> T* as() { return static_cast<T*>(object_); }
-    void rebuild(uint8_t type);
+    using FxHarnessBase::FxHarnessBase;
 
     float expressions[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     uint8_t module_code = 11;
     // Fills the two buses before every block; by default main carries a
     // 0.5-amplitude 220 Hz sine and aux a 0.25-amplitude 330 Hz sine.
-    std::function<void(int block, float* main, float* aux)> feed;
+    std::function<void(int block, float* main, float* aux)> feed = default_feed;
     std::function<void(int)> before_block;
 
     ::testing::AssertionResult render_block();
@@ -182,48 +209,30 @@ public:
 
     const float* main() const { return main_; }
     const float* aux() const { return aux_; }
-    int blocks_rendered() const { return blocks_; }
 
 private:
-    FxHarness(uint8_t type, std::nullptr_t);
-    void adopt(synth_dsp_fx* object, size_t object_bytes, size_t scratch_bytes);
+    static void default_feed(int block, float* main, float* aux);
 
-    ModuleMemory memory_;
-    synth_dsp_fx* object_ = nullptr;
-    uint8_t type_;
-    float main_[SYNTH_BLOCK_SIZE];
-    float aux_[SYNTH_BLOCK_SIZE];
+    float main_[SYNTH_BLOCK_SIZE] = {};
+    float aux_[SYNTH_BLOCK_SIZE] = {};
     float scratch_[SYNTH_BLOCK_SIZE];
     float scratch2_[2][SYNTH_BLOCK_SIZE];
     float input_mono_[SYNTH_BLOCK_SIZE];
-    float zero_[SYNTH_BLOCK_SIZE];
-    int blocks_ = 0;
 };
 
 // ---------------------------------------------------------------------------
 // Modulators
 // ---------------------------------------------------------------------------
-class ModHarness : public ModuleInputs
+class ModHarness : public ModHarnessBase
 {
 public:
-    explicit ModHarness(uint8_t type);
-    template <class T>
-    ModHarness(std::in_place_type_t<T>, uint8_t type) : ModHarness(type, nullptr)
-    {
-        T* object = ::new (memory_.slot()) T();
-        adopt(object, sizeof(T), synth_dsp_scratch_bytes_of<T>());
-    }
-    ~ModHarness();
-
-    synth_dsp_mod* object() { return object_; }
-    template <class T> T* as() { return static_cast<T*>(object_); }
-    void rebuild(uint8_t type);
+    using ModHarnessBase::ModHarnessBase;
 
     uint8_t module_code = 16;
     // The five audio buffers: [0] stays silent, [1] [2] follow input_left
     // and input_right, [3] [4] are the buses after the effects.
-    float main_bus[SYNTH_BLOCK_SIZE];
-    float aux_bus[SYNTH_BLOCK_SIZE];
+    float main_bus[SYNTH_BLOCK_SIZE] = {};
+    float aux_bus[SYNTH_BLOCK_SIZE] = {};
     std::function<void(int)> before_block;
     // When true (the default) the trigger flags are cleared before each
     // block's before_block, as the voice turns them into next block's events.
@@ -233,18 +242,9 @@ public:
     ::testing::AssertionResult render(int blocks, std::vector<float>* values = nullptr);
 
     float out() const { return out_; }
-    int blocks_rendered() const { return blocks_; }
 
 private:
-    ModHarness(uint8_t type, std::nullptr_t);
-    void adopt(synth_dsp_mod* object, size_t object_bytes, size_t scratch_bytes);
-
-    ModuleMemory memory_;
-    synth_dsp_mod* object_ = nullptr;
-    uint8_t type_;
-    float zero_[SYNTH_BLOCK_SIZE];
     float out_ = 0.0f;
-    int blocks_ = 0;
 };
 
 // ---------------------------------------------------------------------------
