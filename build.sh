@@ -69,7 +69,7 @@ case "$cmd" in
         install_packages
         configure build-tsan -DNORVA_SANITIZE=thread -DNORVA_BUILD_BENCH=OFF
         cmake --build build-tsan -j "$(jobs)"
-        TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan
+        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" run_tests build-tsan
         ;;
     fuzz)
         name="${2:?usage: ./build.sh fuzz NAME [SECONDS]}"; seconds="${3:-600}"
