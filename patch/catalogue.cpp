@@ -56,14 +56,18 @@ constexpr metapatch_page_t make_page(const char* title, int page)
 } // namespace
 
 constinit const metapatch_section_t metapatch_sections[METAPATCH_SECTION_COUNT] = {
-    { "general", "General", metapatch_general_types, METAPATCH_GENERAL_TYPE_COUNT, 8, 16, 0, 0 },
-    { "osc", "Oscillators", metapatch_osc_types, METAPATCH_OSC_TYPE_COUNT, 3, 20, 1, 1 },
-    { "fx", "Effects", metapatch_fx_types, METAPATCH_FX_TYPE_COUNT, 5, 20, 1, 1 },
-    { "mod", "Modulators", metapatch_mod_types, METAPATCH_MOD_TYPE_COUNT, 16, 20, 1, 1 },
-    { "mappings", "Mappings", metapatch_mapping_types, METAPATCH_MAPPING_TYPE_COUNT, 32, 11, 0, 1 },
+    { "general", "General", metapatch_general_types, METAPATCH_GENERAL_TYPE_COUNT, metapatch_section_slots[0], metapatch_section_stride[0], 0, 0 },
+    { "osc", "Oscillators", metapatch_osc_types, METAPATCH_OSC_TYPE_COUNT, metapatch_section_slots[1], metapatch_section_stride[1], 1, 1 },
+    { "fx", "Effects", metapatch_fx_types, METAPATCH_FX_TYPE_COUNT, metapatch_section_slots[2], metapatch_section_stride[2], 1, 1 },
+    { "mod", "Modulators", metapatch_mod_types, METAPATCH_MOD_TYPE_COUNT, metapatch_section_slots[3], metapatch_section_stride[3], 1, 1 },
+    { "mappings", "Mappings", metapatch_mapping_types, METAPATCH_MAPPING_TYPE_COUNT, metapatch_section_slots[4], metapatch_section_stride[4], 0, 1 },
 };
 
-constinit const uint64_t metapatch_section_offsets[METAPATCH_SECTION_COUNT] = { 0, 128, 188, 288, 608 };
+// The catalogue's 64-bit form of the patch geometry in patch.h.
+constinit const uint64_t metapatch_section_offsets[METAPATCH_SECTION_COUNT] = {
+    metapatch_section_offset[0], metapatch_section_offset[1], metapatch_section_offset[2],
+    metapatch_section_offset[3], metapatch_section_offset[4]
+};
 
 constinit const metapatch_slot_table_t metapatch_module_index_by_coords = make_index_by_coords();
 constinit const metapatch_slot_table_t metapatch_module_code_by_coords = make_code_by_coords();

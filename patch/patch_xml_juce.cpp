@@ -5,14 +5,18 @@
 
 #include <cstring>
 
+juce::String metapatch_latin1_to_string(const char* bytes, size_t maxBytes)
+{
+    juce::String s;
+    if (bytes != nullptr)
+        for (size_t k = 0; k < maxBytes && bytes[k] != 0; ++k)
+            s += (juce::juce_wchar) (uint8_t) bytes[k];
+    return s;
+}
+
 juce::String metapatch_name_to_string(const metapatch_patch_t& patch)
 {
-    // Per byte: juce::String(const char*) would read the bytes as UTF-8/ASCII.
-    juce::String s;
-    const char* name = patch.name();
-    for (size_t k = 0; k < METAPATCH_NAME_SIZE - 1 && name[k]; ++k)
-        s += juce::String::charToString((juce::juce_wchar) (uint8_t) name[k]);
-    return s;
+    return metapatch_latin1_to_string(patch.name(), METAPATCH_NAME_SIZE - 1);
 }
 
 static bool is_default_empty_patch(const metapatch_patch_t& patch)

@@ -23,5 +23,9 @@ std::unique_ptr<juce::XmlElement> metapatch_to_xml(const metapatch_patch_t& patc
 // was and returns false.
 bool metapatch_from_xml(const juce::XmlElement& element, metapatch_patch_t& patch, const juce::String& tag);
 
+// Latin-1 bytes (up to the first NUL or maxBytes) as text, one character per
+// byte: juce::String(const char*) would read them as UTF-8.
+juce::String metapatch_latin1_to_string(const char* bytes, size_t maxBytes);
+
 // The name as text, converting each Latin-1 byte to its character.
 juce::String metapatch_name_to_string(const metapatch_patch_t& patch);

@@ -1,5 +1,9 @@
 #include "processor/NOEAudioParameter.h"
 
+#include "patch/patch_xml_juce.h"
+
+#include <cstring>
+
 #include "patch/formatters.h"
 
 #include <cmath>
@@ -74,11 +78,7 @@ namespace
 {
 juce::String fromLatin1(const char* s)
 {
-    juce::String out;
-    if (s != nullptr)
-        for (; *s != 0; ++s)
-            out += (juce::juce_wchar) (uint8_t) *s;
-    return out;
+    return metapatch_latin1_to_string(s, s != nullptr ? std::strlen(s) : 0);
 }
 
 const metapatch_module_type_t* generalTypeFor(metapatch_param_coords_t c)

@@ -1,5 +1,7 @@
 #include "processor/NorvaProcessor.h"
 
+#include "patch/patch_xml_juce.h"
+
 #include "engine/midi_interpreter.h"
 #include "patch/default_patch.h"
 #include "patch/factory_bank.h"
@@ -337,13 +339,7 @@ void NorvaProcessor::resolveActiveTuning()
 
 juce::String NorvaProcessor::getCurrentPatchName()
 {
-    const metapatch_patch_t p = copyCurrentPatch();
-    char name[18];
-    metapatch_get_name(name, &p);
-    juce::String out;
-    for (int i = 0; i < 17 && name[i] != 0; ++i)
-        out += (juce::juce_wchar) (uint8_t) name[i];
-    return out;
+    return metapatch_name_to_string(copyCurrentPatch());
 }
 
 metapatch_patch_t NorvaProcessor::copyCurrentPatch()
@@ -382,10 +378,7 @@ const juce::String NorvaProcessor::getProgramName(int index)
             (uint64_t) index == document.bankIndex ? document.currentPatch : document.bank[index];
         std::memcpy(name, p.name(), sizeof name);
     }
-    juce::String out;
-    for (size_t i = 0; i < sizeof name && name[i] != 0; ++i)
-        out += (juce::juce_wchar) (uint8_t) name[i];
-    return out;
+    return metapatch_latin1_to_string(name, sizeof name);
 }
 
 // ---------------------------------------------------------------------------
