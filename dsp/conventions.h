@@ -6,7 +6,7 @@
 // in a factory row (fits its slot, fits its scratch share).
 #include "engine/dsp_contract.h"
 #include "engine/oversampling.h"
-#include "engine/tables.h"
+#include "base/tables.h"
 #include "tuning/tuning_slot.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "engine/envelope.h"
 
-#include "engine/tables.h"
+#include "base/tables.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/formant_step.h"
 
-#include "engine/tables.h"
+#include "base/tables.h"
 
 const int16_t synth_dsp_formant_grid[5][5][10] = {
     {

@@ -1,7 +1,7 @@
 #include "engine/lfo.h"
 
-#include "engine/random_table.h"
-#include "engine/tables.h"
+#include "base/random_table.h"
+#include "base/tables.h"
 
 namespace {
 

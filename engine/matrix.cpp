@@ -1,6 +1,6 @@
 #include "engine/matrix.h"
 
-#include "engine/tables.h"
+#include "base/tables.h"
 #include "patch/catalogue.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // voice allocation, key states, control records, clock counts and the engine
 // callbacks. Audio thread only; never allocates.
 #include "engine/engine_records.h"
-#include "engine/midi_message.h"
+#include "base/midi_message.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/resonator_cores.h"
 
-#include "engine/random_table.h"
-#include "engine/tables.h"
+#include "base/random_table.h"
+#include "base/tables.h"
 
 #include <cmath>
 #include <cstring>

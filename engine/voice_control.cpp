@@ -2,8 +2,8 @@
 
 #include "engine/envelope.h"
 #include "engine/matrix.h"
-#include "engine/random_table.h"
-#include "engine/tables.h"
+#include "base/random_table.h"
+#include "base/tables.h"
 #include "engine/voice_modules.h"
 #include "patch/catalogue.h"
 

@@ -1,7 +1,7 @@
 #include "engine/voice_render.h"
 
 #include "engine/matrix.h"
-#include "engine/random_table.h"
+#include "base/random_table.h"
 #include "engine/reverb_core.h"
 #include "engine/voice_control.h"
 #include "patch/catalogue.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/tables.h"
+#include "base/tables.h"
 
 constinit const uint8_t metapatch_cellular_automaton_rules[METAPATCH_CELLULAR_AUTOMATON_RULE_COUNT] = {
     0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  18,  19,  22,

@@ -1,6 +1,6 @@
 #include "patch/patch_file.h"
 
-#include "engine/midi_message.h"
+#include "base/midi_message.h"
 #include "patch/patch_record.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/random_table.h"
+#include "base/random_table.h"
 #include "patch/default_patch.h"
 #include "patch/load_estimate.h"
 #include "patch/mapping_ops.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The engine block's output stage: the gain curve applied to the MIDI volume
 // and the standalone application's soft clipper.
-#include "engine/dsp_math.h"
-#include "engine/tables.h"
+#include "base/dsp_math.h"
+#include "base/tables.h"
 
 #include <cmath>
 

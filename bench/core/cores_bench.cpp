@@ -3,7 +3,7 @@
 #include "engine/oversampling.h"
 #include "engine/resonator_cores.h"
 #include "engine/reverb_core.h"
-#include "engine/tables.h"
+#include "base/tables.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "dsp/osc/basic.h"
 
 #include "dsp/conventions.h"
-#include "engine/random_table.h"
-#include "engine/tables.h"
+#include "base/random_table.h"
+#include "base/tables.h"
 
 void synth_dsp_osc_sine::render(synth_dsp_osc_context_t* context)
 {

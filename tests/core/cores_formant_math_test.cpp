@@ -1,6 +1,6 @@
-#include "engine/dsp_math.h"
+#include "base/dsp_math.h"
 #include "engine/formant_step.h"
-#include "engine/tables.h"
+#include "base/tables.h"
 
 #include <gtest/gtest.h>
 

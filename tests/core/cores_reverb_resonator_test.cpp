@@ -1,4 +1,4 @@
-#include "engine/random_table.h"
+#include "base/random_table.h"
 #include "engine/resonator_cores.h"
 #include "engine/reverb_core.h"
 

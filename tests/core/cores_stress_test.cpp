@@ -6,10 +6,10 @@
 #include "engine/formant_step.h"
 #include "engine/lfo.h"
 #include "engine/oversampling.h"
-#include "engine/random_table.h"
+#include "base/random_table.h"
 #include "engine/resonator_cores.h"
 #include "engine/reverb_core.h"
-#include "engine/tables.h"
+#include "base/tables.h"
 #include "support/alloc_counter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/tables.h"
+#include "base/tables.h"
 #include "patch/default_patch.h"
 #include "patch/formatters.h"
 

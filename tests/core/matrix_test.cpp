@@ -1,7 +1,7 @@
 // The modulation matrix: range, curve, smoothing, sidechain, slots,
 // destinations, order, report and restore.
 #include "engine/matrix.h"
-#include "engine/tables.h"
+#include "base/tables.h"
 #include "voice_fixture.h"
 
 #include <cmath>

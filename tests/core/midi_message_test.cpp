@@ -1,4 +1,4 @@
-#include "engine/midi_message.h"
+#include "base/midi_message.h"
 #include "tuning/tuning_slot.h"
 
 #include <gtest/gtest.h>

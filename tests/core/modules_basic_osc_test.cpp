@@ -1,8 +1,8 @@
 // The basic waveforms and noise: pitch, starting state, the square's width,
 // band limiting, and the noise as a function of the random table.
 #include "dsp/osc/basic.h"
-#include "engine/random_table.h"
-#include "engine/tables.h"
+#include "base/random_table.h"
+#include "base/tables.h"
 #include "patch/catalogue.h"
 #include "support/module_harness.h"
 

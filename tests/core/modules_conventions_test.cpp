@@ -2,7 +2,7 @@
 // block ramp, the effects' bus, send, dry/wet, fade-in, tuned note and
 // oversampling, and the modulators' record-byte reads.
 #include "dsp/conventions.h"
-#include "engine/tables.h"
+#include "base/tables.h"
 #include "tuning/tuning_slot.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "engine/random_table.h"
+#include "base/random_table.h"
 #include "patch/default_patch.h"
 #include "patch/load_estimate.h"
 #include "patch/randomizer.h"

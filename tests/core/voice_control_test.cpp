@@ -2,7 +2,7 @@
 // bend, tuning, velocity envelope, controls and chords, macros with morph and
 // the modulators.
 #include "engine/matrix.h"
-#include "engine/tables.h"
+#include "base/tables.h"
 #include "voice_fixture.h"
 
 #include <cmath>

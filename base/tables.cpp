@@ -1,4 +1,4 @@
-#include "engine/tables.h"
+#include "base/tables.h"
 
 // Clock ticks at 24 per quarter note: 4/1, 3/1, 2/1, 1/1, 1/2, 1/2T, 1/4,
 // 1/4T, 1/8, 1/8T, 1/16, 1/16T, 1/32, 1/32T.

@@ -1,4 +1,4 @@
-#include "engine/midi_message.h"
+#include "base/midi_message.h"
 
 int synth_midi_message_length(uint8_t status)
 {

@@ -1,4 +1,4 @@
-#include "engine/random_table.h"
+#include "base/random_table.h"
 
 #include <random>
 #include <sys/random.h>
