@@ -1,0 +1,141 @@
+// Audio followers: the envelope follower's steady level, rise and fall
+// times, the timbre follower's response to brightness, and the drum
+// trigger's onsets.
+#include "dsp/mod/followers.h"
+#include "base/tables.h"
+#include "support/module_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using norva::test::ModHarness;
+
+constexpr uint8_t kEnvelope = 10, kTimbre = 11, kDrum = 12;
+
+// Fills input_left with a sine of amplitude a at f Hz, continuing from block b.
+void sine(ModHarness& h, int b, double f, float a)
+{
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        h.input_left[n] = a * (float) std::sin(2.0 * M_PI * f * (double) (b * SYNTH_BLOCK_SIZE + n) / 48000.0);
+}
+
+TEST(Followers, InputByteFiveOrMoreOutputsZeroAndKeepsState)
+{
+    for (uint8_t type : {kEnvelope, kTimbre, kDrum})
+    {
+        SCOPED_TRACE((int) type);
+        ModHarness h(type);
+        h.record[1] = SYNTH_AUDIO_INPUT_LEFT;
+        h.before_block = [&](int b) { sine(h, b, 3000.0, b < 50 || b % 20 ? 0.0f : 0.8f); };
+        ASSERT_TRUE(h.render(100));
+        h.record[1] = 5;
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(10, &y));
+        for (float v : y)
+            EXPECT_EQ(v, 0.0f);
+    }
+    // The 48th roots of the glide table's own entries.
+    EXPECT_NEAR(synth_dsp_mod_follower_sample_coef(1.0f), 0.9553220f, 2e-5);
+    EXPECT_NEAR(synth_dsp_mod_follower_sample_coef(64.0f), 0.99943328f, 5e-7);
+    EXPECT_EQ(synth_dsp_mod_follower_sample_coef(0.0f), 0.0f);
+}
+
+TEST(Followers, EnvelopeFollowerLevelRiseAndFall)
+{
+    // A steady |x| = 0.25 settles at sqrt = 0.5; floor 6 and gain 32 give
+    // (0.5 - 0.0468281) / (1 - 0.0468281).
+    {
+        ModHarness h(kEnvelope);
+        h.record[1] = SYNTH_AUDIO_INPUT_LEFT;
+        for (float& x : h.input_left)
+            x = -0.25f;
+        ASSERT_TRUE(h.render(2));
+        EXPECT_NEAR(h.out(), (0.5 - 6 * 0.0078046876) / (1 - 6 * 0.0078046876), 1e-5); // rise 0: at once
+        h.record[4] = 127;                                                               // floor 0.999
+        h.record[5] = 127;                                                               // gain 4
+        ASSERT_TRUE(h.render(1));
+        EXPECT_EQ(h.out(), 0.0f);
+    }
+    // Fall time: from 0.5 to a thousandth in the smoothing time of the byte.
+    for (uint8_t fall : {40, 95})
+    {
+        SCOPED_TRACE((int) fall);
+        ModHarness h(kEnvelope);
+        h.record[1] = SYNTH_AUDIO_INPUT_LEFT;
+        h.record[3] = fall;
+        h.record[4] = 0;
+        for (float& x : h.input_left)
+            x = 0.25f;
+        ASSERT_TRUE(h.render(2));
+        EXPECT_NEAR(h.out(), 0.5f, 1e-6);
+        for (float& x : h.input_left)
+            x = 0.0f;
+        int blocks = 0;
+        while (h.out() > 0.5f / 1000.0f && blocks < 20000)
+        {
+            ASSERT_TRUE(h.render_block());
+            ++blocks;
+        }
+        const double expected = synth_dsp_table_lerp(synth_dsp_smoothing_time_table, fall / 128.0f * 127.0f);
+        EXPECT_NEAR(blocks, expected, expected * 0.02 + 1.0);
+    }
+}
+
+TEST(Followers, TimbreFollowerRisesWithBrightness)
+{
+    auto level = [](double f) {
+        ModHarness h(kTimbre);
+        h.record[1] = SYNTH_AUDIO_INPUT_LEFT;
+        h.record[5] = 1; // gain 1/32: no clipping at the top
+        h.before_block = [&](int b) { sine(h, b, f, 0.5f); };
+        EXPECT_TRUE(h.render(600));
+        return h.out();
+    };
+    float previous = 0.0f;
+    for (double f : {100.0, 200.0, 400.0, 700.0, 1000.0})
+    {
+        const float v = level(f);
+        EXPECT_GT(v, previous) << f;
+        previous = v;
+    }
+    EXPECT_LT(level(100.0), 0.01f * level(1000.0));
+}
+
+TEST(Followers, DrumTriggerFiresOnOnsetsOnly)
+{
+    // Silence: no output. Bursts of 5 blocks every 200 blocks fire in the
+    // blocks where the detection rises, outputting 0.0 there; a steady tone
+    // from block 1400 fires at its onset only.
+    ModHarness h(kDrum);
+    h.record[1] = SYNTH_AUDIO_INPUT_LEFT;
+    h.record[4] = 0;
+    h.record[6] = 2;
+    h.before_block = [&](int b) {
+        const bool burst = b >= 200 && b < 1000 && b % 200 < 5;
+        sine(h, b, 120.0, b >= 1400 ? 0.5f : burst ? 0.9f : 0.0f);
+    };
+    std::vector<int> fired;
+    for (int b = 0; b < 2400; ++b)
+    {
+        ASSERT_TRUE(h.render_block());
+        if (b < 200)
+            EXPECT_EQ(h.out(), 0.0f);
+        if (h.triggers[SYNTH_TRIGGER_CHANNEL_1 + 1])
+        {
+            fired.push_back(b);
+            EXPECT_EQ(h.out(), 0.0f) << b;
+        }
+    }
+    for (int onset : {200, 400, 600, 800, 1400})
+        EXPECT_TRUE(std::find(fired.begin(), fired.end(), onset) != fired.end()
+                    || std::find(fired.begin(), fired.end(), onset + 1) != fired.end()) << onset;
+    for (int b : fired)
+        EXPECT_TRUE((b < 1000 && b % 200 < 5) || (b >= 1400 && b < 1420)) << b;
+}
+
+} // namespace
