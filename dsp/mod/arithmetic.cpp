@@ -75,12 +75,12 @@ float synth_dsp_mod_range(int kind, float x, float min_value, float max_value)
         return synth_dsp_mod_limit(x, lo, hi);
     if (lo == hi)
         return x;
-    const float w = hi - lo;
-    const float k = std::floor((x - lo) / w);
-    const float r = x - k * w;
-    if (kind == 1 || std::fmod(k, 2.0f) == 0.0f)
-        return r;
-    return lo + hi - r;
+    // In double: no overflow and little cancellation for inputs far outside.
+    const double w = (double) hi - (double) lo;
+    const double k = std::floor(((double) x - lo) / w);
+    const double r = (double) x - k * w;
+    const double y = kind == 1 || std::fmod(k, 2.0) == 0.0 ? r : lo + hi - r;
+    return synth_dsp_mod_limit((float) y, lo, hi);
 }
 
 template <int Kind>
