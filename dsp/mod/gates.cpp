@@ -1,5 +1,7 @@
 #include "dsp/mod/gates.h"
 
+#include "dsp/mod/lfo_env.h"
+
 #include <cstring>
 
 bool synth_dsp_mod_logic(uint8_t op, bool a, bool x)
@@ -155,11 +157,8 @@ void synth_dsp_mod_count::process(synth_dsp_mod_context_t* c)
 
 synth_dsp_mod_time::synth_dsp_mod_time()
 {
-    table.segments[0] = {0.0f, 0.0f, 0.5f};
-    table.segment_count = 1;
-    table.final_level = 1.0f;
-    table.restart_from_level = 1;
-    env.table = &table;
+    const float level = 0.0f;
+    synth_dsp_mod_envelope_setup(&table, &env, &level, 1, 1.0f, 0);
 }
 
 void synth_dsp_mod_time::process(synth_dsp_mod_context_t* c)

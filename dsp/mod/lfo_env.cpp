@@ -3,6 +3,18 @@
 #include "base/random_table.h"
 #include "base/tables.h"
 
+void synth_dsp_mod_envelope_setup(synth_dsp_envelope_table_t* table, synth_dsp_envelope_state_t* env,
+                                  const float* levels, uint64_t count, float final_level, uint64_t sustain)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        table->segments[i] = {levels[i], 0.0f, 0.5f};
+    table->segment_count = count;
+    table->final_level = final_level;
+    table->sustain_index = sustain;
+    table->restart_from_level = 1;
+    env->table = table;
+}
+
 synth_dsp_lfo_state_t synth_dsp_mod_lfo_start_state()
 {
     synth_dsp_lfo_state_t s{};
@@ -38,14 +50,6 @@ float step_at(synth_dsp_lfo_state_t* lfo, synth_dsp_mod_context_t* c, bool reset
     return v;
 }
 
-void one_segment_table(synth_dsp_envelope_table_t* t, float end_level)
-{
-    t->segments[0] = {0.0f, 0.0f, 0.5f};
-    t->segment_count = 1;
-    t->final_level = end_level;
-    t->restart_from_level = 1;
-}
-
 } // namespace
 
 void synth_dsp_mod_lfo_simple::process(synth_dsp_mod_context_t* c)
@@ -56,8 +60,8 @@ void synth_dsp_mod_lfo_simple::process(synth_dsp_mod_context_t* c)
 
 synth_dsp_mod_lfo::synth_dsp_mod_lfo()
 {
-    one_segment_table(&fade_table, 1.0f);
-    fade.table = &fade_table;
+    const float level = 0.0f;
+    synth_dsp_mod_envelope_setup(&fade_table, &fade, &level, 1, 1.0f, 0);
 }
 
 void synth_dsp_mod_lfo::process(synth_dsp_mod_context_t* c)
@@ -132,14 +136,9 @@ void synth_dsp_mod_lfo_sync::process(synth_dsp_mod_context_t* c)
 
 synth_dsp_mod_env_simple::synth_dsp_mod_env_simple()
 {
-    table.segments[0] = {0.0f, 0.0f, 0.5f};
-    table.segments[1] = {1.0f, 0.0f, 0.5f};
-    table.segments[2] = {1.0f, 0.0f, 0.5f};
-    table.segment_count = 3;
-    table.final_level = 0.0f;
-    table.sustain_index = 2;
-    table.restart_from_level = 1;
-    env.table = &table;
+    // Attack, decay, sustain and release; the sustain level starts at 1.0.
+    const float levels[3] = {0.0f, 1.0f, 1.0f};
+    synth_dsp_mod_envelope_setup(&table, &env, levels, 3, 0.0f, 2);
 }
 
 void synth_dsp_mod_env_simple::process(synth_dsp_mod_context_t* c)
@@ -154,14 +153,9 @@ void synth_dsp_mod_env_simple::process(synth_dsp_mod_context_t* c)
 
 synth_dsp_mod_env::synth_dsp_mod_env()
 {
+    // Delay, attack, hold, decay, sustain and release.
     const float levels[5] = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
-    for (int i = 0; i < 5; ++i)
-        table.segments[i] = {levels[i], 0.0f, 0.5f};
-    table.segment_count = 5;
-    table.final_level = 0.0f;
-    table.sustain_index = 4;
-    table.restart_from_level = 1;
-    env.table = &table;
+    synth_dsp_mod_envelope_setup(&table, &env, levels, 5, 0.0f, 4);
 }
 
 void synth_dsp_mod_env::process(synth_dsp_mod_context_t* c)

@@ -5,6 +5,11 @@
 #include "engine/lfo.h"
 #include "dsp/mod/mod_common.h"
 
+// Sets up an envelope table of `count` segments at the given starting
+// levels (times 0, linear shapes), hard reset on, and points env at it.
+void synth_dsp_mod_envelope_setup(synth_dsp_envelope_table_t* table, synth_dsp_envelope_state_t* env,
+                                  const float* levels, uint64_t count, float final_level, uint64_t sustain);
+
 // An LFO core state in the modulators' starting condition.
 synth_dsp_lfo_state_t synth_dsp_mod_lfo_start_state();
 
