@@ -214,7 +214,7 @@ TEST(CatalogueFxMod, EveryTypeIsWellFormed)
                 EXPECT_EQ(p.type_index, i);
                 ASSERT_NE(p.value_type, nullptr);
                 ASSERT_NE(p.description, nullptr);
-                EXPECT_STREQ(p.description, "");
+                EXPECT_STRNE(p.description, "");
                 // The default is a value the edit interpreter could write.
                 const metapatch_value_type_t* vt = p.value_type;
                 if (vt->kind == METAPATCH_KIND_LIST)

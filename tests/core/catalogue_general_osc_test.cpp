@@ -109,7 +109,7 @@ TEST(CatalogueGeneralOsc, ParameterRowSpotChecks)
         EXPECT_EQ(p->default_value, c.def);
         EXPECT_EQ(p->modulatable, c.modulatable);
         EXPECT_EQ(p->display_cell, c.cell);
-        EXPECT_STREQ(p->description, "");
+        EXPECT_STRNE(p->description, "");
     }
 }
 
