@@ -13,7 +13,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang libclang-rt-
     juce-modules-source libsamplerate0-dev libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libjack-jackd2-dev jackd2 libxtst-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
-    fonts-lato fonts-font-awesome xvfb xauth x11-utils imagemagick libxml2-utils python3)
+    fonts-lato fonts-font-awesome xvfb xauth x11-utils imagemagick libxml2-utils python3 python3-markdown)
 
 install_packages() {
     local missing=()
