@@ -77,22 +77,19 @@ TEST(VirtualAnalog, SettledWaveformsAreTheBasicShapes)
 
 TEST(VirtualAnalog, Waveform127IsANarrowPulse)
 {
-    // Low for 1 percent of the period, or for two increments when that is more.
-    struct Case
-    {
-        float pitch;
-        double low_fraction;
-    };
-    for (Case c : {Case{40.0f, 0.01}, Case{60.0f, 0.01}, Case{100.0f, 2.0 * synth_dsp_note_increment_table[100]}})
+    // Low for 1 percent of the period, or for two increments when that is
+    // more (from pitch 59 on).
+    for (float pitch : {40.0f, 60.0f, 100.0f})
     {
         OscHarness h(kVa);
         h.record[synth_dsp_osc_va::WAVEFORM_BYTE] = 127;
-        h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
+        h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
         const std::vector<float> y = render(h, 1500);
         size_t low = 0, counted = 0;
         for (size_t i = 500 * SYNTH_BLOCK_SIZE; i < y.size(); ++i, ++counted)
             low += y[i] < 0.0f;
-        EXPECT_NEAR((double) low / (double) counted, c.low_fraction, 0.002) << "pitch " << c.pitch;
+        const double expected = std::max(0.01, 2.0 * synth_dsp_note_increment_table[(int) pitch]);
+        EXPECT_NEAR((double) low / (double) counted, expected, 0.0005) << "pitch " << pitch;
     }
 }
 
