@@ -410,32 +410,39 @@ TEST(Bow, SignFlipsAreRareAndGrowWithPressure)
 
 TEST(Bow, PressureEndsGiveTheSignAloneOrNoiseAlone)
 {
-    // Pressure 0: only the +-0.5 sign (0 before the first retrigger).
-    // Pressure 127: only noise between -1.5 and 0.5.
+    // Pressure 0: only the +-0.5 sign (0 before the first retrigger), away
+    // from its rare flips.
     OscHarness quiet(kBow);
     quiet.record[synth_dsp_osc_bow::PRESSURE_BYTE] = 0;
     for (float v : render(quiet, 20))
         ASSERT_EQ(v, 0.0f);
     quiet.retrigger = 1;
-    const std::vector<float> sign = render(quiet, 100);
-    for (size_t i = 2000; i < sign.size(); ++i)
-        ASSERT_NEAR(std::fabs(sign[i]), 0.5f, 0.05f) << i;
+    const std::vector<float> sign = render(quiet, 1000);
+    size_t at_half = 0;
+    for (size_t i = 100; i < sign.size(); ++i)
+        at_half += std::fabs(std::fabs(sign[i]) - 0.5f) < 0.01f;
+    EXPECT_GT((double) at_half / (double) (sign.size() - 100), 0.98);
 
+    // Pressure 127: only noise, uniform between -1.5 and 0.5 before the
+    // low-pass (wide open here; it rings a little past those ends).
     OscHarness noise(kBow);
     noise.record[synth_dsp_osc_bow::PRESSURE_BYTE] = 127;
     noise.record[synth_dsp_osc_bow::TIMBRE_BYTE] = 127;
     noise.retrigger = 1;
     const std::vector<float> y = render(noise, 1000);
-    double mean = 0.0;
+    double mean = 0.0, energy = 0.0;
     for (float v : y)
         mean += v;
     mean /= (double) y.size();
+    for (float v : y)
+        energy += (v - mean) * (v - mean);
     EXPECT_NEAR(mean, -0.5, 0.02);
+    // A uniform noise of width 2 has a deviation of 0.577; the filter, 6 dB
+    // down at 16 kHz, takes about half its power.
+    EXPECT_NEAR(std::sqrt(energy / (double) y.size()), 0.42, 0.03);
     const auto [lo, hi] = std::minmax_element(y.begin() + 100, y.end());
-    EXPECT_GT(*lo, -1.6f);
-    EXPECT_LT(*hi, 0.6f);
-    EXPECT_LT(*lo, -1.3f);
-    EXPECT_GT(*hi, 0.3f);
+    EXPECT_GT(*lo, -1.8f);
+    EXPECT_LT(*hi, 0.8f);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 //    and scaled to an RMS of 32, then rounded and limited to -127..127:
 //    brighter toward higher offsets at a roughly constant level.
 
+#include "common/generated_source.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -44,34 +46,16 @@ std::string out;
 // Output
 // ---------------------------------------------------------------------------
 
-// opening ends with the brace; the closing brace is written without its ';'.
 void emit(const std::string& opening, const std::vector<std::string>& items, int per_line)
 {
-    out += opening;
-    out += "\n";
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        if (i % (size_t) per_line == 0)
-            out += "    ";
-        out += items[i];
-        out += ",";
-        out += (i % (size_t) per_line == (size_t) per_line - 1 || i + 1 == items.size()) ? "\n" : " ";
-    }
-    out += "}";
+    norva::gen::append_list(out, opening, items, per_line);
 }
 
 std::vector<std::string> float_items(const std::vector<double>& v)
 {
     std::vector<std::string> items;
     for (double x : v)
-    {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.9g", (double) (float) x);
-        std::string s = buf;
-        if (s.find_first_of(".en") == std::string::npos)
-            s += ".0";
-        items.push_back(s + "f");
-    }
+        items.push_back(norva::gen::float_literal(x));
     return items;
 }
 
@@ -299,12 +283,5 @@ int main(int argc, char** argv)
     strike_samples();
     wind_noise();
 
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f)
-    {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return (std::fclose(f) == 0 && ok) ? 0 : 1;
+    return norva::gen::write_file(argv[1], out);
 }
