@@ -4,28 +4,17 @@
 #include "engine/resonator_cores.h"
 #include "engine/reverb_core.h"
 #include "base/tables.h"
+#include "flush_denormals.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
-// The audio callback runs with flush-to-zero and denormals-are-zero; so do
-// these benchmarks, or decaying states would time denormal arithmetic.
-struct FlushDenormals
-{
-#if defined(__SSE__)
-    unsigned saved = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr(saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr(saved); }
-#endif
-};
+using norva::bench::FlushDenormals;
 
 void fill_noise(float* x, int n, unsigned seed)
 {
