@@ -1,5 +1,6 @@
 // Shared DSP cores, one 48-sample block per iteration.
 
+#include "bench_support.h"
 #include "engine/oversampling.h"
 #include "engine/resonator_cores.h"
 #include "engine/reverb_core.h"
@@ -10,22 +11,9 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
 
-// The audio callback runs with flush-to-zero and denormals-are-zero; so do
-// these benchmarks, or decaying states would time denormal arithmetic.
-struct FlushDenormals
-{
-#if defined(__SSE__)
-    unsigned saved = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr(saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr(saved); }
-#endif
-};
+using norva::bench::FlushDenormals;
 
 void fill_noise(float* x, int n, unsigned seed)
 {

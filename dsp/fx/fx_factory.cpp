@@ -1,6 +1,9 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/granular.h"
+#include "dsp/fx/resonators_reverb.h"
+#include "dsp/fx/snare_drum.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -17,9 +20,9 @@ constexpr row_t row()
 // An empty row: no class (yet) for the type.
 constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 0 none
-    {}, // 1 modal_resonator
-    {}, // 2 string_resonator
-    {}, // 3 snare_drum
+    row<synth_dsp_fx_modal_resonator>(), // 1 modal_resonator
+    row<synth_dsp_fx_string_resonator>(), // 2 string_resonator
+    row<synth_dsp_fx_snare_drum>(), // 3 snare_drum
     {}, // 4 formant_filter
     {}, // 5 comb_filter
     {}, // 6 filter_bank
@@ -50,8 +53,8 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 31 delay_sync
     {}, // 32 pingpong_delay
     {}, // 33 pingpong_delay_sync
-    {}, // 34 reverb
-    {}, // 35 granular_processor
+    row<synth_dsp_fx_reverb>(), // 34 reverb
+    row<synth_dsp_fx_granular_processor>(), // 35 granular_processor
 };
 } // namespace
 

@@ -63,35 +63,7 @@ void synth_dsp_osc_square::render(synth_dsp_osc_context_t* context)
     {
         const float inc = synth_dsp_block_ramp_at(ramp, n);
         const float pw = synth_dsp_block_ramp_at(width_ramp, n);
-        ph += inc;
-        float b = next;
-        float c = 0.0f;
-        const float d = ph - pw;
-        const bool h = d >= 0.0f;
-        if (h != hi)
-        {
-            // Edge at the width between the two samples: rising as the phase
-            // passes the width; falling only when a widening pulse overtakes
-            // the phase. A moving width can put d / inc outside the sample,
-            // where the correction polynomial would blow up: held to 0..1.
-            const float s = h ? 1.0f : -1.0f;
-            float t = (h ? d : -d) / inc;
-            t = t < 1.0f ? t : 1.0f;
-            b += s * t * t * 0.5f;
-            c = -s * (1.0f - t) * (1.0f - t) * 0.5f;
-            hi = h;
-        }
-        if (ph >= 1.0f)
-        {
-            // Falling edge at the wrap.
-            ph -= 1.0f;
-            hi = false;
-            const float t = ph / inc;
-            b -= t * t * 0.5f;
-            c += (1.0f - t) * (1.0f - t) * 0.5f;
-        }
-        next = (ph < pw ? 0.0f : 1.0f) + c;
-        out[n] = 2.0f * b - 1.0f;
+        out[n] = synth_dsp_osc_square_step(ph, next, hi, inc, pw);
     }
     phase = ph;
     next_value = next;
@@ -107,21 +79,7 @@ void synth_dsp_osc_sawtooth::render(synth_dsp_osc_context_t* context)
     float* out = context->out;
     float ph = phase, next = next_value;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        const float inc = synth_dsp_block_ramp_at(ramp, n);
-        ph += inc;
-        float b = next;
-        float c = 0.0f;
-        if (ph >= 1.0f)
-        {
-            ph -= 1.0f;
-            const float t = ph / inc;
-            b -= t * t * 0.5f;
-            c = (1.0f - t) * (1.0f - t) * 0.5f;
-        }
-        next = ph + c;
-        out[n] = 2.0f * b - 1.0f;
-    }
+        out[n] = 2.0f * synth_dsp_osc_saw_step(ph, next, synth_dsp_block_ramp_at(ramp, n)) - 1.0f;
     phase = ph;
     next_value = next;
     previous_increment = target;

@@ -49,6 +49,65 @@ inline float synth_dsp_osc_triangle_step(float& phase, float& next, bool& rising
     return 2.0f * b - 1.0f;
 }
 
+// One sample of the band-limited square, shared with the virtual-analog
+// oscillator: advances phase by inc (0 < inc), with the edge up at width pw
+// and down at the wrap. next is the value prepared for the next sample
+// (0..1 scale), high true while the phase is at or above the width. Returns
+// the output sample, -1..1.
+inline float synth_dsp_osc_square_step(float& phase, float& next, bool& high, float inc, float pw)
+{
+    phase += inc;
+    float b = next;
+    float c = 0.0f;
+    const float d = phase - pw;
+    const bool h = d >= 0.0f;
+    if (h != high)
+    {
+        // Edge at the width between the two samples: rising as the phase
+        // passes the width; falling only when a widening pulse overtakes the
+        // phase. A moving width can put d / inc outside the sample, where the
+        // correction polynomial would blow up: held to 0..1.
+        const float s = h ? 1.0f : -1.0f;
+        float t = (h ? d : -d) / inc;
+        t = t < 1.0f ? t : 1.0f;
+        b += s * t * t * 0.5f;
+        c = -s * (1.0f - t) * (1.0f - t) * 0.5f;
+        high = h;
+    }
+    if (phase >= 1.0f)
+    {
+        // Falling edge at the wrap.
+        phase -= 1.0f;
+        high = false;
+        const float t = phase / inc;
+        b -= t * t * 0.5f;
+        c += (1.0f - t) * (1.0f - t) * 0.5f;
+    }
+    next = (phase < pw ? 0.0f : 1.0f) + c;
+    return 2.0f * b - 1.0f;
+}
+
+// One sample of the band-limited sawtooth, shared with the virtual analog and
+// the saw FM: advances phase by inc (0 < inc < 2^31) and returns the value prepared
+// at the last sample (0..1 scale), corrected for a wrap in between. A phase
+// pushed past 2 by an increment above 1 (the saw FM's modulated core) drops
+// all its whole cycles at once, so it never runs away.
+inline float synth_dsp_osc_saw_step(float& phase, float& next, float inc)
+{
+    phase += inc;
+    float b = next;
+    float c = 0.0f;
+    if (phase >= 1.0f)
+    {
+        phase -= (float) (int) phase;
+        const float t = phase / inc;
+        b -= t * t * 0.5f;
+        c = (1.0f - t) * (1.0f - t) * 0.5f;
+    }
+    next = phase + c;
+    return b;
+}
+
 class synth_dsp_osc_sine final : public synth_dsp_osc
 {
 public:

@@ -3,6 +3,9 @@
 // class: the voice resolves a replicant to the oscillator it copies first.
 #include "dsp/conventions.h"
 #include "dsp/osc/basic.h"
+#include "dsp/osc/exciters.h"
+#include "dsp/osc/melodica.h"
+#include "dsp/osc/va.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -19,9 +22,9 @@ constexpr row_t row()
 // An empty row: no class (yet) for the type.
 constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     {}, // 0 none
-    {}, // 1 bow
-    {}, // 2 wind
-    {}, // 3 strike
+    row<synth_dsp_osc_bow>(), // 1 bow
+    row<synth_dsp_osc_wind>(), // 2 wind
+    row<synth_dsp_osc_strike>(), // 3 strike
     row<synth_dsp_osc_noise>(), // 4 noise
     {}, // 5 zarni_nois
     {}, // 6 zarni_twnq
@@ -39,7 +42,7 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     {}, // 18 zarni_blow
     {}, // 19 zarni_flut
     {}, // 20 tonewheel_organ
-    {}, // 21 melodica
+    row<synth_dsp_osc_melodica>(), // 21 melodica
     {}, // 22 zarni_bell
     {}, // 23 zarni_drum
     {}, // 24 zarni_kick
@@ -49,7 +52,7 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     row<synth_dsp_osc_triangle>(), // 28 triangle
     row<synth_dsp_osc_square>(), // 29 square
     row<synth_dsp_osc_sawtooth>(), // 30 sawtooth
-    {}, // 31 va
+    row<synth_dsp_osc_va>(), // 31 va
     {}, // 32 zarni_sub
     {}, // 33 zarni_csaw
     {}, // 34 zarni_morph
@@ -65,7 +68,7 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     {}, // 44 zarni_vfof
     {}, // 45 zarni_harm
     {}, // 46 zarni_fm
-    {}, // 47 meow
+    row<synth_dsp_osc_meow>(), // 47 meow
     {}, // 48 zarni_zpdf
     {}, // 49 zarni_wtbl
     {}, // 50 zarni_wmap

@@ -22,7 +22,7 @@ using norva::test::OscHarness;
 // The oscillator types that shape their own amplitude.
 const std::set<int> kHandlesAmplitude = {2, 3, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26};
 // The classes built so far; every later class adds to these.
-const std::set<int> kBuiltOsc = {4, 27, 28, 29, 30};
+const std::set<int> kBuiltOsc = {1, 2, 3, 4, 21, 27, 28, 29, 30, 31, 47};
 
 struct alignas(SYNTH_OBJECT_ALIGN) OscSlot
 {

@@ -1,6 +1,7 @@
 // The module harness itself: it passes a well-behaved class and catches each
 // fault it is meant to catch, and its measurements read known signals right.
 #include "support/module_harness.h"
+#include "patch/catalogue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -108,11 +109,9 @@ TEST(ModuleHarness, CatchesEachOscillatorFault)
 
 TEST(ModuleHarness, TypeWithoutClassReportsNoObject)
 {
-    OscHarness h(1); // bow: no class yet
-    if (h.object() == nullptr)
-    {
-        EXPECT_THAT(std::string(h.render_block().message()), HasSubstr("has no object"));
-    }
+    OscHarness h(METAPATCH_OSC_REPLICANT); // never a class: the voice resolves it first
+    EXPECT_EQ(h.object(), nullptr);
+    EXPECT_THAT(std::string(h.render_block().message()), HasSubstr("has no object"));
     OscHarness none(0);
     EXPECT_EQ(none.object(), nullptr);
     EXPECT_FALSE(none.render_block());

@@ -124,7 +124,9 @@ TEST(Followers, DrumTriggerFiresOnOnsetsOnly)
     {
         ASSERT_TRUE(h.render_block());
         if (b < 200)
+        {
             EXPECT_EQ(h.out(), 0.0f);
+        }
         if (h.triggers[SYNTH_TRIGGER_CHANNEL_1 + 1])
         {
             fired.push_back(b);

@@ -14,6 +14,8 @@
 //    interpolated through the factors the given values require;
 //  - LFO folding table: through its given values directly.
 
+#include "common/generated_source.h"
+
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -93,29 +95,12 @@ struct Pchip
 
 std::string out;
 
-std::string float_literal(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9g", (double) (float) v);
-    std::string s = buf;
-    if (s.find_first_of(".en") == std::string::npos)
-        s += ".0";
-    return s + "f";
-}
+using norva::gen::float_literal;
 
 void emit(const char* decl, const std::vector<std::string>& items, int per_line)
 {
-    out += decl;
-    out += " = {\n";
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        if (i % (size_t) per_line == 0)
-            out += "    ";
-        out += items[i];
-        out += ",";
-        out += (i % (size_t) per_line == (size_t) per_line - 1 || i + 1 == items.size()) ? "\n" : " ";
-    }
-    out += "};\n\n";
+    norva::gen::append_list(out, std::string(decl) + " = {", items, per_line);
+    out += ";\n\n";
 }
 
 void emit_float(const char* decl, const std::vector<double>& v)
@@ -421,12 +406,5 @@ int main(int argc, char** argv)
     resonator_tables();
     zarni_tables();
 
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f)
-    {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return (std::fclose(f) == 0 && ok) ? 0 : 1;
+    return norva::gen::write_file(argv[1], out);
 }

@@ -1,0 +1,270 @@
+#include "dsp/fx/granular.h"
+
+#include "base/dsp_math.h"
+#include "base/random_table.h"
+#include "base/tables.h"
+#include "dsp/conventions.h"
+#include "dsp/fx/fx_input.h"
+
+#include <cmath>
+#include <cstring>
+
+const uint16_t synth_dsp_grain_size_table[129] = {
+    512, 528, 546, 564, 583, 602, 622, 642, 663, 685, 708, 731, 756, 781, 806, 833,
+    861, 889, 918, 949, 980, 1012, 1046, 1080, 1116, 1153, 1191, 1231, 1271, 1313, 1357, 1401,
+    1448, 1495, 1545, 1596, 1649, 1703, 1759, 1817, 1878, 1940, 2004, 2070, 2138, 2209, 2282, 2357,
+    2435, 2515, 2599, 2684, 2773, 2865, 2959, 3057, 3158, 3262, 3370, 3481, 3596, 3715, 3838, 3965,
+    4096, 4231, 4371, 4515, 4664, 4818, 4977, 5142, 5311, 5487, 5668, 5855, 6049, 6248, 6455, 6668,
+    6888, 7116, 7351, 7593, 7844, 8103, 8371, 8647, 8933, 9228, 9533, 9848, 10173, 10509, 10856, 11214,
+    11585, 11967, 12363, 12771, 13193, 13628, 14078, 14543, 15024, 15520, 16032, 16562, 17109, 17674, 18258, 18861,
+    19483, 20127, 20792, 21478, 22188, 22920, 23677, 24459, 25267, 26102, 26964, 27854, 28774, 29724, 30706, 31720,
+    32768};
+
+namespace
+{
+constexpr int SEND_BYTE = 2, DRY_WET_BYTE = 3;
+constexpr float SHAPE_A[4] = {1.3f, 1.0f, 1.0f, 1.0f};
+constexpr float SHAPE_B[4] = {1.0f, 1.998f, 0.002f, 1.0f};
+constexpr float DIFFUSER_GAIN = 0.625f;
+
+// Entry k of a four-entry shape table blended toward k + 1, reaching it at
+// 10/11 of the interval; k = 3 reads entry 3 alone.
+float shape_value(const float (&t)[4], int k, float f)
+{
+    if (k >= 3)
+        return t[3];
+    return f < 0.9090909f ? t[k] + (t[k + 1] - t[k]) * 1.1f * f : t[k + 1];
+}
+
+// 1 / sqrt(x) by the bit-pattern estimate and one Newton step.
+float fast_inverse_sqrt(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = 0x5F3759DFu - (bits >> 1);
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    return y * (1.5f - 0.5f * x * y * y);
+}
+
+// Non-negative remainder of a (possibly negative) index.
+int32_t wrap_index(int64_t j, int32_t length)
+{
+    int64_t r = j % length;
+    return (int32_t) (r < 0 ? r + length : r);
+}
+} // namespace
+
+float synth_dsp_grain_size(float z)
+{
+    if (!(z > 0.0f))
+        z = 0.0f;
+    if (z >= 128.0f) // the last entry has no right neighbour
+        return (float) synth_dsp_grain_size_table[128];
+    const int i = (int) z;
+    const float a = synth_dsp_grain_size_table[i];
+    const float b = synth_dsp_grain_size_table[i + 1];
+    return a + (b - a) * (z - (float) i);
+}
+
+synth_dsp_fx_granular_processor::synth_dsp_fx_granular_processor()
+{
+    for (synth_dsp_grain_t& g : grains)
+        g.envelope_phase = 2.0f;
+}
+
+void synth_dsp_fx_granular_processor::init(void* scratch)
+{
+    std::memset(scratch, 0, scratch_bytes);
+    ring = static_cast<float*>(scratch);
+    buffer = ring + RING;
+    for (synth_dsp_grain_t& g : grains)
+    {
+        g.active = 0;
+        g.envelope_phase = 2.0f;
+    }
+}
+
+void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
+{
+    const uint8_t* rec = c->record;
+    const synth_mod_slots_t* slots = c->slots;
+    float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
+    synth_dsp_fx_sanitize(bus);
+
+    // 1. Parameters and send.
+    const float position = synth_dsp_param_unipolar(rec, POSITION_BYTE, slots);
+    float z = synth_dsp_param(rec, SIZE_BYTE, slots);
+    if (z >= 127.0f)
+        z = 128.0f;
+    const float density = synth_dsp_param_unipolar(rec, DENSITY_BYTE, slots);
+    const bool random_timing = rec[RANDOM_BYTE] != 0;
+    shape = synth_dsp_smooth(shape, synth_dsp_param_unipolar(rec, SHAPE_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    diffusion = synth_dsp_smooth(diffusion, synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots), SYNTH_SMOOTH_PAN);
+    const bool reverse = rec[REVERSE_BYTE] != 0;
+    const float pv = synth_dsp_param(rec, PITCH_BYTE, slots);
+    const float pitch = pv >= 127.0f ? 12.0f : 0.1875f * pv - 12.0f; // semitones
+    const float fb = synth_dsp_param_unipolar(rec, FEEDBACK_BYTE, slots);
+
+    float* wet = c->scratch;
+    synth_dsp_fx_send(&send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
+
+    // 2. High-pass the previous output (20 Hz .. 120 Hz with the feedback).
+    const float f = 0.00041666668f + 0.0020833332f * fb * fb;
+    const float f2 = f * f;
+    hp_g = f * (3.1415927f + 10.108047f * f2 + 55.787395f * f2 * f2);
+    hp_2r = 1.0f;
+    hp_h = 1.0f / ((hp_g + hp_2r) * hp_g + 1.0f);
+    for (float& y : feedback)
+    {
+        const float hp = (y - (hp_2r + hp_g) * hp_s1 - hp_s2) * hp_h;
+        const float v = hp * hp_g;
+        const float bp = hp_s1 + v;
+        hp_s1 = bp + v;
+        hp_s2 += 2.0f * hp_g * bp;
+        y = hp;
+    }
+
+    // 3-4. Record input plus feedback, saturated and clamped; the first 8
+    // cells are repeated past the end so a read at the last cell can
+    // interpolate without wrapping.
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float x = feedback[n] * fb + wet[n];
+        const float x2 = x * x;
+        float r = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+        r = r < -1.0f ? -1.0f : r > 1.0f ? 1.0f : r;
+        buffer[write_position] = r;
+        if (write_position < GUARD)
+            buffer[write_position + BUFFER] = r;
+        if (++write_position >= BUFFER)
+            write_position = 0;
+    }
+
+    // 5. Scheduling.
+    const float wanted = 16.0f * density * density * density;
+    const float period = wanted > 0.0f ? average_size / wanted : INFINITY;
+    float chance = -1.0f;
+    if (random_timing)
+    {
+        chance = wanted / average_size;
+        since_last_grain = -1000.0f;
+    }
+    int free_list[GRAINS];
+    int free_count = 0;
+    for (int k = 0; k < GRAINS; ++k)
+        if (!grains[k].active)
+            free_list[free_count++] = k;
+
+    // 6. This block's grain size, transposition and shape.
+    float size = synth_dsp_grain_size(z);
+    const float ratio = synth_dsp_semitone_ratio(pitch + 128.0f);
+    if (ratio > 1.0f)
+        size = std::fmin(size, (float) BUFFER * 0.25f * synth_dsp_semitone_ratio(128.0f - pitch));
+    const float q = 3.0f * shape;
+    const int k = synth_dsp_index(q, 3);
+    const float t = q - (float) k;
+    float a = shape_value(SHAPE_A, k, t);
+    a = a * a * a;
+    a = a * a * a;
+    a = a * a * a;
+    const float b = shape_value(SHAPE_B, k, t);
+
+    // 7. Start grains.
+    for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+    {
+        since_last_grain += 1.0f;
+        const float u = (float) synth_random_next() * 2.3283064e-10f;
+        if (free_count == 0 || !((u < chance && active_smoothed < wanted) || since_last_grain >= period))
+            continue;
+        synth_dsp_grain_t& g = grains[free_list[--free_count]];
+        g.size = (int32_t) size & ~1;
+        const int32_t increment = (int32_t) (ratio * 65536.0f);
+        g.increment = reverse ? -increment : increment;
+        g.phase = reverse ? (int64_t) g.size * increment : 0;
+        g.delay = i;
+        const float back = std::trunc(((float) BUFFER - (size + size * ratio)) * position + size * ratio);
+        g.start = wrap_index((int64_t) i + write_position + BUFFER - (int64_t) back - SYNTH_BLOCK_SIZE, BUFFER);
+        g.steepness = a;
+        g.peak = b;
+        g.envelope_phase = 0.0f;
+        g.envelope_increment = g.size > 0 ? 2.0f / (float) g.size : 2.0f;
+        g.active = 1;
+        average_size += (size - average_size) * 0.1f;
+        since_last_grain = 0.0f;
+    }
+
+    // 8. Render the active grains.
+    std::memset(wet, 0, sizeof(float) * SYNTH_BLOCK_SIZE);
+    int active = 0;
+    for (synth_dsp_grain_t& g : grains)
+    {
+        if (!g.active)
+            continue;
+        ++active;
+        int n = g.delay;
+        g.delay = 0;
+        for (; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            const float ph = g.envelope_phase;
+            const float e = ph <= g.peak ? std::fmin(ph * g.steepness / g.peak, 1.0f)
+                                         : std::fmin((2.0f - ph) * g.steepness / (2.0f - g.peak), 1.0f);
+            g.envelope_phase = ph + g.envelope_increment;
+            if (g.envelope_phase >= 2.0f)
+            {
+                g.active = 0;
+                break;
+            }
+            // The read phase never leaves the segment, but it is wrapped
+            // into the buffer whatever it holds.
+            const int32_t j = wrap_index((g.phase >> 16) + g.start, BUFFER);
+            const float frac = (float) (g.phase & 0xFFFF) * (1.0f / 65536.0f);
+            const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
+            wet[n] += e * e * s;
+            g.phase += g.increment;
+        }
+    }
+
+    // 9. Smoothed count of active grains (fast up, slow down).
+    const float na = (float) active;
+    active_smoothed += (na - active_smoothed) * (na > active_smoothed ? 0.9f : 0.2f);
+
+    // 10. Output gain: more grains, less gain each.
+    const float gn = active_smoothed > 2.0f ? fast_inverse_sqrt(active_smoothed - 1.0f) : 1.0f;
+    const float target = (std::fmin(2.0f * shape, 1.0f) * density + 1.0f) * gn;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        output_gain += (target - output_gain) * 0.01f;
+        wet[n] *= output_gain;
+    }
+
+    // 11. Diffuser: four all-pass stages of 125, 179, 268 and 443 samples.
+    diffusion_amount = diffusion;
+    uint32_t e = diffuser_position;
+    constexpr uint32_t mask = RING - 1;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float x = wet[n];
+        const float t0 = ring[(e + 125) & mask];
+        const float w0 = x + DIFFUSER_GAIN * t0;
+        ring[e & mask] = w0;
+        const float t1 = ring[(e + 306) & mask];
+        const float w1 = t0 + DIFFUSER_GAIN * t1 - DIFFUSER_GAIN * w0;
+        ring[(e + 127) & mask] = w1;
+        const float t2 = ring[(e + 576) & mask];
+        const float w2 = t1 + DIFFUSER_GAIN * t2 - DIFFUSER_GAIN * w1;
+        ring[(e + 308) & mask] = w2;
+        const float t3 = ring[(e + 1021) & mask];
+        const float w3 = t2 + DIFFUSER_GAIN * t3 - DIFFUSER_GAIN * w2;
+        ring[(e + 578) & mask] = w3;
+        const float y = t3 - DIFFUSER_GAIN * w3;
+        // 12. Soft clip.
+        wet[n] = synth_dsp_soft_clip(x + (y - x) * diffusion_amount);
+        e = (e - 1) & mask;
+    }
+    diffuser_position = e;
+
+    // 13. Keep the output for the feedback path, mix it in.
+    std::memcpy(feedback, wet, sizeof feedback);
+    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);
+}
