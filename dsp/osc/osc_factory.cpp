@@ -3,6 +3,7 @@
 // class: the voice resolves a replicant to the oscillator it copies first.
 #include "dsp/conventions.h"
 #include "dsp/osc/basic.h"
+#include "dsp/osc/zarni_classic.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -50,12 +51,12 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     row<synth_dsp_osc_square>(), // 29 square
     row<synth_dsp_osc_sawtooth>(), // 30 sawtooth
     {}, // 31 va
-    {}, // 32 zarni_sub
-    {}, // 33 zarni_csaw
-    {}, // 34 zarni_morph
-    {}, // 35 zarni_sawsqr
-    {}, // 36 zarni_fold
-    {}, // 37 zarni_sync
+    row<synth_dsp_osc_zarni_sub>(), // 32 zarni_sub
+    row<synth_dsp_osc_zarni_csaw>(), // 33 zarni_csaw
+    row<synth_dsp_osc_zarni_morph>(), // 34 zarni_morph
+    row<synth_dsp_osc_zarni_sawsqr>(), // 35 zarni_sawsqr
+    row<synth_dsp_osc_zarni_fold>(), // 36 zarni_fold
+    row<synth_dsp_osc_zarni_sync>(), // 37 zarni_sync
     {}, // 38 zarni_x3
     {}, // 39 zarni_sawswarm
     {}, // 40 zarni_sawcomb

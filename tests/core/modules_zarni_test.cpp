@@ -1,0 +1,252 @@
+// The fixed-point macro-oscillators: every member under hostile bytes and
+// pitches, the pitch they play, and the edge cases of their algorithms.
+//
+// The random sweep runs a short version here; NORVA_LONG_SWEEP=1 runs every
+// pitch 1..127 with many more byte sets.
+#include "dsp/osc/zarni_classic.h"
+#include "dsp/osc/zarni_core.h"
+#include "support/module_harness.h"
+#include "zarni_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using norva::test::OscHarness;
+using norva::test::zarni_fundamental_hz;
+using norva::test::zarni_render;
+
+TEST(ZarniMembers, SweepOverPitchesAndRandomBytes)
+{
+    const bool long_sweep = std::getenv("NORVA_LONG_SWEEP") != nullptr;
+    uint32_t seed = 1;
+    for (const auto& member : norva::test::zarni_members())
+    {
+        SCOPED_TRACE(member.name);
+        OscHarness h(member.type);
+        ASSERT_NE(h.object(), nullptr);
+        const int sets = long_sweep ? 127 : 6;
+        float peak = 0.0f;
+        for (int k = 0; k < sets; ++k)
+        {
+            // Pitches across and beyond the range; bytes anywhere in 0..255,
+            // modulated ones reading wild slot values.
+            const float pitch = long_sweep ? (float) (k + 1) : (float) (synth_dsp_zarni_lcg_next(&seed) % 200) - 36.0f;
+            h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
+            for (int b = 1; b < 20; ++b)
+                h.record[b] = (uint8_t) (synth_dsp_zarni_lcg_next(&seed) >> 24);
+            h.record[1] = (uint8_t) (synth_dsp_zarni_lcg_next(&seed) >> 30); // mostly a real pitch source
+            for (int s = 0; s < SYNTH_MOD_SLOT_COUNT; ++s)
+                h.slots.value[s] = (float) ((int32_t) synth_dsp_zarni_lcg_next(&seed)) * 1e-7f;
+            h.slots.value[3] = NAN;
+            h.retrigger = (uint8_t) (k & 1);
+            h.triggers[1] = (uint8_t) (k & 2);
+            std::vector<float> y;
+            ASSERT_TRUE(h.render(long_sweep ? 40 : 12, &y)) << "set " << k;
+            for (float v : y)
+                peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_LE(peak, 1.5f);
+    }
+}
+
+TEST(ZarniMembers, PlayTheirPitchWithinTwoCents)
+{
+    for (const auto& member : norva::test::zarni_members())
+    {
+        if (!member.pitched)
+            continue;
+        for (float pitch : {36.0f, 69.0f, 96.0f})
+        {
+            SCOPED_TRACE(::testing::Message() << member.name << " pitch " << pitch);
+            OscHarness h(member.type);
+            for (const auto& [b, v] : member.pitch_bytes)
+                h.record[b] = v;
+            h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
+            const std::vector<float> y = zarni_render(h, 560);
+            const double expected = 440.0 * std::pow(2.0, (pitch - 69.0) / 12.0);
+            const double f = zarni_fundamental_hz(y, 100 * SYNTH_BLOCK_SIZE, expected);
+            EXPECT_NEAR(1200.0 * std::log2(f / expected), 0.0, 2.0) << f << " Hz";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Classic waveforms
+// ---------------------------------------------------------------------------
+TEST(ZarniClassic, NotchedSawLevelsAndNotchWidth)
+{
+    struct Case
+    {
+        uint8_t depth, notch;
+        float pitch;
+        int16_t step_level, bias;
+        bool widened; // notch narrower than eight increments
+    } cases[] = {
+        {0, 64, 60.0f, -2048, 2047, false},
+        {127, 64, 60.0f, 6143, 0, false},
+        {64, 0, 60.0f, 2047, 1024, true},
+        {64, 0, 120.0f, 2047, 1024, true}, // eight increments pass 2^32
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "depth " << (int) c.depth << " notch " << (int) c.notch);
+        OscHarness h(33);
+        h.record[4] = c.notch;
+        h.record[5] = c.depth;
+        h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
+        const std::vector<float> y = zarni_render(h, 200);
+        auto* o = h.as<synth_dsp_osc_zarni_csaw>();
+        if (c.depth != 64)
+        {
+            EXPECT_EQ(o->step_level, c.step_level);
+            EXPECT_EQ(o->bias, c.bias);
+        }
+        const uint64_t inc = synth_dsp_zarni_increment(synth_dsp_osc_increment(c.pitch));
+        if (c.widened)
+            EXPECT_EQ(o->threshold, std::min<uint64_t>(8 * inc, 0xFFFFFFFFu));
+        else
+            EXPECT_EQ(o->threshold, (uint32_t) synth_dsp_zarni_x16(o->notch_smoother) * 49152u);
+        for (float v : y)
+            ASSERT_LE(std::fabs(v), 1.0f);
+    }
+}
+
+TEST(ZarniClassic, MorphBalanceAndPulseWidth)
+{
+    // Waveform readings (16-bit) placed exactly by a modulated byte.
+    struct Case
+    {
+        int32_t w;
+        int32_t shape1;
+        uint16_t balance;
+        uint32_t threshold;
+    } cases[] = {
+        {0, 0, 0, 0x80000000u},          // triangle alone; the square threshold untouched
+        {10922, 0, 65532, 0x80000000u},  // saw alone
+        {10923, 2, 65535, 0x80000000u},  // middle range: the starting square
+        {21845, 2, 3, 0x80000000u},
+        {21846, 2, 0, 0x80000000u},      // top range: square, then narrowing
+        {32766, 2, 0, (uint32_t) (32768 - 32000) << 16}, // byte 127: the smoother stops one unit short
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.w);
+        OscHarness h(34);
+        if (c.w == 32766)
+            h.record[4] = 127; // reads exactly 1
+        else
+            h.modulate(4, 0, ((float) c.w + 0.5f) / 32767.0f * 128.0f);
+        ASSERT_TRUE(h.render(300));
+        auto* o = h.as<synth_dsp_osc_zarni_morph>();
+        ASSERT_EQ(synth_dsp_zarni_x16(o->waveform_smoother), c.w);
+        EXPECT_EQ(o->shape1, c.shape1);
+        EXPECT_EQ(o->shape2, 1);
+        EXPECT_EQ(o->balance, c.balance);
+        EXPECT_EQ(o->threshold, c.threshold);
+    }
+    // Once the top range was visited, the middle range keeps its pulse.
+    OscHarness h(34);
+    h.record[4] = 127;
+    ASSERT_TRUE(h.render(300));
+    h.record[4] = 60;
+    ASSERT_TRUE(h.render(300));
+    const uint32_t kept = h.as<synth_dsp_osc_zarni_morph>()->threshold;
+    EXPECT_LT(kept, 0x80000000u); // the last pulse computed on the way down
+    ASSERT_TRUE(h.render(100));
+    EXPECT_EQ(h.as<synth_dsp_osc_zarni_morph>()->threshold, kept);
+}
+
+double level_at(const std::vector<float>& y, double hz)
+{
+    const std::vector<double> m = norva::test::magnitude_spectrum(y, y.size() - 16384, 16384);
+    const size_t k = (size_t) std::lround(hz * 16384.0 / 48000.0);
+    return std::max({m[k - 1], m[k], m[k + 1]});
+}
+
+TEST(ZarniClassic, SubOctaveFollowsItsByte)
+{
+    const double f0 = 440.0;
+    struct Case
+    {
+        uint8_t sub, waveform;
+        double octave_down_db, two_down_db; // relative to the fundamental; below -60: absent
+    } cases[] = {
+        {0, 0, -60.0, -6.0}, {127, 0, -6.0, -60.0}, {64, 0, -60.0, -60.0}, {0, 1, -60.0, -6.0}, {127, 1, -6.0, -60.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "sub " << (int) c.sub << " waveform " << (int) c.waveform);
+        OscHarness h(32);
+        h.record[5] = c.sub;
+        h.record[6] = c.waveform;
+        const std::vector<float> y = zarni_render(h, 600);
+        const double fundamental = level_at(y, f0);
+        const double down1 = 20.0 * std::log10(level_at(y, f0 / 2) / fundamental);
+        const double down2 = 20.0 * std::log10(level_at(y, f0 / 4) / fundamental);
+        if (c.octave_down_db < -59.0)
+            EXPECT_LT(down1, -60.0);
+        else
+            EXPECT_GT(down1, c.octave_down_db);
+        if (c.two_down_db < -59.0)
+            EXPECT_LT(down2, -60.0);
+        else
+            EXPECT_GT(down2, c.two_down_db);
+    }
+}
+
+TEST(ZarniClassic, FoldingAddsHarmonicsAndBlendsSineIntoTriangle)
+{
+    // Spectral centroid (in harmonics of 220 Hz) of each setting.
+    auto centroid = [](uint8_t fold, uint8_t waveform) {
+        OscHarness h(36);
+        h.record[4] = fold;
+        h.record[5] = waveform;
+        h.pitches[SYNTH_PITCH_CONTROLLER] = 57.0f;
+        const std::vector<float> y = zarni_render(h, 400);
+        const std::vector<double> m = norva::test::magnitude_spectrum(y, y.size() - 16384, 16384);
+        double num = 0.0, den = 0.0;
+        for (size_t k = 1; k < m.size(); ++k)
+        {
+            num += (double) k * m[k] * m[k];
+            den += m[k] * m[k];
+        }
+        return num / den * 48000.0 / 16384.0 / 220.0;
+    };
+    EXPECT_LT(centroid(0, 0), 1.5);           // a near-pure sine
+    EXPECT_GT(centroid(127, 0), 2.0 * centroid(0, 0)); // folded
+    EXPECT_GT(centroid(127, 127), centroid(0, 127));
+}
+
+TEST(ZarniClassic, SyncRatioOneAtZeroAndBoundedOutput)
+{
+    EXPECT_NEAR(synth_dsp_zarni_sync_ratio(0.0f), 1.0f, 1e-4f);
+    EXPECT_NEAR(synth_dsp_zarni_sync_ratio(1.0f), std::pow(2.0f, 5.3333335f), 0.01f * 40.0f);
+    for (uint8_t waveform : {0, 1})
+        for (uint8_t sync : {0, 127})
+            for (float pitch : {36.0f, 127.0f})
+            {
+                SCOPED_TRACE(::testing::Message() << "waveform " << (int) waveform << " sync " << (int) sync);
+                OscHarness h(37);
+                h.record[4] = sync;
+                h.record[5] = 127; // the slave alone
+                h.record[6] = waveform;
+                h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
+                const std::vector<float> y = zarni_render(h, 560);
+                for (float v : y)
+                    ASSERT_LE(std::fabs(v), 0.75f * 32768.0f / 32767.0f);
+                if (sync == 0 && pitch == 36.0f)
+                {
+                    // Slave at the master's pitch.
+                    const double expected = 440.0 * std::pow(2.0, (36.0 - 69.0) / 12.0);
+                    const double f = zarni_fundamental_hz(y, 100 * SYNTH_BLOCK_SIZE, expected);
+                    EXPECT_NEAR(1200.0 * std::log2(f / expected), 0.0, 2.0);
+                }
+            }
+}
+
+} // namespace
