@@ -4,6 +4,7 @@
 #include "dsp/conventions.h"
 #include "dsp/osc/basic.h"
 #include "dsp/osc/zarni_classic.h"
+#include "dsp/osc/zarni_stacked.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -57,10 +58,10 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     row<synth_dsp_osc_zarni_sawsqr>(), // 35 zarni_sawsqr
     row<synth_dsp_osc_zarni_fold>(), // 36 zarni_fold
     row<synth_dsp_osc_zarni_sync>(), // 37 zarni_sync
-    {}, // 38 zarni_x3
-    {}, // 39 zarni_sawswarm
-    {}, // 40 zarni_sawcomb
-    {}, // 41 zarni_buzz
+    row<synth_dsp_osc_zarni_x3>(), // 38 zarni_x3
+    row<synth_dsp_osc_zarni_sawswarm>(), // 39 zarni_sawswarm
+    row<synth_dsp_osc_zarni_sawcomb>(), // 40 zarni_sawcomb
+    row<synth_dsp_osc_zarni_buzz>(), // 41 zarni_buzz
     {}, // 42 zarni_vosm
     {}, // 43 zarni_vowl
     {}, // 44 zarni_vfof

@@ -5,6 +5,7 @@
 // pitch 1..127 with many more byte sets.
 #include "dsp/osc/zarni_classic.h"
 #include "dsp/osc/zarni_core.h"
+#include "dsp/osc/zarni_stacked.h"
 #include "support/module_harness.h"
 #include "zarni_test_support.h"
 
@@ -247,6 +248,116 @@ TEST(ZarniClassic, SyncRatioOneAtZeroAndBoundedOutput)
                     EXPECT_NEAR(1200.0 * std::log2(f / expected), 0.0, 2.0);
                 }
             }
+}
+
+// ---------------------------------------------------------------------------
+// Stacked oscillators
+// ---------------------------------------------------------------------------
+TEST(ZarniStacked, ThreeVoicesInUnisonAndIntervalsMoveBySemitones)
+{
+    // Unison: three squares at 21/64 of full scale each, in phase.
+    OscHarness h(38);
+    h.record[4] = 64;
+    h.record[5] = 64;
+    std::vector<float> y = zarni_render(h, 100);
+    float peak = 0.0f;
+    for (size_t i = 50 * SYNTH_BLOCK_SIZE; i < y.size(); ++i)
+        peak = std::max(peak, std::fabs(y[i]));
+    EXPECT_NEAR(peak, 3.0f * (float) ((32766 * 21) >> 6) / 32767.0f, 0.02f);
+
+    // A jump of the interval byte walks one semitone at a time.
+    h.record[4] = 76;
+    float last = 0.0f;
+    for (int b = 0; b < 60; ++b)
+    {
+        ASSERT_TRUE(h.render_block());
+        const float now = h.as<synth_dsp_osc_zarni_x3>()->square_set.interval2;
+        EXPECT_EQ(now, std::round(now));
+        EXPECT_LE(now - last, 2.0f) << b; // smoothed before rounding
+        last = now;
+    }
+    EXPECT_EQ(last, 12.0f);
+}
+
+TEST(ZarniStacked, SwarmSpreadAndRandomStart)
+{
+    OscHarness a(39), b(39);
+    a.record[4] = 0;
+    ASSERT_TRUE(a.render(5));
+    EXPECT_FLOAT_EQ(a.as<synth_dsp_osc_zarni_sawswarm>()->detune_amount, 0.0015f);
+    EXPECT_NE(a.as<synth_dsp_osc_zarni_sawswarm>()->saw[0].phase, b.as<synth_dsp_osc_zarni_sawswarm>()->saw[0].phase);
+    // The high-pass offset spans about 64 semitones either side.
+    struct Case
+    {
+        uint8_t filter;
+        int32_t offset;
+    } cases[] = {{0, -8192}, {127, ((32766 - 10922) * 12) >> 5}};
+    for (const Case& c : cases)
+    {
+        OscHarness h(39);
+        h.record[5] = c.filter;
+        ASSERT_TRUE(h.render(300));
+        EXPECT_EQ(h.as<synth_dsp_osc_zarni_sawswarm>()->highpass_offset, c.offset);
+    }
+}
+
+TEST(ZarniStacked, CombDelayFollowsTuningAndFeedback)
+{
+    struct Case
+    {
+        uint8_t tuning, feedback;
+        float pitch;
+        int32_t delay_pitch;
+    } cases[] = {
+        {64, 64, 69.0f, 69 * 128},
+        {76, 64, 57.0f, 69 * 128},
+        {0, 64, 36.0f, (36 - 64) * 128}, // far below pitch 0: the whole line
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "tuning " << (int) c.tuning << " pitch " << c.pitch);
+        OscHarness h(40);
+        h.record[4] = c.tuning;
+        h.record[5] = c.feedback;
+        h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
+        const std::vector<float> y = zarni_render(h, 500);
+        auto* o = h.as<synth_dsp_osc_zarni_sawcomb>();
+        EXPECT_NEAR(o->delay_pitch, c.delay_pitch, 16);
+        EXPECT_LT(std::abs(o->feedback_gain), 400); // byte 64: feedback near 0
+    }
+    // Feedback 127 rings the comb at its pitch without running away.
+    OscHarness h(40);
+    h.record[5] = 127;
+    const std::vector<float> y = zarni_render(h, 500);
+    for (float v : y)
+        ASSERT_LE(std::fabs(v), 1.0f);
+}
+
+TEST(ZarniStacked, BuzzTablesFollowWaveformAndPitch)
+{
+    struct Case
+    {
+        int32_t pitch, waveform;
+        int first, second;
+    } cases[] = {
+        {128, 32767, 0, 1},    // pitch 1, waveform 127: the densest train
+        {128, 0, 14, 14},      // waveform 0: the sine
+        {16256, 0, 14, 14},
+        {7680, 32767, 7, 8},   // pitch 60
+        {16256, 32767, 14, 14},
+    };
+    for (const Case& c : cases)
+    {
+        const synth_dsp_zarni_buzz_tables_t t = synth_dsp_zarni_buzz_tables(c.pitch, c.waveform);
+        EXPECT_EQ(t.first, c.first) << c.pitch << " " << c.waveform;
+        EXPECT_EQ(t.second, c.second) << c.pitch << " " << c.waveform;
+    }
+    // Waveform 0 sounds a sine: the second harmonic far below the first.
+    OscHarness h(41);
+    h.record[4] = 0;
+    h.record[5] = 0;
+    const std::vector<float> y = zarni_render(h, 400);
+    EXPECT_LT(20.0 * std::log10(level_at(y, 880.0) / level_at(y, 440.0)), -50.0);
 }
 
 } // namespace

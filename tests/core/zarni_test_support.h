@@ -30,6 +30,10 @@ inline const std::vector<ZarniMember>& zarni_members()
         {35, "sawsqr", true, {}},
         {36, "fold", true, {}},
         {37, "sync", true, {}},
+        {38, "x3", true, {{4, 64}, {5, 64}}},
+        {39, "sawswarm", true, {{4, 0}, {5, 0}}},
+        {40, "sawcomb", true, {}},
+        {41, "buzz", true, {{5, 0}}},
     };
     return members;
 }
