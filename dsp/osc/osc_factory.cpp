@@ -4,6 +4,7 @@
 #include "dsp/conventions.h"
 #include "dsp/osc/basic.h"
 #include "dsp/osc/zarni_classic.h"
+#include "dsp/osc/zarni_spectral.h"
 #include "dsp/osc/zarni_stacked.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
@@ -62,13 +63,13 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     row<synth_dsp_osc_zarni_sawswarm>(), // 39 zarni_sawswarm
     row<synth_dsp_osc_zarni_sawcomb>(), // 40 zarni_sawcomb
     row<synth_dsp_osc_zarni_buzz>(), // 41 zarni_buzz
-    {}, // 42 zarni_vosm
-    {}, // 43 zarni_vowl
-    {}, // 44 zarni_vfof
-    {}, // 45 zarni_harm
-    {}, // 46 zarni_fm
+    row<synth_dsp_osc_zarni_vosm>(), // 42 zarni_vosm
+    row<synth_dsp_osc_zarni_vowl>(), // 43 zarni_vowl
+    row<synth_dsp_osc_zarni_vfof>(), // 44 zarni_vfof
+    row<synth_dsp_osc_zarni_harm>(), // 45 zarni_harm
+    row<synth_dsp_osc_zarni_fm>(), // 46 zarni_fm
     {}, // 47 meow
-    {}, // 48 zarni_zpdf
+    row<synth_dsp_osc_zarni_zpdf>(), // 48 zarni_zpdf
     {}, // 49 zarni_wtbl
     {}, // 50 zarni_wmap
     {}, // 51 zarni_wlin

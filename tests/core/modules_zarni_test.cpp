@@ -5,7 +5,9 @@
 // pitch 1..127 with many more byte sets.
 #include "dsp/osc/zarni_classic.h"
 #include "dsp/osc/zarni_core.h"
+#include "dsp/osc/zarni_spectral.h"
 #include "dsp/osc/zarni_stacked.h"
+#include "base/random_table.h"
 #include "support/module_harness.h"
 #include "zarni_test_support.h"
 
@@ -68,9 +70,10 @@ TEST(ZarniMembers, PlayTheirPitchWithinTwoCents)
             for (const auto& [b, v] : member.pitch_bytes)
                 h.record[b] = v;
             h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
-            const std::vector<float> y = zarni_render(h, 560);
+            // After the speech synthesizer's first consonant (320 blocks).
+            const std::vector<float> y = zarni_render(h, 880);
             const double expected = 440.0 * std::pow(2.0, (pitch - 69.0) / 12.0);
-            const double f = zarni_fundamental_hz(y, 100 * SYNTH_BLOCK_SIZE, expected);
+            const double f = zarni_fundamental_hz(y, 340 * SYNTH_BLOCK_SIZE, expected);
             EXPECT_NEAR(1200.0 * std::log2(f / expected), 0.0, 2.0) << f << " Hz";
         }
     }
@@ -358,6 +361,161 @@ TEST(ZarniStacked, BuzzTablesFollowWaveformAndPitch)
     h.record[5] = 0;
     const std::vector<float> y = zarni_render(h, 400);
     EXPECT_LT(20.0 * std::log10(level_at(y, 880.0) / level_at(y, 440.0)), -50.0);
+}
+
+// ---------------------------------------------------------------------------
+// Formant, harmonic and FM oscillators
+// ---------------------------------------------------------------------------
+TEST(ZarniSpectral, SyncedFormantsFollowTheirBytesAndShapeTheLevel)
+{
+    struct Case
+    {
+        uint8_t b4, b5;
+        float p2, p3;
+    } cases[] = {{0, 1, 1.0f, 1.0f}, {127, 64, 127.0f, 64.0f}};
+    for (const Case& c : cases)
+    {
+        OscHarness h(42);
+        h.record[4] = c.b4;
+        h.record[5] = c.b5;
+        ASSERT_TRUE(h.render(300));
+        auto* o = h.as<synth_dsp_osc_zarni_vosm>();
+        EXPECT_NEAR(o->formant2_increment / synth_dsp_osc_increment(c.p2), 1.0f, 1e-5f);
+        EXPECT_NEAR(o->formant3_increment / synth_dsp_osc_increment(c.p3), 1.0f, 1e-5f);
+    }
+    // The level the voice applies: a step up passes 0.95 after 22 blocks, a
+    // step down falls below 0.05 after 116.
+    struct Step
+    {
+        float from, to;
+        int blocks;
+        bool rising;
+    } steps[] = {{0.0f, 1.0f, 22, true}, {1.0f, 0.0f, 116, false}};
+    for (const Step& st : steps)
+    {
+        OscHarness h(42);
+        h.level = st.from;
+        ASSERT_TRUE(h.render(400));
+        h.level = st.to;
+        for (int b = 1; b <= st.blocks; ++b)
+        {
+            ASSERT_TRUE(h.render_block());
+            const bool passed = st.rising ? h.context_level() > 0.95f : h.context_level() < 0.05f;
+            EXPECT_EQ(passed, b == st.blocks) << "block " << b << " level " << h.context_level();
+        }
+    }
+}
+
+TEST(ZarniSpectral, SpeechStartsOnAConsonantAndTriggersNewOnes)
+{
+    // The first consonant lasts 320 blocks, then the vowel takes over.
+    OscHarness h(43);
+    auto* o = h.as<synth_dsp_osc_zarni_vowl>();
+    ASSERT_TRUE(h.render(320));
+    const uint32_t consonant = o->formant_increment[0];
+    EXPECT_EQ(o->countdown, 0);
+    ASSERT_TRUE(h.render_block());
+    EXPECT_NE(o->formant_increment[0], consonant);
+    EXPECT_EQ(o->noise, 0);
+
+    // Vowel 127 reads vowels 7 and 8 with nearly the whole blend.
+    h.record[4] = 127;
+    ASSERT_TRUE(h.render(300));
+    EXPECT_EQ(o->vowel, 7);
+    EXPECT_GE(o->blend, 4094);
+
+    // Consonant byte 127: consonant 7 (unvoiced), for length 127 = 320 blocks.
+    h.record[6] = 127;
+    h.record[7] = 127;
+    h.retrigger = 1;
+    ASSERT_TRUE(h.render_block());
+    h.retrigger = 0;
+    EXPECT_EQ(o->formant_increment[0], 6u * ((uint32_t) o->scale << 12));
+    EXPECT_EQ(o->amplitude[2], 14);
+    EXPECT_EQ(o->noise, 4095);
+    EXPECT_EQ(o->countdown, 319);
+
+    // Consonant byte 0: a random one, from the next value of the shared table.
+    uint32_t values[synth_random_table_size] = {};
+    values[0] = 4u << 16; // consonant ((4 + 1) & 7) = 5
+    synth_random_table_preload(values, 0);
+    h.record[6] = 0;
+    h.record[7] = 10;
+    h.record[8] = 20; // trigger channel 1
+    h.triggers[20] = 1;
+    ASSERT_TRUE(h.render_block());
+    EXPECT_EQ(o->formant_increment[1], 51u * ((uint32_t) o->scale << 12));
+    EXPECT_EQ(o->countdown, 24);
+}
+
+TEST(ZarniSpectral, HarmonicsAboveHalfTheRateFallSilent)
+{
+    int32_t low[12], high[12];
+    const uint32_t low_inc = synth_dsp_zarni_increment(synth_dsp_osc_increment(40.0f));
+    const uint32_t high_inc = synth_dsp_zarni_increment(synth_dsp_osc_increment(100.0f));
+    synth_dsp_zarni_harm_targets(20000, 16384, low_inc, low);
+    synth_dsp_zarni_harm_targets(20000, 16384, high_inc, high);
+    int silent = 0;
+    for (int j = 0; j < 12; ++j)
+    {
+        const bool above = (j + 1) * (int32_t) (high_inc >> 16) > 16384;
+        EXPECT_EQ(high[j], above ? 0 : low[j]) << "harmonic " << j + 1;
+        EXPECT_GT(low[j], 0);
+        silent += above;
+    }
+    EXPECT_GT(silent, 3);
+    EXPECT_LT(silent, 12);
+    // The peak follows the frequency byte: at 0 the fundamental leads, near
+    // the top the upper harmonics.
+    synth_dsp_zarni_harm_targets(0, 0, low_inc, low);
+    synth_dsp_zarni_harm_targets(32767, 0, low_inc, high);
+    EXPECT_EQ(std::max_element(low, low + 12) - low, 0);
+    EXPECT_GT(std::max_element(high, high + 12) - high, 8);
+}
+
+TEST(ZarniSpectral, FmAtIndexZeroIsASine)
+{
+    for (uint8_t topology : {0, 1, 2})
+    {
+        SCOPED_TRACE((int) topology);
+        OscHarness h(46);
+        h.record[4] = 0;
+        h.record[6] = topology;
+        const std::vector<float> y = zarni_render(h, 600);
+        EXPECT_LT(20.0 * std::log10(level_at(y, 880.0) / level_at(y, 440.0)), -50.0);
+        EXPECT_NEAR(zarni_fundamental_hz(y, 20 * SYNTH_BLOCK_SIZE, 440.0), 440.0, 0.5);
+    }
+    // With an index the sidebands appear; each topology keeps its own state.
+    OscHarness h(46);
+    h.record[4] = 100;
+    const std::vector<float> y = zarni_render(h, 600);
+    EXPECT_GT(20.0 * std::log10(level_at(y, 880.0) / level_at(y, 440.0)), -30.0);
+    const uint32_t classic = h.as<synth_dsp_osc_zarni_fm>()->sets[0].carrier_phase;
+    h.record[6] = 1;
+    ASSERT_TRUE(h.render(10));
+    EXPECT_EQ(h.as<synth_dsp_osc_zarni_fm>()->sets[0].carrier_phase, classic);
+}
+
+TEST(ZarniSpectral, PhaseDistortionModesMixByWaveform)
+{
+    // The filter part's weight: none at both ends of the waveform range,
+    // nearly all in the middle.
+    struct Case
+    {
+        int32_t waveform;
+        uint32_t weight;
+    } cases[] = {{0, 0}, {32767, 0}, {8192, 32768}, {16383, 65532}, {16384, 65532}, {24576, 32764}};
+    for (const Case& c : cases)
+        EXPECT_EQ(synth_dsp_zarni_zpdf_weight(c.waveform), c.weight) << c.waveform;
+    auto render = [](uint8_t waveform, uint8_t mode) {
+        OscHarness h(48);
+        h.record[5] = waveform;
+        h.record[6] = mode;
+        return zarni_render(h, 200);
+    };
+    EXPECT_NE(render(64, 0), render(64, 1));
+    EXPECT_NE(render(64, 2), render(64, 3));
+    EXPECT_EQ(render(64, 0), render(64, 9)); // outside 1..3: low-pass
 }
 
 } // namespace

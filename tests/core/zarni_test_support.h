@@ -34,6 +34,12 @@ inline const std::vector<ZarniMember>& zarni_members()
         {39, "sawswarm", true, {{4, 0}, {5, 0}}},
         {40, "sawcomb", true, {}},
         {41, "buzz", true, {{5, 0}}},
+        {42, "vosm", true, {}},
+        {43, "vowl", true, {}},
+        {44, "vfof", true, {}},
+        {45, "harm", true, {}},
+        {46, "fm", true, {}},
+        {48, "zpdf", true, {}},
     };
     return members;
 }
