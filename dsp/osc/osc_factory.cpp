@@ -6,6 +6,7 @@
 #include "dsp/osc/zarni_classic.h"
 #include "dsp/osc/zarni_spectral.h"
 #include "dsp/osc/zarni_stacked.h"
+#include "dsp/osc/zarni_wavetable.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -70,10 +71,10 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     row<synth_dsp_osc_zarni_fm>(), // 46 zarni_fm
     {}, // 47 meow
     row<synth_dsp_osc_zarni_zpdf>(), // 48 zarni_zpdf
-    {}, // 49 zarni_wtbl
-    {}, // 50 zarni_wmap
-    {}, // 51 zarni_wlin
-    {}, // 52 zarni_wtx4
+    row<synth_dsp_osc_zarni_wtbl>(), // 49 zarni_wtbl
+    row<synth_dsp_osc_zarni_wmap>(), // 50 zarni_wmap
+    row<synth_dsp_osc_zarni_wlin>(), // 51 zarni_wlin
+    row<synth_dsp_osc_zarni_wtx4>(), // 52 zarni_wtx4
     {}, // 53 replicant
 };
 } // namespace

@@ -7,6 +7,7 @@
 #include "dsp/osc/zarni_core.h"
 #include "dsp/osc/zarni_spectral.h"
 #include "dsp/osc/zarni_stacked.h"
+#include "dsp/osc/zarni_wavetable.h"
 #include "base/random_table.h"
 #include "support/module_harness.h"
 #include "zarni_test_support.h"
@@ -516,6 +517,120 @@ TEST(ZarniSpectral, PhaseDistortionModesMixByWaveform)
     EXPECT_NE(render(64, 0), render(64, 1));
     EXPECT_NE(render(64, 2), render(64, 3));
     EXPECT_EQ(render(64, 0), render(64, 9)); // outside 1..3: low-pass
+}
+
+// ---------------------------------------------------------------------------
+// Wavetable oscillators
+// ---------------------------------------------------------------------------
+TEST(ZarniWavetables, TableChoiceWithHysteresis)
+{
+    struct Case
+    {
+        float value; // the wavetable byte's reading (modulated when fractional)
+        int table;
+        int16_t last;
+    } cases[] = {
+        {0.0f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0, 76}, {64.0f, 9, 16383}, {127.0f, 19, 32767},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        OscHarness h(49);
+        h.modulate(5, 0, c.value);
+        ASSERT_TRUE(h.render(2));
+        auto* o = h.as<synth_dsp_osc_zarni_wtbl>();
+        EXPECT_EQ(o->table, c.table);
+        EXPECT_EQ(o->last_table_value, c.last);
+    }
+    struct Waves
+    {
+        int table;
+        int32_t sweep;
+        uint8_t a, b;
+    } waves[] = {{19, 32766, 255, 254}, {19, 0, 252, 253}, {0, 0, 0, 1}, {0, 32766, 15, 15}, {11, 24576, 155, 156}, {11, 16384, 154, 154}};
+    for (const Waves& w : waves)
+    {
+        const synth_dsp_zarni_wave_pair_t p = synth_dsp_zarni_wtbl_waves(w.table, w.sweep);
+        EXPECT_EQ(p.a, w.a) << w.table << " " << w.sweep;
+        EXPECT_EQ(p.b, w.b) << w.table << " " << w.sweep;
+    }
+}
+
+TEST(ZarniWavetables, MapCornersNeverReadIndexFifteenBelow)
+{
+    struct Case
+    {
+        uint8_t x, y;
+        uint16_t xi, yi;
+        uint16_t min_xf, min_yf;
+    } cases[] = {{0, 0, 0, 0, 0, 0}, {127, 127, 14, 14, 65000, 65000}, {127, 0, 14, 0, 65000, 0}};
+    for (const Case& c : cases)
+    {
+        OscHarness h(50);
+        h.record[4] = c.x;
+        h.record[5] = c.y;
+        ASSERT_TRUE(h.render(300));
+        auto* o = h.as<synth_dsp_osc_zarni_wmap>();
+        EXPECT_EQ(o->x_index, c.xi);
+        EXPECT_EQ(o->y_index, c.yi);
+        EXPECT_GE(o->x_fraction, c.min_xf);
+        EXPECT_GE(o->y_fraction, c.min_yf);
+    }
+}
+
+TEST(ZarniWavetables, LineHoldsItsStepsAtTheEnds)
+{
+    // Level changes over one settled cycle at a low pitch: the stepped end
+    // holds 64 steps per cycle, the other end 16 (each output sample averages
+    // two reads, so a step boundary may add one level between).
+    struct Case
+    {
+        uint8_t lerp;
+        size_t most;
+    } cases[] = {{0, 64}, {127, 16}};
+    for (const Case& c : cases)
+    {
+        OscHarness h(51);
+        h.record[5] = c.lerp;
+        h.pitches[SYNTH_PITCH_CONTROLLER] = 24.0f; // 32.7 Hz: 1468 samples per cycle
+        const std::vector<float> y = zarni_render(h, 400);
+        std::vector<int> levels;
+        for (size_t i = y.size() - 1468; i < y.size(); ++i)
+        {
+            const int q = (int) std::lround(y[i] * 256.0f);
+            if (levels.empty() || levels.back() != q)
+                levels.push_back(q);
+        }
+        EXPECT_LE(levels.size(), 2 * c.most + 1) << (int) c.lerp;
+        EXPECT_GE(levels.size(), c.most / 2) << (int) c.lerp;
+    }
+}
+
+TEST(ZarniWavetables, FourVoiceChords)
+{
+    int32_t p[4];
+    synth_dsp_zarni_wtx4_pitches(7680, 0, p);
+    EXPECT_EQ(p[0], 7680);
+    EXPECT_EQ(p[1], 7682);
+    EXPECT_EQ(p[2], 7684);
+    EXPECT_EQ(p[3], 7686);
+    // Entries 2..13 are chords spanning 2 to 19 semitones.
+    for (int k = 2; k <= 13; ++k)
+    {
+        synth_dsp_zarni_wtx4_pitches(7680, k * 2048 + 100, p);
+        for (int v = 1; v < 4; ++v)
+        {
+            EXPECT_GE(p[v] - 7680, 2 * 128) << k;
+            EXPECT_LE(p[v] - 7680, 19 * 128 + 5) << k; // entry 8: a slightly sharp 19th
+        }
+    }
+    // Around the middle of a step the chord fades to the next one.
+    synth_dsp_zarni_wtx4_pitches(7680, 2 * 2048 + 1024, p);
+    EXPECT_GT(p[3], 7680 + 1280);
+    EXPECT_LT(p[3], 7680 + 1536);
+    // Limits at the top of the range.
+    synth_dsp_zarni_wtx4_pitches(16256, 7 * 2048, p);
+    EXPECT_EQ(p[3], 16383);
 }
 
 } // namespace

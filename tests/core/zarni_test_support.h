@@ -40,6 +40,10 @@ inline const std::vector<ZarniMember>& zarni_members()
         {45, "harm", true, {}},
         {46, "fm", true, {}},
         {48, "zpdf", true, {}},
+        {49, "wtbl", true, {}},
+        {50, "wmap", true, {}},
+        {51, "wlin", true, {}},
+        {52, "wtx4", true, {{5, 105}}}, // chord 13: voices 5, 7 and 12 semitones up
     };
     return members;
 }
