@@ -19,6 +19,12 @@ uint32_t two_saw_threshold(int32_t width)
     return (uint32_t) (width > 1024 ? width : 1024) << 16;
 }
 
+// Threshold of the two-saw or the pulse waveform of a set.
+uint32_t waveform_threshold(bool saw, int32_t width)
+{
+    return saw ? two_saw_threshold(width) : pulse_threshold(width);
+}
+
 // Cross-fade of a and b by a 16-bit weight w (b at 65535).
 int32_t crossfade(int32_t a, int32_t b, uint32_t w)
 {
@@ -181,7 +187,7 @@ void synth_dsp_osc_zarni_sub::render(synth_dsp_osc_context_t* c)
     const uint32_t mix = k < 16384 ? (uint32_t) ((2 * k) ^ 0x7FFE) : (uint16_t) (2 * k - 32768);
     const bool saw = c->record[WAVEFORM_BYTE] == 1;
     set_t& s = saw ? saw_set : square_set;
-    const uint32_t threshold = saw ? two_saw_threshold(width) : pulse_threshold(width);
+    const uint32_t threshold = waveform_threshold(saw, width);
 
     const float target = synth_dsp_osc_increment(synth_dsp_zarni_pitch(c));
     const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(s.previous_increment, target);
@@ -258,7 +264,7 @@ void synth_dsp_osc_zarni_sync::render(synth_dsp_osc_context_t* c)
     const int32_t width = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 7, &width_smoother));
     const bool saw = c->record[WAVEFORM_BYTE] == 1;
     set_t& s = saw ? saw_set : square_set;
-    const uint32_t threshold = saw ? two_saw_threshold(width) : pulse_threshold(width);
+    const uint32_t threshold = waveform_threshold(saw, width);
 
     const float target = synth_dsp_osc_increment(synth_dsp_zarni_pitch(c));
     const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(s.previous_increment, target);

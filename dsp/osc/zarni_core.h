@@ -241,6 +241,16 @@ inline uint8_t synth_dsp_zarni_sync_out(uint32_t phase, uint32_t inc)
     return phase < inc ? (uint8_t) (phase / (inc >> 7) + 1) : 0;
 }
 
+// Advances the phase by one sample; true when it wrapped. Writes the sync
+// output when asked.
+inline bool synth_dsp_zarni_advance(synth_dsp_zarni_step_t& s, uint32_t inc, uint8_t* sync_out)
+{
+    s.phase += inc;
+    if (sync_out != nullptr)
+        *sync_out = synth_dsp_zarni_sync_out(s.phase, inc);
+    return s.phase < inc;
+}
+
 // Pulse: low below the threshold, high (32767) from it to the wrap.
 inline int16_t synth_dsp_zarni_square_step(synth_dsp_zarni_step_t& s, uint8_t sync, uint8_t* sync_out, uint32_t inc,
                                            uint32_t threshold)
@@ -260,10 +270,7 @@ inline int16_t synth_dsp_zarni_square_step(synth_dsp_zarni_step_t& s, uint8_t sy
             n = synth_dsp_zarni_edge_next(t);
         }
     }
-    s.phase += inc;
-    const bool wrapped = s.phase < inc;
-    if (sync_out != nullptr)
-        *sync_out = synth_dsp_zarni_sync_out(s.phase, inc);
+    const bool wrapped = synth_dsp_zarni_advance(s, inc, sync_out);
     if (sync == 0 || reset.transition)
     {
         auto rise = [&]() {
@@ -368,10 +375,7 @@ inline int16_t synth_dsp_zarni_sync_step(synth_dsp_zarni_step_t& s, uint8_t sync
         cur -= (synth_dsp_zarni_edge_now(t) * j) >> 15;
         n = -((-(synth_dsp_zarni_edge_next(t) * j)) >> 15);
     }
-    s.phase += inc;
-    const bool wrapped = s.phase < inc;
-    if (sync_out != nullptr)
-        *sync_out = synth_dsp_zarni_sync_out(s.phase, inc);
+    const bool wrapped = synth_dsp_zarni_advance(s, inc, sync_out);
     if (sync == 0 || reset.transition)
         synth_dsp_zarni_two_saw_edges(s, wrapped, h, threshold, cur, n);
     if (sync != 0)
