@@ -25,8 +25,10 @@ uint32_t increment_of(float pitch)
 // Sine of a position in cycles, read from the shared 1024-point table.
 float sine_cycles(float x)
 {
-    float f = x - std::floor(x);
-    f = f >= 0.0f && f < 1.0f ? f : 0.0f;
+    // Positions here are 0..2 (phases plus at most 0.75); anything else,
+    // NaN included, reads position 0.
+    float f = x >= 0.0f && x < 4.0f ? x - (float) (int) x : 0.0f;
+    f = f < 1.0f ? f : 0.0f;
     const float y = f * 1024.0f;
     const int i = (int) y;
     return synth_dsp_sine_table[i] + (synth_dsp_sine_table[i + 1] - synth_dsp_sine_table[i]) * (y - (float) i);
