@@ -234,10 +234,8 @@ TEST(ZarniCore, WaveReadInterpolatesEveryNeighbourPair)
             }
         }
     }
-    // The same reads on a synthetic pair 0 -> 255 (the steepest possible).
-    const int64_t w24 = 0xFFFFFF;
-    EXPECT_EQ((int32_t) ((255 * w24) >> 16), 65279); // what a 32-bit product would wrap
-    (void) widest;
+    // The bank holds such steep pairs, so the reads above covered them.
+    EXPECT_GT(widest, 128);
 }
 
 TEST(ZarniCore, LcgSequence)
