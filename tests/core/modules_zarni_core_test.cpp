@@ -136,6 +136,34 @@ TEST(ZarniTables, WavesRepeatTheirStartAndStayBandLimited)
     }
 }
 
+double wave_distance(int a, int b)
+{
+    const uint8_t* x = synth_dsp_zarni_wave_bank + 129 * a;
+    const uint8_t* y = synth_dsp_zarni_wave_bank + 129 * b;
+    double e = 0.0;
+    for (int i = 0; i < 128; ++i)
+        e += (x[i] - y[i]) * (x[i] - y[i]);
+    return std::sqrt(e / 128.0);
+}
+
+TEST(ZarniTables, WavetablesMorphStepByStep)
+{
+    // Each step of a sweep changes the wave by less than half its range
+    // (RMS, in 8-bit units), while the whole sweep changes it audibly.
+    for (int d = 0; d < 20; ++d)
+    {
+        const uint8_t* def = synth_dsp_zarni_wavetable_defs[d];
+        ASSERT_TRUE(def[0] == 16 || def[0] == 8 || def[0] == 4) << d;
+        for (int e = 1; e <= def[0]; ++e)
+            EXPECT_LT(wave_distance(def[e], def[e + 1]), 64.0) << "table " << d << " entry " << e;
+        EXPECT_GT(wave_distance(def[1], def[def[0] + 1]), 5.0) << "table " << d;
+    }
+    // Wave 176, which leads the organ and digital tables, is a sine.
+    const uint8_t* w = synth_dsp_zarni_wave_bank + 129 * 176;
+    for (int i = 0; i < 128; ++i)
+        EXPECT_NEAR(w[i] - 128, 127.0 * std::sin(2.0 * M_PI * i / 128.0), 1.0) << i;
+}
+
 TEST(ZarniCore, PitchToIncrementAndDelay)
 {
     const uint32_t* T = synth_dsp_zarni_increment_table;

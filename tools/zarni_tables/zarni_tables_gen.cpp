@@ -370,7 +370,7 @@ Spectrum recipe(int table, double t)
         break;
     case 5: // Shamus: square through a sweeping resonant low-pass
         for (int h = 1; h <= kHarmonics; ++h)
-            s.a[h] = ((h % 2) ? 1.0 : 0.35) / h * std::min(4.0, resonant(h, 1.5 + 24.0 * t, 4.0));
+            s.a[h] = ((h % 2) ? 1.0 : 0.35) / h * std::min(3.0, resonant(h, 1.5 + 24.0 * t, 3.0));
         break;
     case 6: // Swept string: saw through an opening low-pass, plucked at 1/9
         for (int h = 1; h <= kHarmonics; ++h)
@@ -421,7 +421,7 @@ Spectrum recipe(int table, double t)
         classic(s, t);
         break;
     case 14: // Digital: a sine hard-synced at a rising ratio
-        synced_sine(s, 1.0 + 5.0 * t);
+        synced_sine(s, 1.0 + 2.0 * t);
         break;
     case 15: // Drone 1: a slowly moving comb over a bright spectrum
         for (int h = 1; h <= kHarmonics; ++h)
