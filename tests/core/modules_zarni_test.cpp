@@ -39,7 +39,11 @@ TEST(ZarniMembers, SweepOverPitchesAndRandomBytes)
         {
             // Pitches across and beyond the range; bytes anywhere in 0..255,
             // modulated ones reading wild slot values.
-            const float pitch = long_sweep ? (float) (k + 1) : (float) (synth_dsp_zarni_lcg_next(&seed) % 200) - 36.0f;
+            float pitch = long_sweep ? (float) (k + 1) : (float) (synth_dsp_zarni_lcg_next(&seed) % 200) - 36.0f;
+            if (k == 1)
+                pitch = NAN;
+            else if (k == 2)
+                pitch = -INFINITY;
             h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
             for (int b = 1; b < 20; ++b)
                 h.record[b] = (uint8_t) (synth_dsp_zarni_lcg_next(&seed) >> 24);
