@@ -9,10 +9,12 @@
 //  - damping table: trunc(2 (1 - (i/260)^0.25) 32767).
 //  - overdrive table: trunc(32766 tanh(8 (i - 128) / 128)), the ends -32766
 //    and 32766.
-//  - sine-fold and triangle-fold tables: monotone cubic Hermite curves
-//    (Fritsch-Carlson tangents, so every given value is met exactly and every
-//    given extreme is a smooth turning point) through the given values; the
-//    sine fold is made odd about entry 128 by mirroring its given points.
+//  - sine-fold and triangle-fold tables: cubic Hermite curves through the
+//    given values, each tangent the harmonic mean of the neighbouring secants
+//    (zero where the values turn), so every given value is met exactly, every
+//    given extreme is a smooth turning point and nothing overshoots between
+//    them; the sine fold is made odd about entry 128 by mirroring its given
+//    points (its given top end replaces the mirror of entry 0).
 //  - comb bank: table k = 7..14 holds 81, 51, 32, 20, 12, 8, 5, 1 equal
 //    cosine harmonics in phase at entry 64, scaled to 32767 there. Tables
 //    0..6 hold the densest train: 67 harmonics under a cos^4.7 taper
@@ -20,8 +22,12 @@
 //    shape that meets the given values of table 0 (-142, -146, -143 at the
 //    start, 32765 at entry 64, -227 at entry 71); those values are patched
 //    in exactly. The sine's given values (23168 at 32, -32766 at 192) too.
-//  - wave bank: see wave_bank() below.
-//  - wave map: column 0 as given; see wave_map() for columns 1..15.
+//  - wave bank: additive waves of 31 harmonics, one spectral recipe per
+//    wavetable swept along its definition (recipe(), wave_positions()); the
+//    first voice table turned so that wave 0 begins as given, those eight
+//    bytes patched in.
+//  - wave map: column 0 as given; columns 1..15 each sweep one wavetable
+//    (wave_map()).
 
 #include <algorithm>
 #include <cassert>
