@@ -41,7 +41,12 @@ public:
         metapatch_change_set_clear(&changes);
         metapatch_apply_edit(&patch, &edit, &changes);
     }
-    void setSuppressUndo(bool s) override { suppressUndo = s; }
+    void setSuppressUndo(bool s) override
+    {
+        suppressUndo = s;
+        if (logSuppress)
+            log.push_back(s ? "suppress" : "release");
+    }
     void copyModule(metapatch_module_coords_t) override {}
     bool pasteModule(metapatch_module_coords_t) override { return false; }
     bool canCopyModule(metapatch_module_coords_t) override { return false; }
@@ -50,7 +55,14 @@ public:
     void notifyHostParameterChanged(metapatch_param_coords_t c) override { log.push_back("notify " + text(c)); }
     void endParameterGesture(metapatch_param_coords_t c) override { log.push_back("end " + text(c)); }
     void setTemporaryMonitorPoint(int point) override { log.push_back("monitor " + std::to_string(point)); }
-    bool addMidiMappingItems(juce::PopupMenu&, synth_source_t, bool, const juce::String&) override { return false; }
+    // Sources 1-5 and 7 have MIDI items, as in the editor.
+    bool addMidiMappingItems(juce::PopupMenu& menu, synth_source_t source, bool, const juce::String&) override
+    {
+        if (source < 1 || source > 7 || source == 6)
+            return false;
+        menu.addItem(0x7000 + source, "Controller");
+        return true;
+    }
     void setMatrixAlternate(bool a) override { alternate = a; }
     bool isMatrixAlternate() override { return alternate; }
 
@@ -62,6 +74,7 @@ public:
     metapatch_patch_t patch{};
     std::vector<std::string> log;
     bool suppressUndo = false;
+    bool logSuppress = false;
     bool alternate = false;
 };
 
