@@ -653,3 +653,85 @@ TEST(NOEParamWidgets, PaintEveryByteInEveryScheme)
         w->setLookAndFeel(nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST(NOEParamWidgets, KnobArcsBySampledPixels)
+{
+    FakeEditor editor;
+    metapatch_value_type_t bipolarType = metapatch_vt_volume;
+    bipolarType.bipolar = 1;
+    metapatch_param_t bipolarParam = paramAt(editor, volume);
+    bipolarParam.value_type = &bipolarType;
+    struct Case
+    {
+        bool bipolar;
+        int value;
+        bool arcAtTop; // the value arc passes twelve o'clock
+    } cases[] = { { true, 64, false }, { true, 100, true }, { true, 20, true }, { false, 64, true }, { false, 30, false } };
+    for (const auto& c : cases)
+    {
+        NOEParamKnob knob(editor, volume, c.bipolar ? bipolarParam : paramAt(editor, volume));
+        Themed themed(knob, makeColourScheme(0, 7));
+        knob.setSize(40, 40);
+        knob.setValue((uint8_t) c.value, 0);
+        // At twice the scale the stroke covers whole pixels: the top of the track is at (20, 4).
+        const auto image = snapshot(knob, 2.0f);
+        const auto B = themed.colour(backgroundColourId);
+        const auto V = themed.colour(valueFillColourId);
+        const auto T = V.interpolatedWith(B, 0.57f);
+        EXPECT_EQ(pixel(image, 40, 8), (c.arcAtTop ? V : T).getARGB()) << c.bipolar << " " << c.value;
+        EXPECT_EQ(pixel(image, 0, 0), B.getARGB());
+        saveForViewing(image, juce::String("knob-") + (c.bipolar ? "bipolar-" : "") + juce::String(c.value));
+    }
+}
+
+TEST(NOEParamWidgets, SnapshotsForViewing)
+{
+    FakeEditor editor;
+    constexpr metapatch_param_coords_t source{ METAPATCH_SECTION_MAPPINGS, 0, 0 };
+    constexpr metapatch_param_coords_t destination{ METAPATCH_SECTION_MAPPINGS, 0, 1 };
+    constexpr metapatch_param_coords_t boolean{ METAPATCH_SECTION_GENERAL, 0, 7 };
+    constexpr metapatch_param_coords_t glideType{ METAPATCH_SECTION_GENERAL, 0, 5 };
+    constexpr metapatch_param_coords_t osc1Type{ METAPATCH_SECTION_OSC, 0, 0 };
+    const auto rangeVt = rangeType(1, 16);
+    const auto rangeParam = paramOf(rangeVt);
+    for (int row : { 0, 1 })
+    {
+        juce::Component panel;
+        Themed themed(panel, makeColourScheme((uint32_t) row, 1));
+        NOEParamKnob knob(editor, volume, paramAt(editor, volume));
+        NOEParamSpinner spinner(editor, spinnerCoords, rangeParam);
+        NOEParamSelector typeSelector(editor, osc1Type, paramAt(editor, osc1Type));
+        NOEParamSelector sourceSelector(editor, source, paramAt(editor, source));
+        NOEParamDestinationSelector destinationSelector(editor, destination, paramAt(editor, destination));
+        NOEParamCheckbox checkbox(editor, boolean, paramAt(editor, boolean));
+        NOEParamSwitchbox switchbox(editor, glideType, paramAt(editor, glideType));
+        knob.setValue(96, 0);
+        spinner.setValue(7, 3);
+        spinner.hovered = true;
+        typeSelector.setValue(27, 0);
+        typeSelector.setSelected(true);
+        sourceSelector.setValue(2, 0);
+        destinationSelector.setValue(0, 1);
+        destinationSelector.setValue(1, 2);
+        checkbox.setValue(1, 7);
+        switchbox.setValue(1, 5);
+        int x = 0;
+        for (auto* w : std::initializer_list<juce::Component*>{ &knob, &spinner, &typeSelector, &sourceSelector,
+                                                                &destinationSelector, &checkbox, &switchbox })
+        {
+            panel.addAndMakeVisible(w);
+            const int width = w == &destinationSelector ? 140 : w == &sourceSelector ? 110 : 70;
+            w->setBounds(x, 0, width, 40);
+            x += width;
+        }
+        panel.setSize(x, 40);
+        const auto image = snapshot(panel, 2.0f);
+        saveForViewing(image, juce::String("widgets-") + (row == 0 ? "light" : "dark"));
+        // The checked box's cross passes through its centre in the value colour.
+        const auto box = checkbox.boxArea().getCentre() + checkbox.getPosition().toFloat();
+        EXPECT_EQ(pixel(image, (int) box.x * 2, (int) box.y * 2), themed.colour(valueColourId).getARGB());
+    }
+}
+} // namespace

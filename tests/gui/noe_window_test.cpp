@@ -1,5 +1,7 @@
 // What needs a real window (run under Xvfb): keyboard focus and popup menus.
 #include "editor_test_support.h"
+#include "ui/components/NOEParamKnob.h"
+#include "ui/components/NOEParamSpinner.h"
 
 #include <gtest/gtest.h>
 
@@ -87,5 +89,94 @@ TEST(NOEWindow, PopupMenuWindowIsClearAroundItsRoundedCorners)
     }
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), before);
     EXPECT_EQ(result, 0);
+}
+void pumpMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+// A window holding a component, on the desktop for the test's life.
+struct Window : juce::Component
+{
+    explicit Window(juce::Component& content, int w = 200, int h = 100) : themed(*this)
+    {
+        addAndMakeVisible(content);
+        setSize(w, h);
+        addToDesktop(0);
+        setVisible(true);
+        toFront(true);
+    }
+    ~Window() override { removeFromDesktop(); }
+    Themed themed;
+};
+
+TEST(NOEWindow, KnobContextMenuResetsThroughARealPopupMenu)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FakeEditor editor;
+    constexpr metapatch_param_coords_t volume{ METAPATCH_SECTION_GENERAL, 0, 0 };
+    NOEParamKnob knob(editor, volume, *metapatch_param(editor.patch, volume));
+    knob.setBounds(10, 10, 40, 40);
+    Window window(knob);
+    knob.commitValue(20);
+    ASSERT_EQ(editor.patch.bytes[0], 20);
+
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    knob.mouseDown(mouseEvent(knob, { 20, 20 }, juce::ModifierKeys::rightButtonModifier));
+    ASSERT_EQ(juce::Desktop::getInstance().getNumComponents(), before + 1);
+    auto* menuWindow = juce::Desktop::getInstance().getComponent(before);
+    // The first item is "Reset": highlight it and choose it from the keyboard.
+    menuWindow->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    menuWindow->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    pumpMessages();
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), before);
+    EXPECT_EQ(editor.patch.bytes[0], metapatch_param(editor.patch, volume)->default_value);
+    EXPECT_EQ(editor.log.back(), "edit op3 0/0/0=0");
+}
+
+TEST(NOEWindow, SpinnerTextEntryClosesOnAClickOutside)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FakeEditor editor;
+    metapatch_value_type_t vt{};
+    vt.id = "steps";
+    vt.kind = METAPATCH_KIND_RANGE;
+    vt.min = 1;
+    vt.max = 16;
+    metapatch_param_t param{};
+    param.value_type = &vt;
+    struct Panel : juce::Component
+    {
+        int presses = 0;
+        void mouseDown(const juce::MouseEvent&) override { ++presses; }
+    } panel;
+    NOEParamSpinner spinner(editor, { METAPATCH_SECTION_GENERAL, METAPATCH_GENERAL_ARP, 3 }, param);
+    panel.addAndMakeVisible(spinner);
+    spinner.setBounds(0, 0, 80, 24);
+    panel.setBounds(0, 0, 200, 100);
+    Window window(panel);
+    spinner.setValue(4, 3);
+    spinner.showTextEditor();
+    ASSERT_TRUE(spinner.editing);
+    spinner.textEditor.setText("9");
+
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto now = juce::Time::currentTimeMillis();
+    const juce::Point<float> outside(150.0f, 70.0f);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, outside,
+                           juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, outside, juce::ModifierKeys(), 0.0f, 0.0f,
+                           now + 10);
+    pumpMessages();
+    EXPECT_EQ(panel.presses, 1);
+    EXPECT_FALSE(spinner.editing);
+    EXPECT_EQ(spinner.textEditor.getParentComponent(), nullptr);
+    EXPECT_EQ(spinner.value, 4); // not committed
+    EXPECT_TRUE(editor.log.empty());
 }
 } // namespace
