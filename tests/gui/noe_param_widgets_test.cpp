@@ -22,12 +22,6 @@ const metapatch_param_t& paramAt(FakeEditor& e, metapatch_param_coords_t c)
     return *metapatch_param(e.patch, c);
 }
 
-void clearMappings(metapatch_patch_t& patch)
-{
-    for (int i = 0; i < METAPATCH_MAPPING_SLOTS; ++i)
-        patch.slot(METAPATCH_SECTION_MAPPINGS, i)[0] = 0;
-}
-
 // --- Knob ---------------------------------------------------------------------------------------
 
 TEST(NOEParamKnob, DragLaw)
@@ -606,25 +600,42 @@ TEST(NOEParamDestinationSelector, InvalidDestinationsKeepTheirTexts)
 
 // --- Painting every byte ------------------------------------------------------------------------
 
+// One widget of each kind, on typical parameters.
+struct WidgetSet
+{
+    static constexpr metapatch_param_coords_t osc1Type{ METAPATCH_SECTION_OSC, 0, 0 };
+    static constexpr metapatch_param_coords_t source{ METAPATCH_SECTION_MAPPINGS, 0, 0 };
+    static constexpr metapatch_param_coords_t destination{ METAPATCH_SECTION_MAPPINGS, 0, 1 };
+    static constexpr metapatch_param_coords_t boolean{ METAPATCH_SECTION_GENERAL, 0, 7 };
+    static constexpr metapatch_param_coords_t glideType{ METAPATCH_SECTION_GENERAL, 0, 5 };
+
+    explicit WidgetSet(FakeEditor& e)
+        : rangeParam(paramOf(rangeVt)), knob(e, volume, paramAt(e, volume)), spinner(e, spinnerCoords, rangeParam),
+          typeSelector(e, osc1Type, paramAt(e, osc1Type)), sourceSelector(e, source, paramAt(e, source)),
+          destinationSelector(e, destination, paramAt(e, destination)), checkbox(e, boolean, paramAt(e, boolean)),
+          switchbox(e, glideType, paramAt(e, glideType))
+    {
+    }
+    std::vector<NOEParamComponent*> all()
+    {
+        return { &knob, &spinner, &typeSelector, &sourceSelector, &destinationSelector, &checkbox, &switchbox };
+    }
+
+    const metapatch_value_type_t rangeVt = rangeType(1, 16);
+    const metapatch_param_t rangeParam;
+    NOEParamKnob knob;
+    NOEParamSpinner spinner;
+    NOEParamSelector typeSelector, sourceSelector;
+    NOEParamDestinationSelector destinationSelector;
+    NOEParamCheckbox checkbox;
+    NOEParamSwitchbox switchbox;
+};
+
 TEST(NOEParamWidgets, PaintEveryByteInEveryScheme)
 {
     FakeEditor editor;
-    const auto rangeVt = rangeType(1, 16);
-    const auto rangeParam = paramOf(rangeVt);
-    constexpr metapatch_param_coords_t osc1Type{ METAPATCH_SECTION_OSC, 0, 0 };
-    constexpr metapatch_param_coords_t source{ METAPATCH_SECTION_MAPPINGS, 0, 0 };
-    constexpr metapatch_param_coords_t destination{ METAPATCH_SECTION_MAPPINGS, 0, 1 };
-    constexpr metapatch_param_coords_t boolean{ METAPATCH_SECTION_GENERAL, 0, 7 };
-    constexpr metapatch_param_coords_t glideType{ METAPATCH_SECTION_GENERAL, 0, 5 };
-    NOEParamKnob knob(editor, volume, paramAt(editor, volume));
-    NOEParamSpinner spinner(editor, spinnerCoords, rangeParam);
-    NOEParamSelector typeSelector(editor, osc1Type, paramAt(editor, osc1Type));
-    NOEParamSelector sourceSelector(editor, source, paramAt(editor, source));
-    NOEParamDestinationSelector destinationSelector(editor, destination, paramAt(editor, destination));
-    NOEParamCheckbox checkbox(editor, boolean, paramAt(editor, boolean));
-    NOEParamSwitchbox switchbox(editor, glideType, paramAt(editor, glideType));
-    std::vector<NOEParamComponent*> widgets{ &knob,         &spinner,  &typeSelector, &sourceSelector,
-                                             &destinationSelector, &checkbox, &switchbox };
+    WidgetSet set(editor);
+    const auto widgets = set.all();
     auto lookAndFeel = createLookAndFeel(0);
     for (auto* w : widgets)
     {
@@ -642,7 +653,7 @@ TEST(NOEParamWidgets, PaintEveryByteInEveryScheme)
             feedback.renderTime = (uint32_t) v * 7;
             for (auto* w : widgets)
             {
-                w->setValue((uint8_t) v, w == &destinationSelector ? 1 + (v & 1) : w->coords.param);
+                w->setValue((uint8_t) v, w == &set.destinationSelector ? 1 + (v & 1) : w->coords.param);
                 w->updateRealtimeFeedback(feedback);
                 const auto image = snapshot(*w);
                 ASSERT_TRUE(image.isValid());
@@ -689,24 +700,18 @@ TEST(NOEParamWidgets, KnobArcsBySampledPixels)
 TEST(NOEParamWidgets, SnapshotsForViewing)
 {
     FakeEditor editor;
-    constexpr metapatch_param_coords_t source{ METAPATCH_SECTION_MAPPINGS, 0, 0 };
-    constexpr metapatch_param_coords_t destination{ METAPATCH_SECTION_MAPPINGS, 0, 1 };
-    constexpr metapatch_param_coords_t boolean{ METAPATCH_SECTION_GENERAL, 0, 7 };
-    constexpr metapatch_param_coords_t glideType{ METAPATCH_SECTION_GENERAL, 0, 5 };
-    constexpr metapatch_param_coords_t osc1Type{ METAPATCH_SECTION_OSC, 0, 0 };
-    const auto rangeVt = rangeType(1, 16);
-    const auto rangeParam = paramOf(rangeVt);
     for (int row : { 0, 1 })
     {
         juce::Component panel;
         Themed themed(panel, makeColourScheme((uint32_t) row, 1));
-        NOEParamKnob knob(editor, volume, paramAt(editor, volume));
-        NOEParamSpinner spinner(editor, spinnerCoords, rangeParam);
-        NOEParamSelector typeSelector(editor, osc1Type, paramAt(editor, osc1Type));
-        NOEParamSelector sourceSelector(editor, source, paramAt(editor, source));
-        NOEParamDestinationSelector destinationSelector(editor, destination, paramAt(editor, destination));
-        NOEParamCheckbox checkbox(editor, boolean, paramAt(editor, boolean));
-        NOEParamSwitchbox switchbox(editor, glideType, paramAt(editor, glideType));
+        WidgetSet set(editor);
+        auto& knob = set.knob;
+        auto& typeSelector = set.typeSelector;
+        auto& sourceSelector = set.sourceSelector;
+        auto& spinner = set.spinner;
+        auto& destinationSelector = set.destinationSelector;
+        auto& checkbox = set.checkbox;
+        auto& switchbox = set.switchbox;
         knob.setValue(96, 0);
         spinner.setValue(7, 3);
         spinner.hovered = true;
@@ -718,8 +723,7 @@ TEST(NOEParamWidgets, SnapshotsForViewing)
         checkbox.setValue(1, 7);
         switchbox.setValue(1, 5);
         int x = 0;
-        for (auto* w : std::initializer_list<juce::Component*>{ &knob, &spinner, &typeSelector, &sourceSelector,
-                                                                &destinationSelector, &checkbox, &switchbox })
+        for (auto* w : set.all())
         {
             panel.addAndMakeVisible(w);
             const int width = w == &destinationSelector ? 140 : w == &sourceSelector ? 110 : 70;

@@ -90,6 +90,30 @@ void NOEParamComponent::updateFromPatch(const metapatch_change_set_t& changes)
         setValue(value, coords.param);
 }
 
+bool NOEParamComponent::followHover(const juce::MouseEvent& e)
+{
+    const bool over = getLocalBounds().contains(e.getPosition());
+    if (over == hovered)
+        return false;
+    hovered = over;
+    return true;
+}
+
+void NOEParamComponent::updateBoxStatus(bool overBox, bool force, bool& overValueBox, bool boxHasStatus,
+                                        const juce::String& title, const juce::String& text)
+{
+    if (overBox == overValueBox && !force)
+        return;
+    overValueBox = overBox;
+    if (overBox)
+    {
+        if (boxHasStatus)
+            editor.showStatusMessage(title, text);
+    }
+    else if (hovered)
+        editor.showStatusMessage(latin1(param->label), latin1(param->description));
+}
+
 void NOEParamComponent::paint(juce::Graphics& g)
 {
     g.fillAll(findColour(backgroundColourId));

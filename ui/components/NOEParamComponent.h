@@ -53,6 +53,14 @@ public:
     // A catalogue text (NUL-terminated Latin-1, may be null) as a string.
     static juce::String latin1(const char* text);
 
+    // While dragging: hovered follows whether the mouse is over the widget;
+    // true when it changed.
+    bool followHover(const juce::MouseEvent& e);
+    // Status text of a widget with a value box: the box's own texts while the
+    // mouse is over the box (when it has any), the parameter's elsewhere.
+    void updateBoxStatus(bool overBox, bool force, bool& overValueBox, bool boxHasStatus, const juce::String& title,
+                         const juce::String& text);
+
     NOEEditor& editor;
     const metapatch_param_coords_t coords;
     const metapatch_param_t* const param;

@@ -57,17 +57,7 @@ void NOEParamDestinationSelector::updateTexts()
 void NOEParamDestinationSelector::updateStatusZone(juce::Point<int> pos, bool force)
 {
     const juce::Rectangle<int> zone(2, (getHeight() - 20) / 2 + 2, getWidth() - 4, 16);
-    const bool over = zone.contains(pos);
-    if (over == overValueBox && !force)
-        return;
-    overValueBox = over;
-    if (over)
-    {
-        if (destinationValid)
-            editor.showStatusMessage(statusTitle, statusText);
-    }
-    else if (hovered)
-        editor.showStatusMessage(latin1(param->label), latin1(param->description));
+    updateBoxStatus(zone.contains(pos), force, overValueBox, destinationValid, statusTitle, statusText);
 }
 
 void NOEParamDestinationSelector::leave()
@@ -179,14 +169,8 @@ void NOEParamDestinationSelector::handleDestinationMenuResult(int r)
 
 void NOEParamDestinationSelector::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!isEnabled() || !e.mods.isLeftButtonDown())
-        return;
-    const bool over = getLocalBounds().contains(e.getPosition());
-    if (over != hovered)
-    {
-        hovered = over;
+    if (isEnabled() && e.mods.isLeftButtonDown() && followHover(e))
         repaint();
-    }
 }
 
 void NOEParamDestinationSelector::mouseUp(const juce::MouseEvent& e)

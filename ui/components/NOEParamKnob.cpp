@@ -1,6 +1,7 @@
 #include "ui/components/NOEParamKnob.h"
 
 #include "ui/components/NOEColours.h"
+#include "ui/components/NOEDragLaw.h"
 #include "ui/components/NOELookAndFeel.h"
 #include "ui/components/NOEPopupMenu.h"
 
@@ -195,12 +196,7 @@ void NOEParamKnob::mouseDown(const juce::MouseEvent& e)
 
 float NOEParamKnob::speedFactor(int step)
 {
-    const int s = std::abs(step);
-    if (s <= 2)
-        return 1.0f;
-    if (s >= 17)
-        return 5.0f;
-    return 0.26666668f * (float) s + 0.46666664f;
+    return noeDragSpeedFactor(step);
 }
 
 void NOEParamKnob::dragTo(int offset, bool fine)

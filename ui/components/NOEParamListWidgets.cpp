@@ -21,15 +21,6 @@ juce::Colour restingOutline(const juce::Component& c)
     return c.findColour(valueColourId).interpolatedWith(c.findColour(backgroundColourId), 0.67f);
 }
 
-// The widget's common drag rule: hovered follows the mouse; true when it changed.
-bool followHover(NOEParamComponent& widget, const juce::MouseEvent& e)
-{
-    const bool over = widget.getLocalBounds().contains(e.getPosition());
-    if (over == widget.hovered)
-        return false;
-    widget.hovered = over;
-    return true;
-}
 } // namespace
 
 // --- Selector -----------------------------------------------------------------------------------
@@ -121,17 +112,9 @@ void NOEParamSelector::updateStatusZone(juce::Point<int> pos, bool force)
 {
     const auto zone = typeStyle ? juce::Rectangle<int>(2, 2, getWidth() - 4, (getHeight() - 4) / 2 + 8)
                                 : juce::Rectangle<int>(2, boxBounds.getY(), getWidth() - 4, boxBounds.getHeight());
-    const bool over = pos.x > 1 && zone.contains(pos);
-    if (over == overValueBox && !force)
-        return;
-    overValueBox = over;
-    if (over)
-    {
-        if (const auto* entry = entryOf(param, value))
-            editor.showStatusMessage(latin1(entry->label), latin1(entry->description));
-    }
-    else if (hovered)
-        editor.showStatusMessage(latin1(param->label), latin1(param->description));
+    const auto* entry = entryOf(param, value);
+    updateBoxStatus(pos.x > 1 && zone.contains(pos), force, overValueBox, entry != nullptr,
+                    entry ? latin1(entry->label) : juce::String(), entry ? latin1(entry->description) : juce::String());
 }
 
 void NOEParamSelector::leave()
@@ -252,7 +235,7 @@ void NOEParamSelector::handleContextMenuResult(int r)
 
 void NOEParamSelector::mouseDrag(const juce::MouseEvent& e)
 {
-    if (isEnabled() && e.mods.isLeftButtonDown() && followHover(*this, e))
+    if (isEnabled() && e.mods.isLeftButtonDown() && followHover(e))
         repaint();
 }
 
@@ -327,10 +310,80 @@ void NOEParamSelector::paint(juce::Graphics& g)
                juce::Justification::centredLeft, true);
 }
 
+// --- Toggles ------------------------------------------------------------------------------------
+
+void NOEParamToggle::setValue(uint8_t v, int)
+{
+    value = v != 0;
+    repaint();
+}
+
+void NOEParamToggle::mouseEnter(const juce::MouseEvent& e)
+{
+    if (!isEnabled())
+        return;
+    NOEParamComponent::mouseEnter(e);
+    repaint();
+}
+
+void NOEParamToggle::mouseExit(const juce::MouseEvent&)
+{
+    if (!isEnabled())
+        return;
+    hovered = false;
+    editor.clearStatusMessage();
+    repaint();
+}
+
+void NOEParamToggle::mouseDown(const juce::MouseEvent& e)
+{
+    if (!isEnabled())
+        return;
+    if (e.mods.isPopupMenu())
+    {
+        mouseExit(e);
+        juce::PopupMenu menu;
+        menu.addItem(1, "Reset");
+        showWidgetMenu(*this, std::move(menu), &NOEParamToggle::handleContextMenuResult);
+        return;
+    }
+    if (e.mods.isLeftButtonDown())
+    {
+        pressed = true;
+        repaint();
+    }
+}
+
+void NOEParamToggle::handleContextMenuResult(int result)
+{
+    if (result == 1)
+        resetToDefault();
+}
+
+void NOEParamToggle::mouseDrag(const juce::MouseEvent& e)
+{
+    if (isEnabled() && e.mods.isLeftButtonDown() && followHover(e))
+        repaint();
+}
+
+void NOEParamToggle::mouseUp(const juce::MouseEvent& e)
+{
+    if (!isEnabled() || !e.mods.isLeftButtonDown())
+        return;
+    if (pressed && getLocalBounds().contains(e.getPosition()))
+    {
+        value = !value;
+        commitValue(value ? 1 : 0);
+    }
+    pressed = false;
+    afterRelease(e.getPosition());
+    repaint();
+}
+
 // --- Switch box ---------------------------------------------------------------------------------
 
 NOEParamSwitchbox::NOEParamSwitchbox(NOEEditor& e, metapatch_param_coords_t c, const metapatch_param_t& p)
-    : NOEParamComponent(e, c, p)
+    : NOEParamToggle(e, c, p)
 {
     setBufferedToImage(true);
     layout();
@@ -356,26 +409,12 @@ void NOEParamSwitchbox::lookAndFeelChanged()
     repaint();
 }
 
-void NOEParamSwitchbox::setValue(uint8_t v, int)
-{
-    value = v != 0;
-    repaint();
-}
-
 void NOEParamSwitchbox::updateStatusZone(juce::Point<int> pos, bool force)
 {
     const juce::Rectangle<int> zone(2, (getHeight() - 20) / 2 + 2, getWidth() - 4, 16);
-    const bool over = pos.x > 1 && zone.contains(pos);
-    if (over == overValueBox && !force)
-        return;
-    overValueBox = over;
-    if (over)
-    {
-        if (const auto* entry = entryOf(param, value ? 1 : 0))
-            editor.showStatusMessage(latin1(entry->label), latin1(entry->description));
-    }
-    else if (hovered)
-        editor.showStatusMessage(latin1(param->label), latin1(param->description));
+    const auto* entry = entryOf(param, value ? 1 : 0);
+    updateBoxStatus(pos.x > 1 && zone.contains(pos), force, overValueBox, entry != nullptr,
+                    entry ? latin1(entry->label) : juce::String(), entry ? latin1(entry->description) : juce::String());
 }
 
 void NOEParamSwitchbox::mouseMove(const juce::MouseEvent& e)
@@ -388,64 +427,16 @@ void NOEParamSwitchbox::mouseEnter(const juce::MouseEvent& e)
 {
     if (!isEnabled())
         return;
-    NOEParamComponent::mouseEnter(e);
+    NOEParamToggle::mouseEnter(e);
     updateStatusZone(e.getPosition(), true);
-    repaint();
 }
 
-void NOEParamSwitchbox::mouseExit(const juce::MouseEvent&)
+void NOEParamSwitchbox::mouseExit(const juce::MouseEvent& e)
 {
     if (!isEnabled())
         return;
-    hovered = false;
     overValueBox = false;
-    editor.clearStatusMessage();
-    repaint();
-}
-
-void NOEParamSwitchbox::mouseDown(const juce::MouseEvent& e)
-{
-    if (!isEnabled())
-        return;
-    if (e.mods.isPopupMenu())
-    {
-        mouseExit(e);
-        juce::PopupMenu menu;
-        menu.addItem(1, "Reset");
-        showWidgetMenu(*this, std::move(menu), &NOEParamSwitchbox::handleContextMenuResult);
-        return;
-    }
-    if (e.mods.isLeftButtonDown())
-    {
-        pressed = true;
-        repaint();
-    }
-}
-
-void NOEParamSwitchbox::handleContextMenuResult(int result)
-{
-    if (result == 1)
-        resetToDefault();
-}
-
-void NOEParamSwitchbox::mouseDrag(const juce::MouseEvent& e)
-{
-    if (isEnabled() && e.mods.isLeftButtonDown() && followHover(*this, e))
-        repaint();
-}
-
-void NOEParamSwitchbox::mouseUp(const juce::MouseEvent& e)
-{
-    if (!isEnabled() || !e.mods.isLeftButtonDown())
-        return;
-    if (pressed && getLocalBounds().contains(e.getPosition()))
-    {
-        value = !value;
-        commitValue(value ? 1 : 0);
-    }
-    pressed = false;
-    updateStatusZone(e.getPosition(), true);
-    repaint();
+    NOEParamToggle::mouseExit(e);
 }
 
 void NOEParamSwitchbox::paint(juce::Graphics& g)
@@ -472,83 +463,11 @@ void NOEParamSwitchbox::paint(juce::Graphics& g)
 
 // --- Check box ----------------------------------------------------------------------------------
 
-NOEParamCheckbox::NOEParamCheckbox(NOEEditor& e, metapatch_param_coords_t c, const metapatch_param_t& p)
-    : NOEParamComponent(e, c, p)
-{
-}
-
-void NOEParamCheckbox::setValue(uint8_t v, int)
-{
-    value = v != 0;
-    repaint();
-}
-
 juce::Rectangle<float> NOEParamCheckbox::boxArea() const
 {
     const auto inner = getLocalBounds().reduced(2);
     const int side = std::max(0, std::min(std::max(0, inner.getWidth()), std::max(0, inner.getHeight())) - 12);
     return inner.withSizeKeepingCentre(side, side).toFloat();
-}
-
-void NOEParamCheckbox::mouseEnter(const juce::MouseEvent& e)
-{
-    if (!isEnabled())
-        return;
-    NOEParamComponent::mouseEnter(e);
-    repaint();
-}
-
-void NOEParamCheckbox::mouseExit(const juce::MouseEvent&)
-{
-    if (!isEnabled())
-        return;
-    hovered = false;
-    editor.clearStatusMessage();
-    repaint();
-}
-
-void NOEParamCheckbox::mouseDown(const juce::MouseEvent& e)
-{
-    if (!isEnabled())
-        return;
-    if (e.mods.isPopupMenu())
-    {
-        mouseExit(e);
-        juce::PopupMenu menu;
-        menu.addItem(1, "Reset");
-        showWidgetMenu(*this, std::move(menu), &NOEParamCheckbox::handleContextMenuResult);
-        return;
-    }
-    if (e.mods.isLeftButtonDown())
-    {
-        pressed = true;
-        repaint();
-    }
-}
-
-void NOEParamCheckbox::handleContextMenuResult(int result)
-{
-    if (result == 1)
-        resetToDefault();
-}
-
-void NOEParamCheckbox::mouseDrag(const juce::MouseEvent& e)
-{
-    if (isEnabled() && e.mods.isLeftButtonDown() && followHover(*this, e))
-        repaint();
-}
-
-void NOEParamCheckbox::mouseUp(const juce::MouseEvent& e)
-{
-    if (!isEnabled() || !e.mods.isLeftButtonDown())
-        return;
-    if (pressed && getLocalBounds().contains(e.getPosition()))
-    {
-        value = !value;
-        commitValue(value ? 1 : 0);
-    }
-    pressed = false;
-    repaint();
 }
 
 void NOEParamCheckbox::paint(juce::Graphics& g)

@@ -47,16 +47,15 @@ private:
     void leave();
 };
 
-class NOEParamSwitchbox : public NOEParamComponent
+// What the switch box and the check box share: a press and a release over
+// the widget toggle the value; the context menu offers "Reset".
+class NOEParamToggle : public NOEParamComponent
 {
 public:
-    NOEParamSwitchbox(NOEEditor& editor, metapatch_param_coords_t coords, const metapatch_param_t& param);
+    using NOEParamComponent::NOEParamComponent;
 
     void setValue(uint8_t value, int parameterIndex) override;
 
-    void paint(juce::Graphics&) override;
-    void lookAndFeelChanged() override;
-    void mouseMove(const juce::MouseEvent&) override;
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
@@ -66,36 +65,43 @@ public:
     // Context menu result: 1 resets.
     void handleContextMenuResult(int result);
 
+    bool value = false, pressed = false;
+
+protected:
+    virtual void afterRelease(juce::Point<int>) {}
+};
+
+class NOEParamSwitchbox : public NOEParamToggle
+{
+public:
+    NOEParamSwitchbox(NOEEditor& editor, metapatch_param_coords_t coords, const metapatch_param_t& param);
+
+    void paint(juce::Graphics&) override;
+    void lookAndFeelChanged() override;
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+
     juce::Font font;
     juce::String labelOn, labelOff; // short labels of entries 1 and 0
     float fontHeight = 11.0f;
     float widthOn = 0.0f, widthOff = 0.0f;
-    bool value = false, pressed = false, overValueBox = false;
+    bool overValueBox = false;
 
 private:
+    void afterRelease(juce::Point<int> position) override { updateStatusZone(position, true); }
     void layout();
     void updateStatusZone(juce::Point<int> position, bool force);
 };
 
-class NOEParamCheckbox : public NOEParamComponent
+class NOEParamCheckbox : public NOEParamToggle
 {
 public:
-    NOEParamCheckbox(NOEEditor& editor, metapatch_param_coords_t coords, const metapatch_param_t& param);
-
-    void setValue(uint8_t value, int parameterIndex) override;
+    using NOEParamToggle::NOEParamToggle;
 
     void paint(juce::Graphics&) override;
-    void mouseEnter(const juce::MouseEvent&) override;
-    void mouseExit(const juce::MouseEvent&) override;
-    void mouseDown(const juce::MouseEvent&) override;
-    void mouseDrag(const juce::MouseEvent&) override;
-    void mouseUp(const juce::MouseEvent&) override;
-
-    void handleContextMenuResult(int result);
     // The square of the box for the current size.
     juce::Rectangle<float> boxArea() const;
-
-    bool value = false, pressed = false;
 };
 
 // Shows a small context menu asynchronously on a widget, with its look-and-feel;

@@ -229,12 +229,8 @@ void NOEParamSpinner::mouseDrag(const juce::MouseEvent& e)
 {
     if (!isEnabled() || !e.mods.isLeftButtonDown())
         return;
-    const bool over = getLocalBounds().contains(e.getPosition());
-    if (over != hovered)
-    {
-        hovered = over;
+    if (followHover(e))
         repaint();
-    }
     dragBy(juce::roundToInt(e.position.y - e.mouseDownPosition.y));
 }
 

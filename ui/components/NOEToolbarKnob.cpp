@@ -1,6 +1,7 @@
 #include "ui/components/NOEToolbarKnob.h"
 
 #include "ui/components/NOEColours.h"
+#include "ui/components/NOEDragLaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +26,7 @@ void NOEToolbarKnob::setValue(uint8_t newValue)
 
 float NOEToolbarKnob::speedFactor(int step)
 {
-    const int s = std::abs(step);
-    if (s <= 2)
-        return 1.0f;
-    if (s >= 17)
-        return 5.0f;
-    return 0.26666668f * (float) s + 0.46666664f;
+    return noeDragSpeedFactor(step);
 }
 
 void NOEToolbarKnob::dragTo(int offset, bool fine)
