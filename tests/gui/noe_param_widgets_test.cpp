@@ -159,6 +159,7 @@ TEST(NOEParamKnob, MenuResults)
             "edit op2 4/3/9=0 (no undo)", "edit op2 4/3/10=64 (no undo)", "release", "select 4/3" } },
         { "source above 46", false, NOEMenuValueBase + 47, {} },
         { "add mapping to, not a source knob", false, NOEMenuDestinationBase + 0x0001, {} },
+        { "add mapping to with bit 0x100, not a source knob", false, NOEMenuDestinationBase + 0x0102, {} },
         { "go to source mapping", true, NOEMenuSourceMappingBase + 5, { "select 4/5" } },
     };
     for (const auto& c : cases)

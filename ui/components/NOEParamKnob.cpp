@@ -331,7 +331,8 @@ void NOEParamKnob::handleMenuResult(int r, int freeSlot)
             writeMapping(w, valueSource, (r >> 8) & 0xFF, r & 0xFF);
         return;
     }
-    if ((r & NOEMenuValueBase) != 0 && param->value_type->numeric)
+    // Value ids lie below the destination range, whose ids may carry bit 0x100 too.
+    if (r < NOEMenuDestinationBase && (r & NOEMenuValueBase) != 0 && param->value_type->numeric)
     {
         const int source = r & 0xFF;
         const auto* type = moduleType(patch, coords);
