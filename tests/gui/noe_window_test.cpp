@@ -2,6 +2,7 @@
 #include "editor_test_support.h"
 #include "ui/components/NOEParamKnob.h"
 #include "ui/components/NOEParamSpinner.h"
+#include "ui/components/NOEPopupMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -178,5 +179,29 @@ TEST(NOEWindow, SpinnerTextEntryClosesOnAClickOutside)
     EXPECT_EQ(spinner.textEditor.getParentComponent(), nullptr);
     EXPECT_EQ(spinner.value, 4); // not committed
     EXPECT_TRUE(editor.log.empty());
+}
+TEST(NOEWindow, ParameterMenuRowsInARealMenu)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    auto lookAndFeel = createLookAndFeel(makeColourScheme(1, 6));
+    auto menu = createValueMenu(metapatch_vt_color, 2, nullptr);
+    menu.setLookAndFeel(lookAndFeel.get());
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({ 50, 50, 10, 10 }), [](int) {});
+    ASSERT_EQ(juce::Desktop::getInstance().getNumComponents(), before + 1);
+    auto* window = juce::Desktop::getInstance().getComponent(before);
+    // Nine rows of 20 pixels inside the border, each as wide as its label asks.
+    EXPECT_GE(window->getHeight(), 9 * 20);
+    const auto image = window->createComponentSnapshot(window->getLocalBounds(), true, 2.0f);
+    saveForViewing(image, "menu-colours-dark");
+    // The ticked row (orange, the third) is tinted with the accent at alpha 51 over the background.
+    const auto background = lookAndFeel->findColour(juce::PopupMenu::backgroundColourId);
+    const auto tint = background.overlaidWith(lookAndFeel->findColour(accentColourId).withAlpha((juce::uint8) 51));
+    const auto sample = image.getPixelAt(image.getWidth() - 12, 2 * (2 + 2 * 20 + 10));
+    EXPECT_NEAR(sample.getRed(), tint.getRed(), 2);
+    EXPECT_NEAR(sample.getBlue(), tint.getBlue(), 2);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages();
 }
 } // namespace
