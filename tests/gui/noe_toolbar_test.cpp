@@ -10,13 +10,13 @@ namespace
 {
 using namespace editor_test;
 
-// JUCE's string hash over code points, written out.
+// JUCE's string hash over code points, written out (wrapping).
 juce::int64 hashOf(const juce::String& s)
 {
-    juce::int64 h = 0;
+    uint64_t h = 0;
     for (auto p = s.getCharPointer(); !p.isEmpty();)
-        h = h * 101 + (juce::int64) p.getAndAdvance();
-    return h;
+        h = h * 101u + (uint64_t) p.getAndAdvance();
+    return (juce::int64) h;
 }
 
 TEST(NOEIconFont, GlyphCacheKey)

@@ -29,9 +29,19 @@ juce::String glyphCacheName(const juce::String& glyph, int pixelSize, uint32_t a
     return glyph + "@" + juce::String(pixelSize) + "@" + juce::String::toHexString((juce::int64) argb);
 }
 
+juce::int64 nameHash(const juce::String& name)
+{
+    // JUCE's string hash (h * 101 + code point), in unsigned arithmetic so
+    // that its wrap-around is defined.
+    uint64_t h = 0;
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
+        h = h * 101u + (uint64_t) p.getAndAdvance();
+    return (juce::int64) h;
+}
+
 juce::int64 glyphCacheKey(const juce::String& glyph, int pixelSize, uint32_t argb)
 {
-    return glyphCacheName(glyph, pixelSize, argb).hashCode64();
+    return nameHash(glyphCacheName(glyph, pixelSize, argb));
 }
 
 void drawCachedImage(juce::Graphics& g, const juce::Image& image, int x, int y, int w, int h, float renderScale)
@@ -105,7 +115,7 @@ void NOEAudioIconHelper::drawIcon(juce::Graphics& g, juce::juce_wchar code, uint
 {
     if (!hasGlyph(code) || pixelSize < 1 || pixelSize > 4096)
         return;
-    const auto key = glyphCacheName(code, pixelSize, argb).hashCode64();
+    const auto key = NOEIconFont::nameHash(glyphCacheName(code, pixelSize, argb));
     auto image = juce::ImageCache::getFromHashCode(key);
     if (!image.isValid())
     {

@@ -17,6 +17,7 @@ juce::Typeface::Ptr getTypeface();
 juce::String glyphCacheName(const juce::String& glyph, int pixelSize, uint32_t argb);
 // The image-cache key: JUCE's string hash (h = h * 101 + code point) of the name.
 juce::int64 glyphCacheKey(const juce::String& glyph, int pixelSize, uint32_t argb);
+juce::int64 nameHash(const juce::String& name);
 
 // Draws a Font Awesome glyph centred in (x, y, w, h), at glyphSize points,
 // rendered at renderScale device pixels per point (callers pass twice the
