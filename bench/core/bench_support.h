@@ -3,6 +3,7 @@
 // oscillator slot with the context a voice hands it.
 #include "dsp/conventions.h"
 #include "engine/dsp_contract.h"
+#include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
 #include <cstdint>
@@ -24,42 +25,51 @@ struct FlushDenormals
 #endif
 };
 
-// One oscillator slot and its scratch share, the record at the catalogue's
-// defaults of `type`, every pitch 60, level 1 and the gate open. Large: keep
-// it in static storage.
-struct OscBenchVoice
+// An oscillator built through the factory in a static slot, with a context
+// as a voice fills it: the record at the catalogue's defaults of `type`,
+// every pitch 69, level 1, the gate open, no sources, triggers or modulation.
+struct OscBenchRig
 {
-    alignas(SYNTH_OBJECT_ALIGN) unsigned char slot[SYNTH_OSC_OBJECT_BYTES];
-    unsigned char share[SYNTH_OSC_SCRATCH_BYTES];
-    uint8_t record[20] = {};
-    float pitches[SYNTH_PITCH_COUNT] = {};
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float out[SYNTH_BLOCK_SIZE] = {}, scratch[4][SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
-    synth_dsp_osc_context_t context{};
-
-    explicit OscBenchVoice(uint8_t type)
+    explicit OscBenchRig(uint8_t type)
     {
+        alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_OSC_OBJECT_BYTES];
+        static unsigned char share[SYNTH_OSC_SCRATCH_BYTES];
         const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_OSC, type);
         record[0] = type;
         for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
             record[k] = t->params[k].default_value;
+        osc = synth_dsp_create_osc(type, slot, share);
         for (float& p : pitches)
-            p = 60.0f;
-        context.out = out;
+            p = 69.0f;
+        c.out = out;
         for (int i = 0; i < 4; ++i)
-            context.scratch[i] = scratch[i];
-        context.input_left = context.input_right = context.zero = zero;
-        context.record = record;
-        context.module_code = 8;
-        context.sources = sources;
-        context.triggers = triggers;
-        context.pitches = pitches;
-        context.slots = &slots;
-        context.level = 1.0f;
-        context.gate = 1;
+            c.scratch[i] = scratch[i];
+        c.input_left = c.input_right = c.zero = zero;
+        c.record = record;
+        c.module_code = 8;
+        c.sources = sources;
+        c.triggers = triggers;
+        c.pitches = pitches;
+        c.slots = &slots;
+        c.level = 1.0f;
+        c.gate = 1;
     }
+    ~OscBenchRig()
+    {
+        if (osc != nullptr)
+            osc->~synth_dsp_osc();
+    }
+    OscBenchRig(const OscBenchRig&) = delete;
+    OscBenchRig& operator=(const OscBenchRig&) = delete;
+
+    synth_dsp_osc* osc = nullptr;
+    uint8_t record[20] = {};
+    float pitches[SYNTH_PITCH_COUNT];
+    float sources[SYNTH_SOURCE_COUNT] = {};
+    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {};
+    synth_mod_slots_t slots{};
+    float out[SYNTH_BLOCK_SIZE] = {}, scratch[4][SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
+    synth_dsp_osc_context_t c{};
 };
 
 } // namespace norva::bench

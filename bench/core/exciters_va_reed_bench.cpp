@@ -6,23 +6,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <new>
-
 namespace {
 
-using norva::bench::OscBenchVoice;
+using norva::bench::OscBenchRig;
 
 // Arguments: type, a parameter byte to set (0 for none) and its value. The
 // pitch wanders slowly; a retrigger comes every 50 blocks.
 void BM_ExciterVaReedOscillator(benchmark::State& state)
 {
     const auto type = (uint8_t) state.range(0);
-    alignas(OscBenchVoice) static unsigned char memory[sizeof(OscBenchVoice)];
-    auto* voice = ::new (memory) OscBenchVoice(type);
+    OscBenchRig rig(type);
     if (state.range(1) != 0)
-        voice->record[state.range(1)] = (uint8_t) state.range(2);
-    synth_dsp_osc* osc = synth_dsp_create_osc(type, voice->slot, voice->share);
-    if (osc == nullptr)
+        rig.record[state.range(1)] = (uint8_t) state.range(2);
+    if (rig.osc == nullptr)
     {
         state.SkipWithError("type has no class");
         return;
@@ -31,14 +27,13 @@ void BM_ExciterVaReedOscillator(benchmark::State& state)
     int block = 0;
     for (auto _ : state)
     {
-        voice->pitches[SYNTH_PITCH_CONTROLLER] = 60.0f + (float) (block & 31);
-        voice->context.retrigger = block % 50 == 0;
+        rig.pitches[SYNTH_PITCH_CONTROLLER] = 60.0f + (float) (block & 31);
+        rig.c.retrigger = block % 50 == 0;
         ++block;
-        osc->render(&voice->context);
-        benchmark::DoNotOptimize(voice->out);
+        rig.osc->render(&rig.c);
+        benchmark::DoNotOptimize(rig.out);
         benchmark::ClobberMemory();
     }
-    osc->~synth_dsp_osc();
     state.SetItemsProcessed(state.iterations() * SYNTH_BLOCK_SIZE);
 }
 

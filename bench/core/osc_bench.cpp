@@ -2,39 +2,30 @@
 // factory as a voice builds them.
 
 #include "bench_support.h"
-#include "engine/dsp_factories.h"
+
+using norva::bench::OscBenchRig;
 
 #include <benchmark/benchmark.h>
-
-#include <new>
 
 namespace {
 
 void BM_BasicOscillator(benchmark::State& state)
 {
-    const auto type = (uint8_t) state.range(0);
-    alignas(norva::bench::OscBenchVoice) static unsigned char memory[sizeof(norva::bench::OscBenchVoice)];
-    auto* voice = ::new (memory) norva::bench::OscBenchVoice(type);
-    synth_dsp_osc* osc = synth_dsp_create_osc(type, voice->slot, voice->share);
-    if (osc == nullptr)
+    OscBenchRig rig((uint8_t) state.range(0));
+    if (rig.osc == nullptr)
     {
         state.SkipWithError("type has no class");
         return;
     }
-    float* pitches = voice->pitches;
-    float* out = voice->out;
-    synth_dsp_osc_context_t& c = voice->context;
-
     int block = 0;
     for (auto _ : state)
     {
         // A slow pitch wander keeps the per-block increment work honest.
-        pitches[SYNTH_PITCH_CONTROLLER] = 60.0f + (float) (block++ & 31);
-        osc->render(&c);
-        benchmark::DoNotOptimize(out);
+        rig.pitches[SYNTH_PITCH_CONTROLLER] = 60.0f + (float) (block++ & 31);
+        rig.osc->render(&rig.c);
+        benchmark::DoNotOptimize(rig.out);
         benchmark::ClobberMemory();
     }
-    osc->~synth_dsp_osc();
     state.SetItemsProcessed(state.iterations() * SYNTH_BLOCK_SIZE);
 }
 

@@ -6,6 +6,10 @@
 #include "dsp/osc/exciters.h"
 #include "dsp/osc/melodica.h"
 #include "dsp/osc/va.h"
+#include "dsp/osc/zarni_classic.h"
+#include "dsp/osc/zarni_spectral.h"
+#include "dsp/osc/zarni_stacked.h"
+#include "dsp/osc/zarni_wavetable.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -53,27 +57,27 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     row<synth_dsp_osc_square>(), // 29 square
     row<synth_dsp_osc_sawtooth>(), // 30 sawtooth
     row<synth_dsp_osc_va>(), // 31 va
-    {}, // 32 zarni_sub
-    {}, // 33 zarni_csaw
-    {}, // 34 zarni_morph
-    {}, // 35 zarni_sawsqr
-    {}, // 36 zarni_fold
-    {}, // 37 zarni_sync
-    {}, // 38 zarni_x3
-    {}, // 39 zarni_sawswarm
-    {}, // 40 zarni_sawcomb
-    {}, // 41 zarni_buzz
-    {}, // 42 zarni_vosm
-    {}, // 43 zarni_vowl
-    {}, // 44 zarni_vfof
-    {}, // 45 zarni_harm
-    {}, // 46 zarni_fm
+    row<synth_dsp_osc_zarni_sub>(), // 32 zarni_sub
+    row<synth_dsp_osc_zarni_csaw>(), // 33 zarni_csaw
+    row<synth_dsp_osc_zarni_morph>(), // 34 zarni_morph
+    row<synth_dsp_osc_zarni_sawsqr>(), // 35 zarni_sawsqr
+    row<synth_dsp_osc_zarni_fold>(), // 36 zarni_fold
+    row<synth_dsp_osc_zarni_sync>(), // 37 zarni_sync
+    row<synth_dsp_osc_zarni_x3>(), // 38 zarni_x3
+    row<synth_dsp_osc_zarni_sawswarm>(), // 39 zarni_sawswarm
+    row<synth_dsp_osc_zarni_sawcomb>(), // 40 zarni_sawcomb
+    row<synth_dsp_osc_zarni_buzz>(), // 41 zarni_buzz
+    row<synth_dsp_osc_zarni_vosm>(), // 42 zarni_vosm
+    row<synth_dsp_osc_zarni_vowl>(), // 43 zarni_vowl
+    row<synth_dsp_osc_zarni_vfof>(), // 44 zarni_vfof
+    row<synth_dsp_osc_zarni_harm>(), // 45 zarni_harm
+    row<synth_dsp_osc_zarni_fm>(), // 46 zarni_fm
     row<synth_dsp_osc_meow>(), // 47 meow
-    {}, // 48 zarni_zpdf
-    {}, // 49 zarni_wtbl
-    {}, // 50 zarni_wmap
-    {}, // 51 zarni_wlin
-    {}, // 52 zarni_wtx4
+    row<synth_dsp_osc_zarni_zpdf>(), // 48 zarni_zpdf
+    row<synth_dsp_osc_zarni_wtbl>(), // 49 zarni_wtbl
+    row<synth_dsp_osc_zarni_wmap>(), // 50 zarni_wmap
+    row<synth_dsp_osc_zarni_wlin>(), // 51 zarni_wlin
+    row<synth_dsp_osc_zarni_wtx4>(), // 52 zarni_wtx4
     {}, // 53 replicant
 };
 } // namespace

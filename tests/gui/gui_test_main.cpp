@@ -41,9 +41,13 @@ private:
 };
 } // namespace
 
+bool prepareBareXDisplay();
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Before JUCE looks up the window-manager atoms.
+    prepareBareXDisplay();
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     int result = 0;

@@ -1,0 +1,91 @@
+#pragma once
+// The editor's one look-and-feel: colours from the palettes of the current
+// scheme, Lato as the default typeface, flat drawing of the JUCE controls the
+// editor uses. Message thread (or the OpenGL render thread, read only).
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/components/NOEColours.h"
+
+#include <memory>
+
+class NOELookAndFeelBase : public juce::LookAndFeel_V4
+{
+};
+
+class NOELookAndFeel : public NOELookAndFeelBase
+{
+public:
+    // Stores the scheme and sets every colour id; the caller repaints
+    // (sendLookAndFeelChange). Out-of-table rows and colours are clamped.
+    virtual void setColourScheme(NOEColourScheme scheme);
+    virtual NOEColourScheme getColourScheme() const { return scheme; }
+
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;
+
+    // The four Lato faces, created once per process from the embedded files.
+    static juce::Typeface::Ptr latoRegular();
+    static juce::Typeface::Ptr latoBold();
+    static juce::Typeface::Ptr latoItalic();
+    static juce::Typeface::Ptr latoBoldItalic();
+
+    // Buttons
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
+    int getTextButtonWidthToFitText(juce::TextButton&, int buttonHeight) override;
+
+    // Alert windows
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
+    int getAlertWindowButtonHeight() override { return 32; }
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    // Corner radius and line width of the alert box for a window of w x h.
+    static int alertCornerSize(int w, int h);
+    static int alertLineWidth(int w, int h);
+
+    // Text editors
+    void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+
+    // Popup menus and menu bar
+    void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                           const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader(juce::Graphics&, const juce::Rectangle<int>& area,
+                                    const juce::String& sectionName) override;
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                   int& idealWidth, int& idealHeight) override;
+    void preparePopupMenuWindow(juce::Component&) override;
+    void drawMenuBarBackground(juce::Graphics&, int width, int height, bool isMouseOverBar,
+                               juce::MenuBarComponent&) override;
+    int getDefaultMenuBarHeight() override { return 24; }
+    void drawMenuBarItem(juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
+                         bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar,
+                         juce::MenuBarComponent&) override;
+    int getPopupMenuBorderSize() override { return 2; }
+
+    // Combo boxes
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont(juce::ComboBox&) override;
+    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
+
+    // Sliders and tooltips
+    juce::Font getSliderPopupFont(juce::Slider&) override;
+    void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
+
+private:
+    NOEColourScheme scheme = 0;
+};
+
+// A new look-and-feel with Lato Regular as its default sans-serif typeface,
+// coloured by the scheme.
+std::unique_ptr<NOELookAndFeel> createLookAndFeel(NOEColourScheme scheme);
+
+// A default-family font of the given height and style with extra kerning,
+// as the editor's own components draw text.
+juce::Font noeFont(float height, bool bold, float extraKerning);

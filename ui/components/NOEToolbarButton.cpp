@@ -1,0 +1,152 @@
+#include "ui/components/NOEToolbarButton.h"
+
+#include "ui/components/NOEColours.h"
+#include "ui/components/NOELookAndFeel.h"
+
+#include <algorithm>
+
+NOEToolbarButton::NOEToolbarButton(NOEEditor& e) : editor(e)
+{
+    setOpaque(true);
+}
+
+float NOEToolbarButton::iconRenderScale()
+{
+    return 2.0f * juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+void NOEToolbarButton::setInfo(const juce::String& newName, const juce::String& newDescription)
+{
+    name = newName;
+    description = newDescription;
+    repaint();
+}
+
+void NOEToolbarButton::paint(juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    const auto surround = findColour(lightSurroundings ? backgroundColourId : darkAccentColourId);
+    g.fillAll(surround);
+
+    const bool lit = hover || highlighted;
+    juce::Colour body, foreground;
+    if (lit)
+    {
+        body = findColour(pressed ? accentColourId : lightAccentColourId);
+        foreground = findColour(pressed ? accentTextColourId : lightAccentTextColourId);
+    }
+    else if (on)
+    {
+        body = findColour(lightSurroundings ? accentColourId : darkAccentTextColourId);
+        foreground = findColour(lightSurroundings ? accentTextColourId : darkAccentColourId);
+    }
+    else
+    {
+        body = surround;
+        foreground = findColour(lightSurroundings ? textColourId : darkAccentTextColourId);
+    }
+
+    const float c = std::min(4.0f, (float) h / 8.0f);
+    if (body != surround) // an unlit button shows no body (and no blending drift at its corners)
+    {
+        g.setColour(body);
+        g.fillRoundedRectangle(1.0f, 1.0f, std::max(0.0f, (float) w - 2.0f), std::max(0.0f, (float) h - 2.0f), c);
+    }
+    if (lightSurroundings && !pressed && !hover && !on)
+    {
+        g.setColour(findColour(lightAccentColourId).withMultipliedAlpha(0.5f));
+        g.drawRoundedRectangle(c / 2.0f, c / 2.0f, std::max(0.0f, (float) w - c), std::max(0.0f, (float) h - c), c,
+                               c);
+    }
+
+    if (dimmed || !isEnabled())
+        foreground = foreground.interpolatedWith(body, 0.5f);
+
+    const float T = textSize > 0.0f ? textSize : (float) h / 2.0f;
+    switch (mode)
+    {
+    case text:
+    {
+        g.setColour(foreground);
+        int top = 0;
+        if (label.isNotEmpty())
+        {
+            g.setFont(noeFont(0.9f * T, true, -0.05f));
+            g.drawText(label, 0, 0, w, std::min(h, 13), juce::Justification::centred, true);
+            top = 13;
+        }
+        if (caption.isNotEmpty())
+        {
+            g.setFont(noeFont(T, true, -0.05f));
+            g.drawText(caption, 2, 2 + top, std::max(0, w - 4), std::max(0, h - top - 4),
+                       juce::Justification::centred, true);
+        }
+        break;
+    }
+    case audioGlyph:
+    {
+        const float scale = iconRenderScale();
+        audioIcons->drawIcon(g, audioGlyphCode, foreground.getARGB(), 0, 0, w, h, (int) (0.75f * (float) h * scale),
+                             scale);
+        break;
+    }
+    case fontAwesomeGlyph:
+        NOEIconFont::drawIcon(g, fontAwesomeGlyphText, foreground.getARGB(), 0, 0, w, h, (float) h / 2.0f,
+                              iconRenderScale());
+        break;
+    default:
+        break;
+    }
+}
+
+void NOEToolbarButton::mouseEnter(const juce::MouseEvent&)
+{
+    if (!noeHoverEnter(*this, editor, name, description))
+        return;
+    hover = true;
+    repaint();
+}
+
+void NOEToolbarButton::mouseExit(const juce::MouseEvent&)
+{
+    if (!noeHoverExit(*this, editor))
+        return;
+    hover = false;
+    repaint();
+}
+
+void NOEToolbarButton::mouseDown(const juce::MouseEvent& e)
+{
+    if (!isEnabled() || !e.mods.isLeftButtonDown())
+        return;
+    pressed = true;
+    repaint();
+    if (onPress)
+        onPress();
+    if (triggerOnMouseDown && onClick)
+        onClick();
+}
+
+void NOEToolbarButton::mouseDrag(const juce::MouseEvent& e)
+{
+    if (!isEnabled() || !pressed)
+        return;
+    const bool over = getLocalBounds().contains(e.getPosition());
+    if (over != hover)
+    {
+        hover = over;
+        repaint();
+    }
+}
+
+void NOEToolbarButton::mouseUp(const juce::MouseEvent& e)
+{
+    if (!isEnabled() || !e.mods.isLeftButtonDown())
+        return;
+    if (onRelease)
+        onRelease(e);
+    pressed = false;
+    repaint();
+    if (getLocalBounds().contains(e.getPosition()) && !triggerOnMouseDown && onClick)
+        onClick();
+}
