@@ -178,15 +178,17 @@ TEST(ProcessorPrograms, SelectRenameAndGuardAfterRestore)
     // Program names: the current index reads the current patch's name.
     h.withDocument([](synth_document_t& d) { std::strcpy(d.currentPatch.name(), "Edited"); });
     EXPECT_EQ("Edited", p.getProgramName(5));
-    EXPECT_EQ(p.getProgramName(4), p.getProgramName(6));
+    EXPECT_EQ(juce::String(p.document.bank[4].name()), p.getProgramName(4));
+    EXPECT_EQ(juce::String(p.document.bank[6].name()), p.getProgramName(6));
 
     p.changeProgramName(5, "Bright Pad 2");
     EXPECT_STREQ("Bright Pad 2", p.document.bank[5].name());
     EXPECT_STREQ("Bright Pad 2", p.document.currentPatch.name());
     p.changeProgramName(6, juce::String::fromUTF8("A \xe2\x80\x93 B"));
     EXPECT_STREQ("A  B", p.document.bank[6].name());
+    const std::string before7 = p.document.bank[7].name();
     p.changeProgramName(7, "~~~~");
-    EXPECT_STREQ(p.document.bank[8].name(), p.document.bank[7].name()) << "only disallowed characters: unchanged";
+    EXPECT_EQ(before7, p.document.bank[7].name()) << "only disallowed characters: unchanged";
     p.changeProgramName(8, "ABCDEFGHIJKLMNOPQRST");
     EXPECT_STREQ("ABCDEFGHIJKLMNOP", p.document.bank[8].name());
     EXPECT_EQ(1u, p.undoRing.count) << "renaming takes no undo step";

@@ -2,6 +2,8 @@
 // render: note 69 sounds 440 Hz at several device rates.
 #include "processor_fixture.h"
 
+#include "patch/default_patch.h"
+
 #include <cmath>
 
 using norva::test::Harness;
@@ -32,6 +34,8 @@ TEST(ProcessorSine, DefaultPatchNote69Is440HzAtEveryDeviceRate)
     {
         SCOPED_TRACE(rate);
         Harness h(false); // the engine's own voice render
+        // The default patch (a sine), whatever the factory bank holds in slot 0.
+        h.withDocument([](synth_document_t& d) { metapatch_make_empty_patch(&d.currentPatch); });
         h.prepare(rate, 512);
         h.runMs(600);
         // The first engine block rebuilt every voice's modules from the patch.

@@ -4,6 +4,8 @@
 // instantaneous frequency between zero crossings.
 #include "processor_fixture.h"
 
+#include "patch/default_patch.h"
+
 #include "base/tables.h"
 
 #include <cmath>
@@ -62,6 +64,8 @@ TEST(ProcessorVibrato, LfoOnFinePitchGivesTheExpectedRateAndDepth)
     // byte moves by 127 * 0.25 around 64, +-0.496 semitone.
     constexpr uint8_t amount = 80;
     Harness h(false);
+    // The default patch (a sine), whatever the factory bank holds in slot 0.
+    h.withDocument([](synth_document_t& d) { metapatch_make_empty_patch(&d.currentPatch); });
     h.withDocument([&](synth_document_t& d) {
         uint8_t* b = d.currentPatch.bytes;
         uint8_t* mod1 = b + 288;
