@@ -1,6 +1,7 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/gain.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -26,7 +27,7 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 7 filter_svf
     {}, // 8 filter_ladder
     {}, // 9 simple_eq
-    {}, // 10 vca
+    row<synth_dsp_fx_vca>(), // 10 vca
     {}, // 11 tremolo
     {}, // 12 noise_gate
     {}, // 13 compressor
@@ -34,8 +35,8 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 15 crossfader
     {}, // 16 crossfader_drive
     {}, // 17 rotary_speaker_stereo
-    {}, // 18 saturating_amplifier
-    {}, // 19 drive
+    row<synth_dsp_fx_saturating_amplifier>(), // 18 saturating_amplifier
+    row<synth_dsp_fx_drive>(), // 19 drive
     {}, // 20 bitcrusher
     {}, // 21 crossfolder
     {}, // 22 ringmod
