@@ -1,6 +1,7 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/crossmod.h"
 #include "dsp/fx/gain.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
@@ -32,16 +33,16 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 12 noise_gate
     {}, // 13 compressor
     {}, // 14 booster
-    {}, // 15 crossfader
-    {}, // 16 crossfader_drive
+    row<synth_dsp_fx_crossfader>(), // 15 crossfader
+    row<synth_dsp_fx_crossfader_drive>(), // 16 crossfader_drive
     {}, // 17 rotary_speaker_stereo
     row<synth_dsp_fx_saturating_amplifier>(), // 18 saturating_amplifier
     row<synth_dsp_fx_drive>(), // 19 drive
     {}, // 20 bitcrusher
-    {}, // 21 crossfolder
-    {}, // 22 ringmod
-    {}, // 23 xormod
-    {}, // 24 cmpmod
+    row<synth_dsp_fx_crossfolder>(), // 21 crossfolder
+    row<synth_dsp_fx_ringmod>(), // 22 ringmod
+    row<synth_dsp_fx_xormod>(), // 23 xormod
+    row<synth_dsp_fx_cmpmod>(), // 24 cmpmod
     {}, // 25 chorus
     {}, // 26 phaser
     {}, // 27 pitch_shifter
