@@ -10,12 +10,31 @@
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#if defined(__SSE__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace norva::bench {
+
+// Denormals flushed, as the processor's audio callback has them: a detector
+// or smoother decaying toward silence would otherwise time denormal arithmetic.
+class FlushDenormals
+{
+public:
+#if defined(__SSE__)
+    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); } // FTZ and DAZ
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+#endif
+};
 
 // bytes: (index, value) pairs over the record of zeros.
 inline void run_fx_block(benchmark::State& state, uint8_t type, std::initializer_list<std::pair<int, uint8_t>> bytes)
 {
+    FlushDenormals flush;
     alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
     static std::unique_ptr<unsigned char[]> share(new unsigned char[SYNTH_FX_SCRATCH_BYTES]);
     synth_dsp_fx* fx = synth_dsp_create_fx(type, slot, share.get());

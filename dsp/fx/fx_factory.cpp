@@ -2,6 +2,7 @@
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
 #include "dsp/fx/crossmod.h"
+#include "dsp/fx/dynamics.h"
 #include "dsp/fx/gain.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
@@ -30,9 +31,9 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 9 simple_eq
     row<synth_dsp_fx_vca>(), // 10 vca
     {}, // 11 tremolo
-    {}, // 12 noise_gate
-    {}, // 13 compressor
-    {}, // 14 booster
+    row<synth_dsp_fx_noise_gate>(), // 12 noise_gate
+    row<synth_dsp_fx_compressor>(), // 13 compressor
+    row<synth_dsp_fx_booster>(), // 14 booster
     row<synth_dsp_fx_crossfader>(), // 15 crossfader
     row<synth_dsp_fx_crossfader_drive>(), // 16 crossfader_drive
     {}, // 17 rotary_speaker_stereo

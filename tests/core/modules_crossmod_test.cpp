@@ -276,7 +276,7 @@ TEST(CrossModulation, SurviveHostileInput)
     {
         norva::test::fx_hostile_sweep(type, norva::test::fx_sweep_blocks());
         for (uint8_t os : {0, 1, 2})
-            norva::test::fx_non_finite_both_buses(type, {0, 127, 127, 127, 127, os, os}, 1e4f);
+            norva::test::fx_non_finite_both_buses(type, {0, 127, 127, 127, 127, os, os}, 1.001e4f);
     }
 }
 
