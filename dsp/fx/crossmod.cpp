@@ -1,7 +1,7 @@
 #include "dsp/fx/crossmod.h"
 #include "base/drive_gain.h"
 #include "base/dsp_math.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 #include "dsp/fx/gain.h"
 
 #include <cmath>

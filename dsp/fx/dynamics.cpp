@@ -1,6 +1,6 @@
 #include "dsp/fx/dynamics.h"
 #include "base/dsp_math.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cmath>
 #include <cstring>
@@ -47,16 +47,14 @@ float read_3(const float (&t)[5], float unipolar)
 }
 
 // Slope 1 / ratio of a unipolar ratio value (ratio table at 4 v); the
-// ratio 64 at the top is infinite, slope 0. The block smoother of the value
-// settles a float step or two short of 1.0, where the table reads 63.9999:
-// that still counts as the top, or the limiter would never limit.
+// ratio 64 at the top is infinite, slope 0.
 float ratio_slope(float unipolar)
 {
     static constexpr float kRatio[6] = {1.0f, 1.5f, 2.0f, 5.0f, 64.0f, 64.0f};
     const float x = 4.0f * unipolar;
     const int i = synth_dsp_index(x, 4);
     const float r = kRatio[i] + (kRatio[i + 1] - kRatio[i]) * (x - (float) i);
-    return r >= 63.99f ? 0.0f : 1.0f / r;
+    return r >= 64.0f ? 0.0f : 1.0f / r;
 }
 
 constexpr float kGateAttack[5] = {0.23702650f, 0.99712497f, 0.99856144f, 0.99904072f, 0.99904072f};
@@ -100,11 +98,11 @@ void synth_dsp_fx_noise_gate::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
 
-    threshold = synth_dsp_smooth(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    threshold = synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     hysteresis =
-        synth_dsp_smooth(hysteresis, synth_dsp_param_unipolar(r, HYSTERESIS_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+        synth_dsp_fx_settle(hysteresis, synth_dsp_param_unipolar(r, HYSTERESIS_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     attenuation =
-        synth_dsp_smooth(attenuation, synth_dsp_param_unipolar(r, ATTENUATION_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+        synth_dsp_fx_settle(attenuation, synth_dsp_param_unipolar(r, ATTENUATION_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     const float t_db = -60.0f * (1.0f - threshold) * (1.0f - threshold);
     const float h_db = 24.0f * hysteresis * hysteresis;
     const float depth_db = 60.0f * (1.0f - attenuation) * (1.0f - attenuation);
@@ -200,9 +198,9 @@ void synth_dsp_fx_compressor::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
 
-    makeup = synth_dsp_smooth(makeup, synth_dsp_param_unipolar(r, MAKEUP_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    threshold = synth_dsp_smooth(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    ratio = synth_dsp_smooth(ratio, synth_dsp_param_unipolar(r, RATIO_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    makeup = synth_dsp_fx_settle(makeup, synth_dsp_param_unipolar(r, MAKEUP_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    threshold = synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    ratio = synth_dsp_fx_settle(ratio, synth_dsp_param_unipolar(r, RATIO_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     const float attack_value = synth_dsp_param(r, ATTACK_BYTE, slots);
 
     synth_dsp_dynamics_settings_t s;
@@ -223,8 +221,8 @@ void synth_dsp_fx_booster::process(synth_dsp_fx_context_t* c)
 {
     float* bus = synth_dsp_fx_bus(c, c->record[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
-    boost = synth_dsp_smooth(boost, synth_dsp_param_bipolar(c->record, BOOST_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
-    sensitivity = synth_dsp_smooth(sensitivity, synth_dsp_param_unipolar(c->record, SENSITIVITY_BYTE, c->slots),
+    boost = synth_dsp_fx_settle(boost, synth_dsp_param_bipolar(c->record, BOOST_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    sensitivity = synth_dsp_fx_settle(sensitivity, synth_dsp_param_unipolar(c->record, SENSITIVITY_BYTE, c->slots),
                                    SYNTH_DSP_SMOOTH_BLOCK);
 
     // Crest factor of the block sets this block's attack and release.

@@ -4,6 +4,7 @@
 #include "dsp/fx/crossmod.h"
 #include "dsp/fx/dynamics.h"
 #include "dsp/fx/gain.h"
+#include "dsp/fx/lofi.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -23,7 +24,7 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 1 modal_resonator
     {}, // 2 string_resonator
     {}, // 3 snare_drum
-    {}, // 4 formant_filter
+    row<synth_dsp_fx_formant_filter>(), // 4 formant_filter
     {}, // 5 comb_filter
     {}, // 6 filter_bank
     {}, // 7 filter_svf
@@ -39,7 +40,7 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 17 rotary_speaker_stereo
     row<synth_dsp_fx_saturating_amplifier>(), // 18 saturating_amplifier
     row<synth_dsp_fx_drive>(), // 19 drive
-    {}, // 20 bitcrusher
+    row<synth_dsp_fx_bitcrusher>(), // 20 bitcrusher
     row<synth_dsp_fx_crossfolder>(), // 21 crossfolder
     row<synth_dsp_fx_ringmod>(), // 22 ringmod
     row<synth_dsp_fx_xormod>(), // 23 xormod

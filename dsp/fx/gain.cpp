@@ -1,6 +1,6 @@
 #include "dsp/fx/gain.h"
 #include "base/drive_gain.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cmath>
 
@@ -41,7 +41,7 @@ void synth_dsp_fx_drive::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
 
     const float e = synth_dsp_param_unipolar(r, DRIVE_BYTE, c->slots);
-    drive = synth_dsp_smooth(drive, e, SYNTH_SMOOTH_PAN);
+    drive = synth_dsp_fx_settle(drive, e, SYNTH_SMOOTH_PAN);
     const float target = output_gain(drive);
     const float knee = 20.0f * drive;
 
