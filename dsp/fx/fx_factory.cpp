@@ -3,6 +3,7 @@
 #include "dsp/conventions.h"
 #include "dsp/fx/crossmod.h"
 #include "dsp/fx/dynamics.h"
+#include "dsp/fx/fm_operator.h"
 #include "dsp/fx/gain.h"
 #include "dsp/fx/lofi.h"
 #include "engine/dsp_factories.h"
@@ -49,7 +50,7 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 26 phaser
     {}, // 27 pitch_shifter
     {}, // 28 rotary_speaker
-    {}, // 29 fm_operator
+    row<synth_dsp_fx_fm_operator>(), // 29 fm_operator
     {}, // 30 delay
     {}, // 31 delay_sync
     {}, // 32 pingpong_delay
