@@ -153,7 +153,10 @@ void synth_dsp_fx_ringmod::process(synth_dsp_fx_context_t* c)
         {
             s = synth_dsp_smooth(s, target, SYNTH_DSP_SMOOTH_SAMPLE);
             if (analog)
-                a[n] = synth_dsp_soft_clip((24.0f * s + 4.0f) * (diode(b[n] + 2.0f * a[n]) + diode(b[n] - 2.0f * a[n])));
+            {
+                const float d = diode(b[n] + 2.0f * a[n]) + diode(b[n] - 2.0f * a[n]);
+                a[n] = synth_dsp_soft_clip((24.0f * s + 4.0f) * d);
+            }
             else
             {
                 const float l = (8.0f * s + 1.0f) * 4.0f * a[n] * b[n];

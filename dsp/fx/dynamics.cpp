@@ -24,6 +24,12 @@ float synth_dsp_gain_from_db(float g)
     return synth_dsp_fast_pow2(g * 0.1660964f);
 }
 
+void synth_dsp_lookahead_t::init(void* scratch)
+{
+    ring = static_cast<float*>(scratch);
+    std::memset(scratch, 0, BYTES);
+}
+
 float synth_dsp_lookahead_t::push(float x, float delay)
 {
     ring[index] = x;
@@ -85,12 +91,6 @@ const float* detector_of(synth_dsp_fx_context_t* c, bool sidechain, const float*
 
 } // namespace
 
-void synth_dsp_fx_noise_gate::init(void* scratch)
-{
-    lookahead.ring = static_cast<float*>(scratch);
-    std::memset(scratch, 0, scratch_bytes);
-}
-
 void synth_dsp_fx_noise_gate::process(synth_dsp_fx_context_t* c)
 {
     const uint8_t* r = c->record;
@@ -98,7 +98,8 @@ void synth_dsp_fx_noise_gate::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
 
-    threshold = synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    threshold =
+        synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     hysteresis =
         synth_dsp_fx_settle(hysteresis, synth_dsp_param_unipolar(r, HYSTERESIS_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     attenuation =
@@ -185,12 +186,6 @@ void synth_dsp_dynamics_gain(synth_dsp_dynamics_state_t* state, const float* sig
     state->reduction = y;
 }
 
-void synth_dsp_fx_compressor::init(void* scratch)
-{
-    state.lookahead.ring = static_cast<float*>(scratch);
-    std::memset(scratch, 0, scratch_bytes);
-}
-
 void synth_dsp_fx_compressor::process(synth_dsp_fx_context_t* c)
 {
     const uint8_t* r = c->record;
@@ -199,7 +194,8 @@ void synth_dsp_fx_compressor::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
 
     makeup = synth_dsp_fx_settle(makeup, synth_dsp_param_unipolar(r, MAKEUP_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    threshold = synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    threshold =
+        synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     ratio = synth_dsp_fx_settle(ratio, synth_dsp_param_unipolar(r, RATIO_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     const float attack_value = synth_dsp_param(r, ATTACK_BYTE, slots);
 
@@ -221,7 +217,8 @@ void synth_dsp_fx_booster::process(synth_dsp_fx_context_t* c)
 {
     float* bus = synth_dsp_fx_bus(c, c->record[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
-    boost = synth_dsp_fx_settle(boost, synth_dsp_param_bipolar(c->record, BOOST_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    boost =
+        synth_dsp_fx_settle(boost, synth_dsp_param_bipolar(c->record, BOOST_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
     sensitivity = synth_dsp_fx_settle(sensitivity, synth_dsp_param_unipolar(c->record, SENSITIVITY_BYTE, c->slots),
                                    SYNTH_DSP_SMOOTH_BLOCK);
 

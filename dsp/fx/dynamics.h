@@ -20,8 +20,12 @@ float synth_dsp_gain_from_db(float g);
 struct synth_dsp_lookahead_t
 {
     static constexpr uint32_t LENGTH = 1920;
+    static constexpr size_t BYTES = LENGTH * sizeof(float);
     float* ring = nullptr;
     uint32_t index = 0;
+
+    // Keeps the ring at the start of the scratch share and clears it.
+    void init(void* scratch);
 
     // Writes x, advances, and returns the ring read `delay` cells behind the
     // write index (linear interpolation, wrapped): x of delay - 1 samples ago.
@@ -31,12 +35,12 @@ struct synth_dsp_lookahead_t
 class synth_dsp_fx_noise_gate final : public synth_dsp_fx
 {
 public:
-    static constexpr size_t scratch_bytes = synth_dsp_lookahead_t::LENGTH * sizeof(float);
+    static constexpr size_t scratch_bytes = synth_dsp_lookahead_t::BYTES;
     static constexpr int DRY_WET_BYTE = 2, SIDECHAIN_BYTE = 3, THRESHOLD_BYTE = 4, ATTACK_BYTE = 5, HOLD_BYTE = 6,
                          RELEASE_BYTE = 7, HYSTERESIS_BYTE = 8, ATTENUATION_BYTE = 9, INVERTED_BYTE = 10,
                          LOOKAHEAD_BYTE = 11;
 
-    void init(void* scratch) override;
+    void init(void* scratch) override { lookahead.init(scratch); }
     void process(synth_dsp_fx_context_t* c) override;
 
     synth_dsp_lookahead_t lookahead;
@@ -73,11 +77,11 @@ void synth_dsp_dynamics_gain(synth_dsp_dynamics_state_t* state, const float* sig
 class synth_dsp_fx_compressor final : public synth_dsp_fx
 {
 public:
-    static constexpr size_t scratch_bytes = synth_dsp_lookahead_t::LENGTH * sizeof(float);
+    static constexpr size_t scratch_bytes = synth_dsp_lookahead_t::BYTES;
     static constexpr int DRY_WET_BYTE = 2, SIDECHAIN_BYTE = 3, THRESHOLD_BYTE = 4, RATIO_BYTE = 5, ATTACK_BYTE = 6,
                          RELEASE_BYTE = 7, KNEE_BYTE = 8, MAKEUP_BYTE = 9, LOOKAHEAD_BYTE = 10;
 
-    void init(void* scratch) override;
+    void init(void* scratch) override { state.lookahead.init(scratch); }
     void process(synth_dsp_fx_context_t* c) override;
 
     synth_dsp_dynamics_state_t state;

@@ -14,6 +14,7 @@
 namespace {
 
 using norva::test::FxHarness;
+using norva::test::fx_unclip;
 
 constexpr uint8_t kCrossfader = 15, kCrossfaderDrive = 16, kCrossfolder = 21, kRingmod = 22, kXormod = 23,
                   kCmpmod = 24;
@@ -130,18 +131,6 @@ double shaped(double x, uint8_t g)
     return b * synth_dsp_soft_clip((float) (a * x));
 }
 
-// Inverse of the soft clipper on -1..1 (monotone there).
-double unclip(double y)
-{
-    double lo = -3.0, hi = 3.0;
-    for (int i = 0; i < 60; ++i)
-    {
-        const double m = (lo + hi) / 2.0;
-        (synth_dsp_soft_clip((float) m) < y ? lo : hi) = m;
-    }
-    return (lo + hi) / 2.0;
-}
-
 // Combination control byte 5 of a saturating effect set to `control`,
 // gains at 64, dry/wet 127; the settled output for steady this/other inputs.
 struct Measured
@@ -193,7 +182,7 @@ TEST(CrossModulation, FactorsFollowTheirPolynomialTargets)
             const double d = synth_dsp_fx_ringmod::diode((float) (m.b + 2 * m.a))
                              + synth_dsp_fx_ringmod::diode((float) (m.b - 2 * m.a));
             ASSERT_GT(d, 0.05);
-            EXPECT_NEAR(unclip(m.out) / d, k.expected, k.tolerance);
+            EXPECT_NEAR(fx_unclip(m.out) / d, k.expected, k.tolerance);
         }
         else
         {

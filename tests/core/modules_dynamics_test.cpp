@@ -14,23 +14,12 @@
 namespace {
 
 using norva::test::FxHarness;
+using norva::test::fx_unclip;
 
 constexpr uint8_t kGate = 12, kCompressor = 13, kBooster = 14;
 
 double db(double x) { return 20.0 * std::log10(x); }
 double amp(double d) { return std::pow(10.0, d / 20.0); }
-
-// Inverse of the soft clipper on -1..1.
-double unclip(double y)
-{
-    double lo = -3.0, hi = 3.0;
-    for (int i = 0; i < 60; ++i)
-    {
-        const double m = (lo + hi) / 2.0;
-        (synth_dsp_soft_clip((float) m) < y ? lo : hi) = m;
-    }
-    return (lo + hi) / 2.0;
-}
 
 TEST(DecibelApproximations, TrackTheExactCurves)
 {
@@ -236,7 +225,7 @@ double settled_gain_db(FxHarness& h, double level_db, float other = 0.0f)
     const float x = (float) amp(level_db);
     h.feed = norva::test::fx_dc_feed(x, other);
     EXPECT_TRUE(h.render(400));
-    return db(unclip(h.main()[47]) / x);
+    return db(fx_unclip(h.main()[47]) / x);
 }
 
 TEST(Compressor, StaticCurveThresholdRatioKneeAndMakeup)
@@ -296,7 +285,7 @@ TEST(Compressor, AttackZeroReducesAtOnce)
         }
     };
     ASSERT_TRUE(h.render(101));
-    EXPECT_NEAR(db(unclip(h.main()[0]) / amp(-5.0)), -10.0, 0.1);
+    EXPECT_NEAR(db(fx_unclip(h.main()[0]) / amp(-5.0)), -10.0, 0.1);
 }
 
 TEST(Compressor, SidechainListensToTheOtherBus)

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the effect tests: steady feeds, levels of rendered output, and
 // the hostile-input sweep every effect class must survive.
+#include "base/dsp_math.h"
 #include "engine/dsp_factories.h"
 #include "support/module_harness.h"
 
@@ -53,6 +54,18 @@ inline auto fx_dc_feed(float main_value, float aux_value)
             aux[n] = aux_value;
         }
     };
+}
+
+// Inverse of the soft clipper on -1..1 (where it is monotone).
+inline double fx_unclip(double y)
+{
+    double lo = -3.0, hi = 3.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double m = (lo + hi) / 2.0;
+        (synth_dsp_soft_clip((float) m) < y ? lo : hi) = m;
+    }
+    return (lo + hi) / 2.0;
 }
 
 // Largest magnitude of x[from..].
