@@ -1,7 +1,12 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/crossmod.h"
+#include "dsp/fx/dynamics.h"
+#include "dsp/fx/fm_operator.h"
+#include "dsp/fx/gain.h"
 #include "dsp/fx/granular.h"
+#include "dsp/fx/lofi.h"
 #include "dsp/fx/resonators_reverb.h"
 #include "dsp/fx/snare_drum.h"
 #include "engine/dsp_factories.h"
@@ -23,32 +28,32 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     row<synth_dsp_fx_modal_resonator>(), // 1 modal_resonator
     row<synth_dsp_fx_string_resonator>(), // 2 string_resonator
     row<synth_dsp_fx_snare_drum>(), // 3 snare_drum
-    {}, // 4 formant_filter
+    row<synth_dsp_fx_formant_filter>(), // 4 formant_filter
     {}, // 5 comb_filter
     {}, // 6 filter_bank
     {}, // 7 filter_svf
     {}, // 8 filter_ladder
     {}, // 9 simple_eq
-    {}, // 10 vca
+    row<synth_dsp_fx_vca>(), // 10 vca
     {}, // 11 tremolo
-    {}, // 12 noise_gate
-    {}, // 13 compressor
-    {}, // 14 booster
-    {}, // 15 crossfader
-    {}, // 16 crossfader_drive
+    row<synth_dsp_fx_noise_gate>(), // 12 noise_gate
+    row<synth_dsp_fx_compressor>(), // 13 compressor
+    row<synth_dsp_fx_booster>(), // 14 booster
+    row<synth_dsp_fx_crossfader>(), // 15 crossfader
+    row<synth_dsp_fx_crossfader_drive>(), // 16 crossfader_drive
     {}, // 17 rotary_speaker_stereo
-    {}, // 18 saturating_amplifier
-    {}, // 19 drive
-    {}, // 20 bitcrusher
-    {}, // 21 crossfolder
-    {}, // 22 ringmod
-    {}, // 23 xormod
-    {}, // 24 cmpmod
+    row<synth_dsp_fx_saturating_amplifier>(), // 18 saturating_amplifier
+    row<synth_dsp_fx_drive>(), // 19 drive
+    row<synth_dsp_fx_bitcrusher>(), // 20 bitcrusher
+    row<synth_dsp_fx_crossfolder>(), // 21 crossfolder
+    row<synth_dsp_fx_ringmod>(), // 22 ringmod
+    row<synth_dsp_fx_xormod>(), // 23 xormod
+    row<synth_dsp_fx_cmpmod>(), // 24 cmpmod
     {}, // 25 chorus
     {}, // 26 phaser
     {}, // 27 pitch_shifter
     {}, // 28 rotary_speaker
-    {}, // 29 fm_operator
+    row<synth_dsp_fx_fm_operator>(), // 29 fm_operator
     {}, // 30 delay
     {}, // 31 delay_sync
     {}, // 32 pingpong_delay

@@ -4,7 +4,7 @@
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_input.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,7 +90,7 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     const uint8_t* rec = c->record;
     const synth_mod_slots_t* slots = c->slots;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
-    synth_dsp_fx_sanitize(bus);
+    synth_dsp_fx_guard_block(bus);
 
     // 1. Parameters and send.
     const float position = synth_dsp_param_unipolar(rec, POSITION_BYTE, slots);

@@ -2,7 +2,7 @@
 
 #include "base/tables.h"
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_input.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,7 +37,7 @@ void resonate(Resonator& r, synth_dsp_fx_context_t* c, int voice_count, Reset re
     const uint8_t* rec = c->record;
     const synth_mod_slots_t* slots = c->slots;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
-    synth_dsp_fx_sanitize(bus);
+    synth_dsp_fx_guard_block(bus);
 
     const float note = synth_dsp_fx_tuned_note(rec[Resonator::PITCH_SOURCE_BYTE], rec[Resonator::SEMITONE_BYTE],
                                                rec[Resonator::FINE_BYTE], c);
@@ -65,7 +65,7 @@ void resonate(Resonator& r, synth_dsp_fx_context_t* c, int voice_count, Reset re
     synth_dsp_fx_send(&r.send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
     // The mono input buffer is free work space by now: it carries the sent
     // signal to the active voice.
-    float* excitation = const_cast<float*>(c->input_mono);
+    float* excitation = synth_dsp_fx_mono_work(c);
     std::memcpy(excitation, wet, sizeof(float) * SYNTH_BLOCK_SIZE);
     std::memset(wet, 0, sizeof(float) * SYNTH_BLOCK_SIZE);
 
@@ -101,7 +101,7 @@ void synth_dsp_fx_reverb::process(synth_dsp_fx_context_t* c)
     const uint8_t* rec = c->record;
     const synth_mod_slots_t* slots = c->slots;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
-    synth_dsp_fx_sanitize(bus);
+    synth_dsp_fx_guard_block(bus);
     float* wet = c->scratch;
     synth_dsp_fx_send(&send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
     synth_dsp_reverb_core(&core, wet, wet, synth_dsp_param_unipolar(rec, TIME_BYTE, slots),

@@ -5,6 +5,7 @@
 // first blocks (writes outside the object and share, allocation, finite
 // output); the long run calls the object directly and checks finite,
 // bounded output and no allocation.
+#include "dsp/fx/fx_common.h"
 #include "support/alloc_counter.h"
 #include "support/module_harness.h"
 
@@ -133,7 +134,9 @@ TEST_P(StatefulFxStress, RandomBytesAndInputs)
         for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
         {
             const float m = std::fabs(main[n]), a = std::fabs(aux[n]);
-            if (!(m <= 64.0f) || !(a <= 64.0f))
+            // Infinite input is held at the guard limit on entry and may pass
+            // the dry path at that level; beyond it something ran away.
+            if (!(m <= 2.0f * SYNTH_FX_GUARD_LIMIT) || !(a <= 2.0f * SYNTH_FX_GUARD_LIMIT))
                 bad_block = block;
             peak = std::max(peak, std::max(m, a));
         }

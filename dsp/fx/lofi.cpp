@@ -1,0 +1,131 @@
+#include "dsp/fx/lofi.h"
+#include "base/dsp_math.h"
+#include "dsp/fx/fx_common.h"
+#include "engine/formant_step.h"
+
+#include <cmath>
+
+namespace {
+
+// Top `bits` bits of a 32-bit code; one bit is a symmetric sign.
+uint32_t keep_bits(uint32_t c, int bits)
+{
+    if (bits <= 1)
+        return c < 0x7fffffffu ? 0u : c >= 0x80000001u ? 0xffffffffu : 0x7fffffffu;
+    return bits >= 32 ? c : c & ~(0xffffffffu >> bits);
+}
+
+float decode(uint32_t c)
+{
+    return (float) ((double) c * (1.0 / 2147483648.0) - 1.0);
+}
+
+float clamp_unit(float x)
+{
+    return x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x;
+}
+
+} // namespace
+
+float synth_dsp_bitcrush(float y, int t, int u, float q)
+{
+    // y * 2^31 + 2^31 reaches 2^32 at +1.0, one past the 32-bit range: the
+    // top of the range decodes as +1.0 exactly at every resolution.
+    const double v = (double) clamp_unit(y) * 2147483648.0 + 2147483648.0;
+    if (!(v < 4294967296.0))
+        return 1.0f;
+    const uint32_t c = v > 0.0 ? (uint32_t) v : 0u;
+    const float a = decode(keep_bits(c, t)), b = decode(keep_bits(c, u));
+    return clamp_unit(a + (b - a) * q);
+}
+
+void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
+{
+    const uint8_t* r = c->record;
+    float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
+    synth_dsp_fx_guard_block(bus);
+    depth = synth_dsp_fx_settle(depth, synth_dsp_param_unipolar(r, DEPTH_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    reduction =
+        synth_dsp_fx_settle(reduction, synth_dsp_param_unipolar(r, REDUCTION_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    synth_dsp_fx_fade_in(&fade, bus, c->scratch);
+
+    const float o = 16.0f - 15.0f * depth;
+    const int t = synth_dsp_index(o, 16) < 1 ? 1 : synth_dsp_index(o, 16);
+    const int u = t < 15 ? t + 1 : 16;
+    const float q = o - (float) t;
+    const float w = 47.0f * reduction + 1.0f;
+    const int n_hold = synth_dsp_index(w, 48) < 1 ? 1 : synth_dsp_index(w, 48);
+    const float e = w - (float) n_hold;
+    const uint64_t reload[2] = {(uint64_t) (n_hold - 1), (uint64_t) (n_hold < 46 ? n_hold : 46)};
+
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float x = clamp_unit(c->scratch[n]);
+        float h[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            if (counter[k] != 0)
+                --counter[k];
+            else
+            {
+                held[k] = x;
+                counter[k] = reload[k];
+            }
+            h[k] = held[k];
+        }
+        c->scratch[n] = synth_dsp_bitcrush(h[0] + (h[1] - h[0]) * e, t, u, q);
+    }
+    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
+}
+
+namespace {
+
+inline int32_t limit_q15(int32_t v)
+{
+    return v > 32767 ? 32767 : v < -32767 ? -32767 : v;
+}
+
+// Low 16 bits, as a signed number, of the integer part of x * 32767; x is
+// range-checked before the conversion (a guarded bus sample times the send
+// stays far inside it), so only the intended wrap-around remains.
+inline int32_t wrap_q15(float x)
+{
+    float v = x * 32767.0f;
+    if (!(v > -1.0e9f))
+        v = v != v ? 0.0f : -1.0e9f;
+    if (v > 1.0e9f)
+        v = 1.0e9f;
+    return (int32_t) (int16_t) (uint16_t) ((uint32_t) (int32_t) v & 0xffffu);
+}
+
+} // namespace
+
+void synth_dsp_fx_formant_filter::process(synth_dsp_fx_context_t* c)
+{
+    const uint8_t* r = c->record;
+    float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
+    synth_dsp_fx_guard_block(bus);
+    vowel = synth_dsp_fx_settle(vowel, synth_dsp_param_unipolar(r, VOWEL_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    age = synth_dsp_fx_settle(age, synth_dsp_param_unipolar(r, AGE_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    synth_dsp_formant_step(formants, vowel, age);
+    synth_dsp_fx_send(&send, synth_dsp_param_unipolar(r, SEND_BYTE, c->slots), bus, c->scratch);
+
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t x = wrap_q15(c->scratch[n]);
+        int32_t sum = 0;
+        for (int k = 0; k < 5; ++k)
+        {
+            const int32_t f = formants[5 + k];
+            int32_t lp = lowpass[k], bp = bandpass[k];
+            lp = limit_q15(lp + ((f * bp) >> 15));
+            bp = limit_q15(bp + ((f * (x - lp - (bp >> 6))) >> 15));
+            lowpass[k] = (int16_t) lp;
+            bandpass[k] = (int16_t) bp;
+            sum += ((int32_t) formants[k] * bp) >> 15;
+        }
+        const float y = (float) (int16_t) (uint16_t) ((uint32_t) sum & 0xffffu) * (1.0f / 32767.0f);
+        c->scratch[n] = synth_dsp_soft_clip(y);
+    }
+    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
+}
