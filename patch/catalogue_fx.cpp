@@ -453,7 +453,7 @@ constexpr metapatch_param_row_t ringmod_rows[] = {
     { "boost", "Gain boost", "BOOST", &metapatch_vt_default, 64, 1, 4,
       "Boosts the product of the two buses." },
     { "analog", "Analog", "ANALOG", &metapatch_vt_boolean, 0, 1, 7,
-      "When on, the buses are multiplied through a diode model instead of digitally, with some bleed." },
+      "When on, the buses are multiplied through a diode model instead of digitally." },
     { "oversampling", "Oversampling", "OVERSPL", &metapatch_vt_oversampling, 0, 0, 5,
       "Runs the non-linear part at 2x or 4x the engine rate to reduce aliasing, at a higher load." },
 };
@@ -586,7 +586,7 @@ constexpr metapatch_param_row_t fm_operator_rows[] = {
     { "selfmod", "Self-modulation", "SELFMOD", &metapatch_vt_default, 0, 1, METAPATCH_CELL_AUTO,
       "Feeds the operator's own output back into its frequency, making the wave brighter and noisier." },
     { "damping", "Damping", "DAMPING", &metapatch_vt_default, 0, 1, METAPATCH_CELL_AUTO,
-      "Dulls the operator's output with a low-pass filter." },
+      "Lowers the modulation index toward higher notes, so high notes sound less bright." },
     { "through_zero", "Through-zero", "THRUZERO", &metapatch_vt_boolean, 1, 0, METAPATCH_CELL_AUTO,
       "When on, strong modulation can drive the frequency below zero (the wave runs backward)." },
     { "oversampling", "Oversampling", "OVERSPL", &metapatch_vt_oversampling, 0, 0, METAPATCH_CELL_AUTO,

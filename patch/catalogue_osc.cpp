@@ -20,7 +20,7 @@ constexpr metapatch_param_row_t bow_rows[] = {
     { "timbre", "Timbre", "TIMBRE", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
       "Sets the cutoff of the low-pass filter on the bowing noise: darker to the left, brighter to the right." },
     { "pressure", "Bow pressure", "PRESSURE", &metapatch_vt_default, 89, 1, METAPATCH_CELL_AUTO,
-      "Sets how hard the bow presses: more pressure gives more of the rough sign-flipping friction and less plain noise." },
+      "Sets how hard the bow presses, which changes the balance of rough friction and plain noise." },
 };
 constexpr auto bow_params = metapatch_make_params(METAPATCH_SECTION_OSC, 1, bow_rows);
 constexpr uint8_t bow_dest[] = { 32, 1, 2 };
@@ -33,7 +33,7 @@ constexpr metapatch_param_row_t wind_rows[] = {
     { "color", "Color", "COLOR", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
       "Chooses which part of the stored noise is read, changing the character of the air." },
     { "flow", "Flow", "FLOW", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
-      "Sets where the reading jumps at random, from steady to gusty air." },
+      "Sets where in the stored noise the reading jumps at random, changing the motion of the air." },
 };
 constexpr auto wind_params = metapatch_make_params(METAPATCH_SECTION_OSC, 2, wind_rows);
 constexpr uint8_t wind_dest[] = { 32, 1, 2, 3 };
@@ -363,13 +363,13 @@ constexpr metapatch_param_row_t tonewheel_organ_rows[] = {
     { "perc_level", "Percussion level", "PERC", &metapatch_vt_bidirectional, 95, 1, METAPATCH_CELL_AUTO,
       "Sets the level of the decaying percussion: left of centre on the third harmonic, right of centre on the second." },
     { "preset", "Preset", "PRESET", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
-      "Chooses one of the built-in drawbar registrations, swept from dark to bright." },
+      "Chooses one of the 76 built-in drawbar registrations." },
     { "mix", "Preset/custom mix", "MIX", &metapatch_vt_default, 0, 1, METAPATCH_CELL_AUTO,
       "Blends the preset registration (left) with the nine drawbars set by hand (right)." },
     { "drawbar0", "Sub-fundamental", "SUB.FUND", &metapatch_vt_tonewheel_organ_drawbar, 0, 1, METAPATCH_CELL_AUTO,
       "Sets the level of the sub-fundamental (an octave below) drawbar in the hand-set registration." },
     { "drawbar1", "Sub-third", "SUB.3RD", &metapatch_vt_tonewheel_organ_drawbar, 0, 1, METAPATCH_CELL_AUTO,
-      "Sets the level of the sub-third (a fifth above the sub-fundamental) drawbar in the hand-set registration." },
+      "Sets the level of the sub-third drawbar (a fifth above the fundamental) in the hand-set registration." },
     { "drawbar2", "Fundamental", "FUNDAM", &metapatch_vt_tonewheel_organ_drawbar, 127, 1, METAPATCH_CELL_AUTO,
       "Sets the level of the fundamental drawbar in the hand-set registration." },
     { "drawbar3", "2nd harmonic", "2ND.HARM", &metapatch_vt_tonewheel_organ_drawbar, 0, 1, METAPATCH_CELL_AUTO,
@@ -619,7 +619,7 @@ constexpr metapatch_param_row_t zarni_morph_rows[] = {
     { "waveform", "Waveform", "WAVE", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
       "Morphs from triangle through sawtooth and square to a narrow pulse." },
     { "tone", "Tone", "TONE", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
-      "Closes a low-pass filter below the centre and adds overdrive above it." },
+      "Sets the overdrive and the low-pass filter together; the overdrive fades out above note 80." },
 };
 constexpr auto zarni_morph_params = metapatch_make_params(METAPATCH_SECTION_OSC, 34, zarni_morph_rows);
 constexpr uint8_t zarni_morph_dest[] = { 32, 2, 3, 4, 5 };
