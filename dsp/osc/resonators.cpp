@@ -85,19 +85,18 @@ void synth_dsp_osc_modal_resonator::render(synth_dsp_osc_context_t* context)
 void synth_dsp_osc_string_resonator::init(void* scratch)
 {
     memory = static_cast<float*>(scratch);
-    std::memset(memory, 0, scratch_bytes);
     for (int v = 0; v < MAX_VOICES; ++v)
-        synth_dsp_string_resonator_reset(&voice[v], memory + v * VOICE_FLOATS,
-                                         memory + v * VOICE_FLOATS + synth_dsp_string_ring_size);
+        reset_voice(v);
 }
 
 void synth_dsp_osc_string_resonator::reset_voice(int v)
 {
-    // Ring, line and the two filter states; the stored increment is kept.
-    synth_dsp_string_resonator_state_t& s = voice[v];
-    std::memset(s.ring, 0, sizeof(float) * VOICE_FLOATS);
-    s.loop_s1 = s.loop_s2 = 0.0f;
-    s.exciter_s1 = s.exciter_s2 = 0.0f;
+    // The whole voice as new (ring, line, filter and DC-blocker states and
+    // any running burst), so the change silences it at once; the stored
+    // increment is kept.
+    float* ring = memory + v * VOICE_FLOATS;
+    std::memset(ring, 0, sizeof(float) * VOICE_FLOATS);
+    synth_dsp_string_resonator_reset(&voice[v], ring, ring + synth_dsp_string_ring_size);
 }
 
 void synth_dsp_osc_string_resonator::render(synth_dsp_osc_context_t* context)
