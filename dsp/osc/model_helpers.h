@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the physical-model oscillators (brass model, reed
 // model, drawbar organ).
+#include "base/dsp_math.h"
 #include "base/tables.h"
 
 #include <cstdint>
@@ -43,4 +44,15 @@ inline float synth_dsp_ring_read(const float* ring, uint32_t write, float len)
     const float w = c + v;
     const float a = w + v + (x2 - x0) * 0.5f;
     return ((a * fr - (w + a)) * fr + c) * fr + x0;
+}
+
+// Output guard of a model without a bound of its own: transparent up to
+// +-3, then a soft knee (slope 1 at the knee) that never passes +-3.34.
+inline float synth_dsp_output_guard(float x)
+{
+    if (x > 3.0f)
+        return 3.0f + synth_dsp_soft_clip(3.0f * (x - 3.0f)) * (1.0f / 3.0f);
+    if (x < -3.0f)
+        return -3.0f - synth_dsp_soft_clip(3.0f * (-x - 3.0f)) * (1.0f / 3.0f);
+    return x;
 }

@@ -60,7 +60,10 @@ void run_voice(synth_dsp_osc_ventalo::voice_t& v, int index, const block_t& b, f
     const float* par = b.par;
     const float am_inc = b.am_ratio * v.key_increment;
     const float g1 = b.g1[index], h1 = b.h1[index], a1 = b.a1[index], g0 = b.g0[index], h0 = b.h0[index];
-    const float end = b.reflection - 0.05f * b.level;
+    // The end reflection closes a loop with no other bound on its gain: a
+    // reflection of magnitude 1 or more, less the breath term, would let the
+    // bore grow without limit, so it stays just inside.
+    const float end = synth_dsp_clamp(b.reflection - 0.05f * b.level, -0.999f, 0.999f);
     const float reed_gain = b.eff * par[40] * 0.5f + par[25];
     const float operating_point = 0.75f * par[19] + 0.16f;
     const float jet_offset = 0.5f * par[7];
@@ -313,6 +316,8 @@ void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
         }
         gate = synth_dsp_smooth(gate, gate_target, SYNTH_DSP_SMOOTH_SAMPLE);
         level = synth_dsp_smooth(level, t5, SYNTH_DSP_SMOOTH_SAMPLE);
-        out_active[n] = (level + 1.0f) * gate * (gain_new * a[n] + gain_old * o[n]);
+        // Steady notes stay below 2.6; a preset switch mid-note plays the new
+        // preset at the old one's level for a moment, which the guard holds.
+        out_active[n] = synth_dsp_output_guard((level + 1.0f) * gate * (gain_new * a[n] + gain_old * o[n]));
     }
 }

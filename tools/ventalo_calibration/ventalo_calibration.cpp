@@ -3,7 +3,7 @@
 //
 // T1..T5 are smooth curves over the key, s = (key - 32) / 72 clamped to 0..1,
 // t = (key - 80) / 24 clamped to 0..1:
-//   T1 end-reflection adjustment  0.3 s^2 (a firmer reflection for the short
+//   T1 end-reflection adjustment  0.15 s^2 (a firmer reflection for the short
 //                                 top bores, which otherwise lose their tone)
 //   T2 growl offset               0 (growl is left to the control)
 //   T3 length-modulation shaping  0.1 (s - 0.5)
@@ -65,7 +65,7 @@ void fill_shape_tables(synth_dsp_ventalo_preset_t& p)
     for (int k = 0; k < 128; ++k)
     {
         const float s = key_position(k);
-        p.key[SYNTH_VENTALO_REFLECTION][k] = 0.3f * s * s;
+        p.key[SYNTH_VENTALO_REFLECTION][k] = 0.15f * s * s;
         p.key[SYNTH_VENTALO_GROWL][k] = 0.0f;
         p.key[SYNTH_VENTALO_SHAPING][k] = 0.1f * (s - 0.5f);
         const float top = k > 80 ? (float) (k - 80) / 24.0f : 0.0f;
