@@ -9,22 +9,9 @@ namespace
 {
 constexpr float position_smooth_modal = 0.9727385f, position_smooth_string = 0.9332334f;
 
-// The block's trigger: the context's retrigger, or the flag a trigger byte
-// of at most 25 selects.
-bool triggered(const synth_dsp_osc_context_t* c, int byte)
-{
-    return c->retrigger != 0 || synth_dsp_read_trigger(c->triggers, c->record[byte]);
-}
-
 float smoothed(float s, const synth_dsp_osc_context_t* c, int byte, float coefficient)
 {
     return synth_dsp_smooth(s, synth_dsp_param_unipolar(c->record, byte, c->slots), coefficient);
-}
-
-void add(float* out, const float* x)
-{
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        out[n] += x[n];
 }
 } // namespace
 
@@ -42,44 +29,39 @@ void synth_dsp_resonator_limiter_t::process(float* x)
     envelope = env;
 }
 
-void synth_dsp_osc_modal_resonator::render(synth_dsp_osc_context_t* context)
+synth_dsp_resonator_pool_t::block_t synth_dsp_resonator_pool_t::begin(const synth_dsp_osc_context_t* c,
+                                                                        int trigger_byte, int n,
+                                                                        float position_coefficient)
 {
-    const bool trig = triggered(context, TRIGGER_BYTE);
+    // The context's retrigger, or the flag a trigger byte of at most 25 selects.
+    const bool trig = c->retrigger != 0 || synth_dsp_read_trigger(c->triggers, c->record[trigger_byte]);
     if (trig)
         ++triggers;
-    structure = smoothed(structure, context, STRUCTURE_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
-    brightness = smoothed(brightness, context, BRIGHTNESS_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
-    damping = smoothed(damping, context, DAMPING_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
-    position = smoothed(position, context, POSITION_BYTE, position_smooth_modal);
+    structure = smoothed(structure, c, STRUCTURE_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
+    brightness = smoothed(brightness, c, BRIGHTNESS_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
+    damping = smoothed(damping, c, DAMPING_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
+    position = smoothed(position, c, POSITION_BYTE, position_coefficient);
+    const bool changed = n != voices;
+    voices = n;
+    return block_t{changed, n, (int) (triggers % (uint64_t) n), synth_dsp_osc_pitch_increment(c),
+                   trig ? c->level : 0.0f};
+}
 
-    const int n = voice_count(context->record[VOICES_BYTE]);
-    if (n != voices)
-    {
-        voices = n;
+void synth_dsp_osc_modal_resonator::render(synth_dsp_osc_context_t* context)
+{
+    const synth_dsp_resonator_pool_t::block_t b =
+        pool.begin(context, TRIGGER_BYTE, voice_count(context->record[VOICES_BYTE]), position_smooth_modal);
+    if (b.voices_changed)
         for (int v = 0; v < MAX_VOICES; ++v)
         {
             voice[v] = synth_dsp_modal_resonator_state_t{};
-            voice_increment[v] = 0.0f;
+            pool.voice_increment[v] = 0.0f;
         }
-    }
-    const float inc = synth_dsp_osc_pitch_increment(context);
-    const int current = (int) (triggers % (uint64_t) n);
-    const float e = trig ? context->level : 0.0f;
     const uint32_t quality = quality_index(context->record[QUALITY_BYTE]);
-
-    float* out = context->out;
-    std::memset(out, 0, sizeof(float) * SYNTH_BLOCK_SIZE);
-    for (int v = 0; v < n; ++v)
-    {
-        const float a = v == current ? inc : voice_increment[v];
-        if (a == 0.0f)
-            continue;
-        synth_dsp_modal_resonator_core(&voice[v], context->zero, context->scratch[0], context->scratch[1], quality, a,
-                                       structure, brightness, damping, position, v == current ? e : 0.0f);
-        add(out, context->scratch[1]);
-    }
-    voice_increment[current] = inc;
-    limiter.process(out);
+    pool.finish(b, context, [&](int v, float a, float e, float* output) {
+        synth_dsp_modal_resonator_core(&voice[v], context->zero, context->scratch[0], output, quality, a,
+                                       pool.structure, pool.brightness, pool.damping, pool.position, e);
+    });
 }
 
 void synth_dsp_osc_string_resonator::init(void* scratch)
@@ -101,36 +83,13 @@ void synth_dsp_osc_string_resonator::reset_voice(int v)
 
 void synth_dsp_osc_string_resonator::render(synth_dsp_osc_context_t* context)
 {
-    const bool trig = triggered(context, TRIGGER_BYTE);
-    if (trig)
-        ++triggers;
-    structure = smoothed(structure, context, STRUCTURE_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
-    brightness = smoothed(brightness, context, BRIGHTNESS_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
-    damping = smoothed(damping, context, DAMPING_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
-    position = smoothed(position, context, POSITION_BYTE, position_smooth_string);
-
-    const int n = voice_count(context->record[VOICES_BYTE]);
-    if (n != voices)
-    {
-        voices = n;
+    const synth_dsp_resonator_pool_t::block_t b =
+        pool.begin(context, TRIGGER_BYTE, voice_count(context->record[VOICES_BYTE]), position_smooth_string);
+    if (b.voices_changed)
         for (int v = 0; v < MAX_VOICES; ++v)
             reset_voice(v);
-    }
-    const float inc = synth_dsp_osc_pitch_increment(context);
-    const int current = (int) (triggers % (uint64_t) n);
-    const float e = trig ? context->level : 0.0f;
-
-    float* out = context->out;
-    std::memset(out, 0, sizeof(float) * SYNTH_BLOCK_SIZE);
-    for (int v = 0; v < n; ++v)
-    {
-        const float a = v == current ? inc : voice_increment[v];
-        if (a == 0.0f)
-            continue;
-        synth_dsp_string_resonator_core(&voice[v], context->zero, context->scratch[0], context->scratch[1], a, structure,
-                                        brightness, 1.0f - damping, position, v == current ? e : 0.0f);
-        add(out, context->scratch[1]);
-    }
-    voice_increment[current] = inc;
-    limiter.process(out);
+    pool.finish(b, context, [&](int v, float a, float e, float* output) {
+        synth_dsp_string_resonator_core(&voice[v], context->zero, context->scratch[0], output, a, pool.structure,
+                                        pool.brightness, 1.0f - pool.damping, pool.position, e);
+    });
 }

@@ -104,18 +104,18 @@ TEST(ResonatorOscillators, TriggersRotateThroughTheVoices)
         ASSERT_TRUE(h.render(5));
     }
     auto* m = h.as<modal_t>();
-    EXPECT_EQ(m->triggers, 3u);
-    EXPECT_EQ(m->voice_increment[1], synth_dsp_osc_increment(48.0f));
-    EXPECT_EQ(m->voice_increment[2], synth_dsp_osc_increment(55.0f));
-    EXPECT_EQ(m->voice_increment[0], synth_dsp_osc_increment(60.0f));
+    EXPECT_EQ(m->pool.triggers, 3u);
+    EXPECT_EQ(m->pool.voice_increment[1], synth_dsp_osc_increment(48.0f));
+    EXPECT_EQ(m->pool.voice_increment[2], synth_dsp_osc_increment(55.0f));
+    EXPECT_EQ(m->pool.voice_increment[0], synth_dsp_osc_increment(60.0f));
 
     h.record[modal_t::TRIGGER_BYTE] = 26;
     h.triggers[3] = 1;
     ASSERT_TRUE(h.render_block());
-    EXPECT_EQ(m->triggers, 3u);
+    EXPECT_EQ(m->pool.triggers, 3u);
     h.retrigger = 1;
     ASSERT_TRUE(h.render_block());
-    EXPECT_EQ(m->triggers, 4u);
+    EXPECT_EQ(m->pool.triggers, 4u);
 }
 
 TEST(ResonatorOscillators, ChangingTheVoiceCountSilencesAtOnce)
