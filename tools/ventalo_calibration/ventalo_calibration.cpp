@@ -22,9 +22,10 @@
 // key's correction (the first key from 0) until the error is below 0.3 cent
 // (the measured pitch moves in steps of about that size). When the steps
 // leave the note's regime (the bore overblows to another mode, or a clamped
-// bore pitch stops responding), a scan of T0 over -12..+14 in half semitones
-// looks for continuous crossings and keeps the one nearest the starting
-// value. The result is kept to 0.001 semitone.
+// bore pitch stops responding) or end outside -6..+9.5, a scan of T0 over
+// -12..+14 in half semitones looks for continuous crossings and keeps the
+// one nearest 0, the bore's usual regime. The result is kept to 0.001
+// semitone.
 //
 // The bore pitch is held to 116 and each line to at least 4 samples, so a
 // preset's loop cannot get shorter than its two lines' minimum plus its
@@ -116,6 +117,9 @@ double error_at(synth_dsp_ventalo_preset_t* presets, int preset, int k, float t,
 // Below this error (cents) a key counts as tuned: the measured pitch of a
 // render moves in steps of about 0.3 cent as T0 moves smoothly.
 constexpr double tuned = 0.3;
+// Corrections outside this range (semitones) are taken only when the bore
+// has no crossing nearer 0 (at the low end, where the bore pitch is held).
+constexpr double usual_low = -6.0, usual_high = 9.5;
 // A key that cannot be brought within this (cents) ends the playable range.
 constexpr double playable = 2.0;
 
@@ -162,9 +166,10 @@ KeyResult calibrate_key(synth_dsp_ventalo_preset_t* presets, int preset, int k, 
         const double e1 = error_at(presets, preset, k, (float) t1);
         ok = std::fabs(e1) < 150.0 && secant(presets, preset, k, start, e_start, t1, e1, &solved);
     }
-    if (!ok)
+    if (!ok || solved < usual_low || solved > usual_high)
     {
-        // Scan for a continuous crossing, nearest the start first.
+        // Scan for a continuous crossing; the one nearest 0 (the bore's
+        // usual regime) wins over the one the steps found.
         constexpr int n = 53;
         double grid_t[n], grid_e[n];
         for (int i = 0; i < n; ++i)
@@ -172,17 +177,17 @@ KeyResult calibrate_key(synth_dsp_ventalo_preset_t* presets, int preset, int k, 
             grid_t[i] = -12.0 + 0.5 * i;
             grid_e[i] = error_at(presets, preset, k, (float) grid_t[i]);
         }
-        double best_distance = 1e9;
+        double best = ok ? std::fabs(solved) : 1e9;
         for (int i = 0; i + 1 < n; ++i)
         {
             const double a = grid_e[i], b = grid_e[i + 1];
             if (!(std::fabs(a) < 150.0 && std::fabs(b) < 150.0) || (a > 0.0) == (b > 0.0))
                 continue;
-            const double distance = std::fabs(0.5 * (grid_t[i] + grid_t[i + 1]) - start);
             double t = 0.0;
-            if (distance < best_distance && secant(presets, preset, k, grid_t[i], a, grid_t[i + 1], b, &t))
+            if (std::fabs(0.5 * (grid_t[i] + grid_t[i + 1])) < best &&
+                secant(presets, preset, k, grid_t[i], a, grid_t[i + 1], b, &t) && std::fabs(t) < best)
             {
-                best_distance = distance;
+                best = std::fabs(t);
                 solved = t;
                 ok = true;
             }
