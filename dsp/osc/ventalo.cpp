@@ -316,8 +316,10 @@ void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
         }
         gate = synth_dsp_smooth(gate, gate_target, SYNTH_DSP_SMOOTH_SAMPLE);
         level = synth_dsp_smooth(level, t5, SYNTH_DSP_SMOOTH_SAMPLE);
-        // Steady notes stay below 2.6; a preset switch mid-note plays the new
-        // preset at the old one's level for a moment, which the guard holds.
+        // Held notes peak below 2.6 with the controls at their ends one at a
+        // time; growl and AM depth together at full breath, quick note
+        // changes and a preset switch mid-note (the new preset at the old
+        // one's level for a moment) swing further, and the guard holds them.
         out_active[n] = synth_dsp_output_guard((level + 1.0f) * gate * (gain_new * a[n] + gain_old * o[n]));
     }
 }
