@@ -3,9 +3,13 @@
 // class: the voice resolves a replicant to the oscillator it copies first.
 #include "dsp/conventions.h"
 #include "dsp/osc/basic.h"
+#include "dsp/osc/brass.h"
 #include "dsp/osc/exciters.h"
 #include "dsp/osc/melodica.h"
+#include "dsp/osc/resonators.h"
+#include "dsp/osc/tonewheel_organ.h"
 #include "dsp/osc/va.h"
+#include "dsp/osc/ventalo.h"
 #include "dsp/osc/zarni_classic.h"
 #include "dsp/osc/zarni_spectral.h"
 #include "dsp/osc/zarni_stacked.h"
@@ -37,15 +41,15 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     {}, // 9 zarni_prtc
     {}, // 10 zarni_qpsk
     {}, // 11 zarni_toy
-    {}, // 12 modal_resonator
-    {}, // 13 string_resonator
-    {}, // 14 ventalo
-    {}, // 15 brass
+    row<synth_dsp_osc_modal_resonator>(), // 12 modal_resonator
+    row<synth_dsp_osc_string_resonator>(), // 13 string_resonator
+    row<synth_dsp_osc_ventalo>(), // 14 ventalo
+    row<synth_dsp_osc_brass>(), // 15 brass
     {}, // 16 zarni_pluk
     {}, // 17 zarni_bowd
     {}, // 18 zarni_blow
     {}, // 19 zarni_flut
-    {}, // 20 tonewheel_organ
+    row<synth_dsp_osc_tonewheel_organ>(), // 20 tonewheel_organ
     row<synth_dsp_osc_melodica>(), // 21 melodica
     {}, // 22 zarni_bell
     {}, // 23 zarni_drum

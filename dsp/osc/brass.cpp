@@ -1,0 +1,284 @@
+#include "dsp/osc/brass.h"
+
+#include "base/dsp_math.h"
+#include "base/random_table.h"
+#include "base/tables.h"
+#include "dsp/conventions.h"
+#include "dsp/osc/model_helpers.h"
+
+#include <cmath>
+#include <cstring>
+
+// Entries that reach no sound (28, 31..39, 43..51) are kept at 0.
+const float synth_dsp_brass_preset[SYNTH_BRASS_PARAMS] = {
+    0.25f,      0.5f,      0.5f,      0.0f,      0.0f,      0.5f,      1.0f,      0.955416f, 0.500455f,
+    0.499119f,  1.0f,      0.0f,      0.0f,      0.1455f,   0.0f,      0.857084f, 0.386748f, 0.769796f,
+    0.538475f,  1.0f,      0.0f,      0.0f,      1.0f,      0.697398f, 0.0f,      0.0f,      0.404811f,
+    0.019766f,  0.0f,      0.5f,      0.154488f, 0.0f,      0.0f,      0.0f,      0.0f,      0.0f,
+    0.0f,       0.0f,      0.0f,      0.0f,      0.180392f, 0.113986f, 0.399054f, 0.0f,      0.0f,
+    0.0f,       0.0f,      0.0f,      0.0f,      0.0f,      0.0f,      0.0f,
+};
+
+const synth_dsp_brass_route_t synth_dsp_brass_routes[SYNTH_BRASS_ROUTES] = {
+    {SYNTH_BRASS_SOURCE_GROWL, 11, 1.0f, 0.5f},
+    {SYNTH_BRASS_SOURCE_LEVEL, 25, 0.400455f, 0.200392f},
+    {SYNTH_BRASS_SOURCE_DRIVE, 21, 1.0f, 0.5f},
+    {SYNTH_BRASS_SOURCE_TIMBRE, 3, 1.0f, 0.5f},
+    {SYNTH_BRASS_SOURCE_REFLECTION, 13, 1.0f, 0.5f},
+};
+
+float synth_dsp_brass_curve(float t, float c)
+{
+    const float x = 63.0f * t;
+    const float lin = synth_dsp_table_lerp(synth_dsp_curve_linear_table, x);
+    if (c < 0.5f)
+    {
+        const float lg = synth_dsp_table_lerp(synth_dsp_curve_log_table, x);
+        return lg + (lin - lg) * (2.0f * c);
+    }
+    const float ex = synth_dsp_table_lerp(synth_dsp_curve_exp_table, x);
+    return lin + (ex - lin) * (2.0f * c - 1.0f);
+}
+
+namespace
+{
+constexpr float pi = 3.14159265f;
+constexpr float min_increment = 0.00012207031f; // 2^-13
+constexpr float smooth2 = SYNTH_DSP_SMOOTH_SAMPLE_2, smooth1 = SYNTH_DSP_SMOOTH_SAMPLE;
+constexpr int first_note = 47, last_note = 86;
+
+// Signed curve: the magnitude clamped to 1 goes through the curve, the sign stays.
+float signed_curve(float v, float c)
+{
+    const float a = v < 0.0f ? -v : v;
+    const float y = synth_dsp_brass_curve(a > 1.0f ? 1.0f : a, c);
+    return v < 0.0f ? -y : y;
+}
+
+// One-pole coefficient of a cutoff note k.
+float cutoff(float k)
+{
+    return 2.0f * pi * synth_dsp_clamp(synth_dsp_osc_increment(k), 1.0f / 2400.0f, 1.0f / 3.0f);
+}
+
+
+float at_least_4(float x)
+{
+    return x > 4.0f ? x : 4.0f;
+}
+} // namespace
+
+void synth_dsp_osc_brass::init(void* scratch)
+{
+    ring1 = static_cast<float*>(scratch);
+    ring2 = ring1 + SYNTH_BRASS_RING;
+    std::memset(scratch, 0, scratch_bytes);
+}
+
+void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
+{
+    const uint8_t* record = context->record;
+    const synth_mod_slots_t* slots = context->slots;
+
+    float p = synth_dsp_osc_tuned_pitch(context);
+    p = p >= 1.0f ? (p > 127.0f ? 127.0f : p) : 1.0f;
+    const float level = context->level;
+    const int note = (int) p;
+    const float effective = note >= first_note && note <= last_note ? level : 0.0f;
+
+    const bool on = level > 0.0f;
+    const bool start = on && !breath_on;
+    breath_on = on;
+
+    const float reflection_byte = synth_dsp_param_unipolar(record, REFLECTION_BYTE, slots);
+    reflection = synth_dsp_smooth(reflection, reflection_byte, 0.9332334f);
+
+    // Preset plus routes.
+    float par[SYNTH_BRASS_PARAMS];
+    std::memcpy(par, synth_dsp_brass_preset, sizeof par);
+    for (const synth_dsp_brass_route_t& r : synth_dsp_brass_routes)
+    {
+        float s = 0.0f;
+        switch (r.source)
+        {
+        case SYNTH_BRASS_SOURCE_GROWL: s = synth_dsp_param_unipolar(record, GROWL_BYTE, slots); break;
+        case SYNTH_BRASS_SOURCE_LEVEL: s = level; break;
+        case SYNTH_BRASS_SOURCE_DRIVE: s = synth_dsp_param_unipolar(record, DRIVE_BYTE, slots); break;
+        case SYNTH_BRASS_SOURCE_TIMBRE: s = synth_dsp_param_unipolar(record, TIMBRE_BYTE, slots); break;
+        case SYNTH_BRASS_SOURCE_REFLECTION: s = reflection; break;
+        }
+        par[r.destination] += r.amount * signed_curve(s, r.curve);
+    }
+    for (float& v : par)
+        v = synth_dsp_clamp(v, 0.0f, 1.0f);
+
+    // Bore pitch.
+    const float p2 = synth_dsp_clamp(p + ((2.0f * par[9] - 1.0f) * level + 2.0f * par[8] - 1.0f) * 48.0f, 1.0f, 127.0f);
+    float inc = synth_dsp_osc_increment(p2);
+    if (inc < min_increment)
+        inc = min_increment;
+    const float target_length = 1.0f / inc - 1.0f;
+
+    const float c6 = cutoff(103.0f * par[6] + 24.0f), c7 = cutoff(103.0f * par[7] + 24.0f);
+    const float c23 = cutoff(103.0f * par[23] + 24.0f), c24 = cutoff(103.0f * par[24] + 24.0f);
+    const float c26 = cutoff(127.0f * par[26]);
+    const float allpass_target = synth_dsp_osc_increment(103.0f * par[15] + 24.0f);
+    const float sub_inc = par[12] == 0.0f ? inc * 0.125f : synth_dsp_osc_increment(127.0f * par[12]);
+
+    // Breath starts and note changes.
+    const uint32_t count = start ? 0u : block_count;
+    if (note == previous_note && !pending)
+    {
+        if (count < ATTACK_BLOCKS)
+            length = target_length;
+    }
+    else if (fading)
+        pending = true; // served once the running cross-fade ends
+    else
+    {
+        pending = false;
+        if (previous_note != 0)
+        {
+            fading = true;
+            fade_position = 0.0f;
+        }
+        old_length = length;
+        length = target_length;
+    }
+    previous_note = note;
+    block_count = count < UINT32_MAX ? count + 1 : count;
+
+    const float speed = count >= ATTACK_BLOCKS ? par[41] : par[42];
+    const float fade_step = (1.0f / 48000.0f) / (0.099f * speed + 0.001f);
+    const float breath_target = signed_curve(effective, par[1]);
+
+    const float sub_target = par[11] * par[11];
+    const float pressure_offset = 2.0f * par[2] - 1.0f;
+    const float reflection_gain = 2.0f * par[13] - 1.0f;
+    const float return_gain = 2.0f * par[14] - 1.0f;
+    const float direct_target = 2.0f * par[17] - 1.0f, lip_target = 2.0f * par[18] - 1.0f;
+    const float lip_offset = 2.0f * par[19] - 1.0f, lip_sensitivity = 2.0f * par[20] - 1.0f;
+    const float clip_in = (par[21] + 1.0f) * (0.641f + 0.558f * par[22]);
+    const float clip_out = 1.759f - 0.558f * par[22];
+    const float junction_target = 2.0f * par[29] - 1.0f;
+    const float mix_target = 2.0f * par[30] - 1.0f;
+
+    float* out = context->out;
+    uint32_t wi = write_index;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        breath = synth_dsp_smooth(breath, breath_target, SYNTH_DSP_SMOOTH_DETECTOR);
+
+        const float rnd = synth_random_bipolar();
+        noise1 += (rnd - noise1) * c6;
+        noise2 += (noise1 - noise2) * c7;
+        const float nz = signed_curve(noise1 - noise2, par[5]);
+
+        sub_depth = synth_dsp_smooth(sub_depth, sub_target, smooth2);
+
+        phase_sub += sub_inc;
+        if (phase_sub > 1.0f)
+            phase_sub -= 1.0f;
+        phase_main += inc;
+        if (phase_main > 1.0f)
+            phase_main -= 1.0f;
+        const float sa = synth_dsp_sine_at(phase_sub), sb = synth_dsp_sine_at(phase_main);
+
+        // Reflection all-pass on the first bore output.
+        allpass_cutoff = synth_dsp_clamp(synth_dsp_smooth(allpass_cutoff, allpass_target, smooth2), 1.0f / 2400.0f, 1.0f / 3.0f);
+        const float w = allpass_cutoff * pi;
+        const float t = ((0.2033f * w * w + 0.31755f) * w * w + 1.0f) * w;
+        const float ca = (t - 1.0f) / (t + 1.0f);
+        const float x = bore1;
+        const float y = x - ca * allpass_state;
+        const float ap = allpass_state + ca * y;
+        allpass_state = y;
+        const float m = x + par[16] * ((x + ap) * 0.5f - x);
+
+        dc1 = dc1 * 0.99540627f + (m - dc1_previous);
+        dc1_previous = m;
+        const float r = dc1 * reflection_gain;
+
+        const float pressure =
+            (1.0f + par[10] * sb) * (1.0f + sub_depth * sa) * (breath + par[4] * breath * nz) + pressure_offset;
+        const float diff = pressure - (bore2 * return_gain + r);
+
+        float u = 0.0f;
+        if (breath > 0.0f)
+        {
+            direct_gain = synth_dsp_smooth(direct_gain, direct_target, smooth2);
+            lip_gain = synth_dsp_smooth(lip_gain, lip_target, smooth2);
+            const float q = synth_dsp_clamp(diff * lip_sensitivity + lip_offset, -1.0f, 1.0f);
+            u = (synth_dsp_soft_clip(2.0f * q + 0.5f) + q) * 0.5f * diff * lip_gain + pressure * direct_gain;
+        }
+
+        const float c = synth_dsp_soft_clip(u * clip_in);
+        lip_lp1 += (c * clip_out - lip_lp1) * c23;
+        lip_lp2 += (lip_lp1 - lip_lp2) * c24;
+
+        junction_k = synth_dsp_smooth(junction_k, junction_target, smooth2);
+        const float k = synth_dsp_clamp(junction_k, -0.999f, 0.999f);
+        const float e = (lip_lp1 - (lip_lp2 + r)) * std::sqrt((1.0f - k) / (1.0f + k));
+        const float g = (e - junction) * k;
+        const float into_bore = std::sqrt((1.0f + k) / (1.0f - k)) * (g + junction);
+        junction = e + g;
+
+        length_depth = synth_dsp_smooth(length_depth, par[25], smooth2);
+        length_lp += (u - length_lp) * c26;
+        const float lm = length_depth * length_lp;
+        dc2 = dc2 * 0.981625f + (lm - dc2_previous);
+        dc2_previous = lm;
+        const float f = dc2 + 1.0f > 0.001f ? dc2 + 1.0f : 0.001f;
+
+        length = synth_dsp_smooth(length, target_length, smooth2);
+        share1 = synth_dsp_smooth(share1, 1.0f - par[27], smooth2);
+        share2 = synth_dsp_smooth(share2, par[27], smooth2);
+        const float current1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring1, wi, at_least_4(length * f * share1));
+        const float current2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring2, wi, at_least_4(length * f * share2));
+        float g_new = 1.0f, g_old = 0.0f, previous1 = 0.0f, previous2 = 0.0f;
+        if (fading)
+        {
+            previous1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring1, wi, at_least_4(f * old_length * share1));
+            previous2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring2, wi, at_least_4(f * old_length * share2));
+            const float xf = fade_position, yf = 1.0f - fade_position;
+            g_new = xf + (xf * xf - xf) * 0.25f;
+            g_old = yf + (yf * yf - yf) * 0.25f;
+            fade_position += fade_step;
+            if (fade_position >= 1.0f)
+                fading = false;
+        }
+        ring1[wi] = into_bore;
+        ring2[wi] = r;
+        wi = (wi + 1) & (SYNTH_BRASS_RING - 1);
+        bore1 = current1 * g_new + previous1 * g_old;
+        bore2 = current2 * g_new + previous2 * g_old;
+
+        output_mix = synth_dsp_smooth(output_mix, mix_target, smooth2);
+        out[n] = (output_mix * pressure + diff) * 0.5f;
+    }
+    write_index = wi;
+
+    // Low-passed share of the output, release and output gain.
+    const float release_blocks = synth_dsp_fast_pow2(13.0f * par[40]) + 1.0f;
+    float release = 0.0f;
+    if (effective == 0.0f)
+    {
+        const float ratio = (float) release_count / release_blocks;
+        release = (ratio < 1.0f ? ratio : 1.0f) * 4.0f;
+        if (release_count < UINT32_MAX)
+            ++release_count;
+    }
+    else
+        release_count = 0;
+    const float gain_target =
+        target_length <= (float) SYNTH_BRASS_RING && count >= ATTACK_BLOCKS ? (4.0f - release) * par[0] : 0.0f;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float xin = out[n];
+        const float y = lowpass.process(xin);
+        filtered_share = synth_dsp_smooth(filtered_share, par[3], smooth1);
+        const float o = xin + (y - xin) * filtered_share;
+        gain = synth_dsp_smooth(gain, gain_target, smooth1);
+        out[n] = o * gain;
+    }
+}
