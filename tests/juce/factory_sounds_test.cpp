@@ -63,8 +63,8 @@ const Sound sounds[] = {
     { 28, "Clav Funk", true, 0, 0, 127 },
     { 29, "Toy Keys", true, 0, 0, 127 },
     { 30, "Cross Fold Keys", true, 0, 0, 127 },
-    { 31, "Modal Marimba", true, 0, 0, 127 },
-    { 32, "Steel String", true, 0, 0, 127 },
+    { 31, "Modal Marimba", false, 0, 48, 127 }, // a struck bar: its strong upper modes make the period ambiguous
+    { 32, "Steel String", true, 0, 0, 127, 72 }, // tuned by its fine pitch; sharp toward the top
     { 33, "Harp Pluck", true, 0, 0, 127 },
     { 34, "Tubular Bell", false, 0, 0, 127 },
     { 35, "Kalimba", true, 0, 0, 127 },
@@ -72,7 +72,7 @@ const Sound sounds[] = {
     { 37, "Comb Pluck", true, 0, 0, 127 },
     { 38, "Brass Section", true, 0, 47, 86 },
     { 39, "Reed One", true, 0, 32, 104 },
-    { 40, "Night Flute", true, 0, 32, 104 },
+    { 40, "Night Flute", true, 0, 48, 104 }, // below that the flute overblows
     { 41, "Duduk", true, 0, 32, 104 },
     { 42, "Corvinet", true, 0, 32, 104 },
     { 43, "Blown Reed", true, 0, 0, 127 },
