@@ -18,6 +18,7 @@
 #include "tuning/tuning_slot.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 constexpr int SYNTH_BANK_SIZE = 200;
@@ -86,9 +87,12 @@ class synth_document_lock_t
 public:
     bool try_lock() noexcept { return !flag.test_and_set(std::memory_order_acquire); }
     // Message thread only. While the audio thread has requests waiting for the
-    // lock, lock() first gives it the chance to take it (for a bounded time),
-    // so a busy message thread cannot starve the audio thread's requests.
-    void lock() noexcept;
+    // lock, lock() first gives it the chance to take it (for at most `patience`:
+    // a few engine blocks), so a busy message thread cannot starve the audio
+    // thread's requests. When the audio thread does not come in time (device
+    // stopped), the waiting flag is cleared and the message thread goes ahead.
+    static constexpr std::chrono::milliseconds audioPatience{ 20 };
+    void lock(std::chrono::nanoseconds patience = audioPatience) noexcept;
     void unlock() noexcept { flag.clear(std::memory_order_release); }
 
     // Audio thread: whether it holds requests that wait for the lock.
