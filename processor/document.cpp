@@ -140,7 +140,7 @@ uint32_t synth_document_move_patch(synth_document_t& doc, synth_undo_ring_t& rin
     return changes;
 }
 
-void synth_document_lock_t::lock(std::chrono::nanoseconds patience) noexcept
+void synth_document_lock_t::lock() noexcept
 {
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (audio_waiting())

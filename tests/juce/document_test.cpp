@@ -211,10 +211,12 @@ TEST(DocumentLock, MessageThreadLetsAWaitingAudioThreadInFirst)
     lock.unlock();
     // Must let the audio thread through first. Unbounded patience: the outcome
     // follows from the flag handshake, not from when the thread gets scheduled.
-    lock.lock(std::chrono::hours(24));
+    lock.set_patience(std::chrono::hours(24));
+    lock.lock();
     EXPECT_TRUE(audioGotIt.load());
     lock.unlock();
     audio.join();
+    lock.set_patience(synth_document_lock_t::defaultPatience);
 
     // With no audio thread running, a stale flag costs one bounded wait only
     // (the default patience), and then no more waits.
