@@ -120,7 +120,7 @@ else
     "$tool" click "Norva V" 450 205 2 2>/dev/null || fail "cannot double-click the patch name"
     sleep 0.5
     "$tool" type "Norva V" "smoke edit" > /dev/null || fail "cannot type the new name"
-    sleep 0.5
+    sleep 1 # the app reads its X events before the signal's quit
     quit_app "$out/standalone_smoke_3.log" TERM
     python3 "$here/saved_state.py" check "$settings" "CurrentPatch.name=smoke edit" \
         || { cat "$out/standalone_smoke_3.log"; fail "the edit was not saved when the app got SIGTERM"; }
