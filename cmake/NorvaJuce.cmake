@@ -57,9 +57,19 @@ juce_add_binary_data(norva_fonts
         /usr/share/fonts/truetype/lato/Lato-BoldItalic.ttf
         /usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf)
 set_target_properties(norva_fonts PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+# Our own vector icons, embedded as SVG documents.
+juce_add_binary_data(norva_icons
+    HEADER_NAME NorvaIcons.h
+    NAMESPACE NorvaIcons
+    SOURCES
+        "${PROJECT_SOURCE_DIR}/resources/icons/matrix-excite.svg"
+        "${PROJECT_SOURCE_DIR}/resources/icons/matrix-vibrate.svg"
+        "${PROJECT_SOURCE_DIR}/resources/icons/matrix-diffuse.svg"
+        "${PROJECT_SOURCE_DIR}/resources/icons/matrix-global.svg")
+set_target_properties(norva_icons PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 add_library(norva_ui STATIC ${NORVA_UI_SOURCES})
 target_include_directories(norva_ui PUBLIC "${PROJECT_SOURCE_DIR}")
-target_link_libraries(norva_ui PUBLIC norva_processor norva_fonts)
+target_link_libraries(norva_ui PUBLIC norva_processor norva_fonts norva_icons)
 norva_warnings(norva_ui)
 
 # The standalone application. Its shared-code target holds only the plug-in
@@ -79,7 +89,8 @@ juce_add_plugin(NorvaV
     COPY_PLUGIN_AFTER_BUILD FALSE)
 target_sources(NorvaV PRIVATE
     "${PROJECT_SOURCE_DIR}/app/PluginEntry.cpp"
-    "${PROJECT_SOURCE_DIR}/app/NorvaStandaloneApp.cpp")
+    "${PROJECT_SOURCE_DIR}/app/NorvaStandaloneApp.cpp"
+    "${PROJECT_SOURCE_DIR}/app/QuitSignals.cpp")
 target_compile_definitions(NorvaV PUBLIC JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_link_libraries(NorvaV PRIVATE norva_ui)
 norva_warnings(NorvaV)

@@ -1,0 +1,182 @@
+#include "ui/components/NOEBankComponent.h"
+
+#include "ui/components/NOEColours.h"
+#include "ui/components/NOELookAndFeel.h"
+#include "ui/components/NOEParamComponent.h"
+
+#include <algorithm>
+#include <cstring>
+
+NOEBankComponent::BankListBox::BankListBox(NOEBankComponent& o) : juce::ListBox("NOEBankComponent", &o), owner(o) {}
+
+int NOEBankComponent::BankListBox::boundaryAt(juce::Point<int> p) const
+{
+    if (p.x >= getWidth())
+        return -1;
+    const int rowHeight = std::max(1, getRowHeight());
+    const int top = getViewport() != nullptr ? getViewport()->getY() : 0;
+    const int scroll = getViewport() != nullptr ? getViewport()->getViewPositionY() : 0;
+    return std::clamp((p.y + scroll + rowHeight / 2 - top) / rowHeight, 0, rowCount);
+}
+
+bool NOEBankComponent::BankListBox::isInterestedInDragSource(const SourceDetails& details)
+{
+    return details.sourceComponent.get() == this;
+}
+
+void NOEBankComponent::BankListBox::itemDragEnter(const SourceDetails& details)
+{
+    if (owner.isEnabled())
+        owner.setDropRow(boundaryAt(details.localPosition));
+}
+
+void NOEBankComponent::BankListBox::itemDragMove(const SourceDetails& details)
+{
+    itemDragEnter(details);
+}
+
+void NOEBankComponent::BankListBox::itemDragExit(const SourceDetails&)
+{
+    owner.setDropRow(-1);
+}
+
+void NOEBankComponent::BankListBox::itemDropped(const SourceDetails& details)
+{
+    if (!owner.isEnabled())
+    {
+        owner.setDropRow(-1);
+        return;
+    }
+    const int boundary = boundaryAt(details.localPosition);
+    const int source = details.description.isInt() || details.description.isInt64() ? (int) details.description : -1;
+    owner.setDropRow(-1);
+    owner.dropAt(source, boundary);
+}
+
+NOEBankComponent::NOEBankComponent(NOEBankComponentDelegate& d) : delegate(d), listBox(*this)
+{
+    setOpaque(true);
+    addAndMakeVisible(listBox);
+    listBox.setMultipleSelectionEnabled(false);
+    listBox.updateContent();
+}
+
+NOEBankComponent::~NOEBankComponent()
+{
+    listBox.setModel(nullptr);
+}
+
+void NOEBankComponent::setDropRow(int row)
+{
+    if (row == dropRow)
+        return;
+    const int old = dropRow;
+    dropRow = row;
+    for (int r : { old, row })
+        if (r >= 0)
+            listBox.repaintRow(r);
+}
+
+bool NOEBankComponent::dropAt(int source, int boundary)
+{
+    if (source < 0 || source >= rowCount || boundary < 0)
+        return false;
+    const int target = source < boundary ? boundary - 1 : boundary;
+    if (target < 0 || target >= rowCount || target == source)
+        return false;
+    delegate.movePatch(source, target);
+    listBox.selectRow(target, true, true);
+    return true;
+}
+
+void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bool selected)
+{
+    const NOEPatchNameRecord record = delegate.getPatchName(row);
+    const int c = record.colour < NOEPatchColourCount ? record.colour : 0;
+    if (selected)
+        g.fillAll(findColour(lightAccentColourId));
+    g.setColour(findColour(selected ? lightAccentTextColourId : textColourId));
+    // The record comes from a file: never read past its 17 name bytes.
+    const size_t length = strnlen(record.name, sizeof record.name);
+    g.drawText(NOEParamComponent::latin1(std::string(record.name, length).c_str()), h + 1, -1, w - h + 1, h,
+               juce::Justification::left, true);
+
+    const uint32_t* palette = NOEAccentPalette[0][c];
+    const juce::Rectangle<float> swatch(3.0f, 3.0f, (float) (h - 6), (float) (h - 6));
+    g.setColour(juce::Colour(palette[2]));
+    g.fillRoundedRectangle(swatch, 2.0f);
+    g.setColour(juce::Colour(palette[3]));
+    const auto oldFont = g.getCurrentFont();
+    g.setFont(noeFont(11.0f, true, -0.02f));
+    g.drawText(juce::String(row + 1), swatch, juce::Justification::centred, true);
+    g.setColour(juce::Colour(palette[0]));
+    g.drawRoundedRectangle(swatch, 2.0f, 1.0f);
+
+    if (row == delegate.getCurrentPatchIndex())
+    {
+        const juce::Rectangle<float> tag((float) (w - h + (h - 24) / 2 - 4), 3.0f, 24.0f, (float) (h - 6));
+        g.setColour(findColour(lightAccentColourId));
+        g.fillRoundedRectangle(tag, 2.0f);
+        g.setColour(findColour(lightAccentTextColourId));
+        g.setFont(noeFont(11.0f, false, -0.04f));
+        g.drawText("EDIT", tag, juce::Justification::centred, true);
+        g.setColour(findColour(accentColourId));
+        g.drawRoundedRectangle(tag, 2.0f, 1.0f);
+    }
+    g.setFont(oldFont);
+    if (row == dropRow)
+    {
+        g.setColour(findColour(outlineColourId));
+        g.drawRect(0, 1, w, h - 1, 2);
+    }
+}
+
+void NOEBankComponent::listBoxItemClicked(int row, const juce::MouseEvent& e)
+{
+    if (!isEnabled())
+        return;
+    delegate.selectPatch(row);
+    if (e.mods.isPopupMenu())
+        delegate.bankShowPopupMenuForPatch(row, e);
+}
+
+juce::var NOEBankComponent::getDragSourceDescription(const juce::SparseSet<int>& rows)
+{
+    if (rows.size() >= 2 || !isEnabled() || !juce::ModifierKeys::currentModifiers.isLeftButtonDown())
+        return {};
+    const int current = delegate.getCurrentPatchIndex();
+    if (rows.size() != 1 || rows[0] != current)
+        return {};
+    return current;
+}
+
+bool NOEBankComponent::shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
+                                                            juce::StringArray& files, bool& canMoveFiles)
+{
+    if (!details.description.isInt() || (int) details.description != delegate.getCurrentPatchIndex())
+        return false;
+    const juce::String path = delegate.dragPatchOut();
+    if (path.isEmpty())
+        return false;
+    canMoveFiles = true;
+    files.add(path);
+    return true;
+}
+
+void NOEBankComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(findColour(backgroundColourId));
+    g.setColour(findColour(outlineColourId));
+    g.fillRect(getWidth() - 1, 0, 2, getHeight());
+}
+
+void NOEBankComponent::paintOverChildren(juce::Graphics& g)
+{
+    if (!isEnabled())
+        g.fillAll(findColour(backgroundColourId).withAlpha((uint8_t) 0x80));
+}
+
+void NOEBankComponent::resized()
+{
+    listBox.setBounds(0, 0, std::max(1, getWidth()) - 1, getHeight());
+}

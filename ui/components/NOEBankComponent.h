@@ -1,0 +1,50 @@
+#pragma once
+// The bank as a list of its 200 slots: number swatch in the patch's colour,
+// name, and an "EDIT" tag on the current patch. A click loads a slot; the
+// current patch's row can be dragged to another slot or out of the window.
+// Everything goes through NOEBankComponentDelegate.
+#include "ui/components/NOEEditorInterfaces.h"
+
+class NOEBankComponent : public juce::Component, public juce::ListBoxModel, public juce::DragAndDropContainer
+{
+public:
+    class BankListBox : public juce::ListBox, public juce::DragAndDropTarget
+    {
+    public:
+        explicit BankListBox(NOEBankComponent& owner);
+        bool isInterestedInDragSource(const SourceDetails&) override;
+        void itemDragEnter(const SourceDetails&) override;
+        void itemDragMove(const SourceDetails&) override;
+        void itemDragExit(const SourceDetails&) override;
+        void itemDropped(const SourceDetails&) override;
+
+        // The row boundary (0..200) nearest a position in list coordinates; -1 beside the rows.
+        int boundaryAt(juce::Point<int> position) const;
+        NOEBankComponent& owner;
+    };
+
+    explicit NOEBankComponent(NOEBankComponentDelegate& delegate);
+    ~NOEBankComponent() override;
+
+    int getNumRows() override { return rowCount; }
+    void paintListBoxItem(int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked(int row, const juce::MouseEvent&) override;
+    juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;
+    bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails&, juce::StringArray& files,
+                                              bool& canMoveFiles) override;
+
+    // Moves the patch of row `source` to boundary `boundary`; true when it moved.
+    bool dropAt(int source, int boundary);
+    void setDropRow(int row);
+
+    void lookAndFeelChanged() override { repaint(); }
+    void paint(juce::Graphics&) override;
+    void paintOverChildren(juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int rowCount = 200;
+
+    NOEBankComponentDelegate& delegate;
+    BankListBox listBox;
+    int dropRow = -1;
+};
