@@ -43,7 +43,8 @@ cmd="${1:-test}"
 case "$cmd" in
     run)
         install_packages
-        configure build
+        # The option is passed every time: "test" switches it off in the same folder.
+        configure build -DNORVA_BUILD_BENCH=ON
         cmake --build build --target NorvaV_Standalone -j "$(jobs)"
         exec "build/NorvaV_artefacts/RelWithDebInfo/Standalone/Norva V"
         ;;
@@ -55,7 +56,8 @@ case "$cmd" in
         ;;
     bench)
         install_packages
-        configure build
+        # The option is passed every time: "test" switches it off in the same folder.
+        configure build -DNORVA_BUILD_BENCH=ON
         cmake --build build --target norva_bench -j "$(jobs)"
         build/bench/norva_bench "${@:2}"
         ;;

@@ -8,6 +8,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/QuitSignals.h"
+#include "ui/editor/AppHooks.h"
+
 namespace
 {
 class NorvaStandaloneApp final : public juce::JUCEApplication
@@ -30,6 +33,11 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // The native title bar hides the wrapper's options button, and the
+        // mute banner's "Settings..." button goes with the banner: the editor
+        // offers the dialog itself through this hook.
+        NorvaAppHooks::openAudioSettings = &openAudioSettings;
+        installQuitSignalHandlers([this] { systemRequestedQuit(); });
         mainWindow = std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
@@ -40,8 +48,18 @@ public:
 
     void shutdown() override
     {
+        NorvaAppHooks::openAudioSettings = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
+        removeQuitSignalHandlers();
+    }
+
+    // The wrapper's Audio/MIDI settings dialog (message thread).
+    static void openAudioSettings()
+    {
+        auto* app = dynamic_cast<NorvaStandaloneApp*>(juce::JUCEApplicationBase::getInstance());
+        if (app != nullptr && app->mainWindow != nullptr)
+            app->mainWindow->pluginHolder->showAudioSettingsDialog();
     }
 
     void systemRequestedQuit() override

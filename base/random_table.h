@@ -26,10 +26,17 @@ extern synth_random_table_t synth_random_table;
 // generator and reading restarts at 0.
 uint32_t synth_random_next();
 
-// Uniform noise in -1..1: synth_random_next() / 2^31 - 1.
+// A random value as uniform noise in -1..1 (r / 2^31 - 1), strictly below +1:
+// the top 128 values round to 2^32 in float and would give +1.
+inline float synth_random_to_bipolar(uint32_t r)
+{
+    const float v = (float) r * 4.65661287e-10f - 1.0f;
+    return v < 1.0f ? v : 0.99999994f;
+}
+
 inline float synth_random_bipolar()
 {
-    return (float) synth_random_next() * 4.65661287e-10f - 1.0f;
+    return synth_random_to_bipolar(synth_random_next());
 }
 
 // Start-up initialiser (run during static initialisation): clears the table,

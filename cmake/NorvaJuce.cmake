@@ -79,7 +79,8 @@ juce_add_plugin(NorvaV
     COPY_PLUGIN_AFTER_BUILD FALSE)
 target_sources(NorvaV PRIVATE
     "${PROJECT_SOURCE_DIR}/app/PluginEntry.cpp"
-    "${PROJECT_SOURCE_DIR}/app/NorvaStandaloneApp.cpp")
+    "${PROJECT_SOURCE_DIR}/app/NorvaStandaloneApp.cpp"
+    "${PROJECT_SOURCE_DIR}/app/QuitSignals.cpp")
 target_compile_definitions(NorvaV PUBLIC JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_link_libraries(NorvaV PRIVATE norva_ui)
 norva_warnings(NorvaV)

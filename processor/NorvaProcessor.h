@@ -145,6 +145,11 @@ public:
     std::atomic<uint64_t> activeTuningIndex{ 8 };          // 0..7 a user slot, 8 the plain table
     uint32_t lastStateRestoreTime = 0;
     std::atomic<uint8_t> midiSelectedMode{ SYNTH_POLY_MODE_NONE };
+    // Whether the output stage of the standalone application (the soft
+    // clipper) runs: by default only there; offline renders ask for it. Read
+    // by prepareToPlay.
+    enum class OutputStage : uint8_t { standaloneOnly, always, never };
+    OutputStage outputStage = OutputStage::standaloneOnly;
     // The editor's monitor point, copied into the engine every audio block.
     std::atomic<uint8_t> monitorPoint{ SYNTH_MONITOR_NONE };
 

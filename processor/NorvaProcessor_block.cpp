@@ -68,7 +68,9 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
 
     scratchBuffer = juce::AudioBuffer<float>(3, (int) maxBlock);
     scratchClear = false;
-    engine.standalone = juce::JUCEApplicationBase::isStandaloneApp() ? 1 : 0;
+    const bool clip = outputStage == OutputStage::always
+                      || (outputStage == OutputStage::standaloneOnly && juce::JUCEApplicationBase::isStandaloneApp());
+    engine.standalone = clip ? 1 : 0;
     prepared = true;
 }
 

@@ -142,8 +142,7 @@ uint32_t synth_document_move_patch(synth_document_t& doc, synth_undo_ring_t& rin
 
 void synth_document_lock_t::lock() noexcept
 {
-    // A few engine blocks at most: the audio thread takes the lock at its next block.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (audio_waiting())
     {
         if (std::chrono::steady_clock::now() >= giveUp)

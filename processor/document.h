@@ -18,6 +18,7 @@
 #include "tuning/tuning_slot.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 constexpr int SYNTH_BANK_SIZE = 200;
@@ -86,8 +87,10 @@ class synth_document_lock_t
 public:
     bool try_lock() noexcept { return !flag.test_and_set(std::memory_order_acquire); }
     // Message thread only. While the audio thread has requests waiting for the
-    // lock, lock() first gives it the chance to take it (for a bounded time),
-    // so a busy message thread cannot starve the audio thread's requests.
+    // lock, lock() first gives it the chance to take it (for at most the
+    // patience: a few engine blocks), so a busy message thread cannot starve
+    // the audio thread's requests. When the audio thread does not come in time
+    // (device stopped), the waiting flag is cleared and the message thread goes ahead.
     void lock() noexcept;
     void unlock() noexcept { flag.clear(std::memory_order_release); }
 
@@ -95,7 +98,14 @@ public:
     void set_audio_waiting(bool waiting) noexcept { audioWaiting.store(waiting, std::memory_order_release); }
     bool audio_waiting() const noexcept { return audioWaiting.load(std::memory_order_acquire); }
 
+    // Message thread, while it does not hold the lock. Tests that drive the
+    // audio side themselves make it unbounded, so that the order of events
+    // does not depend on how fast the other thread gets scheduled.
+    static constexpr std::chrono::nanoseconds defaultPatience = std::chrono::milliseconds(20);
+    void set_patience(std::chrono::nanoseconds p) noexcept { patience = p; }
+
 private:
     std::atomic_flag flag = ATOMIC_FLAG_INIT;
     std::atomic<bool> audioWaiting{ false };
+    std::chrono::nanoseconds patience = defaultPatience;
 };

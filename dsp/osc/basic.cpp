@@ -89,5 +89,5 @@ void synth_dsp_osc_noise::render(synth_dsp_osc_context_t* context)
 {
     float* out = context->out;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        out[n] = synth_dsp_osc_noise_sample(synth_random_next());
+        out[n] = synth_random_bipolar();
 }

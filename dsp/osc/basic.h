@@ -162,11 +162,3 @@ class synth_dsp_osc_noise final : public synth_dsp_osc
 public:
     void render(synth_dsp_osc_context_t* context) override;
 };
-
-// The noise sample of one random value.
-inline float synth_dsp_osc_noise_sample(uint32_t r)
-{
-    const float v = (float) r * 4.65661287e-10f - 1.0f;
-    // The top 128 values round to 2^32 in float and would play +1.
-    return v < 1.0f ? v : 0.99999994f;
-}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -84,7 +85,31 @@ TEST(RandomTable, FillLooksRandom)
     {
         const float n = synth_random_bipolar();
         ASSERT_GE(n, -1.0f);
-        ASSERT_LE(n, 1.0f);
+        ASSERT_LT(n, 1.0f);
+    }
+}
+
+// Every consumer of the shared noise (noise oscillator, LFO, resonator bursts,
+// the voice's noise input) gets values in [-1, 1): the top 128 random values
+// round to 2^32 in float and must not play +1.
+TEST(RandomTable, BipolarStaysBelowPlusOne)
+{
+    struct Case { uint32_t r; float expected; };
+    const Case cases[] = {
+        { 0u, -1.0f },
+        { 0x80000000u, 0.0f },
+        { 0xFFFFFF7Fu, 0.99999988f }, // the largest value that rounds down
+        { 0xFFFFFF80u, 0.99999994f },
+        { 0xFFFFFFFFu, 0.99999994f },
+    };
+    uint32_t values[synth_random_table_size] = {};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        values[i] = cases[i].r;
+    synth_random_table_preload(values, 0);
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(synth_random_to_bipolar(c.r), c.expected) << std::hex << c.r;
+        EXPECT_EQ(synth_random_bipolar(), c.expected) << std::hex << c.r;
     }
 }
 

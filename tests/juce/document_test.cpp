@@ -209,12 +209,17 @@ TEST(DocumentLock, MessageThreadLetsAWaitingAudioThreadInFirst)
     while (!lock.audio_waiting())
         std::this_thread::yield();
     lock.unlock();
-    lock.lock(); // must let the audio thread through first
+    // Must let the audio thread through first. Unbounded patience: the outcome
+    // follows from the flag handshake, not from when the thread gets scheduled.
+    lock.set_patience(std::chrono::hours(24));
+    lock.lock();
     EXPECT_TRUE(audioGotIt.load());
     lock.unlock();
     audio.join();
+    lock.set_patience(synth_document_lock_t::defaultPatience);
 
-    // With no audio thread running, a stale flag costs one bounded wait only.
+    // With no audio thread running, a stale flag costs one bounded wait only
+    // (the default patience), and then no more waits.
     lock.set_audio_waiting(true);
     lock.lock();
     EXPECT_FALSE(lock.audio_waiting());

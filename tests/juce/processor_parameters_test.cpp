@@ -4,6 +4,7 @@
 
 #include "patch/formatters.h"
 
+#include <memory>
 #include <thread>
 
 using norva::test::Harness;
@@ -221,12 +222,22 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace
 {
-void runMessageLoopFor(int ms)
+// Runs the message loop until `done` holds (a hang here is the failure).
+template <typename Predicate>
+void runMessageLoopUntil(Predicate done)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (!done())
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(1);
+}
+
+// Runs the message loop until everything posted before this call has been
+// delivered: the queue is first in, first out, so a marker posted now comes last.
+void flushMessageQueue()
+{
+    auto reached = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([reached] { *reached = true; });
+    runMessageLoopUntil([&] { return *reached; });
 }
 } // namespace
 
@@ -249,7 +260,8 @@ TEST(ProcessorNotifications, TimerDeliversAndNothingOutlivesTheProcessor)
         uint8_t groups[] = { 60, 61, 0, 0 };
         h.runWith(norva::test::singleNoteChange(0, groups, 4), 0, 48); // a broadcast from the audio path
         h.run(48);
-        runMessageLoopFor(100);
+        runMessageLoopUntil([&] { return heard >= 1 && broadcasts >= 1; });
+        flushMessageQueue();
         EXPECT_EQ(1, heard) << "the message thread's timer delivers the host change";
         EXPECT_EQ(1, broadcasts) << "and turns the audio thread's flag into the broadcast";
 
@@ -262,7 +274,7 @@ TEST(ProcessorNotifications, TimerDeliversAndNothingOutlivesTheProcessor)
         p.tuningBroadcaster.removeChangeListener(&listener);
         p.tuningBroadcaster.addChangeListener(&listener);
     }
-    runMessageLoopFor(100);
+    flushMessageQueue();
     EXPECT_EQ(1, heard);
     EXPECT_EQ(1, broadcasts);
 }

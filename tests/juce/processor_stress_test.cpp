@@ -7,6 +7,7 @@
 #include "support/alloc_counter.h"
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -91,6 +92,13 @@ TEST(ProcessorStress, EditorThreadAgainstAudioThread)
     juce::MemoryBlock state;
     p.getStateInformation(state);
 
+    // No request may be dropped. A device paces its callbacks while this loop
+    // would run hundreds of blocks while the editor thread is descheduled with
+    // the lock held, so the order is made explicit: while the audio side has
+    // requests parked, it waits for the lock to come free before its next
+    // block, and the editor side waits for it without a time limit. At most
+    // two blocks then park requests before the audio side gets the lock.
+    p.documentLock.set_patience(std::chrono::hours(24));
     std::thread audio([&] {
         std::mt19937 rng(11);
         juce::AudioBuffer<float> buffer(2, 128);
@@ -98,6 +106,12 @@ TEST(ProcessorStress, EditorThreadAgainstAudioThread)
         midi.ensureSize(8192);
         for (int block = 0; !stop.load(std::memory_order_relaxed) || block < 200; ++block)
         {
+            if (p.documentLock.audio_waiting())
+            {
+                while (!p.documentLock.try_lock())
+                    std::this_thread::yield();
+                p.documentLock.unlock();
+            }
             buffer.clear();
             fillBlock(midi, rng, 128, block);
             p.processBlock(buffer, midi);
@@ -137,6 +151,7 @@ TEST(ProcessorStress, EditorThreadAgainstAudioThread)
     }
     stop = true;
     audio.join();
+    p.documentLock.set_patience(synth_document_lock_t::defaultPatience);
     p.deliverPendingNotifications();
     EXPECT_LE(p.undoRing.count, SYNTH_UNDO_MAX_ENTRIES);
     EXPECT_LT(p.document.bankIndex, (uint64_t) SYNTH_BANK_SIZE);

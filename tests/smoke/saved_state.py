@@ -6,7 +6,10 @@ the XML text and a NUL).
 
   saved_state.py check SETTINGS [attr=value ...]  exits 0 when the state parses
                                                    and its root has these values
+                                                   (Child.attr: an attribute of the
+                                                   root's first child of that tag)
   saved_state.py edit SETTINGS attr=value ...      sets root attributes
+  saved_state.py setting SETTINGS name value       sets a plain value of the settings file
 """
 import re
 import struct
@@ -43,8 +46,17 @@ def wrap(xml_text):
 
 
 def main():
-    mode, path, pairs = sys.argv[1], sys.argv[2], [a.split("=", 1) for a in sys.argv[3:]]
+    mode, path = sys.argv[1], sys.argv[2]
     tree = ET.parse(path)
+    if mode == "setting":
+        name, val = sys.argv[3], sys.argv[4]
+        entry = next((v for v in tree.getroot().iter("VALUE") if v.get("name") == name), None)
+        if entry is None:
+            entry = ET.SubElement(tree.getroot(), "VALUE", name=name)
+        entry.set("val", val)
+        tree.write(path, encoding="UTF-8", xml_declaration=True)
+        return
+    pairs = [a.split("=", 1) for a in sys.argv[3:]]
     value = next((v for v in tree.getroot().iter("VALUE") if v.get("name") == "filterState"), None)
     if value is None:
         sys.exit("no filterState")
@@ -54,8 +66,13 @@ def main():
         sys.exit("root is not State")
     if mode == "check":
         for k, v in pairs:
-            if state.get(k) != v:
-                sys.exit("%s is %s, expected %s" % (k, state.get(k), v))
+            element, attr = state, k
+            if "." in k:
+                tag, attr = k.split(".", 1)
+                element = state.find(tag)
+            found = element.get(attr) if element is not None else None
+            if found != v:
+                sys.exit("%s is %s, expected %s" % (k, found, v))
         return
     for k, v in pairs:
         # Edit the text in place so that everything else stays byte for byte.

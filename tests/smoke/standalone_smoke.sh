@@ -8,6 +8,11 @@
 #  3. The saved state is edited (tempo and master volume) and the app is
 #     started again: after it quits, the state it saves must still hold the
 #     edited values, so the document was restored at start-up.
+#  4. With the audio input unmuted (no mute banner, so no banner button), the
+#     patch is renamed in the running app and the app is killed with SIGTERM:
+#     it must quit cleanly and save the new name. Started again, its own
+#     Settings button opens the Audio/MIDI settings dialog, and SIGINT (with
+#     the dialog open) quits it with the name still in the saved state.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -33,14 +38,18 @@ start_app() { # log file
     fi
 }
 
-quit_app() { # log file
-    "$tool" close "Norva V" 5 || { kill -9 "$app_pid"; fail "could not close the window"; }
+quit_app() { # log file [signal]
+    if [ $# -gt 1 ]; then
+        kill -"$2" "$app_pid" || fail "could not send SIG$2"
+    else
+        "$tool" close "Norva V" 5 || { kill -9 "$app_pid"; fail "could not close the window"; }
+    fi
     for _ in $(seq 1 150); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$app_pid" 2>/dev/null; then
-        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit after its window was closed"
+        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit (${2:-window closed})"
     fi
     wait "$app_pid"; local rc=$?
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
@@ -98,5 +107,33 @@ sleep 1
 quit_app "$out/standalone_smoke_2.log"
 python3 "$here/saved_state.py" check "$settings" internalClockTempo=123 masterVolume=201 \
     || fail "the document was not restored across the restart"
+
+# --- third and fourth runs: input unmuted, an edit, SIGTERM; settings reachable ---
+if ! "$tool" xtest; then
+    echo "note: this xwindow_tool has no XTEST; the edit and settings checks are skipped"
+else
+    python3 "$here/saved_state.py" setting "$settings" shouldMuteInput 0 || fail "cannot unmute the input"
+    start_app "$out/standalone_smoke_3.log"
+    sleep 1
+    # No banner while unmuted: the editor fills the window, the patch name in
+    # the middle above the keyboard, the Settings button at its top right.
+    "$tool" click "Norva V" 450 205 2 2>/dev/null || fail "cannot double-click the patch name"
+    sleep 0.5
+    "$tool" type "Norva V" "smoke edit" > /dev/null || fail "cannot type the new name"
+    sleep 0.5
+    quit_app "$out/standalone_smoke_3.log" TERM
+    python3 "$here/saved_state.py" check "$settings" "CurrentPatch.name=smoke edit" \
+        || { cat "$out/standalone_smoke_3.log"; fail "the edit was not saved when the app got SIGTERM"; }
+
+    start_app "$out/standalone_smoke_4.log"
+    sleep 1
+    "$tool" click "Norva V" 840 t23 1 2>/dev/null || fail "cannot click the Settings button"
+    "$tool" wait "Audio/MIDI Settings" 20 > /dev/null \
+        || { cat "$out/standalone_smoke_4.log"; fail "the Settings button did not open the Audio/MIDI settings"; }
+    command -v import >/dev/null 2>&1 && import -window root "$out/standalone_smoke_settings.png" 2>/dev/null
+    quit_app "$out/standalone_smoke_4.log" INT
+    python3 "$here/saved_state.py" check "$settings" "CurrentPatch.name=smoke edit" \
+        || fail "the edit was not restored across the restart"
+fi
 echo "standalone smoke test passed"
 exit 0

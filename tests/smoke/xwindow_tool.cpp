@@ -7,6 +7,12 @@
 //   xwindow_tool press "<title>" <x> <y-from-bottom> <seconds>
 //                                            presses the left mouse button at that point of the
 //                                            window, holds it, and releases it
+//   xwindow_tool click "<title>" <x> <y-from-bottom> <count>
+//                                            clicks there count times (2: a double-click);
+//                                            for press and click, tN is N pixels from the top
+//   xwindow_tool xtest                       exits 0 when press, click and type are available
+//   xwindow_tool type "<title>" <text>       types the text (letters, digits, spaces) and Return
+//                                            into the window that has the keyboard focus
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,6 +20,7 @@
 #include <X11/extensions/XTest.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +56,14 @@ static Window findByTitle(Display* d, Window w, const std::string& title)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "xtest")
+    {
+#ifdef NORVA_HAVE_XTEST
+        return 0;
+#else
+        return 3;
+#endif
+    }
     if (argc == 2 && std::string(argv[1]) == "atoms")
     {
         Display* d = XOpenDisplay(nullptr);
@@ -62,7 +77,8 @@ int main(int argc, char** argv)
     }
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: xwindow_tool wait|close <title> [seconds] | press <title> <x> <y-from-bottom> <seconds>\n");
+        std::fprintf(stderr, "usage: xwindow_tool wait|close <title> [seconds] | press <title> <x> <y-from-bottom> <seconds>\n"
+                             "       xwindow_tool click <title> <x> <y-from-bottom> <count> | type <title> <text>\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -87,7 +103,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    if (cmd == "press" && argc > 5)
+    if ((cmd == "press" || cmd == "click") && argc > 5)
     {
 #ifdef NORVA_HAVE_XTEST
         // Real input through the XTEST extension: JUCE treats it as a mouse.
@@ -95,8 +111,9 @@ int main(int argc, char** argv)
         XGetWindowAttributes(d, w, &attrs);
         int rootX = 0, rootY = 0;
         Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), std::atoi(argv[3]), attrs.height - std::atoi(argv[4]),
-                              &rootX, &rootY, &child);
+        // y counts from the bottom, or from the top when written tN.
+        const int y = argv[4][0] == 't' ? std::atoi(argv[4] + 1) : attrs.height - std::atoi(argv[4]);
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), std::atoi(argv[3]), y, &rootX, &rootY, &child);
         XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
         XFlush(d);
         {
@@ -107,13 +124,50 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pointer at %d,%d in window %d,%d (window %dx%d at %d,%d)\n", rx, ry, wx, wy, attrs.width, attrs.height, rootX, rootY);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XFlush(d);
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[5])));
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XFlush(d);
+        const bool press = cmd == "press";
+        const int clicks = press ? 1 : std::max(1, std::atoi(argv[5]));
+        for (int i = 0; i < clicks; ++i)
+        {
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XFlush(d);
+            std::this_thread::sleep_for(press ? std::chrono::duration<double>(std::atof(argv[5]))
+                                              : std::chrono::duration<double>(0.03));
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
 #else
-        std::fprintf(stderr, "press needs the XTEST extension\n");
+        std::fprintf(stderr, "press and click need the XTEST extension\n");
+        XCloseDisplay(d);
+        return 3;
+#endif
+    }
+    else if (cmd == "type" && argc > 3)
+    {
+#ifdef NORVA_HAVE_XTEST
+        auto key = [d](KeySym sym) {
+            const KeyCode code = XKeysymToKeycode(d, sym);
+            if (code == 0)
+                return false;
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
+        };
+        for (const char* c = argv[3]; *c != '\0'; ++c)
+        {
+            const char name[2] = { *c, '\0' };
+            if (!key(*c == ' ' ? XK_space : XStringToKeysym(name)))
+            {
+                std::fprintf(stderr, "cannot type '%c'\n", *c);
+                XCloseDisplay(d);
+                return 1;
+            }
+        }
+        key(XK_Return);
+#else
+        std::fprintf(stderr, "type needs the XTEST extension\n");
         XCloseDisplay(d);
         return 3;
 #endif

@@ -1,26 +1,35 @@
 // norva_render: plays a Standard MIDI File or a list of notes through
 // NorvaProcessor offline, at a chosen device rate and block size, and writes
-// the output as a 32-bit float WAV file.
+// the output as a 32-bit float WAV file, block by block (memory stays bounded
+// whatever the length).
 //
 //   norva_render --out out.wav [--rate 48000] [--block 512]
 //                [--patch file.syx | --bank-file bank.syx --slot N | --slot N]
 //                (--midi file.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...)
-//                [--tail MS] [--preroll MS] [--mode mono|poly|mpe]
+//                [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw]
 //                [--count-allocations]
 //
 // The processor is silent for 250 ms after prepare and fades in over the next
 // 250 ms; the events are shifted by the pre-roll (500 ms by default) and the
-// pre-roll is not written. With --count-allocations every heap allocation made
-// inside processBlock is counted, and the tool fails when there was any.
+// pre-roll is not written. The output passes through the standalone
+// application's output stage (its soft clipper) unless --raw is given. A
+// render is at most one hour of audio: longer performances are cut there.
+// With --count-allocations every heap allocation made inside processBlock is
+// counted, and the tool fails when there was any. Bad arguments end with a
+// message and exit status 2.
 #include "patch/bank_file.h"
 #include "patch/patch_file.h"
 #include "processor/NorvaProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -99,6 +108,9 @@ thread_local size_t t_calls = 0;
 
 namespace
 {
+constexpr double kMaxRenderMs = 3600.0 * 1000.0; // one hour of audio
+constexpr double kMaxPrerollMs = 60.0 * 1000.0;
+
 struct NoteSpec
 {
     double startMs;
@@ -117,17 +129,61 @@ struct Options
     double tailMs = 1000.0;
     double prerollMs = 500.0;
     int mode = -1;
+    bool raw = false;
     bool countAllocations = false;
 };
 
-[[noreturn]] void usage(const char* error)
+const char* const kUsage =
+    "usage: norva_render --out FILE.wav [--rate HZ] [--block N] [--patch FILE | [--bank-file FILE] --slot N]\n"
+    "                    (--midi FILE.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...)\n"
+    "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw] [--count-allocations]\n"
+    "\n"
+    "  --out FILE        the 32-bit float WAV file to write\n"
+    "  --rate HZ         device rate, 8000..384000 (default 48000)\n"
+    "  --block N         device block size, 1..8192 (default 512)\n"
+    "  --patch FILE      play this patch file\n"
+    "  --bank-file FILE  load this bank first\n"
+    "  --slot N          play bank slot N, 0..199\n"
+    "  --midi FILE       play this Standard MIDI File\n"
+    "  --note S:K:V:L    a note at S ms (0..3600000), key K (0..127), velocity V (1..127),\n"
+    "                    L ms long (0..3600000); may be repeated\n"
+    "  --tail MS         rendered after the last event, 0..3600000 (default 1000)\n"
+    "  --preroll MS      rendered before the first event and not written, 0..60000 (default 500)\n"
+    "  --mode M          play mode: mono, poly or mpe\n"
+    "  --raw             leave out the standalone application's output stage (soft clipper)\n"
+    "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
+    "\n"
+    "A render is at most one hour of audio; longer performances are cut there.\n";
+
+[[noreturn]] void usage(const juce::String& error)
 {
-    std::fprintf(stderr, "norva_render: %s\n", error);
-    std::fprintf(stderr,
-                 "usage: norva_render --out FILE.wav [--rate HZ] [--block N] [--patch FILE | [--bank-file FILE] --slot N]\n"
-                 "                    (--midi FILE.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...)\n"
-                 "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--count-allocations]\n");
+    std::fprintf(stderr, "norva_render: %s\n%s", error.toRawUTF8(), kUsage);
     std::exit(2);
+}
+
+// The whole text must be a finite number within lo..hi.
+double parseNumber(const juce::String& text, const char* what, double lo, double hi)
+{
+    const std::string s = text.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const double v = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
+    if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !(v >= lo && v <= hi))
+        usage(juce::String(what) + " must be a number from " + juce::String::formatted("%.10g", lo) + " to "
+              + juce::String::formatted("%.10g", hi) + ", not \"" + text + "\"");
+    return v;
+}
+
+int parseInteger(const juce::String& text, const char* what, int lo, int hi)
+{
+    const std::string s = text.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const long v = s.empty() ? 0 : std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || v < lo || v > hi)
+        usage(juce::String(what) + " must be a whole number from " + juce::String(lo) + " to " + juce::String(hi)
+              + ", not \"" + text + "\"");
+    return (int) v;
 }
 
 Options parse(int argc, char** argv)
@@ -138,27 +194,34 @@ Options parse(int argc, char** argv)
         const juce::String a = argv[i];
         auto next = [&]() -> juce::String {
             if (i + 1 >= argc)
-                usage(("missing value after " + a).toRawUTF8());
-            return argv[++i];
+                usage("missing value after " + a);
+            return juce::String::fromUTF8(argv[++i]);
         };
-        if (a == "--out")
+        if (a == "--help" || a == "-h")
+        {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        else if (a == "--out")
             o.out = next();
         else if (a == "--rate")
-            o.rate = next().getDoubleValue();
+            o.rate = parseNumber(next(), "--rate", 8000.0, 384000.0);
         else if (a == "--block")
-            o.block = next().getIntValue();
+            o.block = parseInteger(next(), "--block", 1, 8192);
         else if (a == "--patch")
             o.patchPath = next();
         else if (a == "--bank-file")
             o.bankPath = next();
         else if (a == "--slot")
-            o.slot = next().getIntValue();
+            o.slot = parseInteger(next(), "--slot", 0, SYNTH_BANK_SIZE - 1);
         else if (a == "--midi")
             o.midiPath = next();
         else if (a == "--tail")
-            o.tailMs = next().getDoubleValue();
+            o.tailMs = parseNumber(next(), "--tail", 0.0, kMaxRenderMs);
         else if (a == "--preroll")
-            o.prerollMs = next().getDoubleValue();
+            o.prerollMs = parseNumber(next(), "--preroll", 0.0, kMaxPrerollMs);
+        else if (a == "--raw")
+            o.raw = true;
         else if (a == "--count-allocations")
             o.countAllocations = true;
         else if (a == "--mode")
@@ -166,32 +229,31 @@ Options parse(int argc, char** argv)
             const juce::String m = next();
             o.mode = m == "mono" ? 0 : m == "poly" ? 1 : m == "mpe" ? 2 : -2;
             if (o.mode < 0)
-                usage("mode must be mono, poly or mpe");
+                usage("--mode must be mono, poly or mpe, not \"" + m + "\"");
         }
         else if (a == "--note")
         {
+            const juce::String text = next();
             juce::StringArray parts;
-            parts.addTokens(next(), ":", "");
+            parts.addTokens(text, ":", "");
             if (parts.size() != 4)
-                usage("a note is START_MS:KEY:VELOCITY:LENGTH_MS");
-            o.notes.push_back({ parts[0].getDoubleValue(), parts[1].getIntValue(), parts[2].getIntValue(),
-                                parts[3].getDoubleValue() });
+                usage("a note is START_MS:KEY:VELOCITY:LENGTH_MS, not \"" + text + "\"");
+            o.notes.push_back({ parseNumber(parts[0], "a note's start", 0.0, kMaxRenderMs),
+                                parseInteger(parts[1], "a note's key", 0, 127),
+                                parseInteger(parts[2], "a note's velocity", 1, 127),
+                                parseNumber(parts[3], "a note's length", 0.0, kMaxRenderMs) });
         }
         else
-            usage(("unknown argument " + a).toRawUTF8());
+            usage("unknown argument " + a);
     }
     if (o.out.isEmpty())
         usage("--out is required");
     if (o.midiPath.isEmpty() && o.notes.empty())
         usage("give --midi or at least one --note");
-    if (!(o.rate >= 8000.0 && o.rate <= 384000.0))
-        usage("--rate must be 8000..384000");
-    if (o.block < 1 || o.block > 8192)
-        usage("--block must be 1..8192");
-    if (o.slot >= SYNTH_BANK_SIZE || (o.slot < 0 && o.slot != -1))
-        usage("--slot must be 0..199");
-    if (o.prerollMs < 0.0 || o.tailMs < 0.0)
-        usage("--preroll and --tail must not be negative");
+    if (o.patchPath.isNotEmpty() && o.slot >= 0)
+        usage("give --patch or --slot, not both");
+    if (o.bankPath.isNotEmpty() && o.slot < 0)
+        usage("--bank-file needs --slot");
     return o;
 }
 
@@ -204,7 +266,7 @@ juce::MidiMessageSequence loadEvents(const Options& o)
         juce::FileInputStream in(juce::File::getCurrentWorkingDirectory().getChildFile(o.midiPath));
         juce::MidiFile file;
         if (!in.openedOk() || !file.readFrom(in))
-            usage("cannot read the MIDI file");
+            usage("cannot read the MIDI file " + o.midiPath);
         file.convertTimestampTicksToSeconds();
         for (int t = 0; t < file.getNumTracks(); ++t)
             seq.addSequence(*file.getTrack(t), 0.0);
@@ -212,10 +274,8 @@ juce::MidiMessageSequence loadEvents(const Options& o)
     }
     for (const auto& n : o.notes)
     {
-        const int key = juce::jlimit(0, 127, n.key);
-        const auto vel = (juce::uint8) juce::jlimit(1, 127, n.velocity);
-        seq.addEvent(juce::MidiMessage::noteOn(1, key, vel).withTimeStamp(n.startMs / 1000.0));
-        seq.addEvent(juce::MidiMessage::noteOff(1, key).withTimeStamp((n.startMs + n.lengthMs) / 1000.0));
+        seq.addEvent(juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity).withTimeStamp(n.startMs / 1000.0));
+        seq.addEvent(juce::MidiMessage::noteOff(1, n.key).withTimeStamp((n.startMs + n.lengthMs) / 1000.0));
     }
     seq.sort();
     return seq;
@@ -242,7 +302,7 @@ int main(int argc, char** argv)
             bank[i] = p.document.bank[i];
         if (!readFile(o.bankPath, data)
             || metapatch_read_bank(bank.get(), static_cast<const uint8_t*>(data.getData()), data.getSize()) <= 0)
-            usage("cannot read the bank file");
+            usage("cannot read the bank file " + o.bankPath);
         p.documentLock.lock();
         for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
             p.document.bank[i] = bank[i];
@@ -256,7 +316,7 @@ int main(int argc, char** argv)
         metapatch_patch_t patch;
         if (!readFile(o.patchPath, data)
             || !metapatch_read_patch_file(static_cast<const uint8_t*>(data.getData()), data.getSize(), patch))
-            usage("cannot read the patch file");
+            usage("cannot read the patch file " + o.patchPath);
         p.replacePatch(patch);
     }
     if (o.mode >= 0)
@@ -266,15 +326,32 @@ int main(int argc, char** argv)
         p.documentLock.unlock();
     }
 
+    // Frame counts in doubles first: a MIDI file may place events anywhere.
     const juce::MidiMessageSequence events = loadEvents(o);
-    const double lastEvent = events.getNumEvents() > 0 ? events.getEndTime() : 0.0;
+    const double lastEventMs = events.getNumEvents() > 0 ? events.getEndTime() * 1000.0 : 0.0;
+    double performanceMs = lastEventMs + o.tailMs;
+    const bool capped = !(performanceMs <= kMaxRenderMs);
+    if (capped)
+        performanceMs = kMaxRenderMs;
     const int64_t preroll = (int64_t) std::llround(o.prerollMs * o.rate / 1000.0);
-    const int64_t total = preroll + (int64_t) std::llround((lastEvent * 1000.0 + o.tailMs) * o.rate / 1000.0);
+    const int64_t frames = (int64_t) std::llround(performanceMs * o.rate / 1000.0);
+    const int64_t total = preroll + frames;
 
+    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(o.out);
+    outFile.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(outFile);
+    if (!stream->openedOk())
+        usage("cannot write the WAV file " + o.out);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), o.rate, 2, 32, {}, 0));
+    if (writer == nullptr)
+        usage("cannot write the WAV file " + o.out);
+    stream.release(); // the writer owns it now
+
+    p.outputStage = o.raw ? NorvaProcessor::OutputStage::never : NorvaProcessor::OutputStage::always;
     p.setRateAndBufferSizeDetails(o.rate, o.block);
     p.prepareToPlay(o.rate, o.block);
     juce::AudioBuffer<float> buffer(2, o.block);
-    juce::AudioBuffer<float> output(2, (int) std::max<int64_t>(0, total - preroll));
     juce::MidiBuffer midi;
     midi.ensureSize(65536);
 
@@ -292,7 +369,9 @@ int main(int argc, char** argv)
 
     int next = 0;
     size_t allocations = 0;
-    for (int64_t start = 0; start < total; start += o.block)
+    float peak = 0.0f;
+    bool written = true;
+    for (int64_t start = 0; start < total && written; start += o.block)
     {
         const int n = (int) std::min<int64_t>(o.block, total - start);
         buffer.setSize(2, n, false, false, true);
@@ -301,11 +380,11 @@ int main(int argc, char** argv)
         while (next < events.getNumEvents())
         {
             const auto& m = events.getEventPointer(next)->message;
-            const int64_t at = preroll + (int64_t) std::llround(m.getTimeStamp() * o.rate);
-            if (at >= start + n)
+            const double at = std::round((double) preroll + m.getTimeStamp() * o.rate);
+            if (!(at < (double) (start + n)))
                 break;
             if (!m.isMetaEvent())
-                midi.addEvent(m, (int) std::max<int64_t>(0, at - start));
+                midi.addEvent(m, (int) std::max<int64_t>(0, (int64_t) at - start));
             ++next;
         }
         t_calls = 0;
@@ -313,31 +392,28 @@ int main(int argc, char** argv)
         p.processBlock(buffer, midi);
         t_counting = false;
         allocations += t_calls;
-        for (int i = 0; i < n; ++i)
+
+        // Only the frames past the pre-roll are written.
+        const int skip = (int) std::clamp<int64_t>(preroll - start, 0, n);
+        if (skip < n)
         {
-            const int64_t s = start + i - preroll;
-            if (s >= 0)
-                for (int c = 0; c < 2; ++c)
-                    output.setSample(c, (int) s, buffer.getSample(c, i));
+            const float* channels[2] = { buffer.getReadPointer(0, skip), buffer.getReadPointer(1, skip) };
+            peak = std::max(peak, buffer.getMagnitude(skip, n - skip));
+            written = writer->writeFromFloatArrays(channels, 2, n - skip);
         }
     }
     p.releaseResources();
+    writer = nullptr; // finishes the header
+    if (!written)
+    {
+        std::fprintf(stderr, "norva_render: writing %s failed\n", o.out.toRawUTF8());
+        return 1;
+    }
 
-    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(o.out);
-    outFile.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(outFile);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), o.rate, 2, 32, {}, 0));
-    if (writer == nullptr)
-        usage("cannot write the WAV file");
-    stream.release(); // the writer owns it now
-    writer->writeFromAudioSampleBuffer(output, 0, output.getNumSamples());
-    writer = nullptr;
-
-    std::printf("rendered %d frames at %.0f Hz, block %d, %llu engine blocks, peak %.6f\n", output.getNumSamples(),
-                o.rate, o.block, (unsigned long long) p.engineBlocksRun,
-                output.getNumSamples() > 0 ? output.getMagnitude(0, output.getNumSamples()) : 0.0f);
+    if (capped)
+        std::printf("the performance is longer than one hour: cut at %.0f s\n", kMaxRenderMs / 1000.0);
+    std::printf("rendered %lld frames at %.0f Hz, block %d, %llu engine blocks, peak %.6f\n", (long long) frames,
+                o.rate, o.block, (unsigned long long) p.engineBlocksRun, peak);
     if (o.countAllocations)
     {
         if (!countingWorks)

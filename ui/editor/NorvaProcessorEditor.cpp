@@ -1,5 +1,7 @@
 #include "ui/editor/NorvaProcessorEditor.h"
 
+#include "ui/editor/AppHooks.h"
+
 NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p)
     : juce::AudioProcessorEditor(p),
       processor(p),
@@ -8,7 +10,20 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p)
     patchName.setText(processor.getCurrentPatchName(), juce::dontSendNotification);
     patchName.setJustificationType(juce::Justification::centred);
     patchName.setFont(juce::Font(22.0f));
+    patchName.setEditable(false, true, false);
+    patchName.onTextChange = [this] {
+        processor.changeProgramName(processor.getCurrentProgram(), patchName.getText());
+        // Shows the stored form (disallowed characters dropped, 16 at most).
+        patchName.setText(processor.getCurrentPatchName(), juce::dontSendNotification);
+    };
     addAndMakeVisible(patchName);
+    audioSettings.setTooltip("Audio device, sample rate, buffer size and MIDI inputs");
+    audioSettings.onClick = [] {
+        if (NorvaAppHooks::openAudioSettings != nullptr)
+            NorvaAppHooks::openAudioSettings();
+    };
+    addChildComponent(audioSettings);
+    audioSettings.setVisible(NorvaAppHooks::openAudioSettings != nullptr);
     addAndMakeVisible(keyboard);
     processor.patchReplacedBroadcaster.addChangeListener(this);
     processor.bankChangedBroadcaster.addChangeListener(this);
@@ -35,5 +50,6 @@ void NorvaProcessorEditor::resized()
 {
     auto area = getLocalBounds();
     keyboard.setBounds(area.removeFromBottom(110));
-    patchName.setBounds(area.reduced(10));
+    audioSettings.setBounds(area.getRight() - 110, 10, 100, 26);
+    patchName.setBounds(area.reduced(120, 10));
 }

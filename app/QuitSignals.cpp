@@ -1,0 +1,65 @@
+#include "app/QuitSignals.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// Opened once and kept for the life of the process: a handler running on
+// another thread at shutdown must never write to a closed or reused descriptor.
+int quitPipe[2] = { -1, -1 };
+std::function<void()> quitAction;
+
+extern "C" void onQuitSignal(int)
+{
+    // Only async-signal-safe calls here. A full pipe drops the byte: a quit
+    // is already on its way.
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void setHandler(void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+} // namespace
+
+bool installQuitSignalHandlers(std::function<void()> quitOnMessageThread)
+{
+    if (quitPipe[0] < 0 && ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        quitPipe[0] = quitPipe[1] = -1;
+        return false;
+    }
+    quitAction = std::move(quitOnMessageThread);
+    juce::LinuxEventLoop::registerFdCallback(quitPipe[0], [](int fd) {
+        char bytes[64];
+        bool requested = false;
+        while (::read(fd, bytes, sizeof bytes) > 0)
+            requested = true;
+        if (requested && quitAction)
+            quitAction();
+    });
+    // Replaces the message loop's own SIGINT handler, which quits without saving.
+    setHandler(onQuitSignal);
+    return true;
+}
+
+void removeQuitSignalHandlers()
+{
+    setHandler(SIG_DFL);
+    if (quitPipe[0] >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(quitPipe[0]);
+    quitAction = nullptr;
+}
