@@ -11,6 +11,14 @@ int32_t fixed_pitch(const synth_dsp_osc_context_t* c)
     return synth_dsp_zarni_fixed_pitch(synth_dsp_zarni_pitch(c));
 }
 
+// Breath pressure of the wind models at a level of 0..1: full - (1 - level)^4
+// full, integer part.
+int32_t breath_pressure(float level, float full)
+{
+    const float q = (1.0f - level) * (1.0f - level);
+    return (int32_t) (full - q * q * full);
+}
+
 } // namespace
 
 // A full buffer up to 93.75 Hz, halved for every octave above, so the read
@@ -181,8 +189,7 @@ void synth_dsp_osc_zarni_blow::render(synth_dsp_osc_context_t* c)
     const int32_t pressure = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 4, &pressure_smoother));
     const int32_t geometry = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &geometry_smoother));
     const float level = synth_dsp_zarni_level(c);
-    const float q = (1.0f - level) * (1.0f - level);
-    const int32_t breath_level = (uint16_t) (int32_t) (26214.0f - q * q * 26214.0f);
+    const int32_t breath_level = (uint16_t) breath_pressure(level, 26214.0f);
     const int32_t m = fixed_pitch(c);
     uint32_t d = (synth_dsp_zarni_pitch_delay(m) >> 1) - 0x10000u;
     while (d > 0x7FF0000u)
@@ -223,8 +230,7 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
     const int32_t pressure = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 4, &pressure_smoother));
     const int32_t geometry = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &geometry_smoother));
     const float level = synth_dsp_zarni_level(c);
-    const float q = (1.0f - level) * (1.0f - level);
-    const int32_t breath = 2 * (int32_t) (17039.0f - q * q * 17039.0f);
+    const int32_t breath = 2 * breath_pressure(level, 17039.0f);
     const int32_t z = synth_dsp_zarni_flute_noise(pressure);
     const int32_t m = fixed_pitch(c);
     const uint32_t total = 2 * synth_dsp_zarni_pitch_delay(m) - 0x20000u;

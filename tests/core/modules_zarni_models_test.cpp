@@ -45,6 +45,15 @@ double rms(const std::vector<float>& y, size_t from, size_t to)
     return std::sqrt(s / (double) (to - from));
 }
 
+// Loads the shared random table with one value; the next 768 draws return it.
+void preload_random_table(uint32_t value)
+{
+    uint32_t values[synth_random_table_size];
+    for (uint32_t& v : values)
+        v = value;
+    synth_random_table_preload(values, 0);
+}
+
 // Strikes (the gate opens) in the given block.
 void strike_at(OscHarness& h, int block)
 {
@@ -134,6 +143,20 @@ TEST(ZarniModelMembers, SweepOverPitchesBytesAndTriggers)
             for (float v : y)
                 peak = std::max(peak, std::fabs(v));
         }
+        // Every value of each parameter byte, the others at their defaults,
+        // across the pitches.
+        h.level = 1.0f;
+        for (int b = 4; b <= 6; ++b)
+            for (int v = 0; v < 256; v += long_sweep ? 1 : 51)
+            {
+                norva::test::module_default_record(METAPATCH_SECTION_OSC, type, h.record);
+                h.record[b] = (uint8_t) v;
+                h.pitches[SYNTH_PITCH_CONTROLLER] = (float) (1 + (v * 7 + b) % 127);
+                std::vector<float> y;
+                ASSERT_TRUE(h.render(long_sweep ? 12 : 4, &y)) << "byte " << b << " = " << v;
+                for (float x : y)
+                    peak = std::max(peak, std::fabs(x));
+            }
         EXPECT_LE(peak, 1.5f);
     }
 }
@@ -293,10 +316,7 @@ TEST(ZarniPhysical, PluckFillUsesSignedNoiseAndLossKeepsTheStringRinging)
 {
     // Random values with the top bit set: read unsigned, the fill would
     // leave the 16-bit range and wrap into full-scale clicks.
-    uint32_t values[synth_random_table_size];
-    for (uint32_t& v : values)
-        v = 0xFFFF0000u;
-    synth_random_table_preload(values, 0);
+    preload_random_table(0xFFFF0000u);
     OscHarness h(16);
     h.pitches[SYNTH_PITCH_CONTROLLER] = 30.0f;
     h.retrigger = 1;
@@ -650,16 +670,12 @@ TEST(ZarniNoise, GrainLengthsFollowDensity)
 TEST(ZarniNoise, ParticlesSilentUntilTheFirst)
 {
     // Random values that never fall under the threshold.
-    uint32_t values[synth_random_table_size];
-    for (uint32_t& v : values)
-        v = 0x007FFFFFu;
-    synth_random_table_preload(values, 0);
+    preload_random_table(0x007FFFFFu);
     OscHarness h(9);
     std::vector<float> y;
     ASSERT_TRUE(h.render(15, &y));
     EXPECT_EQ(rms(y, 0, y.size()), 0.0);
-    values[0] = 0x00000123u; // a particle
-    synth_random_table_preload(values, 0);
+    preload_random_table(0x00000123u); // a particle at every draw
     y.clear();
     ASSERT_TRUE(h.render(2, &y));
     EXPECT_GT(rms(y, 0, y.size()), 0.0);
