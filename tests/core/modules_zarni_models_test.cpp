@@ -504,13 +504,12 @@ TEST(ZarniPercussion, HighPitchStrikesStayInRange)
                 jump = std::max(jump, std::fabs(y[i] - y[i - 1]));
             }
             EXPECT_LE(peak, 1.0f);
-            if (type == 24)
-            {
-                // The strike starts upward and the smoothed output moves
-                // less than full scale per sample.
+            // The strike starts upward; the kick's smoothed output moves
+            // less than full scale per sample.
+            if (type != 25)
                 EXPECT_GT(y[2 * SYNTH_BLOCK_SIZE + 2], 0.0f);
+            if (type == 24)
                 EXPECT_LT(jump, 1.0f);
-            }
         }
     uint32_t inc[6];
     const uint32_t base = synth_dsp_zarni_pitch_increment(11263 + 5120);
