@@ -161,6 +161,16 @@ TEST(ZarniModelMembers, SweepOverPitchesBytesAndTriggers)
     }
 }
 
+// Known random values, so that the noise-driven models repeat exactly.
+void seed_random_table()
+{
+    uint32_t values[synth_random_table_size];
+    for (int i = 0; i < synth_random_table_size; ++i)
+        values[i] = (uint32_t) i * 2654435761u;
+    synth_random_table_preload(values, 0);
+    synth_random_generator_set_state(12345);
+}
+
 // Pitch, or the partial or resonance frequency the member tunes, at
 // pitches 36, 69 and 96.
 TEST(ZarniModelMembers, PlayTheirPitchWithinTwoCents)
@@ -182,6 +192,7 @@ TEST(ZarniModelMembers, PlayTheirPitchWithinTwoCents)
         for (float pitch : {36.0f, 69.0f, 96.0f})
         {
             SCOPED_TRACE(::testing::Message() << c.name << " pitch " << pitch);
+            seed_random_table();
             OscHarness h(c.type);
             for (const auto& [b, v] : c.bytes)
                 h.record[b] = v;
@@ -191,6 +202,7 @@ TEST(ZarniModelMembers, PlayTheirPitchWithinTwoCents)
             const double expected = note_hz(pitch + c.semitones);
             EXPECT_NEAR(cents(zarni_fundamental_hz(y, 340 * SYNTH_BLOCK_SIZE, expected), expected), 0.0, 2.0);
         }
+    synth_random_table_init();
 }
 
 // The kick rings at the resonance of its filter coefficient once its pulse 2
@@ -220,16 +232,6 @@ TEST(ZarniModelMembers, KickRingsAtItsFilterResonance)
         const double expected = w * 48000.0 / (2.0 * M_PI);
         EXPECT_NEAR(cents(norva::test::measure_frequency_hz(y, c.from), expected), 0.0, 2.0);
     }
-}
-
-// Known random values, so that the noise-driven models repeat exactly.
-void seed_random_table()
-{
-    uint32_t values[synth_random_table_size];
-    for (int i = 0; i < synth_random_table_size; ++i)
-        values[i] = (uint32_t) i * 2654435761u;
-    synth_random_table_preload(values, 0);
-    synth_random_generator_set_state(12345);
 }
 
 // The delay-line models set their loops from the pitch; the friction, reed
@@ -285,6 +287,7 @@ TEST(ZarniPhysical, PluckBufferHalvesPerOctaveAbove93Hz)
 
 TEST(ZarniPhysical, PluckNeedsALevelAndStringsRingOn)
 {
+    seed_random_table();
     OscHarness h(16);
     h.level = 0.0f;
     h.retrigger = 1;
@@ -325,6 +328,7 @@ TEST(ZarniPhysical, PluckFillUsesSignedNoiseAndLossKeepsTheStringRinging)
         EXPECT_LE(std::fabs(h.out()[n]), 2.0f / 32767.0f) << n;
     synth_random_table_init();
 
+    seed_random_table();
     // At the most damping the loss factor is 7/8 per pass: the string
     // decays over many periods (of 1038 samples here) rather than dying at
     // the first.
@@ -395,6 +399,7 @@ TEST(ZarniPhysical, ReedGainAndFluteNoise)
 // ---------------------------------------------------------------------------
 TEST(ZarniPercussion, SilentUntilStruckAndLevelZeroStrikes)
 {
+    seed_random_table();
     for (uint8_t type : {22, 23, 24, 26})
     {
         SCOPED_TRACE((int) type);
@@ -551,6 +556,7 @@ double band_power(const std::vector<float>& y, double lo, double hi)
 
 TEST(ZarniNoise, FilterModesShapeTheNoise)
 {
+    seed_random_table();
     struct Case
     {
         uint8_t mode;
@@ -584,6 +590,7 @@ TEST(ZarniNoise, FilterModesShapeTheNoise)
 
 TEST(ZarniNoise, TwoPeaksRingAroundZero)
 {
+    seed_random_table();
     // A logical shift of a negative resonator output would pin it to a rail.
     for (float pitch : {40.0f, 69.0f, 100.0f})
     {
@@ -647,6 +654,7 @@ TEST(ZarniNoise, RandomSampleLoopLengths)
 
 TEST(ZarniNoise, GrainLengthsFollowDensity)
 {
+    seed_random_table();
     struct Case
     {
         uint8_t density;
@@ -657,10 +665,14 @@ TEST(ZarniNoise, GrainLengthsFollowDensity)
         SCOPED_TRACE((int) c.density);
         OscHarness h(8);
         h.record[4] = c.density;
-        ASSERT_TRUE(h.render(600));
+        ASSERT_TRUE(h.render(300)); // the density settles
         uint32_t rate = 0;
-        for (const auto& g : h.as<synth_dsp_osc_zarni_clou>()->grains)
-            rate = std::max(rate, g.envelope_increment);
+        for (int b = 0; b < 50; ++b)
+        {
+            ASSERT_TRUE(h.render_block());
+            for (const auto& g : h.as<synth_dsp_osc_zarni_clou>()->grains)
+                rate = std::max(rate, g.envelope_increment);
+        }
         ASSERT_GT(rate, 0u);
         EXPECT_EQ(0x1000000u / rate, c.samples);
     }
