@@ -118,8 +118,8 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
             const uint32_t target = ((s.phase >> (s.shift + 22)) + 2) & s.mask;
             for (uint32_t i = s.position; i != target; i = (i + 1) & s.mask)
             {
-                const uint32_t r = synth_random_next();
-                if (!(skips && skip_limit < (int32_t) (r & 0xFFFFu)))
+                // The random skip needs a draw only when skips are on.
+                if (!(skips && skip_limit < (int32_t) (synth_random_next() & 0xFFFFu)))
                 {
                     int32_t avg = (b[i] + b[(i + 1) & s.mask]) / 2;
                     if (loss != 0)
