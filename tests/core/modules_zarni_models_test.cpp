@@ -110,6 +110,18 @@ TEST(ZarniModelTables, GivenValues)
 // ---------------------------------------------------------------------------
 const uint8_t kMembers[] = {5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 22, 23, 24, 25, 26};
 
+// The struck, plucked, bowed and blown members take the level themselves.
+TEST(ZarniModelMembers, WhoHandlesTheLevel)
+{
+    for (uint8_t type : kMembers)
+    {
+        OscHarness h(type);
+        ASSERT_NE(h.object(), nullptr) << (int) type;
+        const bool own = type >= 16 && type != 25;
+        EXPECT_EQ(h.object()->handles_amplitude(), own) << (int) type;
+    }
+}
+
 TEST(ZarniModelMembers, SweepOverPitchesBytesAndTriggers)
 {
     const bool long_sweep = std::getenv("NORVA_LONG_SWEEP") != nullptr;
