@@ -2,6 +2,8 @@
 
 #include "base/random_table.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float kScale = SYNTH_DSP_ZARNI_OUTPUT_SCALE;
@@ -9,6 +11,17 @@ constexpr float kScale = SYNTH_DSP_ZARNI_OUTPUT_SCALE;
 int32_t fixed_pitch(const synth_dsp_osc_context_t* c)
 {
     return synth_dsp_zarni_fixed_pitch(synth_dsp_zarni_pitch(c));
+}
+
+// Delay in 16.16 samples that the bowed string's bridge low-pass,
+// y = a y + (1 - a) x with a = 18022/32768, adds at the played frequency: the
+// loop leaves it out of the lines, so the string plays its pitch.
+uint32_t bridge_lowpass_delay(const synth_dsp_osc_context_t* c)
+{
+    const double a = 18022.0 / 32768.0;
+    const double w = 2.0 * 3.14159265358979323846 * (double) synth_dsp_osc_increment(synth_dsp_zarni_pitch(c));
+    const double delay = std::atan2(a * std::sin(w), 1.0 - a * std::cos(w)) / w;
+    return (uint32_t) (delay * 65536.0);
 }
 
 // Breath pressure of the wind models at a level of 0..1: full - (1 - level)^4
@@ -148,7 +161,7 @@ void synth_dsp_osc_zarni_bowd::render(synth_dsp_osc_context_t* c)
     const int32_t p16 = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &position_smoother));
     const int32_t slope = 172 - (int8_t) (f16 >> 8);
     const uint32_t b = (uint32_t) (p16 >> 9) + 6;
-    const uint32_t total = synth_dsp_zarni_pitch_delay(fixed_pitch(c)) - 0x20000u;
+    const uint32_t total = synth_dsp_zarni_pitch_delay(fixed_pitch(c)) - bridge_lowpass_delay(c);
     uint32_t bridge_delay = b * (total >> 8);
     uint32_t nut_delay = total - bridge_delay;
     synth_dsp_zarni_split_fit(&bridge_delay, 0x3FF0000u, &nut_delay, 0xFFF0000u);
@@ -191,7 +204,9 @@ void synth_dsp_osc_zarni_blow::render(synth_dsp_osc_context_t* c)
     const float level = synth_dsp_zarni_level(c);
     const int32_t breath_level = (uint16_t) breath_pressure(level, 26214.0f);
     const int32_t m = fixed_pitch(c);
-    uint32_t d = (synth_dsp_zarni_pitch_delay(m) >> 1) - 0x10000u;
+    // The reed's loop is the bore there and back through the averaging of
+    // two reads, half a sample each way.
+    uint32_t d = (synth_dsp_zarni_pitch_delay(m) >> 1) - 0x8000u;
     while (d > 0x7FF0000u)
         d >>= 1;
     int32_t filter_index = ((m + (geometry >> 1)) >> 7) - 64;
