@@ -550,9 +550,13 @@ TEST(ZarniPercussion, HighPitchStrikesStayInRange)
             // The strike starts upward; the kick's smoothed output moves
             // less than full scale per sample.
             if (type != 25)
+            {
                 EXPECT_GT(y[2 * SYNTH_BLOCK_SIZE + 2], 0.0f);
+            }
             if (type == 24)
+            {
                 EXPECT_LT(jump, 1.0f);
+            }
         }
     uint32_t inc[6];
     const uint32_t base = synth_dsp_zarni_pitch_increment(11263 + 5120);
