@@ -141,6 +141,8 @@ public:
     bool gestureActive[SYNTH_HOST_PARAM_COUNT] = {};
     NOEAudioParameter::ChangedCallback paramChangedCallback;
     juce::MidiBuffer carryOverMidi;
+    // The on-screen keyboard's events of one block, before they join the block's MIDI.
+    juce::MidiBuffer keyboardEvents;
     std::atomic<const char*> activeTuningName{ nullptr }; // name field of the active user slot
     std::atomic<uint64_t> activeTuningIndex{ 8 };          // 0..7 a user slot, 8 the plain table
     uint32_t lastStateRestoreTime = 0;

@@ -43,6 +43,8 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     hostRate = (float) sampleRate;
     carryOverMidi.clear();
     carryOverMidi.ensureSize(kCarryOverReserve);
+    keyboardEvents.clear();
+    keyboardEvents.ensureSize(4096);
     hostTransportPlaying = false;
     resetVoicesNow.store(true);
     engine.hold_pedal = 0;
@@ -228,8 +230,18 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
         scratchClear = false;
     }
 
-    // The on-screen keyboard's notes join the block's MIDI (under its lock).
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    // Incoming channel messages reach the on-screen keyboard's display, then
+    // its own notes join the block's MIDI (under its lock). Messages are
+    // passed one by one rather than as the whole buffer: JUCE copies each into
+    // a juce::MidiMessage, and one longer than a few bytes (a SysEx) would
+    // live on the heap.
+    for (const auto m : midi)
+        if (m.numBytes <= 3)
+            keyboardState.processNextMidiEvent(m.getMessage());
+    keyboardEvents.clear();
+    keyboardState.processNextMidiBuffer(keyboardEvents, 0, n, true);
+    if (!keyboardEvents.isEmpty())
+        midi.addEvents(keyboardEvents, 0, n, 0);
 
     // MIDI the previous block did not reach, at this block's start.
     if (!carryOverMidi.isEmpty())

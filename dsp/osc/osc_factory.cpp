@@ -11,6 +11,9 @@
 #include "dsp/osc/va.h"
 #include "dsp/osc/ventalo.h"
 #include "dsp/osc/zarni_classic.h"
+#include "dsp/osc/zarni_noise.h"
+#include "dsp/osc/zarni_percussion.h"
+#include "dsp/osc/zarni_physical.h"
 #include "dsp/osc/zarni_spectral.h"
 #include "dsp/osc/zarni_stacked.h"
 #include "dsp/osc/zarni_wavetable.h"
@@ -34,28 +37,28 @@ constexpr row_t osc_rows[METAPATCH_OSC_TYPE_COUNT] = {
     row<synth_dsp_osc_wind>(), // 2 wind
     row<synth_dsp_osc_strike>(), // 3 strike
     row<synth_dsp_osc_noise>(), // 4 noise
-    {}, // 5 zarni_nois
-    {}, // 6 zarni_twnq
-    {}, // 7 zarni_clkn
-    {}, // 8 zarni_clou
-    {}, // 9 zarni_prtc
-    {}, // 10 zarni_qpsk
-    {}, // 11 zarni_toy
+    row<synth_dsp_osc_zarni_nois>(), // 5 zarni_nois
+    row<synth_dsp_osc_zarni_twnq>(), // 6 zarni_twnq
+    row<synth_dsp_osc_zarni_clkn>(), // 7 zarni_clkn
+    row<synth_dsp_osc_zarni_clou>(), // 8 zarni_clou
+    row<synth_dsp_osc_zarni_prtc>(), // 9 zarni_prtc
+    row<synth_dsp_osc_zarni_qpsk>(), // 10 zarni_qpsk
+    row<synth_dsp_osc_zarni_toy>(), // 11 zarni_toy
     row<synth_dsp_osc_modal_resonator>(), // 12 modal_resonator
     row<synth_dsp_osc_string_resonator>(), // 13 string_resonator
     row<synth_dsp_osc_ventalo>(), // 14 ventalo
     row<synth_dsp_osc_brass>(), // 15 brass
-    {}, // 16 zarni_pluk
-    {}, // 17 zarni_bowd
-    {}, // 18 zarni_blow
-    {}, // 19 zarni_flut
+    row<synth_dsp_osc_zarni_pluk>(), // 16 zarni_pluk
+    row<synth_dsp_osc_zarni_bowd>(), // 17 zarni_bowd
+    row<synth_dsp_osc_zarni_blow>(), // 18 zarni_blow
+    row<synth_dsp_osc_zarni_flut>(), // 19 zarni_flut
     row<synth_dsp_osc_tonewheel_organ>(), // 20 tonewheel_organ
     row<synth_dsp_osc_melodica>(), // 21 melodica
-    {}, // 22 zarni_bell
-    {}, // 23 zarni_drum
-    {}, // 24 zarni_kick
-    {}, // 25 zarni_cymb
-    {}, // 26 zarni_snar
+    row<synth_dsp_osc_zarni_bell>(), // 22 zarni_bell
+    row<synth_dsp_osc_zarni_drum>(), // 23 zarni_drum
+    row<synth_dsp_osc_zarni_kick>(), // 24 zarni_kick
+    row<synth_dsp_osc_zarni_cymb>(), // 25 zarni_cymb
+    row<synth_dsp_osc_zarni_snar>(), // 26 zarni_snar
     row<synth_dsp_osc_sine>(), // 27 sine
     row<synth_dsp_osc_triangle>(), // 28 triangle
     row<synth_dsp_osc_square>(), // 29 square

@@ -5,6 +5,7 @@
 #include "processor_fixture.h"
 
 #include "support/alloc_counter.h"
+#include "tools/common/heap_calls.h"
 
 #include <atomic>
 #include <chrono>
@@ -68,8 +69,9 @@ TEST(ProcessorAudioPath, NoHeapAllocationOverALongMidiStream)
                 h.p().documentLock.lock(); // requests park instead of waiting
             {
                 norva::test::AllocationCounter counter;
+                norva::tools::heap_calls_begin(); // malloc and free as well
                 h.p().processBlock(h.buffer, h.midi);
-                allocations += counter.count() + counter.deallocations();
+                allocations += counter.count() + counter.deallocations() + norva::tools::heap_calls_end();
             }
             if (block % 100 == 50)
                 h.p().documentLock.unlock();

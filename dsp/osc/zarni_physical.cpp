@@ -1,0 +1,275 @@
+#include "dsp/osc/zarni_physical.h"
+
+#include "base/random_table.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kScale = SYNTH_DSP_ZARNI_OUTPUT_SCALE;
+
+int32_t fixed_pitch(const synth_dsp_osc_context_t* c)
+{
+    return synth_dsp_zarni_fixed_pitch(synth_dsp_zarni_pitch(c));
+}
+
+// Delay in 16.16 samples that the bowed string's bridge low-pass,
+// y = a y + (1 - a) x with a = 18022/32768, adds at the played frequency: the
+// loop leaves it out of the lines, so the string plays its pitch.
+uint32_t bridge_lowpass_delay(const synth_dsp_osc_context_t* c)
+{
+    const double a = 18022.0 / 32768.0;
+    const double w = 2.0 * 3.14159265358979323846 * (double) synth_dsp_osc_increment(synth_dsp_zarni_pitch(c));
+    const double delay = std::atan2(a * std::sin(w), 1.0 - a * std::cos(w)) / w;
+    return (uint32_t) (delay * 65536.0);
+}
+
+// Breath pressure of the wind models at a level of 0..1: full - (1 - level)^4
+// full, integer part.
+int32_t breath_pressure(float level, float full)
+{
+    const float q = (1.0f - level) * (1.0f - level);
+    return (int32_t) (full - q * q * full);
+}
+
+} // namespace
+
+// A full buffer up to 93.75 Hz, halved for every octave above, so the read
+// position never moves more than a few entries per sample.
+uint32_t synth_dsp_zarni_pluck_shift(uint32_t inc)
+{
+    uint32_t s = 0;
+    if (inc > 0x800000u)
+    {
+        bool more = true;
+        while (more)
+        {
+            more = inc > 0x1000001u;
+            inc >>= 1;
+            ++s;
+        }
+    }
+    return s;
+}
+
+float synth_dsp_zarni_blow_gain(float level)
+{
+    return level < 0.25f ? 7.629627e-6f : 4.0711693e-5f * level - 2.5482955e-6f;
+}
+
+int32_t synth_dsp_zarni_flute_noise(int32_t pressure16)
+{
+    return synth_dsp_zarni_s16(2100 - (pressure16 >> 4));
+}
+
+// ---------------------------------------------------------------------------
+// Plucked string
+// ---------------------------------------------------------------------------
+void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
+{
+    const int32_t k = synth_dsp_zarni_inverse16(synth_dsp_zarni_param(c, 4, &damping_smoother));
+    const int32_t pos16 = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &position_smoother));
+    const int32_t m = fixed_pitch(c);
+    const uint32_t inc = synth_dsp_zarni_pitch_increment(m < 16383 ? m : 16383) & ~1u;
+    const float level = synth_dsp_zarni_level(c);
+    if (synth_dsp_zarni_triggered(c, TRIGGER_BYTE) && level != 0.0f)
+    {
+        amplitude = level;
+        active = (active + 1) % 3;
+        string_t& s = strings[active];
+        s.shift = synth_dsp_zarni_pluck_shift(inc);
+        s.size = (uint32_t) BUFFER >> s.shift;
+        s.mask = s.size - 1;
+        s.position = 0;
+        s.pluck_increment_2 = 2 * inc;
+        s.increment = inc;
+        s.fill = ((((uint32_t) (3 * pos16) >> 1) + 8192) * s.size) >> 16;
+    }
+    string_t& a = strings[active];
+    a.increment = a.pluck_increment_2 < inc ? a.pluck_increment_2 : inc;
+
+    // Damping: random skips of the averaging above k = 16383, a loss factor
+    // below it that grows toward low pitches.
+    const int32_t skip_limit = 131072 - 31 * (k >> 3);
+    int32_t loss = 0;
+    if (k <= 16383)
+    {
+        const int32_t low = 4096 - (int32_t) (inc >> 14);
+        loss = ((16384 - k) * (low > 256 ? low : 256)) >> 14;
+    }
+    const bool skips = k >= 16384;
+    // Each pass of the averaging moves the string's content half an entry
+    // (times the share of entries averaged) toward the read position, which
+    // shortens the period; the phase runs slower by that much, so the string
+    // plays its pitch at every buffer size.
+    const uint64_t averaged = skips ? (uint64_t) skip_limit + 1 : 65536;
+    uint32_t played[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        const uint64_t whole = (uint64_t) 65536 << (11 - strings[j].shift);
+        played[j] = (uint32_t) ((uint64_t) strings[j].increment * whole / (whole + (averaged < 65536 ? averaged : 65536)));
+    }
+
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        int32_t sum = 0;
+        for (int j = 0; j < 3; ++j)
+        {
+            string_t& s = strings[j];
+            int16_t* b = buffer[j];
+            if (s.fill > 0)
+            {
+                --s.fill;
+                const int32_t x = b[s.fill];
+                const int32_t r = synth_dsp_zarni_random_high(synth_random_next());
+                const int32_t v = (int32_t) ((float) ((x + 3 * r) >> 2) * amplitude);
+                b[s.fill] = (int16_t) v;
+                sum += v;
+                continue;
+            }
+            s.phase += played[j];
+            const uint32_t target = ((s.phase >> (s.shift + 22)) + 2) & s.mask;
+            for (uint32_t i = s.position; i != target; i = (i + 1) & s.mask)
+            {
+                // The random skip needs a draw only when skips are on.
+                if (!(skips && skip_limit < (int32_t) (synth_random_next() & 0xFFFFu)))
+                {
+                    int32_t avg = (b[i] + b[(i + 1) & s.mask]) / 2;
+                    if (loss != 0)
+                        avg = (avg * (32768 - loss)) >> 15;
+                    b[i] = (int16_t) avg;
+                }
+                if (i == 0)
+                    b[s.size] = b[0];
+            }
+            s.position = target;
+            const uint32_t p = s.phase >> s.shift;
+            const uint32_t i = p >> 22;
+            const int64_t d = (int64_t) ((p >> 6) & 0xFFFFu) * (b[i + 1] - b[i]);
+            sum += synth_dsp_zarni_s16((int32_t) (b[i] + (d >> 16)));
+        }
+        c->out[n] = (float) synth_dsp_zarni_clamp16(sum) * kScale;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bowed string
+// ---------------------------------------------------------------------------
+void synth_dsp_osc_zarni_bowd::render(synth_dsp_osc_context_t* c)
+{
+    const int32_t f16 = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 4, &friction_smoother));
+    const int32_t p16 = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &position_smoother));
+    const int32_t slope = 172 - (int8_t) (f16 >> 8);
+    const uint32_t b = (uint32_t) (p16 >> 9) + 6;
+    const uint32_t total = synth_dsp_zarni_pitch_delay(fixed_pitch(c)) - bridge_lowpass_delay(c);
+    uint32_t bridge_delay = b * (total >> 8);
+    uint32_t nut_delay = total - bridge_delay;
+    synth_dsp_zarni_split_fit(&bridge_delay, 0x3FF0000u, &nut_delay, 0xFFF0000u);
+    const float level = synth_dsp_zarni_level(c);
+    const int32_t velocity = (int32_t) (level * 5242.0f);
+    const float gain = level * kScale;
+
+    uint32_t w = write;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t r_bridge = synth_dsp_zarni_line_read(bridge, 1023u, w, bridge_delay);
+        const int32_t r_nut = synth_dsp_zarni_line_read(nut, 4095u, w, nut_delay) * 256;
+        lowpass = (int32_t) (((int64_t) lowpass * 18022 + (int64_t) r_bridge * 3586048) >> 15);
+        const int32_t x = lowpass + r_nut + velocity;
+        int32_t mag = (x * slope) >> 5;
+        mag = mag < 0 ? -mag : mag;
+        if (mag > 131071)
+            mag = 131071;
+        const int32_t y = (int32_t) (((int64_t) synth_dsp_zarni_bow_friction_table[mag >> 9] * x) >> 15);
+        nut[w & 4095u] = (int8_t) ((y - lowpass) >> 8);
+        bridge[w & 1023u] = (int8_t) ((y - r_nut) >> 8);
+        const int64_t body = (((int64_t) body1 * 6948) >> 12) + (((int64_t) body2 * -2959) >> 12)
+                             + (((int64_t) r_bridge * 1677568) >> 15);
+        const int32_t s = synth_dsp_zarni_sat16(body - body2);
+        body2 = body1;
+        body1 = (int32_t) body;
+        c->out[n] = (float) s * gain;
+        ++w;
+    }
+    write = w & 4095u;
+}
+
+// ---------------------------------------------------------------------------
+// Reed
+// ---------------------------------------------------------------------------
+void synth_dsp_osc_zarni_blow::render(synth_dsp_osc_context_t* c)
+{
+    const int32_t pressure = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 4, &pressure_smoother));
+    const int32_t geometry = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &geometry_smoother));
+    const float level = synth_dsp_zarni_level(c);
+    const int32_t breath_level = (uint16_t) breath_pressure(level, 26214.0f);
+    const int32_t m = fixed_pitch(c);
+    // The reed's loop is the bore there and back through the averaging of
+    // two reads, half a sample each way.
+    uint32_t d = (synth_dsp_zarni_pitch_delay(m) >> 1) - 0x8000u;
+    while (d > 0x7FF0000u)
+        d >>= 1;
+    int32_t filter_index = ((m + (geometry >> 1)) >> 7) - 64;
+    filter_index = filter_index < 0 ? 0 : filter_index > 127 ? 127 : filter_index;
+    const int32_t coefficient = synth_dsp_zarni_body_filter_table[filter_index];
+    const int32_t noise = (uint16_t) (28000 - (pressure >> 1));
+    const float gain = synth_dsp_zarni_blow_gain(level);
+
+    uint32_t k = write;
+    int32_t y = body;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t r = synth_dsp_zarni_random_high(synth_random_next());
+        const int32_t breath = breath_level + ((breath_level * ((noise * r) >> 15)) >> 15);
+        const int32_t read = (int32_t) (synth_dsp_zarni_line_weighted(bore, 2047u, k, d) >> 17);
+        const int32_t u = (((previous_read + read) * -3891) >> 12) - breath;
+        int32_t e = (u * -1229) >> 12;
+        e = e < -55705 ? -55705 : e > 9829 ? 9829 : e;
+        const int32_t reed = (int32_t) (((int64_t) synth_dsp_zarni_s16(e + 22938) * u) >> 15);
+        const int32_t s = synth_dsp_zarni_sat16((int64_t) breath + reed);
+        bore[k & 2047u] = (int16_t) s;
+        y = synth_dsp_zarni_s16((coefficient * s + y * (4096 - coefficient)) >> 12);
+        c->out[n] = (float) y * gain;
+        previous_read = read;
+        ++k;
+    }
+    body = (int16_t) y;
+    write = k & 2047u;
+}
+
+// ---------------------------------------------------------------------------
+// Flute
+// ---------------------------------------------------------------------------
+void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
+{
+    const int32_t pressure = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 4, &pressure_smoother));
+    const int32_t geometry = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &geometry_smoother));
+    const float level = synth_dsp_zarni_level(c);
+    const int32_t breath = 2 * breath_pressure(level, 17039.0f);
+    const int32_t z = synth_dsp_zarni_flute_noise(pressure);
+    const int32_t m = fixed_pitch(c);
+    const uint32_t total = 2 * synth_dsp_zarni_pitch_delay(m) - 0x20000u;
+    uint32_t jet_delay = (total >> 8) * (uint32_t) ((geometry >> 10) + 48);
+    uint32_t bore_delay = total - jet_delay;
+    synth_dsp_zarni_split_fit(&jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
+    const int32_t coefficient = synth_dsp_zarni_body_filter_table[m >> 7];
+
+    uint32_t w = write;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t h = synth_dsp_zarni_line_read(bore, 4095u, w, bore_delay);
+        int64_t jet_position = (synth_dsp_zarni_line_weighted(jet, 1023u, w, jet_delay) >> 7) & ~(int64_t) 511;
+        jet_position = jet_position < 0 ? 0 : jet_position > 65535 ? 65535 : jet_position;
+        const int32_t r = synth_dsp_zarni_random_high(synth_random_next());
+        lowpass = (int32_t) (((int64_t) (4096 - coefficient) * lowpass - (int64_t) (coefficient << 9) * h) >> 12);
+        highpass = (int32_t) (lowpass - previous_lowpass + (((int64_t) highpass * 4055) >> 12));
+        const int32_t half = highpass >> 1;
+        const int32_t noise = (((r * z) >> 12) * breath) >> 15;
+        jet[w & 1023u] = (int8_t) ((breath + noise - half) >> 9);
+        bore[w & 4095u] = (int8_t) ((half + synth_dsp_zarni_jet_table[jet_position >> 8]) >> 9);
+        c->out[n] = (float) synth_dsp_zarni_clamp16(h * 64) * kScale;
+        previous_lowpass = lowpass;
+        ++w;
+    }
+    write = (uint16_t) w;
+}

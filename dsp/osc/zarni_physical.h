@@ -1,0 +1,93 @@
+#pragma once
+// Macro-oscillators that model instruments with delay lines inside the
+// object: a plucked string with three alternating strings, a bowed string, a
+// single-reed bore and a flute. Each takes the voice's level itself (as
+// pluck strength, bow velocity or breath pressure).
+#include "dsp/osc/zarni_model_core.h"
+#include "engine/dsp_contract.h"
+
+// Buffer shift of a string plucked at phase increment inc: 0 (1024 entries)
+// up to 93.75 Hz, one more per octave above.
+uint32_t synth_dsp_zarni_pluck_shift(uint32_t inc);
+// Output gain of the reed at a level of 0..1; constant below a quarter.
+float synth_dsp_zarni_blow_gain(float level);
+// Breath noise amount of the flute at a 16-bit pressure: 2100 down to 53.
+int32_t synth_dsp_zarni_flute_noise(int32_t pressure16);
+
+// Three Karplus-Strong strings; each pluck takes the next string while the
+// other two ring on.
+class synth_dsp_osc_zarni_pluk final : public synth_dsp_osc
+{
+public:
+    static constexpr int TRIGGER_BYTE = 6;
+    static constexpr int BUFFER = 1024;
+    void render(synth_dsp_osc_context_t* context) override;
+    bool handles_amplitude() override { return true; }
+
+    struct string_t
+    {
+        uint32_t size = 0;     // 1024 >> shift
+        uint32_t shift = 0;
+        uint32_t mask = 0;
+        uint32_t position = 0; // next index to damp
+        uint32_t fill = 0;     // samples of the pluck's noise still to write
+        uint32_t phase = 0;
+        uint32_t increment = 0;
+        uint32_t pluck_increment_2 = 0; // an octave above the plucked pitch
+    };
+    int16_t buffer[3][BUFFER + 1] = {};
+    string_t strings[3];
+    float amplitude = 0.0f;
+    int active = 0;
+    float damping_smoother = 0.0f;
+    float position_smoother = 0.0f;
+};
+
+// A bow's friction junction between a bridge line and a nut line, through a
+// body resonance.
+class synth_dsp_osc_zarni_bowd final : public synth_dsp_osc
+{
+public:
+    void render(synth_dsp_osc_context_t* context) override;
+    bool handles_amplitude() override { return true; }
+
+    int8_t bridge[1024] = {};
+    int8_t nut[4096] = {};
+    uint32_t write = 0;
+    int32_t lowpass = 0;
+    int32_t body1 = 0, body2 = 0;
+    float friction_smoother = 0.0f;
+    float position_smoother = 0.0f;
+};
+
+// A reed driven by breath pressure at the end of a bore line.
+class synth_dsp_osc_zarni_blow final : public synth_dsp_osc
+{
+public:
+    void render(synth_dsp_osc_context_t* context) override;
+    bool handles_amplitude() override { return true; }
+
+    int16_t bore[2048] = {};
+    uint32_t write = 0;
+    int16_t body = 0;
+    int32_t previous_read = 0;
+    float pressure_smoother = 0.0f;
+    float geometry_smoother = 0.0f;
+};
+
+// An air jet against an edge, feeding a bore.
+class synth_dsp_osc_zarni_flut final : public synth_dsp_osc
+{
+public:
+    void render(synth_dsp_osc_context_t* context) override;
+    bool handles_amplitude() override { return true; }
+
+    int8_t bore[4096] = {};
+    int8_t jet[1024] = {};
+    int32_t previous_lowpass = 0;
+    int32_t highpass = 0;
+    int32_t lowpass = 0;
+    uint16_t write = 0;
+    float pressure_smoother = 0.0f;
+    float geometry_smoother = 0.0f;
+};

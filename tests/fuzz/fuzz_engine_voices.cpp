@@ -1,0 +1,109 @@
+// fuzz-link: norva_core
+// A patch image and a MIDI stream through the engine's voices with every
+// module class real, driven as the processor's engine block drives them:
+// MIDI first, then every active voice renders one block. No sample may be
+// non-finite or run away.
+//
+// Input: byte 0 settings (bits 0-1 MIDI mode, bits 2-5 polyphony - 1),
+// bytes 1-960 the patch image (a shorter input leaves the rest of the
+// default patch), then chunks [n][n MIDI bytes], one engine block each; at
+// least 40 blocks run, at most 400.
+#include "engine/engine_records.h"
+#include "engine/midi_interpreter.h"
+#include "engine/voice_modules.h"
+#include "engine/voice_render.h"
+#include "patch/default_patch.h"
+#include "tuning/tuning_slot.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+// Far above anything a patch plays (+40 dBFS per voice): only a runaway
+// feedback or a broken module gets there.
+constexpr float kRunaway = 100.0f;
+constexpr int kMinBlocks = 40, kMaxBlocks = 400;
+
+void fail(const char* what, int block, int voice, float value)
+{
+    std::fprintf(stderr, "%s: block %d voice %d value %g\n", what, block, voice, (double) value);
+    std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static std::unique_ptr<synth_engine_t> engine = [] {
+        std::unique_ptr<synth_engine_t> e(new synth_engine_t);
+        synth_engine_init(e.get(), nullptr);
+        return e;
+    }();
+    if (size < 1)
+        return 0;
+    synth_engine_t* e = engine.get();
+
+    // A fresh start: interpreter state, voices reset and rebuilt for the patch.
+    synth_engine_init_midi(e);
+    synth_engine_set_tuning(e, synth_tuning_default_table);
+    e->midi_mode = (synth_poly_mode_t) (data[0] & 3 ? (data[0] & 3) - 1 : 1);
+    e->polyphony = 1 + ((data[0] >> 2) & 15);
+    e->midi_volume = 1.0f;
+    metapatch_patch_t patch;
+    metapatch_make_empty_patch(&patch);
+    const size_t patch_bytes = size - 1 < SYNTH_LIVE_PATCH_SIZE ? size - 1 : SYNTH_LIVE_PATCH_SIZE;
+    std::memcpy(patch.bytes, data + 1, patch_bytes);
+    std::memcpy(e->live_patch, patch.bytes, SYNTH_LIVE_PATCH_SIZE);
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        synth_voice_reset(&e->voices[v]);
+        synth_voice_rebuild_modules(&e->voices[v], e->live_patch);
+        e->voice_active[v] = v == 0;
+        e->voice_sounding[v] = 0;
+    }
+
+    float peak = 0.0f;
+    size_t i = 1 + patch_bytes;
+    float in[SYNTH_BLOCK_SIZE] = {};
+    float out_left[SYNTH_BLOCK_SIZE], out_right[SYNTH_BLOCK_SIZE];
+    for (int block = 0; block < kMaxBlocks && (i < size || block < kMinBlocks); ++block)
+    {
+        const uint32_t time = (uint32_t) block;
+        if (i < size)
+        {
+            size_t n = data[i++];
+            if (n > size - i)
+                n = size - i;
+            synth_midi_process(e, data + i, n, time);
+            i += n;
+        }
+        const int polyphony = (int) e->polyphony;
+        for (int v = 0; v < polyphony; ++v)
+        {
+            if (!e->voice_active[v])
+                continue;
+            synth_voice_input_t input = e->voice_inputs[v];
+            input.clock_ticks = (uint32_t) block * 2;
+            synth_voice_input_apply_bend(e, v, &input);
+            synth_voice_render(&e->voices[v], &input, in, in, out_left, out_right, 1.0f, e->live_patch, false,
+                               time, e->tuning_note, e->tuning_fraction, nullptr, SYNTH_MONITOR_NONE);
+            for (int k = 0; k < SYNTH_BLOCK_SIZE; ++k)
+            {
+                if (!std::isfinite(out_left[k]) || !std::isfinite(out_right[k]))
+                    fail("non-finite sample", block, v, out_left[k] + out_right[k]);
+                if (std::fabs(out_left[k]) > kRunaway || std::fabs(out_right[k]) > kRunaway)
+                    fail("runaway level", block, v, std::fmax(std::fabs(out_left[k]), std::fabs(out_right[k])));
+                peak = std::fmax(peak, std::fabs(out_left[k]));
+            }
+        }
+        for (int v = 0; v < polyphony; ++v)
+            e->voice_inputs[v].new_note = 0;
+    }
+    if (std::getenv("NORVA_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "peak %g\n", (double) peak);
+    return 0;
+}
