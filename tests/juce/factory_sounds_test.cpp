@@ -44,7 +44,7 @@ const Sound sounds[] = {
     { 8, "VA Lead", true, 0, 0, 127 },
     { 9, "Sync Scream", true, 0, 0, 127 },
     { 10, "Square Flute", true, 0, 0, 127 },
-    { 11, "Wind Whistle", true, 0, 0, 127 },
+    { 11, "Wind Whistle", true, 0, 0, 127, 0 }, // the flute model overblows low and runs sharp (see the notes)
     { 12, "Chip Lead", true, 0, 0, 127 },
     { 13, "FM Bell Lead", true, 0, 0, 127 },
     { 14, "Harmonic Lead", true, 0, 0, 127 },
@@ -78,7 +78,7 @@ const Sound sounds[] = {
     { 42, "Corvinet", true, 0, 32, 104 },
     { 43, "Blown Reed", true, 0, 0, 127 },
     { 44, "Accordion", true, 0, 0, 127 },
-    { 45, "Solo Cello", true, 0, 0, 127 },
+    { 45, "Solo Cello", true, 0, 0, 127, 48 }, // the bowed model takes its octave at key 60
     { 46, "Bowed Glass", false, 0, 0, 127 },
     { 47, "Bowed String", true, 0, 0, 127, 0 }, // bowed by noise: its pitch wanders by several cents
     { 48, "Ensemble", true, -12, 0, 127 },
