@@ -1,6 +1,7 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/filters.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -23,9 +24,9 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 4 formant_filter
     {}, // 5 comb_filter
     {}, // 6 filter_bank
-    {}, // 7 filter_svf
-    {}, // 8 filter_ladder
-    {}, // 9 simple_eq
+    row<synth_dsp_fx_filter_svf>(), // 7 filter_svf
+    row<synth_dsp_fx_filter_ladder>(), // 8 filter_ladder
+    row<synth_dsp_fx_simple_eq>(), // 9 simple_eq
     {}, // 10 vca
     {}, // 11 tremolo
     {}, // 12 noise_gate

@@ -1,0 +1,128 @@
+// What every filter, delay and modulation effect shares: the random sweep
+// through the module harness, dry/wet 0 leaving the bus untouched, the wet
+// signal fading in from the first sample, and the bus byte.
+#include "modules_fx_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using norva::test::FxHarness;
+using namespace norva::test::fx;
+
+struct Type
+{
+    uint8_t type;
+    int dry_wet; // byte, or -1 without one
+    bool one_bus; // byte 1 chooses the one bus it works on
+};
+
+const Type kTypes[] = {
+    {7, 2, true}, // state-variable filter
+    {8, 2, true}, // ladder
+    {9, 3, true}, // simple EQ
+};
+
+TEST(FxFamilies, RandomSweepOverOrdinaryInputStaysWithinEight)
+{
+    for (const Type& t : kTypes)
+        EXPECT_TRUE(sweep_ordinary(t.type, sweep_blocks(), 1000u + t.type)) << "type " << (int) t.type;
+}
+
+TEST(FxFamilies, RandomSweepOverHostileInputStaysFinite)
+{
+    for (const Type& t : kTypes)
+        EXPECT_TRUE(sweep_hostile(t.type, sweep_blocks(), 2000u + t.type)) << "type " << (int) t.type;
+}
+
+TEST(FxFamilies, DryWetZeroLeavesTheBusesUntouched)
+{
+    for (const Type& t : kTypes)
+    {
+        if (t.dry_wet < 0)
+            continue;
+        FxHarness h(t.type);
+        h.record[t.dry_wet] = 0;
+        std::vector<float> in_main, in_aux, out_main, out_aux;
+        for (int b = 0; b < 30; ++b)
+        {
+            ASSERT_TRUE(h.render_block());
+            out_main.insert(out_main.end(), h.main(), h.main() + SYNTH_BLOCK_SIZE);
+            out_aux.insert(out_aux.end(), h.aux(), h.aux() + SYNTH_BLOCK_SIZE);
+        }
+        FxHarness dry(t.type);
+        for (int b = 0; b < 30; ++b)
+        {
+            float m[SYNTH_BLOCK_SIZE], a[SYNTH_BLOCK_SIZE];
+            dry.feed(b, m, a);
+            in_main.insert(in_main.end(), m, m + SYNTH_BLOCK_SIZE);
+            in_aux.insert(in_aux.end(), a, a + SYNTH_BLOCK_SIZE);
+        }
+        EXPECT_EQ(out_main, in_main) << "type " << (int) t.type;
+        EXPECT_EQ(out_aux, in_aux) << "type " << (int) t.type;
+    }
+}
+
+TEST(FxFamilies, WetSignalFadesInFromTheFirstSample)
+{
+    // The dry/wet mix starts at 0: the first sample is the dry one to within
+    // one smoother step, and the difference grows over the first blocks.
+    for (const Type& t : kTypes)
+    {
+        if (t.dry_wet < 0)
+            continue;
+        SCOPED_TRACE(::testing::Message() << "type " << (int) t.type);
+        FxHarness h(t.type);
+        h.record[t.dry_wet] = 127;
+        const std::vector<float> x = sine(440.0, 0.5, 48000);
+        feed_signal(h, &x, &x);
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(200, &y));
+        EXPECT_NEAR(y[0], x[0], 0.0015f * 1.0f);
+        double early = 0.0, late = 0.0;
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            early = std::max(early, (double) std::fabs(y[n] - x[n]));
+            late = std::max(late, (double) std::fabs(y[150 * SYNTH_BLOCK_SIZE + n] - x[150 * SYNTH_BLOCK_SIZE + n]));
+        }
+        EXPECT_LT(early, 0.1 * late + 1e-6);
+    }
+}
+
+TEST(FxFamilies, BusByteChoosesTheBusAndLeavesTheOther)
+{
+    // 0 the main bus, any other value the aux bus.
+    for (const Type& t : kTypes)
+    {
+        if (!t.one_bus)
+            continue;
+        for (uint8_t bus : {0, 1, 2, 200})
+        {
+            SCOPED_TRACE(::testing::Message() << "type " << (int) t.type << " bus " << (int) bus);
+            FxHarness h(t.type);
+            h.record[1] = bus;
+            if (t.dry_wet >= 0)
+                h.record[t.dry_wet] = 127;
+            std::vector<float> m, a;
+            ASSERT_TRUE(h.render(60, &m, &a));
+            FxHarness ref(t.type);
+            std::vector<float> in_m, in_a;
+            for (int b = 0; b < 60; ++b)
+            {
+                float bm[SYNTH_BLOCK_SIZE], ba[SYNTH_BLOCK_SIZE];
+                ref.feed(b, bm, ba);
+                in_m.insert(in_m.end(), bm, bm + SYNTH_BLOCK_SIZE);
+                in_a.insert(in_a.end(), ba, ba + SYNTH_BLOCK_SIZE);
+            }
+            const std::vector<float>& untouched = bus == 0 ? a : m;
+            const std::vector<float>& changed = bus == 0 ? m : a;
+            EXPECT_EQ(untouched, bus == 0 ? in_a : in_m);
+            EXPECT_NE(changed, bus == 0 ? in_m : in_a);
+        }
+    }
+}
+
+} // namespace
