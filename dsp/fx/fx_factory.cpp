@@ -1,7 +1,9 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/delays.h"
 #include "dsp/fx/filters.h"
+#include "dsp/fx/pingpong.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -47,10 +49,10 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 27 pitch_shifter
     {}, // 28 rotary_speaker
     {}, // 29 fm_operator
-    {}, // 30 delay
-    {}, // 31 delay_sync
-    {}, // 32 pingpong_delay
-    {}, // 33 pingpong_delay_sync
+    row<synth_dsp_fx_delay>(), // 30 delay
+    row<synth_dsp_fx_delay_sync>(), // 31 delay_sync
+    row<synth_dsp_fx_pingpong_delay>(), // 32 pingpong_delay
+    row<synth_dsp_fx_pingpong_delay_sync>(), // 33 pingpong_delay_sync
     {}, // 34 reverb
     {}, // 35 granular_processor
 };

@@ -24,6 +24,10 @@ const Type kTypes[] = {
     {7, 2, true}, // state-variable filter
     {8, 2, true}, // ladder
     {9, 3, true}, // simple EQ
+    {30, 3, true}, // delay
+    {31, 3, true}, // delay (sync)
+    {32, 2, false}, // ping-pong delay
+    {33, 2, false}, // ping-pong delay (sync)
 };
 
 TEST(FxFamilies, RandomSweepOverOrdinaryInputStaysWithinEight)
