@@ -1,6 +1,7 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/chorus.h"
 #include "dsp/fx/delays.h"
 #include "dsp/fx/filters.h"
 #include "dsp/fx/pingpong.h"
@@ -44,9 +45,9 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 22 ringmod
     {}, // 23 xormod
     {}, // 24 cmpmod
-    {}, // 25 chorus
-    {}, // 26 phaser
-    {}, // 27 pitch_shifter
+    row<synth_dsp_fx_chorus>(), // 25 chorus
+    row<synth_dsp_fx_phaser>(), // 26 phaser
+    row<synth_dsp_fx_pitch_shifter>(), // 27 pitch_shifter
     {}, // 28 rotary_speaker
     {}, // 29 fm_operator
     row<synth_dsp_fx_delay>(), // 30 delay
