@@ -5,6 +5,7 @@
 #include "dsp/fx/delays.h"
 #include "dsp/fx/filters.h"
 #include "dsp/fx/pingpong.h"
+#include "dsp/fx/tremolo.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -31,13 +32,13 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     row<synth_dsp_fx_filter_ladder>(), // 8 filter_ladder
     row<synth_dsp_fx_simple_eq>(), // 9 simple_eq
     {}, // 10 vca
-    {}, // 11 tremolo
+    row<synth_dsp_fx_tremolo>(), // 11 tremolo
     {}, // 12 noise_gate
     {}, // 13 compressor
     {}, // 14 booster
     {}, // 15 crossfader
     {}, // 16 crossfader_drive
-    {}, // 17 rotary_speaker_stereo
+    row<synth_dsp_fx_rotary_speaker_stereo>(), // 17 rotary_speaker_stereo
     {}, // 18 saturating_amplifier
     {}, // 19 drive
     {}, // 20 bitcrusher
@@ -48,7 +49,7 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     row<synth_dsp_fx_chorus>(), // 25 chorus
     row<synth_dsp_fx_phaser>(), // 26 phaser
     row<synth_dsp_fx_pitch_shifter>(), // 27 pitch_shifter
-    {}, // 28 rotary_speaker
+    row<synth_dsp_fx_rotary_speaker>(), // 28 rotary_speaker
     {}, // 29 fm_operator
     row<synth_dsp_fx_delay>(), // 30 delay
     row<synth_dsp_fx_delay_sync>(), // 31 delay_sync

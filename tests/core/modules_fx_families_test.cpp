@@ -24,9 +24,12 @@ const Type kTypes[] = {
     {7, 2, true}, // state-variable filter
     {8, 2, true}, // ladder
     {9, 3, true}, // simple EQ
+    {11, -1, true}, // tremolo
+    {17, -1, false}, // rotary speaker (stereo)
     {25, 3, true}, // chorus
     {26, 3, true}, // phaser
     {27, 3, true}, // pitch shifter
+    {28, -1, true}, // rotary speaker
     {30, 3, true}, // delay
     {31, 3, true}, // delay (sync)
     {32, 2, false}, // ping-pong delay
