@@ -3,6 +3,7 @@
 #include "dsp/conventions.h"
 #include "dsp/fx/chorus.h"
 #include "dsp/fx/delays.h"
+#include "dsp/fx/filter_bank.h"
 #include "dsp/fx/filters.h"
 #include "dsp/fx/pingpong.h"
 #include "dsp/fx/tremolo.h"
@@ -26,8 +27,8 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     {}, // 2 string_resonator
     {}, // 3 snare_drum
     {}, // 4 formant_filter
-    {}, // 5 comb_filter
-    {}, // 6 filter_bank
+    row<synth_dsp_fx_comb_filter>(), // 5 comb_filter
+    row<synth_dsp_fx_filter_bank>(), // 6 filter_bank
     row<synth_dsp_fx_filter_svf>(), // 7 filter_svf
     row<synth_dsp_fx_filter_ladder>(), // 8 filter_ladder
     row<synth_dsp_fx_simple_eq>(), // 9 simple_eq
