@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -134,6 +135,37 @@ TEST(FxFamilies, BusByteChoosesTheBusAndLeavesTheOther)
             EXPECT_EQ(untouched, bus == 0 ? in_a : in_m);
             EXPECT_NE(changed, bus == 0 ? in_m : in_a);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FxFamilies, InitClearsExactlyItsScratchShare)
+{
+    struct Case
+    {
+        uint8_t type;
+        size_t bytes;
+    };
+    const Case cases[] = {{5, 16384},  {17, 1920},  {25, 5088},  {27, 393216}, {28, 1920},
+                          {30, 192000}, {31, 192000}, {32, 384000}, {33, 384000}, {7, 0},
+                          {6, 0},      {8, 0},     {9, 0},      {11, 0},     {26, 0}};
+    std::vector<unsigned char> share(SYNTH_FX_SCRATCH_BYTES);
+    alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "type " << (int) c.type);
+        synth_dsp_class_info_t info{};
+        ASSERT_TRUE(synth_dsp_fx_class_info(c.type, &info));
+        EXPECT_EQ(info.scratch_bytes, c.bytes);
+        std::fill(share.begin(), share.end(), 0xA5);
+        synth_dsp_fx* fx = synth_dsp_create_fx(c.type, slot, share.data());
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ(std::count(share.begin(), share.begin() + (long) c.bytes, 0), (long) c.bytes);
+        EXPECT_EQ(std::count(share.begin() + (long) c.bytes, share.end(), 0xA5), (long) (share.size() - c.bytes));
+        fx->~synth_dsp_fx();
     }
 }
 
