@@ -3,7 +3,7 @@
 #include "base/dsp_math.h"
 #include "base/random_table.h"
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,11 +57,7 @@ void synth_dsp_fx_chorus::process(synth_dsp_fx_context_t* c)
     const float m = lfo_block(&lfo, c, 6);
     const float base = 0.0265f * synth_dsp_param_unipolar(c->record, 4, slots);
     const float depth = 0.0065f * synth_dsp_param_unipolar(c->record, 7, slots);
-    float D = (base + depth * m) * 48000.0f;
-    if (!(D >= 48.0000038f))
-        D = 48.0000038f;
-    if (D > kChorusRing)
-        D = kChorusRing;
+    const float D = synth_dsp_fx_delay_target(base + depth * m, kChorusRing);
     const float fb = 0.96f * synth_dsp_param_unipolar(c->record, 5, slots);
     const float F = fb * fb < 0.9925f ? fb * fb : 0.9925f;
 
@@ -75,11 +71,7 @@ void synth_dsp_fx_chorus::process(synth_dsp_fx_context_t* c)
         float r = (float) w - d;
         while (r < 0.0f)
             r += kChorusRing;
-        const uint32_t i = (uint32_t) r;
-        const float frac = r - (float) i;
-        const uint32_t i0 = i >= (uint32_t) SYNTH_CHORUS_RING ? 0 : i;
-        const uint32_t i1 = i + 1 >= (uint32_t) SYNTH_CHORUS_RING ? i + 1 - (uint32_t) SYNTH_CHORUS_RING : i + 1;
-        const float y = ring[i0] + (ring[i1] - ring[i0]) * frac;
+        const float y = synth_dsp_fx_ring_read(ring, SYNTH_CHORUS_RING, r);
         ring[w] = synth_dsp_fx_limit(f * y + wet[n], SYNTH_FX_LINE_LIMIT);
         wet[n] = y;
         w = w + 1 >= (uint32_t) SYNTH_CHORUS_RING ? 0 : w + 1;

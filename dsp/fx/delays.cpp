@@ -2,7 +2,7 @@
 
 #include "base/tables.h"
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cstring>
 
@@ -10,7 +10,6 @@ namespace {
 
 constexpr int N = SYNTH_BLOCK_SIZE;
 constexpr float kLength = (float) SYNTH_DELAY_LINE_LENGTH;
-constexpr float kShortest = 48.0000038f; // just above 48 samples
 constexpr float kDelaySmooth = 0.99985605f;
 
 // Send into scratch, the line in place, dry/wet back into the bus.
@@ -42,11 +41,7 @@ void synth_dsp_delay_line_init(synth_dsp_delay_line_t* line, float* ring)
 void synth_dsp_delay_line_process(synth_dsp_delay_line_t* line, const float* in, float* out, float time,
                                   float feedback, float damping)
 {
-    float D = time * kLength;
-    if (!(D >= kShortest))
-        D = kShortest;
-    if (D > kLength)
-        D = kLength;
+    const float D = synth_dsp_fx_delay_target(time, kLength);
     const float F = feedback * feedback;
     const float a = damping < 0.985f ? damping : 0.985f;
     if (line->first)
@@ -65,11 +60,7 @@ void synth_dsp_delay_line_process(synth_dsp_delay_line_t* line, const float* in,
         float r = (float) w - d;
         while (r < 0.0f)
             r += kLength;
-        const uint32_t i = (uint32_t) r;
-        const float frac = r - (float) i;
-        const uint32_t i0 = i >= (uint32_t) SYNTH_DELAY_LINE_LENGTH ? 0 : i;
-        const uint32_t i1 = i0 + 1 >= (uint32_t) SYNTH_DELAY_LINE_LENGTH ? 0 : i0 + 1;
-        const float t = ring[i0] + (ring[i1] - ring[i0]) * frac;
+        const float t = synth_dsp_fx_ring_read(ring, SYNTH_DELAY_LINE_LENGTH, r);
         const float y = t + (s - t) * a;
         s = y;
         // The loop may run at unity gain: what the line holds stays bounded.

@@ -4,7 +4,7 @@
 #include "base/sigmoid_table.h"
 #include "base/tables.h"
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "base/dsp_math.h"
 #include "base/tables.h"
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "dsp/fx/pingpong.h"
 
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cstring>
 
@@ -15,17 +15,6 @@ float clamp01(float x)
     if (!(x > 0.0f))
         return 0.0f;
     return x < 1.0f ? x : 1.0f;
-}
-
-// Linear read at r (0..48,000; 48,000 reads entry 0, and entry 47,999's
-// neighbour is entry 0).
-float read(const float* line, float r)
-{
-    const uint32_t i = (uint32_t) r;
-    const float frac = r - (float) i;
-    const uint32_t i0 = i >= (uint32_t) kLength ? 0 : i;
-    const uint32_t i1 = i0 + 1 >= (uint32_t) kLength ? 0 : i0 + 1;
-    return line[i0] + (line[i1] - line[i0]) * frac;
 }
 
 void run(synth_dsp_fx_context_t* c, synth_dsp_pingpong_state_t* st, float* send_main, float* send_aux,
@@ -64,11 +53,7 @@ void synth_dsp_pingpong_init(synth_dsp_pingpong_state_t* s, float* scratch)
 void synth_dsp_pingpong_delay_core(synth_dsp_pingpong_state_t* s, const float* left_in, const float* right_in,
                                    float* left_out, float* right_out, float time, float feedback, float damping)
 {
-    float D = 48000.0f * time;
-    if (!(D >= 48.000004f))
-        D = 48.000004f;
-    if (D > 48000.0f)
-        D = 48000.0f;
+    const float D = synth_dsp_fx_delay_target(time, (float) kLength);
     const float F = feedback * feedback;
     const float k = damping < 0.985f ? damping : 0.985f;
     if (s->first)
@@ -86,7 +71,8 @@ void synth_dsp_pingpong_delay_core(synth_dsp_pingpong_state_t* s, const float* l
         float r = (float) w - d;
         while (r < 0.0f)
             r += 48000.0f;
-        const float xl = read(s->left, r), xr = read(s->right, r);
+        const float xl = synth_dsp_fx_ring_read(s->left, kLength, r);
+        const float xr = synth_dsp_fx_ring_read(s->right, kLength, r);
         yl = (yl - xl) * k + xl;
         yr = (yr - xr) * k + xr;
         const float l_in = left_in[n], r_in = right_in[n];

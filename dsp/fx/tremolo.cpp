@@ -2,7 +2,7 @@
 
 #include "base/tables.h"
 #include "dsp/conventions.h"
-#include "dsp/fx/fx_guard.h"
+#include "dsp/fx/fx_common.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,16 +38,6 @@ void rotary_init(synth_dsp_rotary_state_t* r, void* scratch)
     r->write1 = r->write2 = 0;
 }
 
-float ring_read(const float* ring, float r)
-{
-    uint32_t i = (uint32_t) r;
-    const float frac = r - (float) i;
-    if (i >= (uint32_t) SYNTH_ROTARY_RING)
-        i = 0;
-    const uint32_t j = i + 1 >= (uint32_t) SYNTH_ROTARY_RING ? 0 : i + 1;
-    return ring[i] + (ring[j] - ring[i]) * frac;
-}
-
 } // namespace
 
 void synth_dsp_rotary_core(synth_dsp_rotary_state_t* s, float left_in, float right_in, float d, float* left_out,
@@ -65,8 +55,8 @@ void synth_dsp_rotary_core(synth_dsp_rotary_state_t* s, float left_in, float rig
         r += (float) L;
     if (r >= (float) L)
         r -= (float) L;
-    const float y1 = ring_read(s->ring1, r);
-    const float y2 = ring_read(s->ring2, r);
+    const float y1 = synth_dsp_fx_ring_read(s->ring1, SYNTH_ROTARY_RING, r);
+    const float y2 = synth_dsp_fx_ring_read(s->ring2, SYNTH_ROTARY_RING, r);
     const float P = (1.0f - d) * y1;
     const float Q = (1.0f + d) * y2;
     *left_out = P + 0.7f * Q;
