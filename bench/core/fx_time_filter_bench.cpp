@@ -87,14 +87,24 @@ void run(benchmark::State& state, bool heavy)
     c.slots = &slots;
     c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
 
+    // 109 blocks of two tones (220 Hz and 330 Hz repeat every 5232 samples),
+    // made beforehand so that only the effect is timed.
+    constexpr int kBlocks = 109;
+    static std::vector<float> tones(2 * kBlocks * SYNTH_BLOCK_SIZE);
+    for (size_t i = 0; i < tones.size() / 2; ++i)
+    {
+        const float ph = (float) (i % 218u) * (6.2831853f / 218.0f);
+        tones[2 * i] = 0.5f * std::sin(ph);
+        tones[2 * i + 1] = 0.25f * std::sin(1.5f * ph);
+    }
     uint32_t block = 0;
     for (auto _ : state)
     {
+        const float* t = &tones[(size_t) (block % kBlocks) * 2 * SYNTH_BLOCK_SIZE];
         for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
         {
-            const float ph = (float) ((block * SYNTH_BLOCK_SIZE + (uint32_t) n) % 218u) * (6.2831853f / 218.0f);
-            main[n] = 0.5f * std::sin(ph);
-            aux[n] = 0.25f * std::sin(1.5f * ph);
+            main[n] = t[2 * n];
+            aux[n] = t[2 * n + 1];
         }
         c.clock_ticks = block / 20u;
         ++block;
