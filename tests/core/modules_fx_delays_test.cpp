@@ -207,3 +207,37 @@ TEST(PingPongDelays, ShortestAndLongestTimes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DelayEffects, SendAndMixRampFromZero)
+{
+    // An impulse on the first sample of a new delay: its echo 48 samples on
+    // carries the send gain of sample 0 times the mix of sample 48, both
+    // rising from 0 as 1 - c^(n + 1). The ping-pong sends use c^2.
+    struct Case
+    {
+        uint8_t type;
+        int dry_wet;
+        double send_coefficient;
+    };
+    const Case cases[] = {{kDelay, 3, 0.99856144}, {kPingPong, 2, 0.99712497}};
+    for (const Case& c : cases)
+    {
+        FxHarness h(c.type);
+        h.record[c.dry_wet] = 127;
+        h.record[4] = 0;
+        h.record[5] = 0;
+        h.record[6] = 0;
+        std::vector<float> x(480, 0.0f);
+        x[0] = 1.0f;
+        feed_signal(h, &x);
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(10, &y));
+        const double expected = (1.0 - c.send_coefficient) * (1.0 - std::pow(0.99856144, 49));
+        EXPECT_NEAR(y[48], expected, 1e-7) << "type " << (int) c.type;
+        EXPECT_NEAR(y[0], 1.0 - (1.0 - 0.99856144), 1e-6) << "type " << (int) c.type; // the dry impulse
+    }
+}
+
+} // namespace
