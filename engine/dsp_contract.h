@@ -156,7 +156,8 @@ struct synth_dsp_fx_context_t
     float* main;                // processed in place
     float* aux;                 // processed in place, distinct from main
     float* scratch;             // 48 floats, undefined on entry
-    const float* input_mono;    // (left + right) / 2
+    float* input_mono;          // (left + right) / 2; writable: an effect may leave
+                                // a work signal here for the effects after it
     float* scratch2[2];
     const float* zero;
     const float* input_left;

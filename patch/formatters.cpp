@@ -508,13 +508,17 @@ float three_segments(uint8_t v)
 int metapatch_format_delay_time(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t, const metapatch_patch_t*)
 {
     v = clamp127(v);
-    return delay_like(buffer, size, (float) v * 0.007874016f, (float) v * 7.874016f);
+    // The delays read the byte as u(v) seconds: show what plays.
+    const float t = unipolar(v);
+    return delay_like(buffer, size, t, t * 1000.0f);
 }
 
 int metapatch_format_chorus_time(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t, const metapatch_patch_t*)
 {
     v = clamp127(v);
-    return delay_like(buffer, size, (float) v * 0.00020866141f, (float) v * 0.2086614f);
+    // The chorus reads 0.0265 u(v) seconds.
+    const float t = 0.0265f * unipolar(v);
+    return delay_like(buffer, size, t, t * 1000.0f);
 }
 
 int metapatch_format_compressor_attack_time(char* buffer, size_t size, uint8_t v, metapatch_param_coords_t,

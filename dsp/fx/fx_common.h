@@ -1,23 +1,33 @@
 #pragma once
 // What several effect families share beyond the conventions: input guards,
-// the settling block smoother, and the mono input as a work buffer.
+// the settling block smoother, the mono input as a work buffer, feedback-line
+// limits, ring reads and the delay-length rule.
 #include "engine/dsp_contract.h"
+
+#include <cstdint>
 
 // ---------------------------------------------------------------------------
 // Input guards: a bus sample that is not a number reads as silence and one
-// beyond +-SYNTH_FX_GUARD_LIMIT is held there, so that no state (detector,
-// filter, smoother) is poisoned and the dry path of a mix stays finite.
+// beyond +-SYNTH_FX_GUARD_LIMIT is held there (no ordinary signal comes near),
+// so that no state (detector, filter, delay line, smoother) is poisoned, no
+// fixed-point conversion overflows and the dry path of a mix stays finite.
 // ---------------------------------------------------------------------------
 
-constexpr float SYNTH_FX_GUARD_LIMIT = 10000.0f;
+constexpr float SYNTH_FX_GUARD_LIMIT = 64.0f;
+// What a feedback line may hold: loops at or near unity gain stay bounded.
+constexpr float SYNTH_FX_LINE_LIMIT = 8.0f;
+
+// x held to +-limit; NaN reads 0.
+inline float synth_dsp_fx_limit(float x, float limit)
+{
+    if (!(x > -limit)) // also NaN
+        return x != x ? 0.0f : -limit;
+    return x < limit ? x : limit;
+}
 
 inline float synth_dsp_fx_guard(float x)
 {
-    if (x >= -SYNTH_FX_GUARD_LIMIT && x <= SYNTH_FX_GUARD_LIMIT)
-        return x;
-    if (x > SYNTH_FX_GUARD_LIMIT)
-        return SYNTH_FX_GUARD_LIMIT;
-    return x < -SYNTH_FX_GUARD_LIMIT ? -SYNTH_FX_GUARD_LIMIT : 0.0f; // NaN reads 0
+    return synth_dsp_fx_limit(x, SYNTH_FX_GUARD_LIMIT);
 }
 
 // In place on a bus the effect overwrites anyway.
@@ -32,6 +42,13 @@ inline void synth_dsp_fx_guard_copy(const float* bus, float* out)
 {
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
         out[n] = synth_dsp_fx_guard(bus[n]);
+}
+
+// Both buses in place, for the effects that read or write both.
+inline void synth_dsp_fx_guard(const synth_dsp_fx_context_t* c)
+{
+    synth_dsp_fx_guard_block(c->main);
+    synth_dsp_fx_guard_block(c->aux);
 }
 
 // ---------------------------------------------------------------------------
@@ -54,5 +71,30 @@ inline float synth_dsp_fx_settle(float y, float target, float c)
 // see what they left there). The voice hands out a buffer of its own stack.
 inline float* synth_dsp_fx_mono_work(const synth_dsp_fx_context_t* c)
 {
-    return const_cast<float*>(c->input_mono);
+    return c->input_mono;
+}
+
+// ---------------------------------------------------------------------------
+// Delay lines
+// ---------------------------------------------------------------------------
+// Linear read of a ring of `length` floats at position r (0..length): entry
+// int r toward the next one by the fraction, where entry `length` reads entry
+// 0 and the entry after the last is entry 0.
+inline float synth_dsp_fx_ring_read(const float* ring, uint32_t length, float r)
+{
+    const uint32_t i = (uint32_t) r;
+    const float frac = r - (float) i;
+    const uint32_t i0 = i >= length ? 0 : i;
+    const uint32_t i1 = i0 + 1 >= length ? 0 : i0 + 1;
+    return ring[i0] + (ring[i1] - ring[i0]) * frac;
+}
+
+// Target length in samples of a delay of `seconds`: from just above 48
+// samples to `longest`.
+inline float synth_dsp_fx_delay_target(float seconds, float longest)
+{
+    const float D = seconds * 48000.0f;
+    if (!(D >= 48.0000038f))
+        return 48.0000038f;
+    return D > longest ? longest : D;
 }

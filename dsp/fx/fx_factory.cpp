@@ -1,14 +1,20 @@
 // Factory of the effect classes: one row per catalogue type id, so a new class
 // is added by filling its row. Type 0 has no class.
 #include "dsp/conventions.h"
+#include "dsp/fx/chorus.h"
 #include "dsp/fx/crossmod.h"
+#include "dsp/fx/delays.h"
 #include "dsp/fx/dynamics.h"
+#include "dsp/fx/filter_bank.h"
+#include "dsp/fx/filters.h"
 #include "dsp/fx/fm_operator.h"
 #include "dsp/fx/gain.h"
 #include "dsp/fx/granular.h"
 #include "dsp/fx/lofi.h"
+#include "dsp/fx/pingpong.h"
 #include "dsp/fx/resonators_reverb.h"
 #include "dsp/fx/snare_drum.h"
+#include "dsp/fx/tremolo.h"
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
@@ -29,19 +35,19 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     row<synth_dsp_fx_string_resonator>(), // 2 string_resonator
     row<synth_dsp_fx_snare_drum>(), // 3 snare_drum
     row<synth_dsp_fx_formant_filter>(), // 4 formant_filter
-    {}, // 5 comb_filter
-    {}, // 6 filter_bank
-    {}, // 7 filter_svf
-    {}, // 8 filter_ladder
-    {}, // 9 simple_eq
+    row<synth_dsp_fx_comb_filter>(), // 5 comb_filter
+    row<synth_dsp_fx_filter_bank>(), // 6 filter_bank
+    row<synth_dsp_fx_filter_svf>(), // 7 filter_svf
+    row<synth_dsp_fx_filter_ladder>(), // 8 filter_ladder
+    row<synth_dsp_fx_simple_eq>(), // 9 simple_eq
     row<synth_dsp_fx_vca>(), // 10 vca
-    {}, // 11 tremolo
+    row<synth_dsp_fx_tremolo>(), // 11 tremolo
     row<synth_dsp_fx_noise_gate>(), // 12 noise_gate
     row<synth_dsp_fx_compressor>(), // 13 compressor
     row<synth_dsp_fx_booster>(), // 14 booster
     row<synth_dsp_fx_crossfader>(), // 15 crossfader
     row<synth_dsp_fx_crossfader_drive>(), // 16 crossfader_drive
-    {}, // 17 rotary_speaker_stereo
+    row<synth_dsp_fx_rotary_speaker_stereo>(), // 17 rotary_speaker_stereo
     row<synth_dsp_fx_saturating_amplifier>(), // 18 saturating_amplifier
     row<synth_dsp_fx_drive>(), // 19 drive
     row<synth_dsp_fx_bitcrusher>(), // 20 bitcrusher
@@ -49,15 +55,15 @@ constexpr row_t fx_rows[METAPATCH_FX_TYPE_COUNT] = {
     row<synth_dsp_fx_ringmod>(), // 22 ringmod
     row<synth_dsp_fx_xormod>(), // 23 xormod
     row<synth_dsp_fx_cmpmod>(), // 24 cmpmod
-    {}, // 25 chorus
-    {}, // 26 phaser
-    {}, // 27 pitch_shifter
-    {}, // 28 rotary_speaker
+    row<synth_dsp_fx_chorus>(), // 25 chorus
+    row<synth_dsp_fx_phaser>(), // 26 phaser
+    row<synth_dsp_fx_pitch_shifter>(), // 27 pitch_shifter
+    row<synth_dsp_fx_rotary_speaker>(), // 28 rotary_speaker
     row<synth_dsp_fx_fm_operator>(), // 29 fm_operator
-    {}, // 30 delay
-    {}, // 31 delay_sync
-    {}, // 32 pingpong_delay
-    {}, // 33 pingpong_delay_sync
+    row<synth_dsp_fx_delay>(), // 30 delay
+    row<synth_dsp_fx_delay_sync>(), // 31 delay_sync
+    row<synth_dsp_fx_pingpong_delay>(), // 32 pingpong_delay
+    row<synth_dsp_fx_pingpong_delay_sync>(), // 33 pingpong_delay_sync
     row<synth_dsp_fx_reverb>(), // 34 reverb
     row<synth_dsp_fx_granular_processor>(), // 35 granular_processor
 };

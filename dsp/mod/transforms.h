@@ -1,12 +1,7 @@
 #pragma once
 // Value transforms: range, curve and slew of one value source per block.
+#include "base/curve_tables.h"
 #include "dsp/mod/mod_common.h"
-
-// Sigmoid curves over 0..63 (entry 64 repeats 1.0), both symmetric:
-// entry i + entry 63 - i = 1. The sigmoid is flat at both ends, the
-// plateau flat around 0.5.
-extern const float synth_dsp_curve_sigmoid_table[65];
-extern const float synth_dsp_curve_plateau_table[65];
 
 // Shaped curve of x for a unipolar amount a: type 0 bends toward the log
 // (a < 0.5) or exponential (a > 0.5) curve, type 1 toward the plateau or

@@ -108,9 +108,11 @@ TEST(Formatters, ValuesOfTheCatalogue)
         { metapatch_format_pitch_shifter_time, 0, "20 ms" },
         { metapatch_format_pitch_shifter_time, 127, "1.000 s" },
         { metapatch_format_delay_time, 0, "0.00 ms" },
-        { metapatch_format_delay_time, 1, "7.87 ms" },
+        { metapatch_format_delay_time, 1, "7.81 ms" }, // the delays play v / 128 seconds
+        { metapatch_format_delay_time, 64, "500 ms" },
         { metapatch_format_delay_time, 127, "1.000 s" },
         { metapatch_format_chorus_time, 127, "26.5 ms" },
+        { metapatch_format_chorus_time, 64, "13.2 ms" },
         { metapatch_format_compressor_attack_time, 0, "0.00 ms" },
         { metapatch_format_compressor_attack_time, 127, "1.0 s" },
         { metapatch_format_compressor_release_time, 0, "1.00 ms" },

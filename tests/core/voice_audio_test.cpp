@@ -563,3 +563,25 @@ TEST(VoiceFade, SixteenMutedBlocksThenTheOutputRises)
     EXPECT_FALSE(rig.render());
     EXPECT_EQ(rig.voice->fade_counter, 17u);
 }
+
+// The mono input reaches the first effect as (left + right) / 2 and is
+// writable: what one effect leaves there is what the next effect reads.
+TEST(VoiceSlots, EffectsShareAWritableMonoInput)
+{
+    VoiceRig rig;
+    for (int i = 0; i < N; ++i)
+    {
+        rig.in_l[i] = 0.25f;
+        rig.in_r[i] = (float) i * 0.01f;
+    }
+    rig.at(fx(0, 0)) = kFxBus;
+    rig.at(fx(2, 0)) = kFxBus;
+    g_fx_write_mono = 5.0f;
+    rig.render();
+    g_fx_write_mono = 0.0f;
+    for (int i = 0; i < N; ++i)
+    {
+        EXPECT_FLOAT_EQ(rig.fxObject(0)->mono_seen[i], (0.25f + (float) i * 0.01f) * 0.5f) << i;
+        EXPECT_EQ(rig.fxObject(2)->mono_seen[i], 5.0f + (float) i) << i;
+    }
+}

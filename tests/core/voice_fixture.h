@@ -88,8 +88,11 @@ struct TestOsc final : synth_dsp_osc
 };
 
 // Effect of the test factory: a leaky integrator on each bus (state kept in
-// the object), or with `mark` set, main = 2 and aux = 3.
+// the object), or with `mark` set, main = 2 and aux = 3. Each remembers the
+// mono input it was given; with g_fx_write_mono nonzero it then overwrites
+// the mono input with g_fx_write_mono + i.
 inline bool g_fx_mark = false;
+inline float g_fx_write_mono = 0.0f;
 struct TestFx final : synth_dsp_fx
 {
     uint8_t type;
@@ -98,6 +101,7 @@ struct TestFx final : synth_dsp_fx
     float state[2] = {};
     float* scratch = nullptr;
     synth_dsp_fx_context_t last{};
+    float mono_seen[N] = {};
 
     explicit TestFx(uint8_t t) : type(t), serial(++g_log.serial) { ++g_log.built[1]; }
     ~TestFx() override { ++g_log.destroyed[1]; }
@@ -110,6 +114,11 @@ struct TestFx final : synth_dsp_fx
     {
         ++processes;
         last = *c;
+        for (int i = 0; i < N; ++i)
+            mono_seen[i] = c->input_mono[i];
+        if (g_fx_write_mono != 0.0f)
+            for (int i = 0; i < N; ++i)
+                c->input_mono[i] = g_fx_write_mono + (float) i;
         if (g_fx_mark)
         {
             for (int i = 0; i < N; ++i)
