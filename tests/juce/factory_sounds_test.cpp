@@ -49,7 +49,7 @@ const Sound sounds[] = {
     { 13, "FM Bell Lead", true, 0, 0, 127 },
     { 14, "Harmonic Lead", true, 0, 0, 127 },
     { 15, "Phase Lead", true, 0, 0, 127 },
-    { 16, "Warm Strings", true, -12, 0, 127 },
+    { 16, "Warm Strings", true, 0, 0, 127 },
     { 17, "Swarm Pad", true, 0, 0, 127 },
     { 18, "Glass Choir", true, 0, 0, 127 },
     { 19, "Wavetable Pad", true, 0, 0, 127 },
@@ -58,14 +58,14 @@ const Sound sounds[] = {
     { 22, "Chord Pad", false, 0, 0, 127 },
     { 23, "Saw FM Pad", true, 0, 0, 127 },
     { 24, "Drawbar Organ", true, 0, 0, 127 },
-    { 25, "Jazz Organ", true, 0, 0, 127 },
+    { 25, "Jazz Organ", true, -12, 0, 127, 127, 48 }, // at key 36 the 8' outweighs the 16'
     { 26, "Reed Piano", true, 0, 0, 127 },
     { 27, "Bell Piano", true, 0, 0, 127 },
     { 28, "Clav Funk", true, 0, 0, 127 },
     { 29, "Toy Keys", true, 0, 0, 127 },
     { 30, "Cross Fold Keys", true, 0, 0, 127 },
     { 31, "Modal Marimba", false, 0, 48, 127 }, // a struck bar: its strong upper modes make the period ambiguous
-    { 32, "Steel String", true, 0, 0, 127, 0 }, // noise-struck string: octave-ambiguous low, sharp high
+    { 32, "Steel String", true, 0, 0, 127, 0 }, // a noise-struck string: its tuning moves by a few cents from note to note
     { 33, "Harp Pluck", true, 0, 0, 127 },
     { 34, "Tubular Bell", false, 0, 0, 127 },
     { 35, "Kalimba", true, 0, 0, 127 },
@@ -81,9 +81,9 @@ const Sound sounds[] = {
     { 45, "Solo Cello", true, 0, 0, 127, 48 }, // the bowed model takes its octave at key 60
     { 46, "Bowed Glass", false, 0, 0, 127 },
     { 47, "Bowed String", true, 0, 0, 127, 0 }, // bowed by noise: its pitch wanders by several cents
-    { 48, "Ensemble", true, -12, 0, 127 },
+    { 48, "Ensemble", true, 0, 0, 127 },
     { 49, "Tremolo Strings", true, 0, 0, 127 },
-    { 50, "Filter Bank Vox", true, 0, 0, 127 },
+    { 50, "Filter Bank Vox", true, 0, 0, 127, 72 }, // high up the formant bands outweigh the fundamental
     { 51, "Analog Kick", false, 0, 0, 127 },
     { 52, "Snare Model", false, 0, 0, 127 },
     { 53, "Zarni Snare", false, 0, 0, 127 },
