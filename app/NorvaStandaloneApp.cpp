@@ -8,6 +8,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "ui/editor/AppHooks.h"
+
 namespace
 {
 class NorvaStandaloneApp final : public juce::JUCEApplication
@@ -30,10 +32,26 @@ public:
 
     void initialise(const juce::String&) override
     {
+        NorvaAppHooks::openAudioSettings = [] {
+            if (auto* holder = juce::StandalonePluginHolder::getInstance())
+                holder->showAudioSettingsDialog();
+        };
+        // The window shows a strip over the editor while the input is muted
+        // (the processor has an input bus). The editor owns the whole window:
+        // while the window builds its content the holder reports no feedback
+        // risk, so no strip is made; afterwards it reports it again, so the
+        // settings dialog keeps its "Mute audio input" switch. The input
+        // stays muted by default either way.
+        NorvaAppHooks::editorBeingBuilt = [] {
+            if (auto* holder = juce::StandalonePluginHolder::getInstance())
+                holder->processorHasPotentialFeedbackLoop = false;
+        };
         mainWindow = std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
+        mainWindow->pluginHolder->processorHasPotentialFeedbackLoop =
+            mainWindow->pluginHolder->getNumInputChannels() > 0 && mainWindow->pluginHolder->getNumOutputChannels() > 0;
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
     }
@@ -41,6 +59,8 @@ public:
     void shutdown() override
     {
         mainWindow = nullptr;
+        NorvaAppHooks::openAudioSettings = nullptr;
+        NorvaAppHooks::editorBeingBuilt = nullptr;
         appProperties.saveIfNeeded();
     }
 

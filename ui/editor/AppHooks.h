@@ -1,0 +1,12 @@
+#pragma once
+// Commands only the application can carry out, installed by the standalone
+// application at start-up. Left empty elsewhere; the editor hides what needs them.
+struct NorvaAppHooks
+{
+    // Opens the Audio/MIDI settings dialog (device, rates, MIDI inputs, input mute).
+    static inline void (*openAudioSettings)() = nullptr;
+    // Called by the editor's constructor while the main window builds its content:
+    // the application keeps the window's own feedback-guard strip off, so the
+    // editor owns the whole window (the input mute stays in the settings dialog).
+    static inline void (*editorBeingBuilt)() = nullptr;
+};
