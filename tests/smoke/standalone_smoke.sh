@@ -8,12 +8,17 @@
 #  3. The saved state is edited (tempo and master volume) and the app is
 #     started again: after it quits, the state it saves must still hold the
 #     edited values, so the document was restored at start-up.
+#  The editor window is driven with real input: the first start opens the
+#  audio and MIDI settings, the master volume knob is dragged, Ctrl+Z and
+#  Ctrl+Shift+Z undo and redo the drag, the menu bar's View menu switches the
+#  view and the appearance (a screenshot in light and one in dark), and
+#  Ctrl+W closes the window.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
 home=$(mktemp -d)
-export HOME="$home" XDG_CONFIG_HOME="$home/.config"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 jack_pid=""
 cleanup() {
     [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
@@ -25,25 +30,45 @@ settings="$home/.config/Norva V.settings"
 fail() { echo "FAIL: $*"; exit 1; }
 
 start_app() { # log file
+    local t0; t0=$(date +%s%N)
     "$app" > "$1" 2>&1 &
     app_pid=$!
-    if ! "$tool" wait "Norva V" 60; then
+    if ! "$tool" wait "Norva V" 60 > /dev/null; then
         cat "$1"; kill -9 "$app_pid" 2>/dev/null
         fail "the Norva V window did not appear"
     fi
+    echo "window open $(( ($(date +%s%N) - t0) / 1000000 )) ms after start"
 }
 
-quit_app() { # log file
-    "$tool" close "Norva V" 5 || { kill -9 "$app_pid"; fail "could not close the window"; }
+# The editor fills the window from its top-left corner.
+act() { "$tool" act "Norva V" "$@" > /dev/null || fail "input to the window failed: $*"; }
+knob_up() { act drag 16 40 0 -40 sleep 0.2; }
+
+wait_quit() { # log file
     for _ in $(seq 1 150); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$app_pid" 2>/dev/null; then
-        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit after its window was closed"
+        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit"
     fi
     wait "$app_pid"; local rc=$?
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
+}
+
+close_by_key() { # log file
+    act key ctrl+w
+    wait_quit "$1"
+}
+
+saved() { python3 "$here/saved_state.py" check "$settings" "$@" > /dev/null; }
+
+# Mean brightness (0..1) of a screenshot region WxH+X+Y.
+brightness() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:mean]" info:; }
+
+quit_app() { # log file
+    "$tool" close "Norva V" 5 > /dev/null || { kill -9 "$app_pid"; fail "could not close the window"; }
+    wait_quit "$1"
 }
 
 "$tool" atoms
@@ -65,6 +90,9 @@ fi
 
 # --- first run: play, quit ----------------------------------------------------
 start_app "$out/standalone_smoke.log"
+# The first start opens the audio and MIDI settings.
+"$tool" wait "Audio/MIDI Settings" 5 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+"$tool" close "Audio/MIDI Settings" 5 > /dev/null
 sleep 1.5 # past the start-up mute and fade-in
 if [ "$play_check" = yes ]; then
     port=$(jack_lsp 2>/dev/null | grep -m1 ':out_1$')
@@ -87,16 +115,58 @@ fi
 if command -v import >/dev/null 2>&1; then
     import -window root "$out/standalone_smoke.png" 2>/dev/null && echo "screenshot: $out/standalone_smoke.png"
 fi
-quit_app "$out/standalone_smoke.log"
+if "$tool" act "Norva V" sleep 0 > /dev/null 2>&1; then
+    # A knob drag, kept: Ctrl+W closes the window and the app saves it.
+    knob_up
+    close_by_key "$out/standalone_smoke.log"
+    saved masterVolume=160 && fail "the master volume knob did not change the document"
+    input=yes
+else
+    quit_app "$out/standalone_smoke.log"
+    input=no
+    echo "note: this xwindow_tool cannot send input (no XTEST); the editor checks are skipped"
+fi
 [ -f "$settings" ] || fail "no standalone settings file was written"
-python3 "$here/saved_state.py" check "$settings" > /dev/null || fail "no saved processor state after the first run"
+saved || fail "no saved processor state after the first run"
 
 # --- second run: the edited state comes back ------------------------------------
-python3 "$here/saved_state.py" edit "$settings" internalClockTempo=123 masterVolume=201 || fail "cannot edit the saved state"
+python3 "$here/saved_state.py" edit "$settings" internalClockTempo=123 masterVolume=201 inAdvancedView=0 \
+    || fail "cannot edit the saved state"
 start_app "$out/standalone_smoke_2.log"
+"$tool" wait "Audio/MIDI Settings" 1 > /dev/null 2>&1 && fail "the settings window opened again after the first run"
 sleep 1
-quit_app "$out/standalone_smoke_2.log"
-python3 "$here/saved_state.py" check "$settings" internalClockTempo=123 masterVolume=201 \
-    || fail "the document was not restored across the restart"
+if [ "$input" = yes ]; then
+    # Drag, then Ctrl+Z: the drag is undone.
+    knob_up
+    act key ctrl+z
+    # View > Editor View from the menu bar.
+    act click 150 12 sleep 0.4 click 170 114 sleep 0.3
+    import -window root "$out/standalone_smoke_light.png" 2>/dev/null
+    # View > Appearance > Dark.
+    act click 150 12 sleep 0.4 click 170 148 sleep 0.6
+    act click 380 192 sleep 0.8
+    import -window root "$out/standalone_smoke_dark.png" 2>/dev/null && echo "screenshots: $out/standalone_smoke_light.png $out/standalone_smoke_dark.png"
+    light=$(brightness "$out/standalone_smoke_light.png" 600x300+400+300)
+    dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
+    echo "view area brightness: light $light, dark $dark"
+    python3 -c "import sys; sys.exit(0 if $light > 0.6 and $dark < 0.35 else 1)" || fail "the dark appearance was not drawn"
+    close_by_key "$out/standalone_smoke_2.log"
+    grep -q 'name="Appearance" val="2"' "$home/.config/Norva V/NorvaV.xml" || fail "the appearance was not stored"
+    saved inAdvancedView=1 || fail "the View menu did not switch to the editor view"
+else
+    quit_app "$out/standalone_smoke_2.log"
+fi
+saved internalClockTempo=123 masterVolume=201 || fail "the document was not restored across the restart (or Ctrl+Z did not undo)"
+
+if [ "$input" = yes ]; then
+    # --- third run: Ctrl+Shift+Z redoes an undone drag ----------------------------
+    start_app "$out/standalone_smoke_3.log"
+    sleep 1
+    knob_up
+    act key ctrl+z key ctrl+shift+z
+    close_by_key "$out/standalone_smoke_3.log"
+    saved masterVolume=201 && fail "Ctrl+Shift+Z did not redo the knob drag"
+    saved internalClockTempo=123 || fail "the third run lost the restored state"
+fi
 echo "standalone smoke test passed"
 exit 0
