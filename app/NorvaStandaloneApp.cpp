@@ -32,9 +32,16 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // Shown on the next turn of the message loop: the first start asks for
+        // it while the window is still being built.
         NorvaAppHooks::openAudioSettings = [] {
-            if (auto* holder = juce::StandalonePluginHolder::getInstance())
-                holder->showAudioSettingsDialog();
+            juce::MessageManager::callAsync([] {
+                if (auto* holder = juce::StandalonePluginHolder::getInstance())
+                {
+                    holder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*holder);
+                    holder->showAudioSettingsDialog();
+                }
+            });
         };
         // The window shows a strip over the editor while the input is muted
         // (the processor has an input bus). The editor owns the whole window:
@@ -50,8 +57,7 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
-        mainWindow->pluginHolder->processorHasPotentialFeedbackLoop =
-            mainWindow->pluginHolder->getNumInputChannels() > 0 && mainWindow->pluginHolder->getNumOutputChannels() > 0;
+        mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
     }
@@ -83,6 +89,11 @@ public:
     }
 
 private:
+    static bool hasFeedbackRisk(juce::StandalonePluginHolder& holder)
+    {
+        return holder.getNumInputChannels() > 0 && holder.getNumOutputChannels() > 0;
+    }
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };

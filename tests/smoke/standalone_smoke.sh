@@ -115,6 +115,11 @@ fi
 if command -v import >/dev/null 2>&1; then
     import -window root "$out/standalone_smoke.png" 2>/dev/null && echo "screenshot: $out/standalone_smoke.png"
 fi
+if [ -f "$out/standalone_smoke.png" ]; then
+    # The editor owns the whole window: no "input muted" strip over its top.
+    top=$(convert "$out/standalone_smoke.png" -format "%[pixel:p{600,10}]" info:)
+    case "$top" in *250,250,210*) fail "the window shows the input-muted strip over the editor";; esac
+fi
 if "$tool" act "Norva V" sleep 0 > /dev/null 2>&1; then
     # A knob drag, kept: Ctrl+W closes the window and the app saves it.
     knob_up
@@ -128,6 +133,7 @@ else
 fi
 [ -f "$settings" ] || fail "no standalone settings file was written"
 saved || fail "no saved processor state after the first run"
+grep -q 'name="shouldMuteInput" val="1"' "$settings" || fail "the audio input is not muted by default"
 
 # --- second run: the edited state comes back ------------------------------------
 python3 "$here/saved_state.py" edit "$settings" internalClockTempo=123 masterVolume=201 inAdvancedView=0 \
