@@ -23,6 +23,7 @@ struct Window
 {
     explicit Window(bool standalone = true, std::function<void(juce::PropertiesFile&)> presets = {})
     {
+        NOEEditorViews::useStandIns = true;
         processor = std::make_unique<NorvaProcessor>();
         juce::PropertiesFile::Options o;
         o.applicationName = "NorvaV";

@@ -1,5 +1,6 @@
 // The one place that names the classes of the window's views. Each factory
 // and accessor below is the whole contract between the window and a view.
+// Until the real views exist the stand-ins serve in the program too.
 #include "ui/editor/NOEEditorViews.h"
 
 #include "ui/editor/NOEViewPlaceholders.h"
@@ -87,7 +88,7 @@ int scopeSource(juce::Component& scope)
     return s != nullptr ? s->source : 47;
 }
 
-void scopeClear(juce::Component& scope)
+void scopeClear(juce::Component& scope, bool)
 {
     if (auto* s = dynamic_cast<NOEScopePlaceholder*>(&scope))
     {

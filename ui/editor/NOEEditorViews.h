@@ -17,6 +17,11 @@ namespace NOEEditorViews
 {
 constexpr int signalLevelCount = 27;
 
+// When set, every factory returns the plain stand-ins of NOEViewPlaceholders.h
+// (which record what the window asks of them), whatever the real views are.
+// Tests of the window set it.
+inline bool useStandIns = false;
+
 // The editor view (module panels in columns); implements NOEEditorView.
 std::unique_ptr<juce::Component> createAdvancedView(NOEEditor& editor);
 // The matrix view; implements NOEEditorView.
@@ -39,8 +44,9 @@ void scopePushFeedback(juce::Component& scope, const synth_feedback_t& snapshot)
 void scopeSetFocusedModule(juce::Component& scope, metapatch_module_coords_t coords);
 // Value source shown (0..46), or 47 when none.
 int scopeSource(juce::Component& scope);
-// Empties the trace and clears its bipolar and flat state; repaints.
-void scopeClear(juce::Component& scope);
+// Empties the trace and clears its flat state (and its bipolar state when the
+// module behind the source changed); repaints.
+void scopeClear(juce::Component& scope, bool alsoBipolar);
 
 // Signal view: the levels it shows (signalLevelCount floats) and whether
 // live levels have arrived.

@@ -563,7 +563,7 @@ void NorvaProcessorEditor::applyChangeSet(const metapatch_change_set_t& c)
     {
         const int source = NOEEditorViews::scopeSource(*s);
         if (source >= 12 && source <= 27 && isAll(metapatch_section_first_module[METAPATCH_SECTION_MOD] + source - 12))
-            NOEEditorViews::scopeClear(*s);
+            NOEEditorViews::scopeClear(*s, true);
     }
     // 5. Mix levels while no live levels arrived.
     if (c.modules[2] != METAPATCH_CHANGE_NONE || c.modules[3] != METAPATCH_CHANGE_NONE)
@@ -887,7 +887,7 @@ void NorvaProcessorEditor::clearLiveDisplays()
             m->repaint();
         }
     for (auto& s : scopes)
-        NOEEditorViews::scopeClear(*s);
+        NOEEditorViews::scopeClear(*s, false);
     if (bool* live = NOEEditorViews::signalLiveLevelsReceived(*signalView); live != nullptr && *live)
     {
         *live = false;
