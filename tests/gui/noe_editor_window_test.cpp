@@ -825,9 +825,11 @@ TEST(EditorAppearance, SchemesAndRepeatedColour)
     editor_test::saveForViewing(light, "editor_window_light");
     EXPECT_GT(light.getPixelAt(e.viewContainer.getX() + 5, e.viewContainer.getBottom() - 5).getBrightness(), 0.65f);
 
-    // Closing the window hands the default look-and-feel back.
+    // Closing the window hands the default look-and-feel back: popup menus
+    // and dialogs opened later must not draw with a deleted one.
+    const auto* own = e.lookAndFeel.get();
     w.editor = nullptr;
-    EXPECT_NE(nullptr, &juce::LookAndFeel::getDefaultLookAndFeel());
+    EXPECT_NE(own, &juce::LookAndFeel::getDefaultLookAndFeel());
 }
 
 // --- The audio thread with the window open ----------------------------------------------------------------
@@ -857,4 +859,23 @@ TEST(EditorAudio, NoAllocationOnTheAudioPathWithTheWindowOpen)
     }
     EXPECT_EQ(0u, allocations);
     p.releaseResources();
+}
+
+TEST(EditorBank, DelegateRowsOutsideTheBankDoNothing)
+{
+    Window w;
+    auto& e = w.e();
+    const auto record = e.getPatchName(200);
+    EXPECT_EQ(0, record.name[0]);
+    EXPECT_EQ(0, record.colour);
+    EXPECT_EQ(0, e.getPatchName(-1).name[0]);
+    EXPECT_STREQ("(empty)", e.getPatchName(0).name);
+    const auto undo = w.undoCount();
+    e.selectPatch(-1);
+    e.selectPatch(200);
+    e.movePatch(-1, 3);
+    EXPECT_EQ(undo, w.undoCount());
+    e.selectPatch(5);
+    EXPECT_EQ(5, e.getCurrentPatchIndex());
+    EXPECT_EQ(undo + 1, w.undoCount());
 }

@@ -95,7 +95,11 @@ public:
 
     // --- NOEBankComponentDelegate ---
     NOEPatchNameRecord getPatchName(int row) override;
-    void selectPatch(int row) override { processor.loadPatch((uint64_t) juce::jmax(0, row)); }
+    void selectPatch(int row) override
+    {
+        if (row >= 0 && row < SYNTH_BANK_SIZE)
+            processor.loadPatch((uint64_t) row);
+    }
     void bankShowPopupMenuForPatch(int row, const juce::MouseEvent& event) override;
     void movePatch(int from, int to) override;
     juce::String dragPatchOut() override;
