@@ -9,6 +9,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEEditorSettings.h"
 
 namespace
 {
@@ -56,7 +57,9 @@ public:
         mainWindow = std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
+            // The window's own settings (devices, saved state) pass the same
+            // guard as the editor's before JUCE's XML reader sees them.
+            NOESettings::openUserSettings(appProperties), false);
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);

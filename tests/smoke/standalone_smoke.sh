@@ -174,5 +174,15 @@ if [ "$input" = yes ]; then
     saved masterVolume=201 && fail "Ctrl+Shift+Z did not redo the knob drag"
     saved internalClockTempo=123 || fail "the third run lost the restored state"
 fi
+# --- settings files JUCE's XML reader would loop on are set aside ---------------
+bad='<?xml version="1.0"?><PROPERTIES><!-- x -->text</PROPERTIES>'
+printf '%s' "$bad" > "$settings"
+printf '%s' "$bad" > "$home/.config/Norva V/NorvaV.xml"
+start_app "$out/standalone_smoke_4.log"
+"$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
+sleep 0.5
+quit_app "$out/standalone_smoke_4.log"
+[ -f "$settings.unreadable" ] && [ -f "$home/.config/Norva V/NorvaV.xml.unreadable" ] \
+    || fail "unreadable settings files were not set aside"
 echo "standalone smoke test passed"
 exit 0

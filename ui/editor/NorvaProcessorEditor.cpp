@@ -20,9 +20,7 @@ namespace
 const char* const productLogoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="531" height="179" viewBox="0 0 531 179">
 <path fill="#000000" d="M10 169 L10 10 L40 10 L110 120 L110 10 L140 10 L140 169 L110 169 L40 59 L40 169 Z"/>
 <path fill="#000000" d="M170 10 L210 10 L265 140 L320 10 L360 10 L285 169 L245 169 Z"/>
-<rect fill="#000000" x="390" y="10" width="30" height="159"/>
-<rect fill="#000000" x="450" y="10" width="30" height="159"/>
-<rect fill="#000000" x="390" y="139" width="131" height="30"/>
+<circle fill="#000000" cx="445" cy="90" r="36"/>
 </svg>)";
 const char* const textLogoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="433" height="34" viewBox="0 0 433 34">
 <rect fill="#000000" x="0" y="14" width="433" height="6"/>
