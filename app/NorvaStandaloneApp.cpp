@@ -10,6 +10,7 @@
 
 #include "app/QuitSignals.h"
 #include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEEditorSettings.h"
 
 namespace
 {
@@ -33,33 +34,46 @@ public:
 
     void initialise(const juce::String&) override
     {
-        // The native title bar hides the wrapper's options button, and the
-        // mute banner's "Settings..." button goes with the banner: the editor
-        // offers the dialog itself through this hook.
-        NorvaAppHooks::openAudioSettings = &openAudioSettings;
+        // Shown on the next turn of the message loop: the first start asks for
+        // it while the window is still being built.
+        NorvaAppHooks::openAudioSettings = [] {
+            juce::MessageManager::callAsync([] {
+                if (auto* holder = juce::StandalonePluginHolder::getInstance())
+                {
+                    holder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*holder);
+                    holder->showAudioSettingsDialog();
+                }
+            });
+        };
+        // The window shows a strip over the editor while the input is muted
+        // (the processor has an input bus). The editor owns the whole window:
+        // while the window builds its content the holder reports no feedback
+        // risk, so no strip is made; afterwards it reports it again, so the
+        // settings dialog keeps its "Mute audio input" switch. The input
+        // stays muted by default either way.
+        NorvaAppHooks::editorBeingBuilt = [] {
+            if (auto* holder = juce::StandalonePluginHolder::getInstance())
+                holder->processorHasPotentialFeedbackLoop = false;
+        };
         installQuitSignalHandlers([this] { systemRequestedQuit(); });
         mainWindow = std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
+            // The window's own settings (devices, saved state) pass the same
+            // guard as the editor's before JUCE's XML reader sees them.
+            NOESettings::openUserSettings(appProperties), false);
+        mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
     }
 
     void shutdown() override
     {
-        NorvaAppHooks::openAudioSettings = nullptr;
         mainWindow = nullptr;
+        NorvaAppHooks::openAudioSettings = nullptr;
+        NorvaAppHooks::editorBeingBuilt = nullptr;
         appProperties.saveIfNeeded();
         removeQuitSignalHandlers();
-    }
-
-    // The wrapper's Audio/MIDI settings dialog (message thread).
-    static void openAudioSettings()
-    {
-        auto* app = dynamic_cast<NorvaStandaloneApp*>(juce::JUCEApplicationBase::getInstance());
-        if (app != nullptr && app->mainWindow != nullptr)
-            app->mainWindow->pluginHolder->showAudioSettingsDialog();
     }
 
     void systemRequestedQuit() override
@@ -81,6 +95,11 @@ public:
     }
 
 private:
+    static bool hasFeedbackRisk(juce::StandalonePluginHolder& holder)
+    {
+        return holder.getNumInputChannels() > 0 && holder.getNumOutputChannels() > 0;
+    }
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };

@@ -207,15 +207,13 @@ void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest)
     BinaryWrapper::copyXmlToBinary(*synth_state_to_xml(doc), dest);
 }
 
-namespace
-{
 // JUCE 7's XML reader has faults that a corrupt blob can reach: it reads past
 // the end of a text that ends inside a multi-byte UTF-8 sequence or inside an
 // unterminated entity ("&#x" at the end steps over the terminator), and it
 // loops forever on a processing instruction or comment followed by text inside
 // an element. The writer only ever produces well-formed UTF-8, the leading
 // declaration and "&name;" / "&#n;" entities, so any other text is refused.
-bool isSafeForJuceXmlReader(std::string_view text)
+bool synth_xml_text_is_safe(std::string_view text)
 {
     if (!juce::CharPointer_UTF8::isValidString(text.data(), (int) text.size()))
         return false;
@@ -239,7 +237,6 @@ bool isSafeForJuceXmlReader(std::string_view text)
     }
     return true;
 }
-} // namespace
 
 bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out)
 {
@@ -257,7 +254,7 @@ bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t&
     // The text ends at its length or at its first NUL, as JUCE would read it.
     const size_t length = strnlen(text, (size_t) std::min((int) stored, sizeInBytes - 8));
     const std::string_view xmlText(text, length);
-    if (!isSafeForJuceXmlReader(xmlText))
+    if (!synth_xml_text_is_safe(xmlText))
         return false;
     auto xml = juce::parseXML(juce::String::fromUTF8(text, (int) length));
     if (xml == nullptr || !xml->hasTagName("State"))

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <string_view>
 
 // Builds the "State" tree of the whole document.
 std::unique_ptr<juce::XmlElement> synth_state_to_xml(const synth_document_t& doc);
@@ -13,6 +14,10 @@ std::unique_ptr<juce::XmlElement> synth_state_to_xml(const synth_document_t& doc
 // default document, so parts the state omits come back as defaults.
 // Returns false, changing nothing, when the root is not a "State" element.
 bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc);
+
+// Whether JUCE's XML reader can read this text without running into its
+// faults (reads past the end, endless loops); text it could trip over is refused.
+bool synth_xml_text_is_safe(std::string_view text);
 
 // The binary-wrapped form ("VC2!" magic, length, UTF-8 XML, NUL).
 void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest);

@@ -8,17 +8,19 @@
 #  3. The saved state is edited (tempo and master volume) and the app is
 #     started again: after it quits, the state it saves must still hold the
 #     edited values, so the document was restored at start-up.
-#  4. With the audio input unmuted (no mute banner, so no banner button), the
-#     patch is renamed in the running app and the app is killed with SIGTERM:
-#     it must quit cleanly and save the new name. Started again, its own
-#     Settings button opens the Audio/MIDI settings dialog, and SIGINT (with
-#     the dialog open) quits it with the name still in the saved state.
+#  The editor window is driven with real input: the first start opens the
+#  audio and MIDI settings, the master volume knob is dragged, Ctrl+Z and
+#  Ctrl+Shift+Z undo and redo the drag, the menu bar's View menu switches the
+#  view and the appearance (a screenshot in light and one in dark), and
+#  Ctrl+W closes the window.
+#  With the audio input unmuted, a knob edit survives SIGTERM, and Ctrl+,
+#  opens the Audio/MIDI settings after a restart; SIGINT quits cleanly.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
 home=$(mktemp -d)
-export HOME="$home" XDG_CONFIG_HOME="$home/.config"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 jack_pid=""
 cleanup() {
     [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
@@ -30,29 +32,45 @@ settings="$home/.config/Norva V.settings"
 fail() { echo "FAIL: $*"; exit 1; }
 
 start_app() { # log file
+    local t0; t0=$(date +%s%N)
     "$app" > "$1" 2>&1 &
     app_pid=$!
-    if ! "$tool" wait "Norva V" 60; then
+    if ! "$tool" wait "Norva V" 60 > /dev/null; then
         cat "$1"; kill -9 "$app_pid" 2>/dev/null
         fail "the Norva V window did not appear"
     fi
+    echo "window open $(( ($(date +%s%N) - t0) / 1000000 )) ms after start"
 }
 
-quit_app() { # log file [signal]
-    if [ $# -gt 1 ]; then
-        kill -"$2" "$app_pid" || fail "could not send SIG$2"
-    else
-        "$tool" close "Norva V" 5 || { kill -9 "$app_pid"; fail "could not close the window"; }
-    fi
+# The editor fills the window from its top-left corner.
+act() { "$tool" act "Norva V" "$@" > /dev/null || fail "input to the window failed: $*"; }
+knob_up() { act drag 16 40 0 -40 sleep 0.2; }
+
+wait_quit() { # log file
     for _ in $(seq 1 150); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$app_pid" 2>/dev/null; then
-        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit (${2:-window closed})"
+        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit"
     fi
     wait "$app_pid"; local rc=$?
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
+}
+
+close_by_key() { # log file
+    act key ctrl+w
+    wait_quit "$1"
+}
+
+saved() { python3 "$here/saved_state.py" check "$settings" "$@" > /dev/null; }
+
+# Mean brightness (0..1) of a screenshot region WxH+X+Y.
+brightness() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:mean]" info:; }
+
+quit_app() { # log file
+    "$tool" close "Norva V" 5 > /dev/null || { kill -9 "$app_pid"; fail "could not close the window"; }
+    wait_quit "$1"
 }
 
 "$tool" atoms
@@ -74,6 +92,9 @@ fi
 
 # --- first run: play, quit ----------------------------------------------------
 start_app "$out/standalone_smoke.log"
+# The first start opens the audio and MIDI settings.
+"$tool" wait "Audio/MIDI Settings" 5 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+"$tool" close "Audio/MIDI Settings" 5 > /dev/null
 sleep 1.5 # past the start-up mute and fade-in
 if [ "$play_check" = yes ]; then
     port=$(jack_lsp 2>/dev/null | grep -m1 ':out_1$')
@@ -96,44 +117,94 @@ fi
 if command -v import >/dev/null 2>&1; then
     import -window root "$out/standalone_smoke.png" 2>/dev/null && echo "screenshot: $out/standalone_smoke.png"
 fi
-quit_app "$out/standalone_smoke.log"
+if [ -f "$out/standalone_smoke.png" ]; then
+    # The editor owns the whole window: no "input muted" strip over its top.
+    top=$(convert "$out/standalone_smoke.png" -format "%[pixel:p{600,10}]" info:)
+    case "$top" in *250,250,210*) fail "the window shows the input-muted strip over the editor";; esac
+fi
+if "$tool" act "Norva V" sleep 0 > /dev/null 2>&1; then
+    # A knob drag, kept: Ctrl+W closes the window and the app saves it.
+    knob_up
+    close_by_key "$out/standalone_smoke.log"
+    saved masterVolume=160 && fail "the master volume knob did not change the document"
+    input=yes
+else
+    quit_app "$out/standalone_smoke.log"
+    input=no
+    echo "note: this xwindow_tool cannot send input (no XTEST); the editor checks are skipped"
+fi
 [ -f "$settings" ] || fail "no standalone settings file was written"
-python3 "$here/saved_state.py" check "$settings" > /dev/null || fail "no saved processor state after the first run"
+saved || fail "no saved processor state after the first run"
+grep -q 'name="shouldMuteInput" val="1"' "$settings" || fail "the audio input is not muted by default"
 
 # --- second run: the edited state comes back ------------------------------------
-python3 "$here/saved_state.py" edit "$settings" internalClockTempo=123 masterVolume=201 || fail "cannot edit the saved state"
+python3 "$here/saved_state.py" edit "$settings" internalClockTempo=123 masterVolume=201 inAdvancedView=0 \
+    || fail "cannot edit the saved state"
 start_app "$out/standalone_smoke_2.log"
+"$tool" wait "Audio/MIDI Settings" 1 > /dev/null 2>&1 && fail "the settings window opened again after the first run"
 sleep 1
-quit_app "$out/standalone_smoke_2.log"
-python3 "$here/saved_state.py" check "$settings" internalClockTempo=123 masterVolume=201 \
-    || fail "the document was not restored across the restart"
-
-# --- third and fourth runs: input unmuted, an edit, SIGTERM; settings reachable ---
-if ! "$tool" xtest; then
-    echo "note: this xwindow_tool has no XTEST; the edit and settings checks are skipped"
+if [ "$input" = yes ]; then
+    # Drag, then Ctrl+Z: the drag is undone.
+    knob_up
+    act key ctrl+z
+    # View > Editor View from the menu bar.
+    act click 150 12 sleep 0.4 click 170 114 sleep 0.3
+    import -window root "$out/standalone_smoke_light.png" 2>/dev/null
+    # View > Appearance > Dark.
+    act click 150 12 sleep 0.4 click 170 148 sleep 0.6
+    act click 380 192 sleep 0.8
+    import -window root "$out/standalone_smoke_dark.png" 2>/dev/null && echo "screenshots: $out/standalone_smoke_light.png $out/standalone_smoke_dark.png"
+    light=$(brightness "$out/standalone_smoke_light.png" 600x300+400+300)
+    dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
+    echo "view area brightness: light $light, dark $dark"
+    python3 -c "import sys; sys.exit(0 if $light > 0.6 and $dark < 0.35 else 1)" || fail "the dark appearance was not drawn"
+    close_by_key "$out/standalone_smoke_2.log"
+    grep -q 'name="Appearance" val="2"' "$home/.config/Norva V/NorvaV.xml" || fail "the appearance was not stored"
+    saved inAdvancedView=1 || fail "the View menu did not switch to the editor view"
 else
-    python3 "$here/saved_state.py" setting "$settings" shouldMuteInput 0 || fail "cannot unmute the input"
+    quit_app "$out/standalone_smoke_2.log"
+fi
+saved internalClockTempo=123 masterVolume=201 || fail "the document was not restored across the restart (or Ctrl+Z did not undo)"
+
+if [ "$input" = yes ]; then
+    # --- third run: Ctrl+Shift+Z redoes an undone drag ----------------------------
     start_app "$out/standalone_smoke_3.log"
     sleep 1
-    # No banner while unmuted: the editor fills the window, the patch name in
-    # the middle above the keyboard, the Settings button at its top right.
-    "$tool" click "Norva V" 450 205 2 2>/dev/null || fail "cannot double-click the patch name"
-    sleep 0.5
-    "$tool" type "Norva V" "smoke edit" > /dev/null || fail "cannot type the new name"
-    sleep 1 # the app reads its X events before the signal's quit
-    quit_app "$out/standalone_smoke_3.log" TERM
-    python3 "$here/saved_state.py" check "$settings" "CurrentPatch.name=smoke edit" \
-        || { cat "$out/standalone_smoke_3.log"; fail "the edit was not saved when the app got SIGTERM"; }
-
-    start_app "$out/standalone_smoke_4.log"
-    sleep 1
-    "$tool" click "Norva V" 840 t23 1 2>/dev/null || fail "cannot click the Settings button"
-    "$tool" wait "Audio/MIDI Settings" 20 > /dev/null \
-        || { cat "$out/standalone_smoke_4.log"; fail "the Settings button did not open the Audio/MIDI settings"; }
-    command -v import >/dev/null 2>&1 && import -window root "$out/standalone_smoke_settings.png" 2>/dev/null
-    quit_app "$out/standalone_smoke_4.log" INT
-    python3 "$here/saved_state.py" check "$settings" "CurrentPatch.name=smoke edit" \
-        || fail "the edit was not restored across the restart"
+    knob_up
+    act key ctrl+z key ctrl+shift+z
+    close_by_key "$out/standalone_smoke_3.log"
+    saved masterVolume=201 && fail "Ctrl+Shift+Z did not redo the knob drag"
+    saved internalClockTempo=123 || fail "the third run lost the restored state"
 fi
+if [ "$input" = yes ]; then
+    # --- input unmuted: an edit survives SIGTERM; the settings stay reachable ---
+    python3 "$here/saved_state.py" setting "$settings" shouldMuteInput 0 || fail "cannot unmute the input"
+    python3 "$here/saved_state.py" edit "$settings" masterVolume=100 || fail "cannot edit the saved state"
+    start_app "$out/standalone_smoke_5.log"
+    sleep 1
+    knob_up
+    sleep 1 # the app reads its X events before the signal's quit
+    kill -TERM "$app_pid" || fail "could not send SIGTERM"
+    wait_quit "$out/standalone_smoke_5.log"
+    saved masterVolume=100 && fail "the knob edit was not saved when the app got SIGTERM"
+    start_app "$out/standalone_smoke_6.log"
+    sleep 1
+    act key ctrl+comma
+    "$tool" wait "Audio/MIDI Settings" 20 > /dev/null \
+        || { cat "$out/standalone_smoke_6.log"; fail "Ctrl+, did not open the Audio/MIDI settings with the input unmuted"; }
+    kill -INT "$app_pid" || fail "could not send SIGINT"
+    wait_quit "$out/standalone_smoke_6.log"
+    saved masterVolume=100 && fail "the SIGTERM edit was not restored across the restart"
+fi
+# --- settings files JUCE's XML reader would loop on are set aside ---------------
+bad='<?xml version="1.0"?><PROPERTIES><!-- x -->text</PROPERTIES>'
+printf '%s' "$bad" > "$settings"
+printf '%s' "$bad" > "$home/.config/Norva V/NorvaV.xml"
+start_app "$out/standalone_smoke_4.log"
+"$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
+sleep 0.5
+quit_app "$out/standalone_smoke_4.log"
+[ -f "$settings.unreadable" ] && [ -f "$home/.config/Norva V/NorvaV.xml.unreadable" ] \
+    || fail "unreadable settings files were not set aside"
 echo "standalone smoke test passed"
 exit 0

@@ -13,9 +13,16 @@
 //   xwindow_tool xtest                       exits 0 when press, click and type are available
 //   xwindow_tool type "<title>" <text>       types the text (letters, digits, spaces) and Return
 //                                            into the window that has the keyboard focus
+//   xwindow_tool act "<title>" <action>...   plays input into the window, coordinates from its
+//                                            top-left corner:
+//                                              click X Y | drag X Y DX DY | key SPEC | sleep SECONDS
+//                                            SPEC is an X key name with optional "ctrl+" and
+//                                            "shift+" prefixes, e.g. ctrl+shift+z, Down, Return
+//   xwindow_tool size "<title>"              prints the window's width and height
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #ifdef NORVA_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #endif
@@ -26,6 +33,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 static Window findByTitle(Display* d, Window w, const std::string& title)
 {
@@ -171,6 +179,111 @@ int main(int argc, char** argv)
         XCloseDisplay(d);
         return 3;
 #endif
+    }
+    else if (cmd == "act")
+    {
+#ifdef NORVA_HAVE_XTEST
+        const auto toRoot = [&](int x, int y) {
+            int rx = 0, ry = 0;
+            Window child;
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+            return std::pair<int, int>(rx, ry);
+        };
+        const auto pause = [&](int ms) {
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        };
+        const auto moveTo = [&](int x, int y) {
+            const auto [rx, ry] = toRoot(x, y);
+            XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+            pause(60);
+        };
+        for (int i = 3; i < argc; ++i)
+        {
+            const std::string a = argv[i];
+            if (a == "click" && i + 2 < argc)
+            {
+                moveTo(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
+                XTestFakeButtonEvent(d, 1, True, CurrentTime);
+                pause(80);
+                XTestFakeButtonEvent(d, 1, False, CurrentTime);
+                pause(150);
+                i += 2;
+            }
+            else if (a == "drag" && i + 4 < argc)
+            {
+                const int x = std::atoi(argv[i + 1]), y = std::atoi(argv[i + 2]);
+                const int dx = std::atoi(argv[i + 3]), dy = std::atoi(argv[i + 4]);
+                moveTo(x, y);
+                XTestFakeButtonEvent(d, 1, True, CurrentTime);
+                pause(80);
+                for (int step = 1; step <= 10; ++step)
+                    moveTo(x + dx * step / 10, y + dy * step / 10);
+                XTestFakeButtonEvent(d, 1, False, CurrentTime);
+                pause(150);
+                i += 4;
+            }
+            else if (a == "key" && i + 1 < argc)
+            {
+                std::string spec = argv[++i];
+                bool ctrl = false, shift = false;
+                for (;;)
+                {
+                    if (spec.rfind("ctrl+", 0) == 0)
+                        ctrl = true, spec = spec.substr(5);
+                    else if (spec.rfind("shift+", 0) == 0)
+                        shift = true, spec = spec.substr(6);
+                    else
+                        break;
+                }
+                const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(spec.c_str()));
+                const KeyCode ctrlCode = XKeysymToKeycode(d, XK_Control_L);
+                const KeyCode shiftCode = XKeysymToKeycode(d, XK_Shift_L);
+                if (code == 0)
+                {
+                    std::fprintf(stderr, "unknown key %s\n", spec.c_str());
+                    XCloseDisplay(d);
+                    return 2;
+                }
+                if (ctrl)
+                    XTestFakeKeyEvent(d, ctrlCode, True, CurrentTime);
+                if (shift)
+                    XTestFakeKeyEvent(d, shiftCode, True, CurrentTime);
+                pause(40);
+                XTestFakeKeyEvent(d, code, True, CurrentTime);
+                pause(40);
+                XTestFakeKeyEvent(d, code, False, CurrentTime);
+                pause(40);
+                if (shift)
+                    XTestFakeKeyEvent(d, shiftCode, False, CurrentTime);
+                if (ctrl)
+                    XTestFakeKeyEvent(d, ctrlCode, False, CurrentTime);
+                pause(200);
+            }
+            else if (a == "sleep" && i + 1 < argc)
+            {
+                pause((int) (std::atof(argv[++i]) * 1000.0));
+            }
+            else
+            {
+                std::fprintf(stderr, "bad action %s\n", a.c_str());
+                XCloseDisplay(d);
+                return 2;
+            }
+        }
+#else
+        std::fprintf(stderr, "act needs the XTEST extension\n");
+        XCloseDisplay(d);
+        return 3;
+#endif
+    }
+    else if (cmd == "size")
+    {
+        XWindowAttributes attrs;
+        XGetWindowAttributes(d, w, &attrs);
+        std::printf("%d %d\n", attrs.width, attrs.height);
+        XCloseDisplay(d);
+        return 0;
     }
     else if (cmd == "close")
     {

@@ -1,6 +1,7 @@
 // norva_soak: plays many patches through the real processor with random MIDI
 // and checks the engine as a whole: no non-finite sample, no runaway level,
-// no heap call on the audio path, no block slower than its own duration.
+// no heap call on the audio path, no block that costs more CPU time than
+// its own duration.
 //
 //   norva_soak [--patches N] [--seconds S] [--seed N] [--only I] [--out DIR]
 //              [--peak-db DB] [--fail-slow] [--quiet]
@@ -29,7 +30,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,15 @@ std::vector<MidiEvent> makeMidi(std::mt19937& rng, int64_t frames, double rate, 
 // ---------------------------------------------------------------------------
 // One patch
 // ---------------------------------------------------------------------------
+// CPU time of the calling thread: what a block costs on one core, whatever
+// else the machine is doing (wall-clock time would count preemption).
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
 struct Result
 {
     uint64_t nonFinite = 0;
@@ -265,10 +275,13 @@ struct Result
     double meanBlockRatio = 0.0;
 };
 
-Result play(NorvaProcessor& p, const metapatch_patch_t& patch, const std::vector<MidiEvent>& midi, double rate,
+Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const metapatch_patch_t& patch, const std::vector<MidiEvent>& midi, double rate,
             int block, int64_t frames, int mode, bool countHeap)
 {
     Result r;
+    // Every patch starts from the same document: tuning dumps and program
+    // changes of the previous patch must not carry over.
+    p.setStateInformation(initialState.getData(), (int) initialState.getSize());
     {
         p.documentLock.lock();
         p.document.polyMode = (uint8_t) mode;
@@ -309,13 +322,13 @@ Result play(NorvaProcessor& p, const metapatch_patch_t& patch, const std::vector
         }
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         if (countHeap)
             norva::tools::heap_calls_begin();
         p.processBlock(buffer, mb);
         if (countHeap)
             r.heapCalls += norva::tools::heap_calls_end();
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double took = threadSeconds() - t0;
         const double ratio = took / std::max((double) n / rate, engineBlockSeconds);
         r.slowestBlockRatio = std::max(r.slowestBlockRatio, ratio);
         total += ratio;
@@ -376,6 +389,8 @@ int main(int argc, char** argv)
     juce::File(o.out).createDirectory();
     auto processor = std::make_unique<NorvaProcessor>();
     processor->outputStage = NorvaProcessor::OutputStage::never;
+    juce::MemoryBlock initialState;
+    processor->getStateInformation(initialState);
     std::vector<metapatch_patch_t> factory(200);
     metapatch_load_factory_bank(factory.data());
 
@@ -408,7 +423,7 @@ int main(int argc, char** argv)
         const int64_t frames = (int64_t) (o.seconds * rate);
         const std::vector<MidiEvent> midi = makeMidi(rng, frames, rate, mode);
 
-        const Result r = play(*processor, patch, midi, rate, block, frames, mode, countHeap);
+        const Result r = play(*processor, initialState, patch, midi, rate, block, frames, mode, countHeap);
         ++played;
         const float peakDb = r.peak > 0.0f ? 20.0f * std::log10(r.peak) : -200.0f;
         const char* why = r.nonFinite > 0          ? "non-finite samples"

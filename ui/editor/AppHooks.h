@@ -5,4 +5,8 @@ struct NorvaAppHooks
 {
     // Opens the Audio/MIDI settings dialog (device, rates, MIDI inputs, input mute).
     static inline void (*openAudioSettings)() = nullptr;
+    // Called by the editor's constructor while the main window builds its content:
+    // the application keeps the window's own feedback-guard strip off, so the
+    // editor owns the whole window (the input mute stays in the settings dialog).
+    static inline void (*editorBeingBuilt)() = nullptr;
 };

@@ -1,27 +1,226 @@
 #pragma once
-
+// The program's one window: toolbar, bank list, scopes, signal view, the
+// editor and matrix views, status bar with meters and load meter, on-screen
+// keyboard and the in-window menu bar. It implements the editor interfaces
+// for every component, runs the edit path with its undo grouping, reacts to
+// the processor's notifications, drives the live feedback and applies the
+// user settings. Message thread only.
 #include "processor/NorvaProcessor.h"
+#include "ui/components/NOEEditorInterfaces.h"
+#include "ui/components/NOELookAndFeel.h"
+#include "ui/components/NOEParamComponent.h"
+#include "ui/components/NOEStatusBarComponent.h"
+#include "ui/components/NOEToolbarButton.h"
+#include "ui/components/NOEToolbarKnob.h"
+#include "ui/editor/NOEEditorCommands.h"
 
-// Placeholder editor until the real editor window is built: the current
-// patch's name (double-click to rename it), an on-screen keyboard wired to the
-// processor's keyboard state and, in the standalone application, a button for
-// the Audio/MIDI settings.
-class NorvaProcessorEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <memory>
+
+class NorvaProcessorEditor : public juce::AudioProcessorEditor,
+                             public NOEShared,
+                             public juce::ApplicationCommandTarget,
+                             public juce::MenuBarModel,
+                             public NOEEditor,
+                             public NOEBankComponentDelegate,
+                             public juce::ChangeListener,
+                             public juce::FileDragAndDropTarget
 {
 public:
+    struct Options
+    {
+        bool standalone = juce::JUCEApplicationBase::isStandaloneApp();
+        // Never attach OpenGL (tests, and machines without it).
+        bool softwareRendererOnly = false;
+    };
+
     explicit NorvaProcessorEditor(NorvaProcessor&);
+    NorvaProcessorEditor(NorvaProcessor&, const Options&);
     ~NorvaProcessorEditor() override;
 
+    // --- juce::Component ---
+    void lookAndFeelChanged() override;
     void paint(juce::Graphics&) override;
+    void paintOverChildren(juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
-private:
+    // --- juce::ApplicationCommandTarget ---
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>&) override;
+    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform(const InvocationInfo&) override;
+
+    // --- juce::MenuBarModel ---
+    juce::StringArray getMenuBarNames() override { return NOECommands::menuBarNames(); }
+    juce::PopupMenu getMenuForIndex(int index, const juce::String& name) override;
+    void menuItemSelected(int, int) override {}
+
+    // --- juce::ChangeListener ---
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
+    // --- juce::FileDragAndDropTarget (bank files; the import belongs to the bank commands) ---
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    // --- NOEShared ---
+    juce::PropertiesFile& getSettings() override;
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    juce::MenuBarModel& getMenuBarModel() override { return *this; }
+    void applyAppearance() override;
+    void setPatchColour(int colour) override;
+
+    // --- NOEEditor ---
+    void showStatusMessage(const juce::String& name, const juce::String& description) override;
+    void clearStatusMessage() override;
+    const metapatch_patch_t* getCurrentPatch() override { return &processor.document.currentPatch; }
+    int getCurrentPatchIndex() override { return (int) processor.document.bankIndex; }
+    void setSelectedModule(metapatch_module_coords_t coords) override;
+    void editPatch(const metapatch_edit_t& edit) override;
+    void setSuppressUndo(bool suppress) override { undoSuppressed = suppress; }
+    void copyModule(metapatch_module_coords_t coords) override;
+    bool pasteModule(metapatch_module_coords_t coords) override;
+    bool canCopyModule(metapatch_module_coords_t coords) override;
+    bool canPasteModule(metapatch_module_coords_t coords) override;
+    void beginParameterGesture(metapatch_param_coords_t coords) override { processor.beginHostGesture(coords); }
+    void notifyHostParameterChanged(metapatch_param_coords_t coords) override { processor.notifyHostOfChange(coords); }
+    void endParameterGesture(metapatch_param_coords_t coords) override { processor.endHostGesture(coords); }
+    void setTemporaryMonitorPoint(int point) override;
+    bool addMidiMappingItems(juce::PopupMenu& menu, synth_source_t source, bool withHeader,
+                             const juce::String& title) override;
+    void setMatrixAlternate(bool alternate) override { processor.document.simpleMatrixIsAlternate = alternate ? 1 : 0; }
+    bool isMatrixAlternate() override { return processor.document.simpleMatrixIsAlternate != 0; }
+
+    // --- NOEBankComponentDelegate ---
+    NOEPatchNameRecord getPatchName(int row) override;
+    void selectPatch(int row) override
+    {
+        if (row >= 0 && row < SYNTH_BANK_SIZE)
+            processor.loadPatch((uint64_t) row);
+    }
+    void bankShowPopupMenuForPatch(int row, const juce::MouseEvent& event) override;
+    void movePatch(int from, int to) override;
+    juce::String dragPatchOut() override;
+
+    // --- Window operations ---
+    void rebuildView();
+    void updateViewMode();
+    void updateSelection();
+    void updateMonitorButton();
+    void applyChangeSet(const metapatch_change_set_t& changes);
+    void onEditFlushTimer();
+    void onProcessorParameterChanged(metapatch_param_coords_t coords);
+    void updateHistoryButtons();
+    void onPatchReplacedTimer();
+    void onBankChangedTimer();
+    void updateToolbarState();
+    void updateTempoButton();
+    void updateTuningButton();
+    void applyFeedbackSpeed();
+    void onFeedbackTimer();
+    void clearLiveDisplays();
+    void setAppearance(int value);
+    void setFeedbackSpeed(int value);
+    void applyRendererSetting();
+    void openSettings();
+    void onViewButtonClicked();
+    void onAudioSettingsButtonClicked();
+    void onMasterVolumeChanged(uint8_t value, bool beginsGesture);
+    bool invokeCommand(int id);
+
+    // Command bodies that belong to the patch, bank, clipboard, dialog and
+    // toolbar-menu work (NorvaProcessorEditor_actions.cpp).
+    void importBank();
+    void exportBank();
+    void resetBank(bool toFactory);
+    void importToCurrentPatch();
+    void exportCurrentPatch();
+    void renameCurrentPatch();
+    void saveCurrentPatch();
+    void copyPatchToClipboard();
+    void pastePatchFromClipboard();
+    void autofillMatrix();
+    void unmapMatrix();
+    void compactifyPatch();
+    void randomizePatch();
+    void resetPatch();
+    void showAboutDialog();
+    void showManual();
+    void showToolbarMenu(int button);
+
+    // Toolbar items, in toolbar order after the knob.
+    enum ToolbarItem
+    {
+        previousPatchButton, nextPatchButton, savePatchButton, viewButton, undoButton, redoButton, copyPatchButton,
+        pastePatchButton, resetPatchButton, randomizePatchButton, midiModeButton, polyphonyButton, tuningButton,
+        tempoButton, monitorButton, midiMappingsButton, audioSettingsButton, manualButton, toolbarButtonCount
+    };
+    enum MeterItem { meterPB, meterV, meterA, meterB, meterC, meterD, meterCount };
+
+    NOECommands::Platform platform() const;
+    NOECommands::LiveState liveState();
+
+    class EditorViewContainer : public juce::Component
+    {
+    public:
+        void resized() override
+        {
+            for (auto* c : getChildren())
+                c->setBounds(getLocalBounds());
+        }
+    };
+
     NorvaProcessor& processor;
-    juce::Label patchName;
-    juce::TextButton audioSettings{ "Settings..." };
-    juce::MidiKeyboardComponent keyboard;
+    const Options options;
+    std::unique_ptr<NOELookAndFeel> lookAndFeel;
+    std::unique_ptr<juce::Drawable> textLogo, productLogo;
+    juce::Colour logoColour{ 0xff000000 };
+    juce::ApplicationCommandManager commandManager;
+    int patchColour = 0;
+    EditorViewContainer viewContainer;
+    std::unique_ptr<juce::Component> advancedView, simpleView, bankList;
+    NOEStatusBarComponent statusBar;
+    juce::Component statusSpacer;
+    NOEStatusBarComponent toolbar;
+    std::array<std::unique_ptr<NOEToolbarButton>, toolbarButtonCount> buttons;
+    NOEToolbarKnob volumeKnob{ *this };
+    juce::MenuBarComponent menuBar;
+    std::array<std::unique_ptr<NOEValueMeterComponent>, meterCount> meters;
+    NOECPULoadComponent loadMeter{ *this };
+    std::array<std::unique_ptr<juce::Component>, 2> scopes;
+    std::unique_ptr<juce::Component> signalView;
+    std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
+    NOETimer layoutTimer, editFlushTimer, feedbackTimer, patchReplacedTimer, bankChangedTimer;
+    metapatch_module_coords_t selectedModule{ 0, 0 };
+    metapatch_change_set_t pendingChanges{};
+    synth_feedback_frame_t feedback{};
+    struct ModuleClipboard
+    {
+        uint8_t bytes[32] = {};
+        uint8_t section = 0, count = 0;
+        bool valid = false;
+    } moduleClipboard;
+    int toolbarMonitorPoint = SYNTH_MONITOR_NONE;
+    int temporaryMonitorPoint = SYNTH_MONITOR_NONE;
+    bool undoSuppressed = false;
+    bool mainMenuInstalled = false;
+    std::unique_ptr<juce::OpenGLContext> openGLContext;
+
+    // Counters for tests and diagnostics.
+    int layoutPasses = 0, appearanceApplications = 0, settingsOpened = 0;
+
+private:
+    void buildToolbar();
+    void buildStatusBar();
+    void refreshBankList(bool scroll);
+    int effectiveMonitorPoint() const;
+    void refreshSignalBlocks(const metapatch_change_set_t& c, const metapatch_patch_t& patch);
+    void refreshHostParameters(const metapatch_change_set_t& c);
+    void setMixLevelsFromPatch(bool onlyWhenChanged);
+
+    juce::Component::SafePointer<juce::Component> keyListenerHost;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NorvaProcessorEditor)
 };

@@ -1,0 +1,48 @@
+#include "ui/editor/NOEEditorLayout.h"
+
+#include <algorithm>
+
+NOEWindowLayout computeWindowLayout(int w, int h, bool menuBar, bool keyboard)
+{
+    using std::max;
+    using std::min;
+    NOEWindowLayout L;
+    w = max(0, w);
+    int H = max(0, h);
+    int top = 0;
+    if (menuBar)
+    {
+        const int m = min(H, 24);
+        L.menuBar = { 0, 0, w, m };
+        H -= m;
+        const int b = min(w, 200);
+        L.textLogo = { w + 4 - b - (200 - b) / 2, (m - 18) / 2 + 4, 192, 10 };
+        top = m;
+    }
+    if (keyboard)
+    {
+        const int k = min(H, 48);
+        H -= k;
+        L.keyboard = { 0, top + H, w, k };
+    }
+    const int s = min(H, 24);
+    H -= s;
+    L.statusBar = { 0, top + H, w, s };
+    const int t = min(H, 32);
+    L.toolbar = { 0, top, w, t };
+    const int y0 = top + t;
+    H -= t;
+    const int l = min(w, 94);
+    L.productLogo = { w - l + 4, top + 4, max(0, l - 8), max(0, t - 8) };
+    const int b = min(w, 194);
+    L.bankList = { 0, y0, b, H };
+    const int R = w - b;
+    const int v = min(H, 80);
+    const int r = min(R, 200);
+    const int s1 = min(H, 40);
+    L.scope1 = { w - r, y0, r, s1 };
+    L.scope2 = { w - r, y0 + s1, r, v - s1 };
+    L.signalView = { b, y0, R - r, v };
+    L.viewContainer = { b, y0 + v, R, H - v };
+    return L;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Geometry of the editor window for a given size, and the small rules of the
+// live feedback, as plain functions.
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+
+struct NOEWindowLayout
+{
+    juce::Rectangle<int> menuBar, textLogo, keyboard, statusBar, toolbar, productLogo, bankList, scope1, scope2,
+        signalView, viewContainer;
+};
+
+// w x h window; menuBar: the in-window menu bar is shown; keyboard: the
+// on-screen keyboard exists. Each part is cut down when the window is too
+// small; no part gets a negative size.
+NOEWindowLayout computeWindowLayout(int w, int h, bool menuBar, bool keyboard);
+
+namespace NOEFeedback
+{
+// Display values come from the audio thread: anything that is not finite is
+// ignored, and finite values are held inside a range where every later
+// conversion to an integer is defined.
+constexpr float displayLimit = 1000.0f;
+inline bool usable(float v)
+{
+    return std::isfinite(v);
+}
+inline float clampForDisplay(float v)
+{
+    return v < -displayLimit ? -displayLimit : (v > displayLimit ? displayLimit : v);
+}
+
+// A signal level is replaced when its value in tenths (computed in float and
+// truncated) moves by 2 or more from the shown one. Returns whether shown changed.
+inline bool updateLevel(float& shown, float incoming)
+{
+    if (!usable(incoming))
+        return false;
+    const float v = clampForDisplay(incoming);
+    const int a = (int) (v * 10.0f);
+    const int b = (int) (clampForDisplay(shown) * 10.0f);
+    if (a - b < 2 && b - a < 2)
+        return false;
+    shown = v;
+    return true;
+}
+} // namespace NOEFeedback

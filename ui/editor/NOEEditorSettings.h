@@ -1,0 +1,29 @@
+#pragma once
+// The editor's keys in the user settings file, their defaults, the feedback
+// rate they choose, and the guarded opening of the file.
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace NOESettings
+{
+inline constexpr const char* appearance = "Appearance";                  // int, 0 automatic
+inline constexpr const char* feedbackSpeed = "FeedbackSpeed";            // int, 0 real time
+inline constexpr const char* useSoftwareRenderer = "UseSoftwareRenderer"; // bool, false
+inline constexpr const char* freezeWhenInactive = "FeedbackFreezeWhenInactive"; // bool, false
+inline constexpr const char* didFirstRun = "DidFirstRun";               // bool, false
+
+// Feedback tick period for a "FeedbackSpeed" value: 30 ms for 0, 100 ms for
+// any other value below 2, 0 (off) for 2 or more.
+constexpr int feedbackIntervalMs(int speed)
+{
+    return speed == 0 ? 30 : (speed < 2 ? 100 : 0);
+}
+
+// Opens the user settings of `properties`. A file that JUCE's XML reader
+// could trip over (the faults the state restore guards against) is moved
+// aside as "<name>.unreadable" first, so the settings start from defaults.
+// Returns the settings file (never null while the storage parameters are set).
+juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties);
+
+// Whether the text at `file` is safe to hand to JUCE's XML reader.
+bool settingsFileIsReadable(const juce::File& file);
+} // namespace NOESettings
