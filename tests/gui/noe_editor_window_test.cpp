@@ -869,7 +869,7 @@ TEST(EditorBank, DelegateRowsOutsideTheBankDoNothing)
     EXPECT_EQ(0, record.name[0]);
     EXPECT_EQ(0, record.colour);
     EXPECT_EQ(0, e.getPatchName(-1).name[0]);
-    EXPECT_STREQ("(empty)", e.getPatchName(0).name);
+    EXPECT_STREQ(w.processor->document.bank[0].name(), e.getPatchName(0).name);
     const auto undo = w.undoCount();
     e.selectPatch(-1);
     e.selectPatch(200);
