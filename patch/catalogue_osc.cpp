@@ -634,7 +634,7 @@ constexpr metapatch_param_row_t zarni_sawsqr_rows[] = {
     { "fine", "Pitch (fine)", "FINE", &metapatch_vt_pitch_fine, 64, 0, METAPATCH_CELL_AUTO,
       "Detunes the pitch by up to one semitone either way (the centre value adds nothing)." },
     { "timbre", "Timbre", "TIMBRE", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
-      "Sets the phase offset between the two sawtooths, or the pulse width." },
+      "Sets the width of the pulse and the matching offset of the two sawtooths." },
     { "waveform", "Waveform", "WAVE", &metapatch_vt_default, 64, 1, METAPATCH_CELL_AUTO,
       "Cross-fades the two-sawtooth sum into a pulse." },
 };
