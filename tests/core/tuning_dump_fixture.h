@@ -13,18 +13,23 @@ namespace tuning_test
 inline std::vector<uint8_t> bulkDump(const synth_tuning_table_t& table, const char* name, uint8_t program = 0,
                                      uint8_t device = 0x7F)
 {
-    std::vector<uint8_t> m = { 0xF0, 0x7E, device, 0x08, 0x01, program };
-    char field[16] = {};
-    std::strncpy(field, name, sizeof field);
-    m.insert(m.end(), field, field + 16);
-    for (int k = 0; k < 128; ++k)
+    std::vector<uint8_t> m(408, 0);
+    m[0] = 0xF0;
+    m[1] = 0x7E;
+    m[2] = device;
+    m[3] = 0x08;
+    m[4] = 0x01;
+    m[5] = program;
+    for (size_t i = 0; i < 16 && name[i] != 0; ++i)
+        m[6 + i] = (uint8_t) name[i];
+    for (size_t k = 0; k < 128; ++k)
     {
-        m.push_back((uint8_t) (table.note[k] & 0x7F));
-        m.push_back((uint8_t) ((table.fraction[k] >> 7) & 0x7F));
-        m.push_back((uint8_t) (table.fraction[k] & 0x7F));
+        m[22 + 3 * k] = (uint8_t) (table.note[k] & 0x7F);
+        m[23 + 3 * k] = (uint8_t) ((table.fraction[k] >> 7) & 0x7F);
+        m[24 + 3 * k] = (uint8_t) (table.fraction[k] & 0x7F);
     }
-    m.push_back(0x00); // checksum, not checked
-    m.push_back(0xF7);
+    m[406] = 0x00; // checksum, not checked
+    m[407] = 0xF7;
     return m;
 }
 

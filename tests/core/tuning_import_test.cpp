@@ -226,9 +226,13 @@ TEST(TuningFileImport, FileSetRules)
         const synth_tuning_import_result_t r = synth_tuning_import_files(c.names, reader);
         EXPECT_EQ(c.status, r.status);
         if (c.status == S::alert)
+        {
             EXPECT_EQ(c.sentenceOrName, r.sentence);
+        }
         else if (c.status == S::apply)
+        {
             EXPECT_EQ(c.sentenceOrName, r.name);
+        }
         for (const auto& [index, count] : reads)
         {
             EXPECT_EQ(1, count) << c.names[index];
