@@ -79,6 +79,28 @@ bool parseQuietly(const std::string& text, Parsed& out, Parse parse)
     }
 }
 
+// One file of the Scala pair: null with `parsed` set when its text parsed,
+// null without it when the text is empty, else the alert sentence. A file that
+// cannot be read is a failed import, not an empty text.
+template <typename Parsed, typename Parse>
+const char* takeText(const synth_tuning_text_file_t* file, const char* parseFailed, Parse parse, Parsed& out,
+                     bool& parsed)
+{
+    parsed = false;
+    if (file == nullptr)
+        return nullptr;
+    if (file->read == synth_tuning_file_read_t::tooLarge)
+        return kReadFailed;
+    if (file->read != synth_tuning_file_read_t::ok)
+        return parseFailed;
+    if (file->text.empty())
+        return nullptr;
+    if (!parseQuietly(file->text, out, parse))
+        return parseFailed;
+    parsed = true;
+    return nullptr;
+}
+
 synth_tuning_file_read_t readQuietly(const synth_tuning_file_reader_t& read, int index, std::string& bytes)
 {
     try
@@ -213,42 +235,20 @@ synth_tuning_file_plan_t synth_tuning_plan_import(const std::vector<std::string>
 synth_tuning_import_result_t synth_tuning_import_scala(const synth_tuning_text_file_t* scale,
                                                        const synth_tuning_text_file_t* mapping)
 {
-    using Read = synth_tuning_file_read_t;
     std::string name;
     Tunings::ScaleDefinition scaleDefinition;
     Tunings::KeyMapping keyMapping;
     bool haveScale = false, haveMapping = false;
 
-    if (scale != nullptr)
-    {
-        if (scale->read == Read::tooLarge)
-            return alertResult(kReadFailed);
-        // A scale that cannot be read is a failed import, not the default scale.
-        if (scale->read != Read::ok)
-            return alertResult(kScaleFailed);
-        if (!scale->text.empty())
-        {
-            if (!parseQuietly(scale->text, scaleDefinition, Tunings::parseScale))
-                return alertResult(kScaleFailed);
-            haveScale = true;
-            name = synth_tuning_file_stem(scale->name);
-        }
-    }
-    if (mapping != nullptr)
-    {
-        if (mapping->read == Read::tooLarge)
-            return alertResult(kReadFailed);
-        if (mapping->read != Read::ok)
-            return alertResult(kMappingFailed);
-        if (!mapping->text.empty())
-        {
-            if (!parseQuietly(mapping->text, keyMapping, Tunings::parseKeyMapping))
-                return alertResult(kMappingFailed);
-            haveMapping = true;
-            if (name.empty())
-                name = synth_tuning_file_stem(mapping->name);
-        }
-    }
+    if (const char* failed = takeText(scale, kScaleFailed, Tunings::parseScale, scaleDefinition, haveScale))
+        return alertResult(failed);
+    if (const char* failed = takeText(mapping, kMappingFailed, Tunings::parseKeyMapping, keyMapping, haveMapping))
+        return alertResult(failed);
+    // The scale names the tuning; a mapping alone names it.
+    if (haveScale)
+        name = synth_tuning_file_stem(scale->name);
+    else if (haveMapping)
+        name = synth_tuning_file_stem(mapping->name);
     if (!haveScale && !haveMapping)
         return alertResult(kNoScalaData);
 

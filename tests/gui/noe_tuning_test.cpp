@@ -453,19 +453,8 @@ TEST(NOETuningImport, RenderedNotePlaysTheImportedPitch)
         for (int i = 0; i < 512; ++i)
             left.push_back(h.buffer.getSample(0, i));
     }
-    // Upward zero crossings, linearly interpolated, over half a second after the attack.
-    double first = -1.0, last = -1.0;
-    int cycles = -1;
-    for (size_t i = (size_t) (rate * 0.2) + 1; i < (size_t) (rate * 0.7); ++i)
-        if (left[i - 1] < 0.0f && left[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) left[i - 1] / ((double) left[i - 1] - (double) left[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++cycles;
-        }
-    ASSERT_GT(cycles, 10);
-    const double measured = cycles * rate / (last - first);
+    // Over half a second after the attack.
+    const double measured = norva::test::measureFrequency(left, rate, (size_t) (rate * 0.2), (size_t) (rate * 0.7));
+    ASSERT_GT(measured, 0.0);
     EXPECT_LT(std::fabs(1200.0 * std::log2(measured / expected)), 1.0) << measured << " Hz against " << expected;
 }
