@@ -93,9 +93,12 @@ const char* takeText(const synth_tuning_text_file_t* file, const char* parseFail
         return kReadFailed;
     if (file->read != synth_tuning_file_read_t::ok)
         return parseFailed;
-    if (file->text.empty())
+    // Text editors may start a file with the UTF-8 byte order mark.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string text = std::string_view(file->text).substr(0, 3) == bom ? file->text.substr(3) : file->text;
+    if (text.empty())
         return nullptr;
-    if (!parseQuietly(file->text, out, parse))
+    if (!parseQuietly(text, out, parse))
         return parseFailed;
     parsed = true;
     return nullptr;
