@@ -328,6 +328,31 @@ void NorvaProcessor::redo()
     broadcastDocumentChanges(changes);
 }
 
+void NorvaProcessor::applyTuning(uint64_t slot, const juce::String& name, const synth_tuning_definition_t& definition)
+{
+    const std::string text = name.toStdString();
+    ScopedDocumentLock l(documentLock);
+    synth_document_apply_tuning(document, undoRing, slot, definition, text.c_str());
+}
+
+void NorvaProcessor::resetTuning(uint64_t slot)
+{
+    applyTuning(slot, {}, synth_tuning_definition_default());
+}
+
+void NorvaProcessor::setGlobalTuning(uint64_t slot)
+{
+    uint32_t changes;
+    {
+        ScopedDocumentLock l(documentLock);
+        changes = synth_document_set_global_tuning(document, undoRing, slot);
+    }
+    if (changes == SYNTH_CHANGED_NOTHING)
+        return;
+    resolveActiveTuning();
+    broadcastDocumentChanges(changes);
+}
+
 void NorvaProcessor::resolveActiveTuning()
 {
     ScopedDocumentLock l(documentLock);

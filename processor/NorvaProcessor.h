@@ -77,6 +77,15 @@ public:
     bool movePatch(uint64_t from, uint64_t to);
     void undo();
     void redo();
+    // Tuning slots. applyTuning writes the definition's table and the filtered
+    // name into a slot (8 or more: slot 0) and sends no broadcast: the audio
+    // thread picks the table up at its next block and the editor refreshes
+    // its own toolbar. resetTuning is applyTuning with the plain table and no
+    // name. setGlobalTuning (0..7, else nothing) resolves the active tuning
+    // and sends the tuning broadcast.
+    void applyTuning(uint64_t slot, const juce::String& name, const synth_tuning_definition_t& definition);
+    void resetTuning(uint64_t slot);
+    void setGlobalTuning(uint64_t slot);
     // The voices fade out and are rebuilt from the current patch (a new bank).
     // May be called from any thread; a request is never lost.
     void requestPatchChange();

@@ -158,3 +158,23 @@ void synth_document_lock_t::lock() noexcept
         if (spins > 64)
             std::this_thread::yield();
 }
+
+uint32_t synth_document_apply_tuning(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t slot,
+                                     const synth_tuning_definition_t& definition, const char* name)
+{
+    // The definition and name may point into the document; the slot writer
+    // builds the table in a temporary before it stores anything.
+    const synth_tuning_definition_t copy = definition;
+    synth_undo_push(ring, doc);
+    synth_tuning_write_slot(doc.tunings[synth_tuning_slot_index(slot)], copy, name);
+    return SYNTH_CHANGED_TUNING;
+}
+
+uint32_t synth_document_set_global_tuning(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t slot)
+{
+    if (slot >= SYNTH_TUNING_SLOTS)
+        return SYNTH_CHANGED_NOTHING;
+    synth_undo_push(ring, doc);
+    doc.globalTuningIndex = slot;
+    return SYNTH_CHANGED_TUNING;
+}

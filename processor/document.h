@@ -15,6 +15,7 @@
 //    copies them out.
 #include "engine/midi_mapping.h"
 #include "patch/patch.h"
+#include "tuning/tuning_definition.h"
 #include "tuning/tuning_slot.h"
 
 #include <atomic>
@@ -79,6 +80,14 @@ uint32_t synth_undo_redo(synth_undo_ring_t& ring, synth_document_t& doc);
 uint32_t synth_document_load_patch(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t index);
 uint32_t synth_document_replace_patch(synth_document_t& doc, synth_undo_ring_t& ring, const metapatch_patch_t& patch);
 uint32_t synth_document_move_patch(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t from, uint64_t to);
+
+// Tuning slot operations; each takes its one undo snapshot itself.
+// Writes the table of the definition and the filtered name into a slot (an
+// index of 8 or more writes slot 0).
+uint32_t synth_document_apply_tuning(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t slot,
+                                     const synth_tuning_definition_t& definition, const char* name);
+// Makes a slot the global tuning; an index above 7 does nothing.
+uint32_t synth_document_set_global_tuning(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t slot);
 
 // The document lock: a try-lockable spin lock whose critical sections are a
 // few memory copies. lock() is for the message thread only.

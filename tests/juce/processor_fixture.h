@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace norva::test
 {
@@ -165,6 +166,24 @@ struct Harness
         processor->documentLock.unlock();
     }
 };
+
+// Frequency from the upward zero crossings (linearly interpolated) of a span;
+// 0 when the span holds no whole cycle.
+inline double measureFrequency(const std::vector<float>& x, double rate, size_t from, size_t to)
+{
+    double first = -1.0, last = -1.0;
+    int cycles = -1;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + (double) x[i - 1] / ((double) x[i - 1] - (double) x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++cycles;
+        }
+    return cycles > 0 ? cycles * rate / (last - first) : 0.0;
+}
 
 // MIDI Tuning Standard messages, F0 through F7.
 inline juce::MidiMessage bulkDump(uint8_t program, const char* name, const uint8_t* data384)

@@ -8,25 +8,7 @@
 
 using norva::test::Harness;
 
-namespace
-{
-// Frequency from the upward zero crossings (linearly interpolated) of a span.
-double measureFrequency(const std::vector<float>& x, double rate, size_t from, size_t to)
-{
-    double first = -1.0, last = -1.0;
-    int cycles = -1;
-    for (size_t i = from + 1; i < to; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) x[i - 1] / ((double) x[i - 1] - (double) x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++cycles;
-        }
-    return cycles > 0 ? cycles * rate / (last - first) : 0.0;
-}
-} // namespace
+using norva::test::measureFrequency;
 
 TEST(ProcessorSine, DefaultPatchNote69Is440HzAtEveryDeviceRate)
 {
