@@ -97,7 +97,7 @@ TEST(FactoryBankContents, MacrosMorphAndLoudnessAreMapped)
         soundsWithMorph += morph;
         soundsWithMpe += mpe;
     }
-    EXPECT_GE(soundsWithMacros, 65);
+    EXPECT_EQ(soundsWithMacros, kSounds);
     EXPECT_GE(soundsWithMorph, 2);
     EXPECT_GE(soundsWithMpe, 15);
 }

@@ -3,6 +3,7 @@
 // note rendered through the processor after a scale import.
 #include "core/tuning_dump_fixture.h"
 #include "juce/processor_fixture.h"
+#include "patch/default_patch.h"
 #include "tuning/builtin_tunings.h"
 #include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOETuningActions.h"
@@ -432,6 +433,7 @@ TEST(NOETuningImport, RenderedNotePlaysTheImportedPitch)
     TuningRig rig(true); // the engine's own voice render
     Harness& h = rig.harness;
     h.withDocument([](synth_document_t& d) {
+        metapatch_make_empty_patch(&d.currentPatch); // the default sine, whatever slot 0 holds
         d.currentPatch.bytes[6] = 0; // the global slot
         d.globalTuningIndex = 0;
     });
