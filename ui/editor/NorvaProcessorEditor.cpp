@@ -130,6 +130,17 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
     if (options.standalone && NorvaAppHooks::editorBeingBuilt != nullptr)
         NorvaAppHooks::editorBeingBuilt();
 
+    NOETuningActions::Hooks tuningHooks;
+    tuningHooks.showAlert = [](const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+    tuningHooks.afterTuningEdit = [this] {
+        commandManager.commandStatusChanged();
+        updateHistoryButtons();
+        updateToolbarState();
+    };
+    tuningActions = std::make_unique<NOETuningActions>(processor, std::move(tuningHooks));
+
     // 1. Members.
     advancedView = NOEEditorViews::createAdvancedView(*this);
     simpleView = NOEEditorViews::createSimpleView(*this);
