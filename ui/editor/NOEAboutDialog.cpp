@@ -12,10 +12,10 @@
 
 juce::String noeAboutMarkdown()
 {
-    return "Version 1.2.2\n\n"
-           "Copyright \xc2\xa9 2026 Norva. All rights reserved. Norva V and Norva Oxe are trademarks of Norva.\n\n"
+    return "Version 1.2.2\n\n" "Copyright " + juce::String::charToString(0xA9)
+           + " 2026 Norva. All rights reserved. Norva V and Norva Oxe are trademarks of Norva.\n\n<"
            + noeProductWebAddress
-           + "\n\n"
+           + ">\n\n"
              "The acknowledgements and licenses of the third-party code used in this software can be found in the "
              "user manual.";
 }

@@ -195,9 +195,10 @@ NOEAlertWindow::NOEAlertWindow(const juce::String& title, const juce::String& me
 
 NOEAlertWindow::~NOEAlertWindow()
 {
+    // Before the deletions: a look-and-feel change lays out the custom components again.
+    setLookAndFeel(nullptr);
     for (int i = owned.size(); --i >= 0;)
         delete owned[i];
-    setLookAndFeel(nullptr);
 }
 
 void NOEAlertWindow::addCustomComponent(juce::Component* component)
