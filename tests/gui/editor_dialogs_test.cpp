@@ -5,6 +5,9 @@
 #include "ui/components/NOEColours.h"
 #include "ui/editor/NOEAboutDialog.h"
 #include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOEBankSlotMenu.h"
+#include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEToolbarMenus.h"
 #include "ui/markup/RichTextDisplay.h"
 
 #include <gtest/gtest.h>
@@ -273,5 +276,101 @@ TEST(EditorModal, AboutDialogCopiesDiagnostics)
     EXPECT_TRUE(copied.startsWith("Norva V 1.2.2 diagnostics\n---\n\n<?xml"));
     EXPECT_TRUE(copied.contains("name=\"Appearance\" val=\"1\""));
     host.editor.removeFromDesktop();
+}
+} // namespace
+
+namespace
+{
+using namespace editor_test;
+
+NOEAlertWindow* topAlert()
+{
+    auto* mcm = juce::ModalComponentManager::getInstance();
+    return mcm->getNumModalComponents() > 0 ? dynamic_cast<NOEAlertWindow*>(mcm->getModalComponent(0)) : nullptr;
+}
+
+TEST(EditorModal, RenameAndTempoDialogs)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    FakeCommandHost host;
+    Themed themed(host.editor);
+    host.editor.addToDesktop(0);
+    host.editor.setVisible(true);
+    host.processor->loadPatch(4);
+
+    noeShowRenameDialog(host);
+    auto* rename = topAlert();
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->getName(), "Rename Patch #5");
+    auto* name = rename->getTextEditor("name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getText(), host.processor->getCurrentPatchName());
+    EXPECT_EQ(name->getHeight(), 24);
+    // What typing passes through the field's filter.
+    ASSERT_NE(name->getInputFilter(), nullptr);
+    name->setText({});
+    EXPECT_EQ(name->getInputFilter()->filterNewText(*name, "Lead<~>^ 1234567890123456789"), "Lead 12345678901");
+    name->setText("Lead 12345678901");
+    const uint64_t undo = host.undoCount();
+    rename->exitModalState(1);
+    dispatchPending();
+    EXPECT_EQ(host.processor->getCurrentPatchName(), "Lead 12345678901");
+    EXPECT_EQ(host.undoCount(), undo + 1);
+
+    host.doc().internalClockTempo = 120;
+    noeShowTempoDialog(host);
+    auto* tempo = topAlert();
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->getName(), "Internal Tempo");
+    auto* bpm = tempo->getTextEditor("bpm");
+    ASSERT_NE(bpm, nullptr);
+    EXPECT_EQ(bpm->getText(), "120");
+    ASSERT_NE(bpm->getInputFilter(), nullptr);
+    bpm->setText({});
+    EXPECT_EQ(bpm->getInputFilter()->filterNewText(*bpm, "x3a45-6"), "345");
+    bpm->setText("3");
+    tempo->exitModalState(1);
+    dispatchPending();
+    EXPECT_EQ(host.doc().internalClockTempo, 5);
+
+    // Escape (result 0) changes nothing.
+    noeShowTempoDialog(host);
+    ASSERT_NE(topAlert(), nullptr);
+    topAlert()->getTextEditor("bpm")->setText("200");
+    const uint64_t before = host.undoCount();
+    topAlert()->exitModalState(0);
+    dispatchPending();
+    EXPECT_EQ(host.doc().internalClockTempo, 5);
+    EXPECT_EQ(host.undoCount(), before);
+    host.editor.removeFromDesktop();
+}
+
+TEST(EditorModal, ViewSettingsAndCloseTakeNoSnapshot)
+{
+    FakeCommandHost host;
+    const uint64_t undo = host.undoCount();
+    noeSetAdvancedView(*host.processor, true);
+    EXPECT_EQ(host.doc().inAdvancedView, 1);
+    noeSetAdvancedView(*host.processor, false);
+    EXPECT_EQ(host.doc().inAdvancedView, 0);
+    EXPECT_EQ(host.undoCount(), undo);
+
+    juce::PropertySet settings;
+    EXPECT_TRUE(noeToggleSetting(settings, "UseSoftwareRenderer"));
+    EXPECT_FALSE(noeToggleSetting(settings, "UseSoftwareRenderer"));
+    EXPECT_FALSE(settings.getBoolValue("UseSoftwareRenderer", true));
+
+    EXPECT_FALSE(noeCloseWindow(host.editor));
+    struct Window : juce::DocumentWindow
+    {
+        Window() : juce::DocumentWindow("w", juce::Colours::black, 0, false) {}
+        void closeButtonPressed() override { ++closed; }
+        int closed = 0;
+    } window;
+    window.setContentNonOwned(&host.editor, false);
+    EXPECT_TRUE(noeCloseWindow(host.editor));
+    EXPECT_EQ(window.closed, 1);
+    window.clearContentComponent();
 }
 } // namespace

@@ -222,6 +222,25 @@ void NOEAlertWindow::inputAttemptWhenModal()
     exitModalState(0);
 }
 
+void NOEAlertWindow::setTextEditorHeight(const juce::String& name, int height)
+{
+    textEditorHeights.set(name, juce::String(height));
+    applyTextEditorHeights();
+}
+
+void NOEAlertWindow::lookAndFeelChanged()
+{
+    juce::AlertWindow::lookAndFeelChanged();
+    applyTextEditorHeights();
+}
+
+void NOEAlertWindow::applyTextEditorHeights()
+{
+    for (const auto& name : textEditorHeights.getAllKeys())
+        if (auto* field = getTextEditor(name))
+            field->setBounds(field->getBounds().withHeight(textEditorHeights[name].getIntValue()));
+}
+
 void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName)
 {
     juce::Component::SafePointer<juce::AlertWindow> safe(&window);

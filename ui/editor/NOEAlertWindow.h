@@ -62,8 +62,16 @@ public:
     // A click on the blocked editor dismisses the window with result 0.
     void inputAttemptWhenModal() override;
 
+    // Keeps a text field at its own height; the window's layouts give every
+    // field the default height, so call it after the last item is added.
+    void setTextEditorHeight(const juce::String& name, int height);
+    void lookAndFeelChanged() override;
+
 private:
+    void applyTextEditorHeights();
+
     juce::Array<juce::Component*> owned;
+    juce::StringPairArray textEditorHeights;
 };
 
 // Gives the named text field the keyboard focus once the window is up.

@@ -75,13 +75,12 @@ void noeShowRenameDialog(NOECommandHost& host)
     auto* window = new NOEAlertWindow(noeRenameDialogTitle(index), {}, &host.getEditorComponent());
     window->addTextEditor("name", p.getCurrentPatchName(), {}, false);
     if (auto* field = window->getTextEditor("name"))
-    {
         field->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(16, noeRenameAllowedCharacters()),
                               true);
-        field->setBounds(field->getBounds().withHeight(24));
-    }
     window->addButton("Rename", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    // After the buttons: every layout gives text fields the default height.
+    window->setTextEditorHeight("name", 24);
     noeFocusTextFieldLater(*window, "name");
     noeShowModalAboveOverlay(host.getOverlay(), window,
                              [&host](NOEAlertWindow& w, int result)

@@ -224,3 +224,25 @@ void noeWriteDocumentWord(NOECommandHost& host, int32_t& field, int32_t value)
 {
     writeDocument(host, [&field, value](synth_document_t&) { field = value; });
 }
+
+void noeSetAdvancedView(NorvaProcessor& processor, bool advanced)
+{
+    NOEDocumentLock l(processor);
+    processor.document.inAdvancedView = advanced ? 1 : 0;
+}
+
+bool noeToggleSetting(juce::PropertySet& settings, const juce::String& key)
+{
+    const bool value = !settings.getBoolValue(key, false);
+    settings.setValue(key, value);
+    return value;
+}
+
+bool noeCloseWindow(juce::Component& editor)
+{
+    auto* window = editor.findParentComponentOfClass<juce::DocumentWindow>();
+    if (window == nullptr)
+        return false;
+    window->closeButtonPressed();
+    return true;
+}

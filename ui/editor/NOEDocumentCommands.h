@@ -45,6 +45,16 @@ bool noeSetInternalTempo(NOECommandHost& host, int bpm);
 // message chose one, which the click only cancels.
 void noeCyclePolyMode(NOECommandHost& host);
 
+// Window and view commands that take no undo snapshot.
+// Matrix View (false) and Editor View (true): written directly, no broadcast.
+void noeSetAdvancedView(NorvaProcessor& processor, bool advanced);
+// Inverts a stored on/off setting (default off) and returns its new value.
+bool noeToggleSetting(juce::PropertySet& settings, const juce::String& key);
+// Asks the window that holds the editor to close as its close button would
+// (the standalone application saves its state and quits). False when the
+// editor sits in no such window.
+bool noeCloseWindow(juce::Component& editor);
+
 // One undoable write of a byte or word inside the document (a field of the
 // MIDI mapping, for example); no broadcast.
 void noeWriteDocumentByte(NOECommandHost& host, uint8_t& field, uint8_t value);
