@@ -22,6 +22,7 @@ namespace editor_test
 class FakeCommandHost : public NOECommandHost
 {
 public:
+    virtual ~FakeCommandHost() = default;
     FakeCommandHost() : processor(std::make_unique<NorvaProcessor>()), overlay(editor) { editor.setSize(400, 300); }
 
     NorvaProcessor& getProcessor() override { return *processor; }

@@ -25,6 +25,18 @@ bool haveDisplay()
     return prepareBareXDisplay() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
+// A command host whose editor is a themed window on the desktop.
+struct ShownHost : FakeCommandHost
+{
+    ShownHost()
+    {
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+    }
+    ~ShownHost() override { editor.removeFromDesktop(); }
+    Themed themed { editor };
+};
+
 TEST(EditorOverlay, StackBlurSpreadsAnImpulseEvenly)
 {
     std::vector<uint8_t> line(101, 0);
@@ -184,10 +196,7 @@ TEST(EditorModal, AlertAboveTheOverlayRunsItsCallbackAndCleansUp)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    FakeCommandHost host;
-    Themed themed(host.editor);
-    host.editor.addToDesktop(0);
-    host.editor.setVisible(true);
+    ShownHost host;
 
     int deleted = 0, result = -1;
     bool enabledInCallback = true, overlayInCallback = false;
@@ -230,17 +239,13 @@ TEST(EditorModal, AlertAboveTheOverlayRunsItsCallbackAndCleansUp)
     dispatchPending();
     EXPECT_TRUE(host.editor.isEnabled());
     EXPECT_FALSE(host.overlay.isShown());
-    host.editor.removeFromDesktop();
 }
 
 TEST(EditorModal, AboutDialogCopiesDiagnostics)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    FakeCommandHost host;
-    Themed themed(host.editor);
-    host.editor.addToDesktop(0);
-    host.editor.setVisible(true);
+    ShownHost host;
     juce::PropertySet settings;
     settings.setValue("Appearance", 1);
     juce::SystemClipboard::copyTextToClipboard("before");
@@ -275,7 +280,6 @@ TEST(EditorModal, AboutDialogCopiesDiagnostics)
     const juce::String copied = juce::SystemClipboard::getTextFromClipboard();
     EXPECT_TRUE(copied.startsWith("Norva V 1.2.2 diagnostics\n---\n\n<?xml"));
     EXPECT_TRUE(copied.contains("name=\"Appearance\" val=\"1\""));
-    host.editor.removeFromDesktop();
 }
 } // namespace
 
@@ -293,10 +297,7 @@ TEST(EditorModal, RenameAndTempoDialogs)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    FakeCommandHost host;
-    Themed themed(host.editor);
-    host.editor.addToDesktop(0);
-    host.editor.setVisible(true);
+    ShownHost host;
     host.processor->loadPatch(4);
 
     noeShowRenameDialog(host);
@@ -343,7 +344,6 @@ TEST(EditorModal, RenameAndTempoDialogs)
     dispatchPending();
     EXPECT_EQ(host.doc().internalClockTempo, 5);
     EXPECT_EQ(host.undoCount(), before);
-    host.editor.removeFromDesktop();
 }
 
 TEST(EditorModal, ViewSettingsAndCloseTakeNoSnapshot)

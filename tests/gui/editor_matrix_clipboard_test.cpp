@@ -70,6 +70,16 @@ std::vector<std::string> mappings(const metapatch_patch_t& p)
 
 using Strings = std::vector<std::string>;
 
+// True when the command leaves every byte as it was and marks no module.
+bool changesNothing(void (*command)(metapatch_patch_t*, metapatch_change_set_t*), const metapatch_patch_t& patch)
+{
+    metapatch_patch_t copy = patch;
+    metapatch_change_set_t changes;
+    metapatch_change_set_clear(&changes);
+    command(&copy, &changes);
+    return std::memcmp(copy.bytes, patch.bytes, sizeof patch.bytes) == 0 && !metapatch_change_set_any(&changes);
+}
+
 std::string at(int section, int slot, int param)
 {
     return std::to_string(section) + "/" + std::to_string(slot) + "/" + std::to_string(param);
@@ -116,12 +126,7 @@ TEST(EditorMatrix, AutofillChoosesDestinationsByThePatch)
     EXPECT_TRUE(has("39>" + at(0, 2, 1) + " 127"));
 
     // A second run adds nothing: every macro it mapped is in use.
-    metapatch_patch_t again = fx;
-    metapatch_change_set_t changes;
-    metapatch_change_set_clear(&changes);
-    noeAutofillMatrix(&again, &changes);
-    EXPECT_EQ(std::memcmp(again.bytes, fx.bytes, sizeof fx.bytes), 0);
-    EXPECT_FALSE(metapatch_change_set_any(&changes));
+    EXPECT_TRUE(changesNothing(noeAutofillMatrix, fx));
 }
 
 TEST(EditorMatrix, AutofillStopsWhenTheMappingsAreFull)
@@ -154,12 +159,7 @@ TEST(EditorMatrix, UnmapRemovesMacroSourcesAndSidechains)
     // Nothing to unmap: no byte changes.
     metapatch_patch_t none;
     metapatch_make_empty_patch(&none);
-    const metapatch_patch_t before = none;
-    metapatch_change_set_t changes;
-    metapatch_change_set_clear(&changes);
-    noeUnmapMatrix(&none, &changes);
-    EXPECT_EQ(std::memcmp(none.bytes, before.bytes, sizeof before.bytes), 0);
-    EXPECT_FALSE(metapatch_change_set_any(&changes));
+    EXPECT_TRUE(changesNothing(noeUnmapMatrix, none));
 }
 
 TEST(EditorMatrix, CompactifyClosesHolesKeepingOrder)

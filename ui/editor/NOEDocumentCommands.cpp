@@ -63,17 +63,22 @@ void noeResetPatch(NOECommandHost& host)
 
 void noeResetBank(NOECommandHost& host, bool factory)
 {
-    auto& p = host.getProcessor();
     // Built before the lock: the bank is 196 KB, so it lives on the heap.
     auto bank = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
     for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
         metapatch_make_empty_patch(&bank[(size_t) i]);
     if (factory)
         metapatch_load_factory_bank(bank.get());
+    noeReplaceBank(host, bank.get());
+}
+
+void noeReplaceBank(NOECommandHost& host, const metapatch_patch_t* bank)
+{
+    auto& p = host.getProcessor();
     {
         NOEDocumentLock l(p);
         synth_undo_push(p.undoRing, p.document);
-        std::memcpy(p.document.bank, bank.get(), sizeof p.document.bank);
+        std::memcpy(p.document.bank, bank, sizeof p.document.bank);
         p.document.bankIndex = 0;
         p.document.currentPatch = p.document.bank[0];
         p.requestPatchChange();
@@ -90,11 +95,9 @@ metapatch_change_set_t noeEverythingChanged()
     return changes;
 }
 
-void noeRandomizePatch(NOECommandHost& host)
+void noeReplaceCurrentPatchInPlace(NOECommandHost& host, const metapatch_patch_t& patch)
 {
     auto& p = host.getProcessor();
-    metapatch_patch_t patch = p.copyCurrentPatch();
-    metapatch_randomize(&patch);
     {
         NOEDocumentLock l(p);
         synth_undo_push(p.undoRing, p.document);
@@ -103,6 +106,13 @@ void noeRandomizePatch(NOECommandHost& host)
     host.historyChanged();
     host.applyChangeSet(noeEverythingChanged());
     host.currentPatchReplacedInPlace();
+}
+
+void noeRandomizePatch(NOECommandHost& host)
+{
+    metapatch_patch_t patch = host.getProcessor().copyCurrentPatch();
+    metapatch_randomize(&patch);
+    noeReplaceCurrentPatchInPlace(host, patch);
     host.updateToolbarState();
 }
 
@@ -119,20 +129,31 @@ void noeWritePatchName(metapatch_patch_t& patch, const juce::String& name)
     }
 }
 
-// Stores the current patch into its bank slot after `edit` has changed it.
-template <typename Edit>
-static void storeCurrentPatch(NOECommandHost& host, Edit&& edit)
+// One snapshot, then the write, all under the lock.
+template <typename Write>
+static void writeDocument(NOECommandHost& host, Write&& write)
 {
     auto& p = host.getProcessor();
     {
         NOEDocumentLock l(p);
         synth_undo_push(p.undoRing, p.document);
-        edit(p.document);
-        if (p.document.bankIndex < SYNTH_BANK_SIZE)
-            p.document.bank[p.document.bankIndex] = p.document.currentPatch;
+        write(p.document);
     }
     host.historyChanged();
-    p.bankChangedBroadcaster.sendChangeMessage();
+}
+
+// Stores the current patch into its bank slot after `edit` has changed it.
+template <typename Edit>
+static void storeCurrentPatch(NOECommandHost& host, Edit&& edit)
+{
+    writeDocument(host,
+                  [&edit](synth_document_t& doc)
+                  {
+                      edit(doc);
+                      if (doc.bankIndex < SYNTH_BANK_SIZE)
+                          doc.bank[doc.bankIndex] = doc.currentPatch;
+                  });
+    host.getProcessor().bankChangedBroadcaster.sendChangeMessage();
 }
 
 void noeSaveCurrentPatch(NOECommandHost& host)
@@ -150,19 +171,6 @@ bool noeRenameCurrentPatch(NOECommandHost& host, const juce::String& name)
         return false;
     storeCurrentPatch(host, [&name](synth_document_t& doc) { noeWritePatchName(doc.currentPatch, name); });
     return true;
-}
-
-// One snapshot, then the write, all under the lock.
-template <typename Write>
-static void writeDocument(NOECommandHost& host, Write&& write)
-{
-    auto& p = host.getProcessor();
-    {
-        NOEDocumentLock l(p);
-        synth_undo_push(p.undoRing, p.document);
-        write(p.document);
-    }
-    host.historyChanged();
 }
 
 void noeSetPolyphony(NOECommandHost& host, int voices)

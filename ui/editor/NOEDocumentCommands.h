@@ -20,6 +20,12 @@ void noeResetPatch(NOECommandHost& host);
 // voices fade before the new patch sounds.
 void noeResetBank(NOECommandHost& host, bool factory);
 void noeRandomizePatch(NOECommandHost& host);
+// The whole bank (200 patches), index 0, slot 0 current, the voices fading
+// before it sounds: one undo step.
+void noeReplaceBank(NOECommandHost& host, const metapatch_patch_t* bank);
+// The current patch replaced without touching its bank slot or
+// broadcasting: one undo step, every module marked changed.
+void noeReplaceCurrentPatchInPlace(NOECommandHost& host, const metapatch_patch_t& patch);
 // A change set with every module marked changed.
 metapatch_change_set_t noeEverythingChanged();
 

@@ -42,15 +42,7 @@ bool noePastePatchText(NOECommandHost& host, const juce::String& text)
         host.getEditorComponent().getLookAndFeel().playAlertSound();
         return false;
     }
-    auto& p = host.getProcessor();
-    {
-        NOEDocumentLock l(p);
-        synth_undo_push(p.undoRing, p.document);
-        p.document.currentPatch = patch;
-    }
-    host.historyChanged();
-    host.applyChangeSet(noeEverythingChanged());
-    host.currentPatchReplacedInPlace();
+    noeReplaceCurrentPatchInPlace(host, patch);
     return true;
 }
 

@@ -18,6 +18,23 @@ const juce::String unableToRead { "Unable to read the file." }, unableToOpen { "
 
 // Degree sign written as its code point: the source stays ASCII.
 const juce::String removedCharacters = juce::String("\"#@,;:<>*|?\\/'()$^&") + juce::String::charToString(0xB0);
+// The alert of a failed read; true when the read succeeded.
+bool reportImport(NOECommandHost& host, NOEFileResult result, const juce::String& invalidMessage)
+{
+    if (result == NOEFileResult::ok)
+        return true;
+    host.showMessage(importFailed, result == NOEFileResult::invalid ? invalidMessage : unableToRead);
+    return false;
+}
+
+// The alert of a failed write; true when the write succeeded.
+bool reportExport(NOECommandHost& host, NOEFileResult result, const juce::String& writeMessage)
+{
+    if (result == NOEFileResult::ok)
+        return true;
+    host.showMessage(exportFailed, result == NOEFileResult::cannotWrite ? writeMessage : unableToOpen);
+    return false;
+}
 } // namespace
 
 juce::String noeFileNameFromPatchName(const juce::String& name)
@@ -110,18 +127,10 @@ NOEFileResult noeReadPatchFile(const juce::File& file, metapatch_patch_t& patch)
 bool noeImportPatchFile(NOECommandHost& host, const juce::String& path)
 {
     metapatch_patch_t patch;
-    switch (noeReadPatchFile(juce::File(path), patch))
-    {
-    case NOEFileResult::ok:
-        host.getProcessor().replacePatch(patch);
-        return true;
-    case NOEFileResult::invalid:
-        host.showMessage(importFailed, "The file is not a valid patch file.");
+    if (!reportImport(host, noeReadPatchFile(juce::File(path), patch), "The file is not a valid patch file."))
         return false;
-    default:
-        host.showMessage(importFailed, unableToRead);
-        return false;
-    }
+    host.getProcessor().replacePatch(patch);
+    return true;
 }
 
 static std::vector<uint8_t> patchFileBytes(NorvaProcessor& p)
@@ -134,17 +143,8 @@ static std::vector<uint8_t> patchFileBytes(NorvaProcessor& p)
 bool noeWritePatchFile(NOECommandHost& host, const juce::File& file)
 {
     const auto bytes = patchFileBytes(host.getProcessor());
-    switch (noeReplaceFileSafely(file, bytes.data(), bytes.size()))
-    {
-    case NOEFileResult::ok:
-        return true;
-    case NOEFileResult::cannotWrite:
-        host.showMessage(exportFailed, "Unable to write the file contents.");
-        return false;
-    default:
-        host.showMessage(exportFailed, unableToOpen);
-        return false;
-    }
+    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size()),
+                        "Unable to write the file contents.");
 }
 
 static uint64_t currentBankIndex(NorvaProcessor& p)
@@ -226,28 +226,10 @@ bool noeImportBankFile(NOECommandHost& host, const juce::String& path)
         std::memcpy(working.get(), p.document.bank, sizeof p.document.bank);
     }
     int count = 0;
-    switch (noeReadBankFile(juce::File(path), working.get(), count))
-    {
-    case NOEFileResult::ok:
-        break;
-    case NOEFileResult::invalid:
-        host.showMessage(importFailed, "This file is not a valid bank file.");
+    if (!reportImport(host, noeReadBankFile(juce::File(path), working.get(), count),
+                      "This file is not a valid bank file."))
         return false;
-    default:
-        host.showMessage(importFailed, unableToRead);
-        return false;
-    }
-    {
-        NOEDocumentLock l(p);
-        synth_undo_push(p.undoRing, p.document);
-        std::memcpy(p.document.bank, working.get(), sizeof p.document.bank);
-        p.document.bankIndex = 0;
-        p.document.currentPatch = p.document.bank[0];
-        p.requestPatchChange();
-    }
-    host.historyChanged();
-    p.bankChangedBroadcaster.sendChangeMessage();
-    p.patchReplacedBroadcaster.sendChangeMessage();
+    noeReplaceBank(host, working.get());
     return true;
 }
 
@@ -263,18 +245,8 @@ bool noeWriteBankFile(NOECommandHost& host, const juce::File& file)
         }
         metapatch_write_bank(bank.get(), bytes);
     }
-    switch (noeReplaceFileSafely(file, bytes.data(), bytes.size()))
-    {
-    case NOEFileResult::ok:
-        return true;
-    case NOEFileResult::cannotWrite:
-        host.showMessage(exportFailed,
-                         "Unable to write the file contents (" + juce::String((juce::uint64) bytes.size()) + " bytes).");
-        return false;
-    default:
-        host.showMessage(exportFailed, unableToOpen);
-        return false;
-    }
+    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size()),
+                        "Unable to write the file contents (" + juce::String((juce::uint64) bytes.size()) + " bytes).");
 }
 
 void noeImportBankWithChooser(NOECommandHost& host)
