@@ -199,6 +199,20 @@ TEST(EditorFiles, EveryFailureShowsItsAlertAndChangesNothing)
           "Import failed / The file is not a valid patch file." },
         { "huge patch", [&] { return noeImportPatchFile(host, write("huge.syx", huge)); },
           "Import failed / Unable to read the file." },
+        { "pipe named like a patch",
+          [&]
+          {
+              mkfifo(tmp["pipe.syx"].getFullPathName().toRawUTF8(), 0644);
+              return noeImportPatchFile(host, tmp["pipe.syx"].getFullPathName());
+          },
+          "Import failed / Unable to read the file." },
+        { "device linked as a bank",
+          [&]
+          {
+              juce::File("/dev/zero").createSymbolicLink(tmp["zero.norvaoxe-bank"], true);
+              return noeImportBankFile(host, tmp["zero.norvaoxe-bank"].getFullPathName());
+          },
+          "Import failed / Unable to read the file." },
         { "missing bank", [&] { return noeImportBankFile(host, tmp["none.norvaoxe-bank"].getFullPathName()); },
           "Import failed / Unable to read the file." },
         { "foreign bank", [&] { return noeImportBankFile(host, write("x.norvaoxe-bank", notBank)); },

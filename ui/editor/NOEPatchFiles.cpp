@@ -71,7 +71,11 @@ bool noeIsBankFileName(const juce::String& fileName)
 
 bool noeLoadFileBounded(const juce::File& file, juce::MemoryBlock& out)
 {
-    if (!file.existsAsFile() || file.getSize() > noeMaxImportFileBytes)
+    // Regular files only: a pipe or a device named like a patch would block
+    // the message thread or never end.
+    struct stat info;
+    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size > noeMaxImportFileBytes)
         return false;
     juce::FileInputStream in(file);
     if (!in.openedOk())
