@@ -7,6 +7,7 @@
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOEToolbarMenus.h"
 #include "ui/markup/RichTextDisplay.h"
 
@@ -308,6 +309,7 @@ TEST(EditorModal, RenameAndTempoDialogs)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getText(), host.processor->getCurrentPatchName());
     EXPECT_EQ(name->getHeight(), 24);
+    EXPECT_TRUE(name->isEnabled()); // the dialog is no child of the disabled editor
     // What typing passes through the field's filter.
     ASSERT_NE(name->getInputFilter(), nullptr);
     name->setText({});
@@ -372,5 +374,88 @@ TEST(EditorModal, ViewSettingsAndCloseTakeNoSnapshot)
     EXPECT_TRUE(noeCloseWindow(host.editor));
     EXPECT_EQ(window.closed, 1);
     window.clearContentComponent();
+}
+} // namespace
+
+namespace
+{
+template <typename T>
+T* findDescendant(juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*>(child))
+            return t;
+        if (auto* t = findDescendant<T>(*child))
+            return t;
+    }
+    return nullptr;
+}
+
+// Picks `name` in the chooser on screen (JUCE's own dialog: no desktop
+// chooser is installed under Xvfb) and closes it with `result`.
+bool answerChooser(const juce::String& title, const juce::File& folder, const juce::String& name, int result)
+{
+    auto* mcm = juce::ModalComponentManager::getInstance();
+    auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
+                                                 : nullptr;
+    if (box == nullptr || box->getName() != title)
+        return false;
+    auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
+    if (browser == nullptr)
+        return false;
+    browser->setRoot(folder);
+    // The file name field, as typed (a selection in the list would overwrite it).
+    for (auto* child : browser->getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+        {
+            EXPECT_FALSE(field->isReadOnly()); // usable while the editor is disabled
+            field->setText(name, false);
+        }
+    box->exitModalState(result);
+    dispatchPending();
+    return true;
+}
+
+TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ShownHost host;
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("norva-chooser", "", false);
+    folder.createDirectory();
+    noeWritePatchName(host.doc().currentPatch, "Chosen");
+    host.processor->replacePatch(host.doc().currentPatch);
+
+    noeExportPatchWithChooser(host);
+    EXPECT_FALSE(host.editor.isEnabled());
+    EXPECT_TRUE(host.overlay.isShown());
+    ASSERT_TRUE(answerChooser("Export patch", folder, "out.norvaoxe-patch", 1));
+    EXPECT_TRUE(host.editor.isEnabled());
+    EXPECT_FALSE(host.overlay.isShown());
+    ASSERT_TRUE(folder.getChildFile("out.norvaoxe-patch").existsAsFile());
+
+    noeExportBankWithChooser(host);
+    ASSERT_TRUE(answerChooser("Export bank", folder, "all.norvaoxe-bank", 1));
+    EXPECT_TRUE(folder.getChildFile("all.norvaoxe-bank").existsAsFile());
+
+    noeResetPatch(host);
+    const uint64_t undo = host.undoCount();
+    noeImportPatchWithChooser(host);
+    ASSERT_TRUE(answerChooser("Import patch", folder, "out.norvaoxe-patch", 0)); // cancelled
+    EXPECT_EQ(host.undoCount(), undo);
+    noeImportPatchWithChooser(host);
+    ASSERT_TRUE(answerChooser("Import patch", folder, "out.norvaoxe-patch", 1));
+    EXPECT_EQ(host.processor->getCurrentPatchName(), "Chosen");
+    EXPECT_EQ(host.undoCount(), undo + 1);
+
+    noeImportBankWithChooser(host);
+    ASSERT_TRUE(answerChooser("Import bank", folder, "all.norvaoxe-bank", 1));
+    EXPECT_EQ(host.undoCount(), undo + 2);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.editor.isEnabled());
+    dispatchPending(); // the choosers are deleted on a later turn
+    folder.deleteRecursively();
 }
 } // namespace

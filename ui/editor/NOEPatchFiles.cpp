@@ -174,7 +174,11 @@ juce::String noeDragPatchOut(NOECommandHost& host)
 static void launchChooser(NOECommandHost& host, const juce::String& title, const juce::File& initial,
                           const juce::String& patterns, int flags, std::function<void(const juce::String&)> then)
 {
-    auto* chooser = new juce::FileChooser(title, initial, patterns, true, false, &host.getEditorComponent());
+    // JUCE's own chooser (no desktop chooser installed) becomes a child of
+    // its parent, and the editor is disabled while a chooser is up: it would
+    // be disabled too. Only a desktop chooser is given the editor.
+    juce::Component* parent = juce::FileChooser::isPlatformDialogAvailable() ? &host.getEditorComponent() : nullptr;
+    auto* chooser = new juce::FileChooser(title, initial, patterns, true, false, parent);
     noeShowModalAboveOverlay(host.getOverlay(), chooser, flags,
                              [then = std::move(then)](const juce::FileChooser& fc)
                              {
