@@ -235,6 +235,32 @@ TEST(EditorRealViews, MatrixViewAndItsScheme)
     EXPECT_TRUE(w.panel({ METAPATCH_SECTION_MOD, 3 })->selected);
 }
 
+TEST(EditorRealViews, UndoBringsBackTheDocumentsViewAndMatrix)
+{
+    RealWindow w;
+    auto& e = w.e();
+    // Matrix view, main matrix: an edit stores both in its undo step.
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::matrixView));
+    w.edit({ METAPATCH_SECTION_GENERAL, 0, 2 }, 50);
+    // Switching and toggling take no undo step of their own.
+    w.matrix()->toggleAlternate();
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::editorView));
+    ASSERT_TRUE(w.advanced()->isVisible());
+
+    w.processor->undo();
+    e.onPatchReplacedTimer();
+    EXPECT_EQ(0, w.processor->document.inAdvancedView);
+    EXPECT_TRUE(w.matrix()->isVisible());
+    EXPECT_FALSE(w.advanced()->isVisible());
+    EXPECT_EQ(0, w.processor->document.simpleMatrixIsAlternate);
+    EXPECT_TRUE(w.matrix()->mainMacros[0]->isVisible());
+    EXPECT_EQ(patchColourOf(e.lookAndFeel->getColourScheme()), patchColourOf(w.matrix()->lookAndFeel->getColourScheme()));
+
+    // Later edits reach the view that is shown.
+    w.edit({ METAPATCH_SECTION_GENERAL, 0, 2 }, 60);
+    EXPECT_EQ(60, knobValue(w.matrix()->patchWidgets[1].get()));
+}
+
 TEST(EditorRealViews, BankListShowsTheCurrentPatch)
 {
     RealWindow w;
