@@ -771,6 +771,11 @@ void NorvaProcessorEditor::refreshBankList(bool scroll)
 void NorvaProcessorEditor::onPatchReplacedTimer()
 {
     patchReplacedTimer.stopTimer();
+    // Undo, redo and a restored state bring back the document's view and
+    // matrix too: show them, or the refreshes would go to the hidden view.
+    if (advancedView->isVisible() != (processor.document.inAdvancedView != 0))
+        updateViewMode();
+    NOEEditorViews::applySimpleViewScheme(*simpleView, lookAndFeel->getColourScheme());
     applyChangeSet(allChanged());
     refreshBankList(false);
     commandManager.commandStatusChanged();
