@@ -67,9 +67,17 @@ juce_add_binary_data(norva_icons
         "${PROJECT_SOURCE_DIR}/resources/icons/matrix-diffuse.svg"
         "${PROJECT_SOURCE_DIR}/resources/icons/matrix-global.svg")
 set_target_properties(norva_icons PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+# The about dialog's drawings.
+juce_add_binary_data(norva_editor_resources
+    HEADER_NAME NorvaEditorResources.h
+    NAMESPACE NorvaEditorResources
+    SOURCES
+        "${PROJECT_SOURCE_DIR}/resources/about/norva-v-logo.svg"
+        "${PROJECT_SOURCE_DIR}/resources/about/norva-wordmark.svg")
+set_target_properties(norva_editor_resources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 add_library(norva_ui STATIC ${NORVA_UI_SOURCES})
 target_include_directories(norva_ui PUBLIC "${PROJECT_SOURCE_DIR}")
-target_link_libraries(norva_ui PUBLIC norva_processor norva_fonts norva_icons)
+target_link_libraries(norva_ui PUBLIC norva_processor norva_fonts norva_icons norva_editor_resources)
 norva_warnings(norva_ui)
 
 # The standalone application. Its shared-code target holds only the plug-in

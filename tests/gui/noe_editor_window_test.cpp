@@ -3,6 +3,7 @@
 // change sets, the processor's notifications, live feedback, user settings
 // and appearance. Timers are driven by hand.
 #include "editor_test_support.h"
+#include "editor_window_test_support.h"
 
 #include "processor/NorvaProcessor.h"
 #include "support/alloc_counter.h"
@@ -25,12 +26,7 @@ struct Window
     {
         NOEEditorViews::useStandIns = true;
         processor = std::make_unique<NorvaProcessor>();
-        juce::PropertiesFile::Options o;
-        o.applicationName = "NorvaV";
-        o.filenameSuffix = ".xml";
-        o.folderName = folder.getFullPathName();
-        o.storageFormat = juce::PropertiesFile::storeAsXML;
-        processor->settings.setStorageParameters(o);
+        editor_test::useSettingsFolder(*processor, folder);
         if (presets)
             presets(*processor->settings.getUserSettings());
         open(standalone);

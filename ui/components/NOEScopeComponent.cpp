@@ -22,6 +22,15 @@ void NOEScopeComponent::emptyRing()
     readIndex = writeIndex = 0;
 }
 
+void NOEScopeComponent::clear(bool alsoBipolar)
+{
+    emptyRing();
+    flat = false;
+    if (alsoBipolar)
+        bipolar = false;
+    repaint();
+}
+
 int NOEScopeComponent::sampleCount() const
 {
     return (writeIndex - readIndex + capacity) % capacity;

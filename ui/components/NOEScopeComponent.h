@@ -14,6 +14,9 @@ public:
     void pushFeedback(const synth_feedback_t& snapshot);
     void setFocusedModule(metapatch_module_coords_t coords);
     void setSource();
+    // Empties the trace and its flat state (and the bipolar state, when the
+    // module behind the source changed); repaints.
+    void clear(bool alsoBipolar);
 
     // The source menu, built and handled by plain functions.
     juce::PopupMenu createSourceMenu() const;

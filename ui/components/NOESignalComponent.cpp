@@ -231,17 +231,30 @@ std::array<NOESignalComponent::ModuleComponent*, 13> NOESignalComponent::allBloc
              &reverb,              &pan,                 &output };
 }
 
-void NOESignalComponent::setMonitorPoint(int point)
+// Sets one flag on every block, repainting only the blocks it changes.
+template <typename Wanted>
+void NOESignalComponent::setBlockFlag(bool ModuleComponent::*flag, Wanted&& wanted)
 {
     for (auto* block : allBlocks())
     {
-        const bool m = point < noMonitorPoint && point == block->monitorPoint;
-        if (m != block->monitored)
+        const bool value = wanted(*block);
+        if (value != block->*flag)
         {
-            block->monitored = m;
+            block->*flag = value;
             block->repaint();
         }
     }
+}
+
+void NOESignalComponent::setMonitorPoint(int point)
+{
+    setBlockFlag(&ModuleComponent::monitored,
+                 [point](const ModuleComponent& b) { return point < noMonitorPoint && point == b.monitorPoint; });
+}
+
+void NOESignalComponent::setSelectedModule(metapatch_module_coords_t c)
+{
+    setBlockFlag(&ModuleComponent::selected, [c](const ModuleComponent& b) { return b.coords == c; });
 }
 
 void NOESignalComponent::resized()

@@ -50,6 +50,8 @@ public:
     explicit NOESignalComponent(NOEEditor& editor);
 
     void setMonitorPoint(int point);
+    // Outlines the block of the selected module (mixer and output blocks included).
+    void setSelectedModule(metapatch_module_coords_t coords);
     // Recomputes the four repaint regions from the blocks' bounds.
     void updateRepaintRegions();
     // The colour of a connection at signal level `index` (non-finite levels draw dim).
@@ -70,4 +72,8 @@ public:
     std::array<float, 27> signalLevels{};
     std::array<uint8_t, 5> effectRouting{}; // 0 both buses, 1 main, 2 aux, 3 none
     bool liveLevels = false;
+
+private:
+    template <typename Wanted>
+    void setBlockFlag(bool ModuleComponent::*flag, Wanted&& wanted);
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Plain stand-ins for the views the window hosts, until the real views take
-// their place in NOEEditorViews.cpp. Each draws its name and records what the
+// Plain stand-ins for the views the window hosts, for the window's own tests
+// (NOEEditorViews::useStandIns). Each draws its name and records what the
 // window asked of it, so the window's behaviour can be checked.
 #include <juce_gui_basics/juce_gui_basics.h>
 

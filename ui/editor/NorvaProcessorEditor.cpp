@@ -130,6 +130,17 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
     if (options.standalone && NorvaAppHooks::editorBeingBuilt != nullptr)
         NorvaAppHooks::editorBeingBuilt();
 
+    NOETuningActions::Hooks tuningHooks;
+    tuningHooks.showAlert = [](const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+    tuningHooks.afterTuningEdit = [this] {
+        commandManager.commandStatusChanged();
+        updateHistoryButtons();
+        updateToolbarState();
+    };
+    tuningActions = std::make_unique<NOETuningActions>(processor, std::move(tuningHooks));
+
     // 1. Members.
     advancedView = NOEEditorViews::createAdvancedView(*this);
     simpleView = NOEEditorViews::createSimpleView(*this);
@@ -760,6 +771,11 @@ void NorvaProcessorEditor::refreshBankList(bool scroll)
 void NorvaProcessorEditor::onPatchReplacedTimer()
 {
     patchReplacedTimer.stopTimer();
+    // Undo, redo and a restored state bring back the document's view and
+    // matrix too: show them, or the refreshes would go to the hidden view.
+    if (advancedView->isVisible() != (processor.document.inAdvancedView != 0))
+        updateViewMode();
+    NOEEditorViews::applySimpleViewScheme(*simpleView, lookAndFeel->getColourScheme());
     applyChangeSet(allChanged());
     refreshBankList(false);
     commandManager.commandStatusChanged();

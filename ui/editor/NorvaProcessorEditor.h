@@ -13,6 +13,7 @@
 #include "ui/components/NOEToolbarButton.h"
 #include "ui/components/NOEToolbarKnob.h"
 #include "ui/editor/NOEEditorCommands.h"
+#include "ui/editor/NOETuningActions.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -207,6 +208,8 @@ public:
     bool undoSuppressed = false;
     bool mainMenuInstalled = false;
     std::unique_ptr<juce::OpenGLContext> openGLContext;
+    // The tunings button's menu, the tuning file import and the reference-tone dialog.
+    std::unique_ptr<NOETuningActions> tuningActions;
 
     // Counters for tests and diagnostics.
     int layoutPasses = 0, appearanceApplications = 0, settingsOpened = 0;

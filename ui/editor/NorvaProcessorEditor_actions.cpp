@@ -44,7 +44,12 @@ void NorvaProcessorEditor::unmapMatrix() {}
 void NorvaProcessorEditor::compactifyPatch() {}
 void NorvaProcessorEditor::showAboutDialog() {}
 void NorvaProcessorEditor::showManual() {}
-void NorvaProcessorEditor::showToolbarMenu(int) {}
+void NorvaProcessorEditor::showToolbarMenu(int button)
+{
+    if (button == tuningButton)
+        tuningActions->createMenu().showMenuAsync(
+            juce::PopupMenu::Options().withTargetComponent(buttons[(size_t) tuningButton].get()));
+}
 void NorvaProcessorEditor::bankShowPopupMenuForPatch(int, const juce::MouseEvent&) {}
 juce::String NorvaProcessorEditor::dragPatchOut()
 {

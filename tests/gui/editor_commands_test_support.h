@@ -1,0 +1,91 @@
+#pragma once
+// A stand-in for the editor window behind the command bodies: a real
+// processor on the heap, a plain component as the editor, and a log of
+// what the commands asked of the window.
+#include "processor/NorvaProcessor.h"
+#include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOECommandHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace editor_test
+{
+class FakeCommandHost : public NOECommandHost
+{
+public:
+    virtual ~FakeCommandHost() = default;
+    FakeCommandHost() : processor(std::make_unique<NorvaProcessor>()), overlay(editor) { editor.setSize(400, 300); }
+
+    NorvaProcessor& getProcessor() override { return *processor; }
+    juce::Component& getEditorComponent() override { return editor; }
+    DimmingOverlay& getOverlay() override { return overlay; }
+    void showMessage(const juce::String& title, const juce::String& message) override
+    {
+        messages.push_back((title + " / " + message).toStdString());
+    }
+    void historyChanged() override { ++historyCalls; }
+    void applyChangeSet(const metapatch_change_set_t& changes) override { changeSets.push_back(changes); }
+    void updateToolbarState() override { ++toolbarCalls; }
+    void selectPatch(int row) override
+    {
+        selected.push_back(row);
+        processor->loadPatch((uint64_t) row);
+    }
+    void currentPatchReplacedInPlace() override { ++replacedInPlace; }
+
+    synth_document_t& doc() { return processor->document; }
+    uint64_t undoCount() const { return processor->undoRing.count; }
+
+    std::unique_ptr<NorvaProcessor> processor;
+    juce::Component editor;
+    DimmingOverlay overlay;
+    std::vector<std::string> messages;
+    std::vector<metapatch_change_set_t> changeSets;
+    std::vector<int> selected;
+    int historyCalls = 0, toolbarCalls = 0, replacedInPlace = 0;
+};
+
+// Runs the message loop until nothing is pending.
+inline void dispatchPending()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+// The items of a menu (not of its submenus), in order.
+inline std::vector<juce::PopupMenu::Item> menuItems(const juce::PopupMenu& menu)
+{
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        items.push_back(it.getItem());
+    return items;
+}
+
+inline std::vector<std::string> menuTexts(const juce::PopupMenu& menu)
+{
+    std::vector<std::string> texts;
+    for (const auto& item : menuItems(menu))
+        texts.push_back(item.text.toStdString() + (item.isTicked ? " *" : "")
+                        + (item.isEnabled || item.isSectionHeader || item.isSeparator ? "" : " (off)"));
+    return texts;
+}
+
+// The item with the text, at any depth.
+inline const juce::PopupMenu::Item* findItem(const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+    return nullptr;
+}
+} // namespace editor_test

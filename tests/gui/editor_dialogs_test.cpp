@@ -1,0 +1,461 @@
+// The dimming overlay, the alert window and its modal forms, the about
+// dialog's texts and the manual's location.
+#include "editor_commands_test_support.h"
+#include "editor_test_support.h"
+#include "ui/components/NOEColours.h"
+#include "ui/editor/NOEAboutDialog.h"
+#include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOEBankSlotMenu.h"
+#include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEPatchFiles.h"
+#include "ui/editor/NOEToolbarMenus.h"
+#include "ui/markup/RichTextDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+bool prepareBareXDisplay();
+
+namespace
+{
+using namespace editor_test;
+
+bool haveDisplay()
+{
+    return prepareBareXDisplay() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// A command host whose editor is a themed window on the desktop.
+struct ShownHost : FakeCommandHost
+{
+    ShownHost()
+    {
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+    }
+    ~ShownHost() override { editor.removeFromDesktop(); }
+    Themed themed { editor };
+};
+
+TEST(EditorOverlay, StackBlurSpreadsAnImpulseEvenly)
+{
+    std::vector<uint8_t> line(101, 0);
+    line[50] = 255;
+    noeStackBlurLine(line.data(), (int) line.size(), 1);
+    EXPECT_EQ(line[50], (255u * 17u * 454u) >> 17);
+    for (int k = 1; k <= 16; ++k)
+    {
+        EXPECT_EQ(line[(size_t) (50 - k)], line[(size_t) (50 + k)]) << k;
+        EXPECT_EQ(line[(size_t) (50 + k)], (255u * (17u - (unsigned) k) * 454u) >> 17) << k;
+    }
+    EXPECT_EQ(line[33], 0);
+    EXPECT_EQ(line[67], 0);
+
+    // Constant lines, and lines of one pixel, come out unchanged.
+    for (int n : { 1, 2, 5, 40 })
+    {
+        std::vector<uint8_t> flat((size_t) n * 3, 200);
+        noeStackBlurLine(flat.data(), n, 3);
+        EXPECT_EQ(std::accumulate(flat.begin(), flat.end(), 0), 200 * 3 * n) << n;
+    }
+
+    // A one-pixel-wide image: every channel, alpha included.
+    juce::Image column(juce::Image::ARGB, 1, 7, false);
+    for (int y = 0; y < 7; ++y)
+        column.setPixelAt(0, y, juce::Colour(0x80402010));
+    const juce::Colour before = column.getPixelAt(0, 3);
+    noeStackBlur(column);
+    for (int y = 0; y < 7; ++y)
+        EXPECT_EQ(column.getPixelAt(0, y).getARGB(), before.getARGB()) << y;
+}
+
+TEST(EditorOverlay, MessageBoxGeometry)
+{
+    const auto big = DimmingOverlay::layoutBox(1000, 600, "Import bank", "Release the mouse button");
+    EXPECT_EQ(big.pad, 14);
+    EXPECT_EQ(big.stroke, 3);
+    EXPECT_EQ((int) big.titleFont.getHeight(), 23);
+    EXPECT_EQ((int) big.messageFont.getHeight(), 14);
+    EXPECT_EQ(big.box.getHeight(), 128);
+    EXPECT_EQ(big.box.getY(), (580 - 100) / 2 + 10 - 14);
+    EXPECT_EQ(big.box.getCentreX(), 500);
+    EXPECT_GE(big.box.getWidth(), 428);
+
+    // Smaller than 420 x 120: clamped to the owner.
+    const auto small = DimmingOverlay::layoutBox(300, 100, "Import patch", "Release");
+    EXPECT_EQ(small.box, juce::Rectangle<int>(0, 0, 300, 100));
+    const auto none = DimmingOverlay::layoutBox(0, 0, "T", "M");
+    EXPECT_EQ(none.box.getWidth(), 20);
+}
+
+struct Painted : juce::Component
+{
+    Painted() : overlay(*this) { setSize(240, 160); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::red); }
+    void paintOverChildren(juce::Graphics& g) override { overlay.paint(g); }
+    DimmingOverlay overlay;
+};
+
+TEST(EditorOverlay, ShowPaintsTheBlurredOwnerAndTheBox)
+{
+    Painted owner;
+    Themed themed(owner);
+    owner.overlay.showPlain();
+    ASSERT_TRUE(owner.overlay.isShown());
+    const juce::Image plain = snapshot(owner);
+    EXPECT_EQ(plain.getPixelAt(120, 80).getARGB(), 0xffff0000u);
+
+    owner.overlay.show("Import patch", "Release the mouse button to import the dragged patch");
+    const juce::Image boxed = snapshot(owner);
+    saveForViewing(boxed, "overlay_box");
+    const juce::Colour background = themed.colour(backgroundColourId);
+    const juce::Colour expected = juce::Colours::red.overlaidWith(background.withAlpha(
+        (uint8_t) juce::jmin(255, juce::roundToInt(background.getAlpha() * 0.7))));
+    const juce::Colour inBox = boxed.getPixelAt(3, 80);
+    EXPECT_NEAR(inBox.getRed(), expected.getRed(), 3);
+    EXPECT_NEAR(inBox.getGreen(), expected.getGreen(), 3);
+
+    owner.overlay.hide();
+    EXPECT_FALSE(owner.overlay.isShown());
+
+    Painted empty;
+    empty.setSize(0, 0);
+    empty.overlay.show("T", "M");
+    EXPECT_FALSE(empty.overlay.isShown());
+}
+
+TEST(EditorAbout, DiagnosticsText)
+{
+    struct Case
+    {
+        const char* host;
+        const char* name;
+    };
+    const Case names[] = { { "Studio-Mac.local", "Studio-Mac" }, { "studio.LOCAL", "studio" },
+                           { "localhost", "localhost" },          { "a.local.local", "a.local" },
+                           { "", "" } };
+    for (const auto& c : names)
+        EXPECT_EQ(noeComputerNameFromHostName(c.host), c.name) << c.host;
+
+    juce::PropertySet none;
+    EXPECT_EQ(noeDiagnosticsText(none, "host", "cpu", "model"),
+              "Norva V 1.2.2 diagnostics\n---\n\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<settings/>\r\n\n\n"
+              "host\ncpu\nmodel\n");
+    juce::PropertySet some;
+    some.setValue("Appearance", 2);
+    some.setValue("UseSoftwareRenderer", true);
+    const juce::String text = noeDiagnosticsText(some, "", "", "");
+    EXPECT_TRUE(text.contains("<settings>\r\n  <VALUE name=\"Appearance\" val=\"2\"/>\r\n"));
+    EXPECT_TRUE(text.endsWith("</settings>\r\n\n\n\n\n\n"));
+
+    const juce::File tmp = juce::File::createTempFile("model");
+    tmp.replaceWithText("Test Machine 3000\nsecond line");
+    EXPECT_EQ(noeHardwareModel(tmp), "Test Machine 3000");
+    tmp.replaceWithText("");
+    EXPECT_EQ(noeHardwareModel(tmp), "Unknown");
+    tmp.deleteFile();
+    EXPECT_EQ(noeHardwareModel(tmp), "Unknown");
+}
+
+TEST(EditorAbout, TextAndManualLocation)
+{
+    const juce::String about = noeAboutMarkdown();
+    EXPECT_TRUE(about.startsWith("Version 1.2.2\n\n"));
+    EXPECT_TRUE(about.contains("\n\n<" + noeProductWebAddress + ">\n\n"));
+    EXPECT_TRUE(about.containsChar(0xA9));
+    EXPECT_TRUE(about.endsWith("can be found in the user manual."));
+    EXPECT_FALSE(RichTextDisplay::convertFromMarkdown(about).isEmpty());
+
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("norva-manual", "", false);
+    const juce::File executable = folder.getChildFile("Norva V");
+    const juce::File manual = folder.getChildFile("resources").getChildFile(noeManualFileName);
+    EXPECT_EQ(noeManualFile(executable), manual);
+    EXPECT_EQ(noeManualTarget(true, executable), noeManualWebAddress);
+    manual.create();
+    EXPECT_EQ(noeManualTarget(true, executable), manual.getFullPathName());
+    EXPECT_EQ(noeManualTarget(false, executable), noeManualWebAddress);
+    folder.deleteRecursively();
+    manual.getParentDirectory().getChildFile(noeManualFileName).createDirectory(); // a folder of that name
+    EXPECT_EQ(noeManualTarget(true, executable), noeManualWebAddress);
+    folder.deleteRecursively();
+
+    juce::String opened;
+    EXPECT_TRUE(noeOpenManual([&opened](const juce::String& t) { opened = t; return true; }));
+    EXPECT_EQ(opened, noeManualWebAddress);
+}
+
+struct Watched : juce::Component
+{
+    explicit Watched(int& d) : deleted(d) {}
+    ~Watched() override { ++deleted; }
+    int& deleted;
+};
+
+TEST(EditorModal, AlertAboveTheOverlayRunsItsCallbackAndCleansUp)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ShownHost host;
+
+    int deleted = 0, result = -1;
+    bool enabledInCallback = true, overlayInCallback = false;
+    auto* window = new NOEAlertWindow("Question", "Really?", &host.editor);
+    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addCustomComponent(new Watched(deleted));
+    window->addChildItem(new Watched(deleted));
+    noeShowModalAboveOverlay(host.overlay, window,
+                             [&](NOEAlertWindow& w, int r)
+                             {
+                                 result = r;
+                                 enabledInCallback = host.editor.isEnabled();
+                                 overlayInCallback = host.overlay.isShown();
+                                 EXPECT_EQ(w.getName(), "Question");
+                             });
+    EXPECT_FALSE(host.editor.isEnabled());
+    EXPECT_TRUE(host.overlay.isShown());
+    EXPECT_TRUE(window->isCurrentlyModal());
+    // A click on the blocked editor dismisses it with 0.
+    window->inputAttemptWhenModal();
+    dispatchPending();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(enabledInCallback);
+    EXPECT_TRUE(overlayInCallback);
+    EXPECT_FALSE(host.overlay.isShown());
+    EXPECT_TRUE(host.editor.isEnabled());
+    EXPECT_EQ(deleted, 2);
+
+    // The plain message form appears on a later turn of the message loop.
+    noeShowModalAboveOverlay(host.overlay, "Import failed", "Unable to read the file.");
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    dispatchPending();
+    ASSERT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    auto* shown = dynamic_cast<NOEAlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getName(), "Import failed");
+    EXPECT_EQ(shown->getNumButtons(), 1);
+    EXPECT_FALSE(host.editor.isEnabled());
+    shown->exitModalState(1);
+    dispatchPending();
+    EXPECT_TRUE(host.editor.isEnabled());
+    EXPECT_FALSE(host.overlay.isShown());
+}
+
+TEST(EditorModal, AboutDialogCopiesDiagnostics)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ShownHost host;
+    juce::PropertySet settings;
+    settings.setValue("Appearance", 1);
+    juce::SystemClipboard::copyTextToClipboard("before");
+
+    noeShowAboutDialog(host, settings);
+    auto* about = dynamic_cast<NOEAlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+    ASSERT_NE(about, nullptr);
+    ASSERT_EQ(about->getNumButtons(), 2);
+    bool copyButton = false;
+    for (auto* child : about->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*>(child))
+            copyButton |= b->getButtonText() == "Copy Diagnostics Info";
+    EXPECT_TRUE(copyButton);
+    RichTextDisplay* text = nullptr;
+    for (auto* child : about->getChildren())
+        if (auto* t = dynamic_cast<RichTextDisplay*>(child))
+            text = t;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getWidth(), 400);
+    EXPECT_GT(text->getNumBlocks(), 2);
+    saveForViewing(snapshot(*about), "about_dialog");
+
+    about->exitModalState(1); // OK leaves the clipboard alone
+    dispatchPending();
+    if (juce::SystemClipboard::getTextFromClipboard() != "before")
+        GTEST_SKIP() << "no clipboard";
+    noeShowAboutDialog(host, settings);
+    about = dynamic_cast<NOEAlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+    ASSERT_NE(about, nullptr);
+    about->exitModalState(2);
+    dispatchPending();
+    const juce::String copied = juce::SystemClipboard::getTextFromClipboard();
+    EXPECT_TRUE(copied.startsWith("Norva V 1.2.2 diagnostics\n---\n\n<?xml"));
+    EXPECT_TRUE(copied.contains("name=\"Appearance\" val=\"1\""));
+}
+} // namespace
+
+namespace
+{
+using namespace editor_test;
+
+NOEAlertWindow* topAlert()
+{
+    auto* mcm = juce::ModalComponentManager::getInstance();
+    return mcm->getNumModalComponents() > 0 ? dynamic_cast<NOEAlertWindow*>(mcm->getModalComponent(0)) : nullptr;
+}
+
+TEST(EditorModal, RenameAndTempoDialogs)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ShownHost host;
+    host.processor->loadPatch(4);
+
+    noeShowRenameDialog(host);
+    auto* rename = topAlert();
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(rename->getName(), "Rename Patch #5");
+    auto* name = rename->getTextEditor("name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getText(), host.processor->getCurrentPatchName());
+    EXPECT_EQ(name->getHeight(), 24);
+    EXPECT_TRUE(name->isEnabled()); // the dialog is no child of the disabled editor
+    // What typing passes through the field's filter.
+    ASSERT_NE(name->getInputFilter(), nullptr);
+    name->setText({});
+    EXPECT_EQ(name->getInputFilter()->filterNewText(*name, "Lead<~>^ 1234567890123456789"), "Lead 12345678901");
+    name->setText("Lead 12345678901");
+    const uint64_t undo = host.undoCount();
+    rename->exitModalState(1);
+    dispatchPending();
+    EXPECT_EQ(host.processor->getCurrentPatchName(), "Lead 12345678901");
+    EXPECT_EQ(host.undoCount(), undo + 1);
+
+    host.doc().internalClockTempo = 120;
+    noeShowTempoDialog(host);
+    auto* tempo = topAlert();
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->getName(), "Internal Tempo");
+    auto* bpm = tempo->getTextEditor("bpm");
+    ASSERT_NE(bpm, nullptr);
+    EXPECT_EQ(bpm->getText(), "120");
+    ASSERT_NE(bpm->getInputFilter(), nullptr);
+    bpm->setText({});
+    EXPECT_EQ(bpm->getInputFilter()->filterNewText(*bpm, "x3a45-6"), "345");
+    bpm->setText("3");
+    tempo->exitModalState(1);
+    dispatchPending();
+    EXPECT_EQ(host.doc().internalClockTempo, 5);
+
+    // Escape (result 0) changes nothing.
+    noeShowTempoDialog(host);
+    ASSERT_NE(topAlert(), nullptr);
+    topAlert()->getTextEditor("bpm")->setText("200");
+    const uint64_t before = host.undoCount();
+    topAlert()->exitModalState(0);
+    dispatchPending();
+    EXPECT_EQ(host.doc().internalClockTempo, 5);
+    EXPECT_EQ(host.undoCount(), before);
+}
+
+TEST(EditorModal, ViewSettingsAndCloseTakeNoSnapshot)
+{
+    FakeCommandHost host;
+    const uint64_t undo = host.undoCount();
+    noeSetAdvancedView(*host.processor, true);
+    EXPECT_EQ(host.doc().inAdvancedView, 1);
+    noeSetAdvancedView(*host.processor, false);
+    EXPECT_EQ(host.doc().inAdvancedView, 0);
+    EXPECT_EQ(host.undoCount(), undo);
+
+    juce::PropertySet settings;
+    EXPECT_TRUE(noeToggleSetting(settings, "UseSoftwareRenderer"));
+    EXPECT_FALSE(noeToggleSetting(settings, "UseSoftwareRenderer"));
+    EXPECT_FALSE(settings.getBoolValue("UseSoftwareRenderer", true));
+
+    EXPECT_FALSE(noeCloseWindow(host.editor));
+    struct Window : juce::DocumentWindow
+    {
+        Window() : juce::DocumentWindow("w", juce::Colours::black, 0, false) {}
+        void closeButtonPressed() override { ++closed; }
+        int closed = 0;
+    } window;
+    window.setContentNonOwned(&host.editor, false);
+    EXPECT_TRUE(noeCloseWindow(host.editor));
+    EXPECT_EQ(window.closed, 1);
+    window.clearContentComponent();
+}
+} // namespace
+
+namespace
+{
+template <typename T>
+T* findDescendant(juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*>(child))
+            return t;
+        if (auto* t = findDescendant<T>(*child))
+            return t;
+    }
+    return nullptr;
+}
+
+// Picks `name` in the chooser on screen (JUCE's own dialog: no desktop
+// chooser is installed under Xvfb) and closes it with `result`.
+bool answerChooser(const juce::String& title, const juce::File& folder, const juce::String& name, int result)
+{
+    auto* mcm = juce::ModalComponentManager::getInstance();
+    auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
+                                                 : nullptr;
+    if (box == nullptr || box->getName() != title)
+        return false;
+    auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
+    if (browser == nullptr)
+        return false;
+    browser->setRoot(folder);
+    // The file name field, as typed (a selection in the list would overwrite it).
+    for (auto* child : browser->getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+        {
+            EXPECT_FALSE(field->isReadOnly()); // usable while the editor is disabled
+            field->setText(name, false);
+        }
+    box->exitModalState(result);
+    dispatchPending();
+    return true;
+}
+
+TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ShownHost host;
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("norva-chooser", "", false);
+    folder.createDirectory();
+    noeWritePatchName(host.doc().currentPatch, "Chosen");
+    host.processor->replacePatch(host.doc().currentPatch);
+
+    noeExportPatchWithChooser(host);
+    EXPECT_FALSE(host.editor.isEnabled());
+    EXPECT_TRUE(host.overlay.isShown());
+    ASSERT_TRUE(answerChooser("Export patch", folder, "out.norvaoxe-patch", 1));
+    EXPECT_TRUE(host.editor.isEnabled());
+    EXPECT_FALSE(host.overlay.isShown());
+    ASSERT_TRUE(folder.getChildFile("out.norvaoxe-patch").existsAsFile());
+
+    noeExportBankWithChooser(host);
+    ASSERT_TRUE(answerChooser("Export bank", folder, "all.norvaoxe-bank", 1));
+    EXPECT_TRUE(folder.getChildFile("all.norvaoxe-bank").existsAsFile());
+
+    noeResetPatch(host);
+    const uint64_t undo = host.undoCount();
+    noeImportPatchWithChooser(host);
+    ASSERT_TRUE(answerChooser("Import patch", folder, "out.norvaoxe-patch", 0)); // cancelled
+    EXPECT_EQ(host.undoCount(), undo);
+    noeImportPatchWithChooser(host);
+    ASSERT_TRUE(answerChooser("Import patch", folder, "out.norvaoxe-patch", 1));
+    EXPECT_EQ(host.processor->getCurrentPatchName(), "Chosen");
+    EXPECT_EQ(host.undoCount(), undo + 1);
+
+    noeImportBankWithChooser(host);
+    ASSERT_TRUE(answerChooser("Import bank", folder, "all.norvaoxe-bank", 1));
+    EXPECT_EQ(host.undoCount(), undo + 2);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.editor.isEnabled());
+    dispatchPending(); // the choosers are deleted on a later turn
+    folder.deleteRecursively();
+}
+} // namespace

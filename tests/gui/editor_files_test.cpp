@@ -1,0 +1,368 @@
+// Patch and bank files through the real command bodies on a real processor:
+// names, import and export round trips, alerts, safe replacement, drops.
+#include "editor_commands_test_support.h"
+#include "patch/bank_file.h"
+#include "patch/default_patch.h"
+#include "patch/patch_file.h"
+#include "patch/patch_xml_juce.h"
+#include "patch/randomizer.h"
+#include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEPatchFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace
+{
+using namespace editor_test;
+
+struct TempFolder
+{
+    TempFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("norva-files-test", "", false))
+    {
+        folder.createDirectory();
+    }
+    ~TempFolder()
+    {
+        chmod(folder.getFullPathName().toRawUTF8(), 0755);
+        folder.deleteRecursively();
+    }
+    juce::File operator[](const juce::String& name) const { return folder.getChildFile(name); }
+    juce::File folder;
+};
+
+metapatch_patch_t randomPatch(const char* name)
+{
+    metapatch_patch_t p;
+    metapatch_make_empty_patch(&p);
+    metapatch_randomize(&p);
+    noeWritePatchName(p, name);
+    return p;
+}
+
+bool samePatch(const metapatch_patch_t& a, const metapatch_patch_t& b)
+{
+    return std::memcmp(a.bytes, b.bytes, METAPATCH_RESERVED_OFFSET) == 0
+           && std::memcmp(a.name(), b.name(), METAPATCH_NAME_SIZE) == 0;
+}
+
+TEST(EditorFiles, ProposedNames)
+{
+    const juce::Time t(2026, 2, 7, 9, 5); // 7 March 2026, 09:05 local
+    struct Case
+    {
+        juce::String name;
+        uint64_t index;
+        bool alwaysDate;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "Warm Pad", 3, false, "Warm Pad.norvaoxe-patch" },
+        { "(random)", 0, false, "random.norvaoxe-patch" },
+        { "a\"#@,;:<>*|?\\/'()$^&b" + juce::String::charToString(0xB0), 0, false, "ab.norvaoxe-patch" },
+        { "()/$", 4, false, "NorvaVPatch5-2026-03-07-09h05.norvaoxe-patch" },
+        { "", 199, false, "NorvaVPatch200-2026-03-07-09h05.norvaoxe-patch" },
+        { "Lead", 0, true, "Lead-2026-03-07-09h05.norvaoxe-patch" },
+        { "Caf" + juce::String::charToString(0xE9), 0, false, "Caf" + juce::String::charToString(0xE9) + ".norvaoxe-patch" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(noeProposedPatchFileName(c.name, c.index, t, c.alwaysDate), c.expected) << c.name;
+
+    EXPECT_TRUE(noeIsPatchFileName("/x/A.NORVAOXE-PATCH"));
+    EXPECT_TRUE(noeIsPatchFileName("dump.SyX"));
+    EXPECT_FALSE(noeIsPatchFileName("a.norvaoxe-bank"));
+    EXPECT_TRUE(noeIsBankFileName("b.NorvaOxe-Bank"));
+    EXPECT_FALSE(noeIsBankFileName("b.norvaoxe-patch"));
+}
+
+TEST(EditorFiles, PatchExportImportRoundTripIsOneUndoStep)
+{
+    TempFolder tmp;
+    FakeCommandHost host;
+    const metapatch_patch_t original = randomPatch("Round trip");
+    host.processor->replacePatch(original);
+    const juce::File file = tmp["trip.norvaoxe-patch"];
+    ASSERT_TRUE(noeWritePatchFile(host, file));
+
+    noeResetPatch(host);
+    const uint64_t before = host.undoCount();
+    ASSERT_TRUE(noeImportPatchFile(host, file.getFullPathName()));
+    EXPECT_EQ(host.undoCount(), before + 1);
+    EXPECT_TRUE(samePatch(host.doc().currentPatch, original));
+    EXPECT_TRUE(samePatch(host.doc().bank[host.doc().bankIndex], original));
+    host.processor->undo();
+    EXPECT_EQ(metapatch_name_to_string(host.doc().currentPatch), "(empty)");
+    EXPECT_TRUE(host.messages.empty());
+
+    // The drag-out file holds the same packets.
+    host.processor->replacePatch(original);
+    const juce::File dragged(noeDragPatchOut(host));
+    ASSERT_TRUE(dragged.existsAsFile());
+    EXPECT_TRUE(dragged.getFileName().startsWith("Round trip-"));
+    juce::MemoryBlock a, b;
+    dragged.loadFileAsData(a);
+    file.loadFileAsData(b);
+    EXPECT_EQ(a, b);
+    dragged.deleteFile();
+}
+
+TEST(EditorFiles, BankExportImportRoundTripIsOneUndoStep)
+{
+    TempFolder tmp;
+    FakeCommandHost host;
+    for (int i = 0; i < SYNTH_BANK_SIZE; i += 37)
+        host.doc().bank[i] = randomPatch(("Slot " + std::to_string(i)).c_str());
+    auto exported = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
+    std::memcpy(exported.get(), host.doc().bank, sizeof host.doc().bank);
+    const juce::File file = tmp["all.norvaoxe-bank"];
+    ASSERT_TRUE(noeWriteBankFile(host, file));
+
+    noeResetBank(host, false);
+    host.processor->loadPatch(7);
+    const uint64_t before = host.undoCount();
+    ASSERT_TRUE(noeImportBankFile(host, file.getFullPathName()));
+    EXPECT_EQ(host.undoCount(), before + 1);
+    EXPECT_EQ(host.doc().bankIndex, 0u);
+    for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
+        ASSERT_TRUE(samePatch(host.doc().bank[i], exported[(size_t) i])) << i;
+    EXPECT_TRUE(samePatch(host.doc().currentPatch, exported[0]));
+    EXPECT_TRUE(host.processor->isPatchChangePending());
+
+    host.processor->undo();
+    EXPECT_EQ(host.doc().bankIndex, 7u);
+    EXPECT_EQ(metapatch_name_to_string(host.doc().bank[0]), "(empty)");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(EditorFiles, PartialBankKeepsTheCurrentSlotsBeyondItsEnd)
+{
+    TempFolder tmp;
+    FakeCommandHost host;
+    auto bank = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
+    for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
+        bank[(size_t) i] = randomPatch(("New " + std::to_string(i)).c_str());
+    std::vector<uint8_t> bytes;
+    metapatch_write_bank(bank.get(), bytes);
+    ASSERT_EQ(bytes[0], 'b');
+    // Cut inside the fourth block: three patches read.
+    size_t end = 2;
+    for (int k = 0; k < 3; ++k)
+        end += 2 + (size_t) (bytes[end] | bytes[end + 1] << 8);
+    bytes.resize(end + 10);
+    const juce::File file = tmp["cut.norvaoxe-bank"];
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+
+    host.doc().bank[150] = randomPatch("Kept");
+    const metapatch_patch_t kept3 = host.doc().bank[3], kept150 = host.doc().bank[150];
+    ASSERT_TRUE(noeImportBankFile(host, file.getFullPathName()));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(samePatch(host.doc().bank[i], bank[(size_t) i])) << i;
+    EXPECT_TRUE(samePatch(host.doc().bank[3], kept3));
+    EXPECT_TRUE(samePatch(host.doc().bank[150], kept150));
+}
+
+TEST(EditorFiles, EveryFailureShowsItsAlertAndChangesNothing)
+{
+    TempFolder tmp;
+    FakeCommandHost host;
+    auto write = [&](const juce::String& name, const std::vector<uint8_t>& bytes)
+    {
+        tmp[name].replaceWithData(bytes.data(), bytes.size());
+        return tmp[name].getFullPathName();
+    };
+    std::vector<uint8_t> record(1024, 0);
+    record[0] = 'P';
+    record[1] = 2; // unknown version: scanned as MIDI, no packets
+    std::vector<uint8_t> notBank(400, 0x42);
+    notBank[1] = 7; // 'B' with version 7
+    std::vector<uint8_t> shortBank = { 'b', 1, 0, 0 };
+    std::vector<uint8_t> huge((size_t) noeMaxImportFileBytes + 1, 0);
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> run;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "missing patch", [&] { return noeImportPatchFile(host, tmp["none.syx"].getFullPathName()); },
+          "Import failed / Unable to read the file." },
+        { "folder as patch", [&] { return noeImportPatchFile(host, tmp.folder.getFullPathName()); },
+          "Import failed / Unable to read the file." },
+        { "foreign patch", [&] { return noeImportPatchFile(host, write("v2.norvaoxe-patch", record)); },
+          "Import failed / The file is not a valid patch file." },
+        { "huge patch", [&] { return noeImportPatchFile(host, write("huge.syx", huge)); },
+          "Import failed / Unable to read the file." },
+        { "pipe named like a patch",
+          [&]
+          {
+              mkfifo(tmp["pipe.syx"].getFullPathName().toRawUTF8(), 0644);
+              return noeImportPatchFile(host, tmp["pipe.syx"].getFullPathName());
+          },
+          "Import failed / Unable to read the file." },
+        { "device linked as a bank",
+          [&]
+          {
+              juce::File("/dev/zero").createSymbolicLink(tmp["zero.norvaoxe-bank"], true);
+              return noeImportBankFile(host, tmp["zero.norvaoxe-bank"].getFullPathName());
+          },
+          "Import failed / Unable to read the file." },
+        { "missing bank", [&] { return noeImportBankFile(host, tmp["none.norvaoxe-bank"].getFullPathName()); },
+          "Import failed / Unable to read the file." },
+        { "foreign bank", [&] { return noeImportBankFile(host, write("x.norvaoxe-bank", notBank)); },
+          "Import failed / This file is not a valid bank file." },
+        { "truncated bank", [&] { return noeImportBankFile(host, write("t.norvaoxe-bank", shortBank)); },
+          "Import failed / This file is not a valid bank file." },
+        { "patch export into a missing folder",
+          [&] { return noeWritePatchFile(host, tmp["no/such/a.norvaoxe-patch"]); },
+          "Export failed / Unable to open the file." },
+        { "bank export over a folder", [&] { return noeWriteBankFile(host, tmp.folder); },
+          "Export failed / Unable to open the file." },
+    };
+    const uint64_t undo = host.undoCount();
+    const metapatch_patch_t current = host.doc().currentPatch;
+    for (const auto& c : cases)
+    {
+        host.messages.clear();
+        EXPECT_FALSE(c.run()) << c.what;
+        ASSERT_EQ(host.messages.size(), 1u) << c.what;
+        EXPECT_EQ(host.messages[0], c.message) << c.what;
+    }
+    EXPECT_EQ(host.undoCount(), undo);
+    EXPECT_TRUE(samePatch(host.doc().currentPatch, current));
+}
+
+TEST(EditorFiles, ReadOnlyTargetKeepsThePreviousFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files";
+    TempFolder tmp;
+    FakeCommandHost host;
+    const juce::File file = tmp["keep.norvaoxe-bank"];
+    ASSERT_TRUE(file.replaceWithText("previous"));
+    chmod(file.getFullPathName().toRawUTF8(), 0444);
+    EXPECT_FALSE(noeWriteBankFile(host, file));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Export failed / Unable to open the file.");
+    EXPECT_EQ(file.loadFileAsString(), "previous");
+
+    // A read-only folder: no temporary file can be made, the old file stays.
+    const juce::File other = tmp["other.norvaoxe-patch"];
+    ASSERT_TRUE(other.replaceWithText("old"));
+    chmod(tmp.folder.getFullPathName().toRawUTF8(), 0555);
+    host.messages.clear();
+    EXPECT_FALSE(noeWritePatchFile(host, other));
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(other.loadFileAsString(), "old");
+    EXPECT_TRUE(tmp.folder.findChildFiles(juce::File::findFiles, false, "*").size() == 2);
+}
+
+// Writes beyond `bytes` fail (EFBIG) while it lives.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previousHandler);
+    }
+    rlimit saved;
+    void (*previousHandler)(int);
+};
+
+TEST(EditorFiles, FailedWritesKeepThePreviousFile)
+{
+    TempFolder tmp;
+    FakeCommandHost host;
+    const juce::File bank = tmp["keep.norvaoxe-bank"], patch = tmp["keep.norvaoxe-patch"];
+    ASSERT_TRUE(bank.replaceWithText("previous bank"));
+    ASSERT_TRUE(patch.replaceWithText("previous patch"));
+    std::vector<uint8_t> bankBytes;
+    metapatch_write_bank(host.doc().bank, bankBytes);
+    {
+        FileSizeLimit limit(100);
+        EXPECT_FALSE(noeWriteBankFile(host, bank));
+        EXPECT_FALSE(noeWritePatchFile(host, patch));
+    }
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0], "Export failed / Unable to write the file contents ("
+                                    + std::to_string(bankBytes.size()) + " bytes).");
+    EXPECT_EQ(host.messages[1], "Export failed / Unable to write the file contents.");
+    EXPECT_EQ(bank.loadFileAsString(), "previous bank");
+    EXPECT_EQ(patch.loadFileAsString(), "previous patch");
+    // No temporary file is left behind.
+    EXPECT_EQ(tmp.folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*").size(), 2);
+    EXPECT_EQ(tmp.folder.findChildFiles(juce::File::findFiles, false, "*").size(), 2);
+
+    // Devices are never renamed over; a link's file is replaced, the link kept.
+    const char text[] = "new";
+    EXPECT_EQ(noeReplaceFileSafely(juce::File("/dev/null"), text, 3), NOEFileResult::cannotOpen);
+    const juce::File link = tmp["link.norvaoxe-patch"];
+    ASSERT_TRUE(patch.createSymbolicLink(link, true));
+    EXPECT_EQ(noeReplaceFileSafely(link, text, 3), NOEFileResult::ok);
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(patch.loadFileAsString(), "new");
+}
+
+TEST(EditorFiles, DropTargetsTakeOneFileOfTheirKind)
+{
+    TempFolder tmp;
+    FakeCommandHost host;
+    juce::Component view;
+    view.setSize(200, 100);
+    host.editor.addAndMakeVisible(view);
+    DimmingOverlay viewOverlay(view);
+    NOEFileDrop patchDrop(NOEFileDrop::patchFiles, view, viewOverlay, host);
+    NOEFileDrop bankDrop(NOEFileDrop::bankFiles, host.editor, host.overlay, host);
+
+    const metapatch_patch_t patch = randomPatch("Dropped");
+    std::vector<uint8_t> bytes;
+    metapatch_write_patch_file(patch, bytes);
+    const juce::File patchFile = tmp["d.syx"];
+    patchFile.replaceWithData(bytes.data(), bytes.size());
+    const juce::File bankFile = tmp["d.norvaoxe-bank"];
+    ASSERT_TRUE(noeWriteBankFile(host, bankFile));
+
+    const juce::StringArray one { patchFile.getFullPathName() }, bank { bankFile.getFullPathName() },
+        two { patchFile.getFullPathName(), patchFile.getFullPathName() };
+    EXPECT_TRUE(patchDrop.isInterestedInFileDrag(one));
+    EXPECT_FALSE(patchDrop.isInterestedInFileDrag(two));
+    EXPECT_FALSE(patchDrop.isInterestedInFileDrag(bank));
+    EXPECT_TRUE(bankDrop.isInterestedInFileDrag(bank));
+    EXPECT_FALSE(bankDrop.isInterestedInFileDrag(one));
+
+    patchDrop.fileDragEnter(one);
+    EXPECT_TRUE(viewOverlay.isShown());
+    patchDrop.filesDropped(one);
+    EXPECT_FALSE(viewOverlay.isShown());
+    EXPECT_TRUE(samePatch(host.doc().currentPatch, patch));
+
+    host.doc().bank[0] = randomPatch("Replaced");
+    host.processor->loadPatch(5);
+    bankDrop.filesDropped(bank);
+    EXPECT_EQ(host.doc().bankIndex, 0u);
+    EXPECT_NE(metapatch_name_to_string(host.doc().currentPatch), "Replaced");
+
+    // A disabled editor (a dialog is up) refuses every drop.
+    host.editor.setEnabled(false);
+    EXPECT_FALSE(patchDrop.isInterestedInFileDrag(one));
+    EXPECT_FALSE(bankDrop.isInterestedInFileDrag(bank));
+    const uint64_t undo = host.undoCount();
+    patchDrop.filesDropped(one);
+    EXPECT_EQ(host.undoCount(), undo);
+    EXPECT_TRUE(host.messages.empty());
+}
+} // namespace

@@ -1,0 +1,346 @@
+// The editor window with its real views on a real processor, headless: the
+// views it builds, an edit reaching the editor view's panel and the signal
+// view, the matrix view, the bank list, the scopes and the live displays;
+// painted light and dark. Timers are driven by hand.
+#include "editor_window_test_support.h"
+#include "module_view_test_support.h"
+
+#include "ui/components/NOEAdvancedViewComponent.h"
+#include "ui/components/NOEBankComponent.h"
+#include "ui/components/NOEParamKnob.h"
+#include "ui/components/NOEScopeComponent.h"
+#include "ui/components/NOESignalComponent.h"
+#include "ui/components/NOESimpleViewComponent.h"
+#include "ui/editor/NOEEditorSettings.h"
+#include "ui/editor/NOEEditorViews.h"
+#include "ui/editor/NorvaProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr int slotOfTestPatch = 7;
+const char* const testPatchName = "Every section";
+
+struct RealWindow
+{
+    RealWindow()
+    {
+        NOEEditorViews::useStandIns = false;
+        processor = std::make_unique<NorvaProcessor>();
+        editor_test::useSettingsFolder(*processor, folder);
+        processor->settings.getUserSettings()->setValue(NOESettings::didFirstRun, true);
+
+        metapatch_patch_t patch;
+        editor_test::fillEverySection(patch);
+        std::memset(patch.name(), 0, 16);
+        std::memcpy(patch.name(), testPatchName, std::strlen(testPatchName));
+        patch.bytes[1] = 3; // colour
+        processor->document.bank[slotOfTestPatch] = patch;
+        processor->loadPatch(slotOfTestPatch);
+
+        NorvaProcessorEditor::Options options;
+        options.standalone = true;
+        options.softwareRendererOnly = true;
+        editor = std::make_unique<NorvaProcessorEditor>(*processor, options);
+        editor->onPatchReplacedTimer();
+        editor->onBankChangedTimer();
+        editor->rebuildView();
+    }
+    ~RealWindow()
+    {
+        editor = nullptr;
+        NOEEditorViews::useStandIns = previousStandIns;
+    }
+
+    NorvaProcessorEditor& e() { return *editor; }
+    NOEAdvancedViewComponent* advanced() { return dynamic_cast<NOEAdvancedViewComponent*>(editor->advancedView.get()); }
+    NOESimpleViewComponent* matrix() { return dynamic_cast<NOESimpleViewComponent*>(editor->simpleView.get()); }
+    NOEBankComponent* bank() { return dynamic_cast<NOEBankComponent*>(editor->bankList.get()); }
+    NOEScopeComponent* scope(int i) { return dynamic_cast<NOEScopeComponent*>(editor->scopes[(size_t) i].get()); }
+    NOESignalComponent* signal() { return dynamic_cast<NOESignalComponent*>(editor->signalView.get()); }
+
+    // The panel of a module in the editor view.
+    NOEModuleComponent* panel(metapatch_module_coords_t c)
+    {
+        auto* view = advanced();
+        for (auto* column : { &view->generalColumn, &view->oscillatorColumn, &view->effectColumn,
+                              &view->modulatorColumn, &view->mappingColumn })
+            for (int j = 0; j < column->getNumPanels(); ++j)
+                if (column->getPanel(j)->coords == c)
+                    return column->getPanel(j);
+        return nullptr;
+    }
+
+    void edit(metapatch_param_coords_t c, uint8_t value)
+    {
+        editor->editPatch(metapatch_edit_set(c, value));
+        editor->onEditFlushTimer();
+    }
+
+    const bool previousStandIns = NOEEditorViews::useStandIns;
+    juce::TemporaryFile tempFolder;
+    juce::File folder = tempFolder.getFile();
+    std::unique_ptr<NorvaProcessor> processor;
+    std::unique_ptr<NorvaProcessorEditor> editor;
+};
+
+uint8_t knobValue(NOEParamComponent* widget)
+{
+    auto* knob = dynamic_cast<NOEParamKnob*>(widget);
+    return knob != nullptr ? knob->value : 255;
+}
+
+juce::Image rowImage(NOEBankComponent& bank, int row)
+{
+    juce::Image image(juce::Image::ARGB, bank.getWidth(), bank.listBox.getRowHeight(), true);
+    juce::Graphics g(image);
+    bank.paintListBoxItem(row, g, image.getWidth(), image.getHeight(), false);
+    return image;
+}
+
+bool sameImages(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST(EditorRealViews, BuildsTheRealViews)
+{
+    RealWindow w;
+    ASSERT_NE(nullptr, w.advanced());
+    ASSERT_NE(nullptr, w.matrix());
+    ASSERT_NE(nullptr, w.bank());
+    ASSERT_NE(nullptr, w.scope(0));
+    ASSERT_NE(nullptr, w.scope(1));
+    ASSERT_NE(nullptr, w.signal());
+    // Scope 1 follows the focused modulator (none yet); scope 2 shows source 1.
+    EXPECT_TRUE(w.scope(0)->follow);
+    EXPECT_EQ(NOEScopeComponent::noSource, w.scope(0)->source);
+    EXPECT_FALSE(w.scope(1)->follow);
+    EXPECT_EQ(1, w.scope(1)->source);
+    EXPECT_FALSE(w.scope(1)->title.isEmpty());
+    // The views fill the area the window gives them.
+    EXPECT_EQ(w.e().viewContainer.getLocalBounds(), w.advanced()->getBounds());
+    EXPECT_GT(w.signal()->effects[4]->getWidth(), 0);
+}
+
+TEST(EditorRealViews, EditsReachTheEditorViewAndTheSignalView)
+{
+    RealWindow w;
+    auto& e = w.e();
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::editorView));
+    ASSERT_TRUE(w.advanced()->isVisible());
+    EXPECT_FALSE(w.matrix()->isVisible());
+
+    // Every section of the patch is on its panel, and on the signal view.
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(w.processor->document.currentPatch.bytes[128 + 20 * s],
+                  w.panel({ METAPATCH_SECTION_OSC, (uint8_t) s })->lastTypeByte);
+    EXPECT_TRUE(w.signal()->effects[4]->active);
+    const auto* fx5 = metapatch_type_by_index(METAPATCH_SECTION_FX, 34);
+    EXPECT_EQ(NOEParamComponent::latin1(fx5->short_label), w.signal()->effects[4]->title);
+
+    // A parameter edit through the editor refreshes its widget on the panel.
+    const metapatch_param_coords_t volume{ METAPATCH_SECTION_GENERAL, 0, 2 };
+    auto* patchPanel = w.panel({ METAPATCH_SECTION_GENERAL, 0 });
+    ASSERT_NE(nullptr, patchPanel);
+    w.edit(volume, 37);
+    EXPECT_EQ(37, knobValue(patchPanel->paramWidgets[2]));
+
+    // A type change rebuilds the panel and retitles its signal-view block.
+    const metapatch_module_coords_t osc3{ METAPATCH_SECTION_OSC, 2 };
+    auto* oscPanel = w.panel(osc3);
+    const int heightBefore = oscPanel->getHeight();
+    const int countBefore = oscPanel->paramCount;
+    w.edit({ METAPATCH_SECTION_OSC, 2, 0 }, 20);
+    EXPECT_EQ(20, oscPanel->lastTypeByte);
+    EXPECT_TRUE(oscPanel->paramCount != countBefore || oscPanel->getHeight() != heightBefore);
+    const auto* type = metapatch_type_by_index(METAPATCH_SECTION_OSC, 20);
+    EXPECT_EQ(NOEParamComponent::latin1(type->short_label), w.signal()->oscillators[2]->title);
+
+    // Undo and the refresh that follows bring the old type back on the panel.
+    w.processor->undo();
+    e.onPatchReplacedTimer();
+    EXPECT_EQ(1, oscPanel->lastTypeByte);
+    EXPECT_EQ(countBefore, oscPanel->paramCount);
+
+    // A new module that nothing else follows becomes the selection everywhere.
+    const metapatch_module_coords_t fx4{ METAPATCH_SECTION_FX, 3 };
+    w.edit({ METAPATCH_SECTION_FX, 3, 0 }, 6);
+    EXPECT_TRUE(w.e().selectedModule == fx4);
+    EXPECT_TRUE(w.panel(fx4)->selected);
+    EXPECT_FALSE(oscPanel->selected);
+    EXPECT_TRUE(w.signal()->effects[3]->selected);
+    EXPECT_FALSE(w.signal()->oscillators[2]->selected);
+
+    // An effect on the aux bus moves its block down to the aux line.
+    uint8_t busType = 0;
+    for (uint8_t t = 1; t <= 35 && busType == 0; ++t)
+        if (const auto* fx = metapatch_type_by_index(METAPATCH_SECTION_FX, t);
+            fx != nullptr && metapatch_param_value_type(metapatch_type_param(fx, 1)) == &metapatch_vt_bus)
+            busType = t;
+    ASSERT_NE(0, busType);
+    w.edit({ METAPATCH_SECTION_FX, 0, 0 }, busType);
+    w.edit({ METAPATCH_SECTION_FX, 0, 1 }, 0);
+    EXPECT_EQ(1, w.signal()->effectRouting[0]);
+    const int mainY = w.signal()->effects[0]->getY();
+    w.edit({ METAPATCH_SECTION_FX, 0, 1 }, 1);
+    EXPECT_EQ(2, w.signal()->effectRouting[0]);
+    EXPECT_GT(w.signal()->effects[0]->getY(), mainY);
+}
+
+TEST(EditorRealViews, MatrixViewAndItsScheme)
+{
+    RealWindow w;
+    auto& e = w.e();
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::matrixView));
+    auto* m = w.matrix();
+    ASSERT_TRUE(m->isVisible());
+    EXPECT_FALSE(w.advanced()->isVisible());
+    EXPECT_EQ(w.e().viewContainer.getLocalBounds(), m->getBounds());
+
+    // The header and the macros follow edits made through the editor.
+    w.edit({ METAPATCH_SECTION_GENERAL, 0, 2 }, 41);
+    EXPECT_EQ(41, knobValue(m->patchWidgets[1].get()));
+    w.edit({ METAPATCH_SECTION_GENERAL, 6, 0 }, 99);
+    EXPECT_EQ(99, knobValue(m->mainMacros[0].get()));
+    EXPECT_EQ(0, w.processor->document.inAdvancedView);
+
+    // The matrix takes the window's scheme: the patch colour, and the dark row.
+    EXPECT_EQ(e.lookAndFeel->getColourScheme(), m->colourScheme);
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::appearanceDark));
+    EXPECT_EQ(e.lookAndFeel->getColourScheme(), m->colourScheme);
+    EXPECT_EQ(1, schemeRowOf(m->lookAndFeel->getColourScheme()));
+
+    // The alternate matrix is stored in the document and recolours the view.
+    m->toggleAlternate();
+    EXPECT_EQ(1, w.processor->document.simpleMatrixIsAlternate);
+    EXPECT_TRUE(m->altMacros[0]->isVisible());
+    EXPECT_FALSE(m->mainMacros[0]->isVisible());
+    EXPECT_EQ(alternatePatchColour(patchColourOf(m->colourScheme)), patchColourOf(m->lookAndFeel->getColourScheme()));
+    // A new scheme from the window keeps the alternate colours.
+    e.setPatchColour(5);
+    EXPECT_EQ(alternatePatchColour(5), patchColourOf(m->lookAndFeel->getColourScheme()));
+
+    // Selecting a module from the matrix view goes to the editor view.
+    e.setSelectedModule({ METAPATCH_SECTION_MOD, 3 });
+    EXPECT_TRUE(w.advanced()->isVisible());
+    EXPECT_TRUE(w.panel({ METAPATCH_SECTION_MOD, 3 })->selected);
+}
+
+TEST(EditorRealViews, UndoBringsBackTheDocumentsViewAndMatrix)
+{
+    RealWindow w;
+    auto& e = w.e();
+    // Matrix view, main matrix: an edit stores both in its undo step.
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::matrixView));
+    w.edit({ METAPATCH_SECTION_GENERAL, 0, 2 }, 50);
+    // Switching and toggling take no undo step of their own.
+    w.matrix()->toggleAlternate();
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::editorView));
+    ASSERT_TRUE(w.advanced()->isVisible());
+
+    w.processor->undo();
+    e.onPatchReplacedTimer();
+    EXPECT_EQ(0, w.processor->document.inAdvancedView);
+    EXPECT_TRUE(w.matrix()->isVisible());
+    EXPECT_FALSE(w.advanced()->isVisible());
+    EXPECT_EQ(0, w.processor->document.simpleMatrixIsAlternate);
+    EXPECT_TRUE(w.matrix()->mainMacros[0]->isVisible());
+    EXPECT_EQ(patchColourOf(e.lookAndFeel->getColourScheme()), patchColourOf(w.matrix()->lookAndFeel->getColourScheme()));
+
+    // Later edits reach the view that is shown.
+    w.edit({ METAPATCH_SECTION_GENERAL, 0, 2 }, 60);
+    EXPECT_EQ(60, knobValue(w.matrix()->patchWidgets[1].get()));
+}
+
+TEST(EditorRealViews, BankListShowsTheCurrentPatch)
+{
+    RealWindow w;
+    auto& bank = *w.bank();
+    EXPECT_EQ(slotOfTestPatch, bank.listBox.getSelectedRow());
+    EXPECT_STREQ(testPatchName, bank.delegate.getPatchName(slotOfTestPatch).name);
+    EXPECT_EQ(3, bank.delegate.getPatchName(slotOfTestPatch).colour);
+
+    // The row shows the slot's name: renaming the slot changes its row and nothing else.
+    const auto before = rowImage(bank, slotOfTestPatch);
+    auto& stored = w.processor->document.bank[slotOfTestPatch];
+    std::memcpy(stored.name(), "Every sectioN", 13);
+    EXPECT_FALSE(sameImages(before, rowImage(bank, slotOfTestPatch)));
+    std::memcpy(stored.name(), testPatchName, 13);
+    EXPECT_TRUE(sameImages(before, rowImage(bank, slotOfTestPatch)));
+
+    // Loading another slot moves the selection (scrolled into view) and the EDIT tag.
+    w.processor->loadPatch(150);
+    w.e().onPatchReplacedTimer();
+    w.e().onBankChangedTimer();
+    EXPECT_EQ(150, bank.listBox.getSelectedRow());
+    EXPECT_TRUE(bank.listBox.getLocalBounds().contains(bank.listBox.getRowPosition(150, true)));
+    EXPECT_FALSE(sameImages(before, rowImage(bank, slotOfTestPatch)));
+}
+
+TEST(EditorRealViews, ScopesAndSignalViewGetTheLiveDisplays)
+{
+    RealWindow w;
+    auto& e = w.e();
+    // Focusing a modulator turns the following scope to it.
+    e.setSelectedModule({ METAPATCH_SECTION_MOD, 3 });
+    EXPECT_EQ(15, w.scope(0)->source);
+    EXPECT_TRUE(w.scope(0)->title.endsWith("*"));
+    EXPECT_EQ(1, w.scope(1)->source);
+
+    // Feedback ticks fill the scopes and mark the signal levels live.
+    for (int i = 0; i < 5; ++i)
+        e.onFeedbackTimer();
+    EXPECT_EQ(5, w.scope(1)->sampleCount());
+    EXPECT_TRUE(w.signal()->liveLevels);
+
+    // A new patch clears them.
+    w.processor->loadPatch(3);
+    e.onPatchReplacedTimer();
+    EXPECT_EQ(0, w.scope(0)->sampleCount());
+    EXPECT_EQ(0, w.scope(1)->sampleCount());
+    EXPECT_FALSE(w.signal()->liveLevels);
+    // Without live levels the oscillator lines show the mixer settings.
+    EXPECT_FLOAT_EQ((float) w.processor->document.currentPatch.bytes[32] / 127.0f, w.signal()->signalLevels[0]);
+
+    // Long-pressing a block listens to its point; the release returns to none.
+    w.signal()->effects[1]->longPress();
+    EXPECT_EQ(4, w.processor->monitorPoint.load());
+    EXPECT_TRUE(w.signal()->effects[1]->monitored);
+    e.setTemporaryMonitorPoint(11);
+    EXPECT_FALSE(w.signal()->effects[1]->monitored);
+}
+
+TEST(EditorRealViews, PaintsLightAndDark)
+{
+    RealWindow w;
+    auto& e = w.e();
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::editorView));
+    e.setSelectedModule({ METAPATCH_SECTION_FX, 1 });
+    // A point of the patch panel's body, left of its first widget.
+    auto* patchPanel = w.panel({ METAPATCH_SECTION_GENERAL, 0 });
+    const auto at = e.getLocalPoint(patchPanel, juce::Point<int>(3, patchPanel->getHeight() / 2));
+    const auto probe = [&](const juce::Image& image) { return image.getPixelAt(at.x, at.y).getBrightness(); };
+
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::appearanceLight));
+    const auto light = editor_test::snapshot(e);
+    editor_test::saveForViewing(light, "editor-real-views-light");
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::appearanceDark));
+    const auto dark = editor_test::snapshot(e);
+    editor_test::saveForViewing(dark, "editor-real-views-dark");
+    EXPECT_GT(probe(light), 0.65f);
+    EXPECT_LT(probe(dark), 0.35f);
+
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::matrixView));
+    editor_test::saveForViewing(editor_test::snapshot(e), "editor-real-views-matrix-dark");
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::appearanceLight));
+    editor_test::saveForViewing(editor_test::snapshot(e), "editor-real-views-matrix-light");
+}

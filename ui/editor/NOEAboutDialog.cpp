@@ -1,0 +1,151 @@
+#include "ui/editor/NOEAboutDialog.h"
+
+#include "NorvaEditorResources.h"
+#include "ui/components/NOEColours.h"
+#include "ui/editor/NOEAlertWindow.h"
+#include "ui/markup/RichTextDisplay.h"
+
+#include <cerrno>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+juce::String noeAboutMarkdown()
+{
+    return "Version 1.2.2\n\n" "Copyright " + juce::String::charToString(0xA9)
+           + " 2026 Norva. All rights reserved. Norva V and Norva Oxe are trademarks of Norva.\n\n<"
+           + noeProductWebAddress
+           + ">\n\n"
+             "The acknowledgements and licenses of the third-party code used in this software can be found in the "
+             "user manual.";
+}
+
+juce::String noeComputerNameFromHostName(const juce::String& hostName)
+{
+    const int at = hostName.lastIndexOfIgnoreCase(".local");
+    return at < 0 ? hostName : hostName.substring(0, at);
+}
+
+juce::String noeHardwareModel(const juce::File& productNameFile)
+{
+    juce::MemoryBlock data;
+    // A few bytes suffice; the bound keeps a strange file from being read whole.
+    juce::FileInputStream in(productNameFile);
+    if (!in.openedOk())
+        return "Unknown";
+    in.readIntoMemoryBlock(data, 256);
+    const juce::String model = data.toString().upToFirstOccurrenceOf("\n", false, false).trim();
+    return model.isEmpty() ? juce::String("Unknown") : model;
+}
+
+juce::String noeDiagnosticsText(const juce::PropertySet& settings, const juce::String& computerName,
+                                const juce::String& cpuModel, const juce::String& hardwareModel)
+{
+    juce::String text = "Norva V 1.2.2 diagnostics\n---\n\n";
+    text << settings.createXml("settings")->toString() << "\n\n";
+    text << computerName << "\n" << cpuModel << "\n" << hardwareModel << "\n";
+    return text;
+}
+
+void noeCopyDiagnosticsToClipboard(const juce::PropertySet& settings)
+{
+    juce::SystemClipboard::copyTextToClipboard(
+        noeDiagnosticsText(settings, noeComputerNameFromHostName(juce::SystemStats::getComputerName()),
+                           juce::SystemStats::getCpuModel(), noeHardwareModel()));
+}
+
+// A drawing from its SVG, black replaced by `colour`.
+static std::unique_ptr<juce::Drawable> drawing(const char* svg, int size, int width, int height, juce::Colour colour)
+{
+    auto d = juce::Drawable::createFromImageData(svg, (size_t) size);
+    if (d == nullptr)
+        d = std::make_unique<juce::DrawableComposite>();
+    d->setSize(width, height);
+    d->replaceColour(juce::Colours::black, colour);
+    return d;
+}
+
+void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings)
+{
+    juce::Component& editor = host.getEditorComponent();
+    auto* window = new NOEAlertWindow({}, {}, &editor);
+    const juce::Colour text = editor.findColour(textColourId);
+
+    auto logo = drawing(NorvaEditorResources::norvavlogo_svg, NorvaEditorResources::norvavlogo_svgSize, 71, 24, text);
+    auto* logoPtr = logo.get();
+    window->addCustomComponent(logo.release());
+
+    const juce::Colour markColour = text.withAlpha((uint8_t) juce::jmin(255, juce::roundToInt(text.getAlpha() * 0.75)));
+    auto mark = drawing(NorvaEditorResources::norvawordmark_svg, NorvaEditorResources::norvawordmark_svgSize, 306, 24,
+                        markColour);
+    auto* markPtr = mark.get();
+    window->addChildItem(mark.release());
+
+    auto* about = new RichTextDisplay();
+    about->backgroundColour = editor.findColour(backgroundColourId);
+    about->setMarkupString(about->markupString);
+    about->setSize(400, 220);
+    window->addCustomComponent(about);
+    about->setMarkdownString(noeAboutMarkdown());
+
+    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Copy Diagnostics Info", 2);
+
+    const auto logoArea = logoPtr->getBounds().withSize(71, 24);
+    logoPtr->setTransformToFit(logoArea.toFloat(), juce::RectanglePlacement::fillDestination);
+    markPtr->setTransformToFit(logoArea.withSize(200, 24).toFloat(), juce::RectanglePlacement::centred);
+    markPtr->setTopLeftPosition(logoArea.getX() + 370, logoArea.getY() - 30);
+
+    // The settings are the editor's and outlive the dialog.
+    noeShowModalAboveOverlay(host.getOverlay(), window,
+                             [&settings](NOEAlertWindow&, int result)
+                             {
+                                 if (result == 2)
+                                     noeCopyDiagnosticsToClipboard(settings);
+                             });
+}
+
+bool noeOpenWithoutShell(const juce::String& target)
+{
+    if (target.isEmpty())
+        return false;
+    const std::string argument = target.toStdString();
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        // A grandchild runs the opener, so nothing is left to reap.
+        setsid();
+        if (fork() == 0)
+        {
+            const char* const argv[] = { "xdg-open", argument.c_str(), nullptr };
+            execvp(argv[0], const_cast<char* const*>(argv));
+        }
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return true;
+}
+
+juce::File noeManualFile(const juce::File& executable)
+{
+    return executable.getParentDirectory().getChildFile("resources").getChildFile(noeManualFileName);
+}
+
+juce::String noeManualTarget(bool standalone, const juce::File& executable)
+{
+    const juce::File manual = noeManualFile(executable);
+    if (standalone && manual.existsAsFile())
+        return manual.getFullPathName();
+    return RichTextDisplay::browserAddressFor(noeManualWebAddress);
+}
+
+bool noeOpenManual(const std::function<bool(const juce::String&)>& open)
+{
+    return open(noeManualTarget(juce::JUCEApplicationBase::isStandaloneApp(),
+                                juce::File::getSpecialLocation(juce::File::currentExecutableFile)));
+}

@@ -1,0 +1,318 @@
+#include "ui/editor/NOEAlertWindow.h"
+
+#include "ui/components/NOEColours.h"
+
+#include <cmath>
+#include <memory>
+
+// ---------------------------------------------------------------------------
+// Blur
+// ---------------------------------------------------------------------------
+void noeStackBlurLine(uint8_t* v, int n, int stride)
+{
+    if (n < 1)
+        return;
+    constexpr int r = 16, size = 2 * r + 1;
+    auto at = [v, stride](int i) -> uint8_t& { return v[(size_t) i * (size_t) stride]; };
+    uint32_t stack[size];
+    const uint32_t first = at(0);
+    uint32_t sumOut = (r + 1) * first, sum = (uint32_t) ((r + 1) * (r + 2) / 2) * first, sumIn = 0;
+    for (int i = 0; i <= r; ++i)
+        stack[i] = first;
+    for (int i = 1; i <= r; ++i)
+    {
+        const uint32_t p = at(juce::jmin(i, n - 1));
+        stack[r + i] = p;
+        sum += p * (uint32_t) (r + 1 - i);
+        sumIn += p;
+    }
+    int sp = r, xp = juce::jmin(r, n - 1);
+    for (int x = 0; x < n; ++x)
+    {
+        // sum / 289 as a multiply and shift.
+        at(x) = (uint8_t) ((sum * 454u) >> 17);
+        sum -= sumOut;
+        int s = sp + r + 1;
+        if (s >= size)
+            s -= size;
+        sumOut -= stack[s];
+        if (xp < n - 1)
+            ++xp;
+        stack[s] = at(xp);
+        sumIn += stack[s];
+        sum += sumIn;
+        if (++sp == size)
+            sp = 0;
+        sumOut += stack[sp];
+        sumIn -= stack[sp];
+    }
+}
+
+void noeStackBlur(juce::Image& image)
+{
+    if (!image.isValid())
+        return;
+    int channels = 0;
+    switch (image.getFormat())
+    {
+    case juce::Image::RGB:
+        channels = 3;
+        break;
+    case juce::Image::ARGB:
+        channels = 4;
+        break;
+    case juce::Image::SingleChannel:
+        channels = 1;
+        break;
+    default:
+        return;
+    }
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < data.height; ++y)
+        for (int c = 0; c < channels; ++c)
+            noeStackBlurLine(data.getLinePointer(y) + c, data.width, data.pixelStride);
+    for (int x = 0; x < data.width; ++x)
+        for (int c = 0; c < channels; ++c)
+            noeStackBlurLine(data.getPixelPointer(x, 0) + c, data.height, data.lineStride);
+}
+
+// ---------------------------------------------------------------------------
+// Overlay
+// ---------------------------------------------------------------------------
+DimmingOverlay::DimmingOverlay(juce::Component& o) : owner(o) {}
+
+void DimmingOverlay::show(const juce::String& t, const juce::String& m)
+{
+    juce::Image picture;
+    if (owner.getWidth() > 0 && owner.getHeight() > 0)
+        picture = owner.createComponentSnapshot(owner.getLocalBounds(), true, 0.5f);
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        snapshot = picture;
+        title = t;
+        message = m;
+        blurred = false;
+    }
+    owner.repaint();
+}
+
+void DimmingOverlay::hide()
+{
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        snapshot = {};
+    }
+    owner.repaint();
+}
+
+bool DimmingOverlay::isShown() const
+{
+    std::lock_guard<std::mutex> l(mutex);
+    return snapshot.isValid();
+}
+
+static int truncated(double v)
+{
+    return (int) v;
+}
+
+DimmingOverlay::BoxLayout DimmingOverlay::layoutBox(int ownerWidth, int ownerHeight, const juce::String& title,
+                                                    const juce::String& message)
+{
+    BoxLayout b;
+    const int W = juce::jmax(0, ownerWidth - 20), H = juce::jmax(0, ownerHeight - 20), m = juce::jmin(W, H);
+    b.pad = juce::jmax(10, truncated(m * 0.025));
+    b.stroke = juce::jmax(2, truncated(b.pad * 0.25));
+    const auto sans = juce::Font::getDefaultSansSerifFontName();
+    b.titleFont = juce::Font(sans, (float) juce::jmin(10000, juce::jmax(22, truncated(m * 0.04))), juce::Font::bold)
+                      .withExtraKerningFactor(-0.03f);
+    b.messageFont = juce::Font(sans, (float) juce::jmin(10000, juce::jmax(14, truncated(m * 0.022))), juce::Font::bold)
+                        .withExtraKerningFactor(-0.02f);
+    const int tw = truncated(std::ceil(b.titleFont.getStringWidthFloat(title)));
+    const int mw = truncated(std::ceil(b.titleFont.getStringWidthFloat(message)));
+    const int textW = juce::jmax(tw, juce::jmin(truncated(W * 0.6), juce::jmax(mw, truncated(tw * 2.5))));
+    const int boxW = juce::jmin(W, juce::jmax(400, textW + 2 * b.pad));
+    const int boxH = juce::jmin(
+        H, juce::jmax(100, truncated(3 * b.pad + b.titleFont.getHeight() + b.messageFont.getHeight())));
+    const int x0 = (W - boxW) / 2 + 10, y0 = (H - boxH) / 2 + 10;
+    b.box = { x0 - b.pad, y0 - b.pad, juce::jmax(0, boxW + 2 * b.pad), juce::jmax(0, boxH + 2 * b.pad) };
+    const int th = juce::jmin(boxH, truncated(2 * b.titleFont.getHeight())), half = b.pad / 2;
+    b.titleArea = { x0, y0, boxW, juce::jmax(0, th - half) };
+    b.messageArea = { x0, y0 + th + half, boxW, juce::jmax(0, boxH - th - half) };
+    return b;
+}
+
+void DimmingOverlay::paint(juce::Graphics& g)
+{
+    juce::Image picture;
+    juce::String t, m;
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        if (!snapshot.isValid())
+            return;
+        if (!blurred)
+        {
+            noeStackBlur(snapshot);
+            blurred = true;
+        }
+        picture = snapshot;
+        t = title;
+        m = message;
+    }
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        const float sx = picture.getWidth() < 1 ? 1.0f : (float) owner.getWidth() / (float) picture.getWidth();
+        const float sy = picture.getHeight() < 1 ? 1.0f : (float) owner.getHeight() / (float) picture.getHeight();
+        g.drawImageTransformed(picture, juce::AffineTransform::scale(sx, sy));
+    }
+    if (t.isEmpty() && m.isEmpty())
+        return;
+    const BoxLayout b = layoutBox(owner.getWidth(), owner.getHeight(), t, m);
+    const juce::Colour background = owner.findColour(backgroundColourId);
+    g.setColour(background.withAlpha((uint8_t) juce::jmin(255, juce::roundToInt(background.getAlpha() * 0.7))));
+    g.fillRoundedRectangle(b.box.toFloat(), (float) b.pad);
+    g.setColour(background);
+    g.drawRoundedRectangle(b.box.toFloat(), (float) b.pad, (float) b.stroke);
+    g.setColour(owner.findColour(textColourId));
+    g.setFont(b.titleFont);
+    g.drawFittedText(t, b.titleArea, juce::Justification::centredBottom, 1);
+    g.setFont(b.messageFont);
+    g.drawFittedText(m, b.messageArea, juce::Justification::centredTop, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Alert window
+// ---------------------------------------------------------------------------
+NOEAlertWindow::NOEAlertWindow(const juce::String& title, const juce::String& message,
+                               juce::Component* associatedComponent)
+    : juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon, associatedComponent)
+{
+    if (associatedComponent != nullptr)
+        setLookAndFeel(&associatedComponent->getLookAndFeel());
+    setOpaque(false);
+}
+
+NOEAlertWindow::~NOEAlertWindow()
+{
+    // Before the deletions: a look-and-feel change lays out the custom components again.
+    setLookAndFeel(nullptr);
+    for (int i = owned.size(); --i >= 0;)
+        delete owned[i];
+}
+
+void NOEAlertWindow::addCustomComponent(juce::Component* component)
+{
+    owned.add(component);
+    juce::AlertWindow::addCustomComponent(component);
+}
+
+void NOEAlertWindow::addChildItem(juce::Component* component)
+{
+    owned.add(component);
+    if (component != nullptr)
+    {
+        component->setVisible(true);
+        addChildComponent(component, -1);
+    }
+}
+
+void NOEAlertWindow::inputAttemptWhenModal()
+{
+    exitModalState(0);
+}
+
+void NOEAlertWindow::setTextEditorHeight(const juce::String& name, int height)
+{
+    textEditorHeights.set(name, juce::String(height));
+    applyTextEditorHeights();
+}
+
+void NOEAlertWindow::lookAndFeelChanged()
+{
+    juce::AlertWindow::lookAndFeelChanged();
+    applyTextEditorHeights();
+}
+
+void NOEAlertWindow::applyTextEditorHeights()
+{
+    for (const auto& name : textEditorHeights.getAllKeys())
+        if (auto* field = getTextEditor(name))
+            field->setBounds(field->getBounds().withHeight(textEditorHeights[name].getIntValue()));
+}
+
+void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName)
+{
+    juce::Component::SafePointer<juce::AlertWindow> safe(&window);
+    juce::MessageManager::callAsync(
+        [safe, fieldName]
+        {
+            if (safe != nullptr)
+                if (auto* field = safe->getTextEditor(fieldName))
+                    field->grabKeyboardFocus();
+        });
+}
+
+// ---------------------------------------------------------------------------
+// Modal forms
+// ---------------------------------------------------------------------------
+void noeShowModalAboveOverlay(DimmingOverlay& overlay, const juce::String& title, const juce::String& message)
+{
+    juce::Component::SafePointer<juce::Component> editor(&overlay.getOwner());
+    juce::MessageManager::callAsync(
+        [editor, o = &overlay, title, message]
+        {
+            if (editor == nullptr)
+                return;
+            auto* window = new NOEAlertWindow(title, message, editor.getComponent());
+            window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+            noeShowModalAboveOverlay(*o, window, {});
+        });
+}
+
+void noeShowModalAboveOverlay(DimmingOverlay& overlay, NOEAlertWindow* window,
+                              std::function<void(NOEAlertWindow&, int)>&& callback)
+{
+    std::shared_ptr<NOEAlertWindow> owned(window);
+    juce::Component& owner = overlay.getOwner();
+    juce::Component::SafePointer<juce::Component> editor(&owner);
+    owner.setEnabled(false);
+    overlay.showPlain();
+    if (!juce::JUCEApplicationBase::isStandaloneApp())
+        window->setAlwaysOnTop(true);
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [editor, o = &overlay, owned, cb = std::move(callback)](int result)
+                                {
+                                    if (editor == nullptr)
+                                        return; // the overlay went with the editor
+                                    editor->setEnabled(true);
+                                    if (cb)
+                                        cb(*owned, result);
+                                    if (editor != nullptr)
+                                        o->hide();
+                                }),
+                            false);
+}
+
+void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* chooser, int flags,
+                              std::function<void(const juce::FileChooser&)>&& callback)
+{
+    juce::Component& owner = overlay.getOwner();
+    juce::Component::SafePointer<juce::Component> editor(&owner);
+    owner.setEnabled(false);
+    overlay.showPlain();
+    chooser->launchAsync(flags,
+                         [editor, o = &overlay, chooser, cb = std::move(callback)](const juce::FileChooser& fc)
+                         {
+                             if (editor != nullptr)
+                             {
+                                 editor->setEnabled(true);
+                                 o->hide();
+                                 if (cb)
+                                     cb(fc);
+                             }
+                             // Not inside its own completion.
+                             juce::MessageManager::callAsync([chooser] { delete chooser; });
+                         });
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Modal dialogs above a dimmed, blurred picture of the editor, and the
+// overlay itself (also drawn, with a message box, while a file is dragged
+// over the window). Message thread, except DimmingOverlay::paint, which may
+// run on the OpenGL render thread.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <mutex>
+
+class DimmingOverlay
+{
+public:
+    explicit DimmingOverlay(juce::Component& owner);
+
+    void show(const juce::String& title, const juce::String& message);
+    void showPlain() { show({}, {}); }
+    void hide();
+    bool isShown() const;
+    // Called from the owner's paintOverChildren.
+    void paint(juce::Graphics& g);
+
+    juce::Component& getOwner() const { return owner; }
+
+    // The message box and its text areas, for an owner of the given size.
+    struct BoxLayout
+    {
+        juce::Rectangle<int> box; // the rounded rectangle
+        juce::Rectangle<int> titleArea, messageArea;
+        int pad = 0, stroke = 0;
+        juce::Font titleFont, messageFont;
+    };
+    static BoxLayout layoutBox(int ownerWidth, int ownerHeight, const juce::String& title,
+                               const juce::String& message);
+
+private:
+    juce::Component& owner;
+    // Guards the fields below against a paint on the render thread.
+    mutable std::mutex mutex;
+    juce::Image snapshot;
+    juce::String title, message;
+    bool blurred = false;
+};
+
+// Stack blur of radius 16, rows then columns, every byte channel on its own;
+// images of an unknown format are left alone.
+void noeStackBlur(juce::Image& image);
+// One channel of one line (n values, `stride` bytes apart).
+void noeStackBlurLine(uint8_t* v, int n, int stride);
+
+class NOEAlertWindow : public juce::AlertWindow
+{
+public:
+    NOEAlertWindow(const juce::String& title, const juce::String& message, juce::Component* associatedComponent);
+    ~NOEAlertWindow() override;
+
+    // Owned; laid out with the other items.
+    void addCustomComponent(juce::Component* component);
+    // Owned; a plain child the caller positions.
+    void addChildItem(juce::Component* component);
+
+    // A click on the blocked editor dismisses the window with result 0.
+    void inputAttemptWhenModal() override;
+
+    // Keeps a text field at its own height; the window's layouts give every
+    // field the default height, so call it after the last item is added.
+    void setTextEditorHeight(const juce::String& name, int height);
+    void lookAndFeelChanged() override;
+
+private:
+    void applyTextEditorHeights();
+
+    juce::Array<juce::Component*> owned;
+    juce::StringPairArray textEditorHeights;
+};
+
+// Gives the named text field the keyboard focus once the window is up.
+void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName);
+
+// The three modal forms. The overlay's owner is the editor, which is
+// disabled while the dialog is up.
+// A plain message with "OK", created on a later turn of the message loop.
+void noeShowModalAboveOverlay(DimmingOverlay& overlay, const juce::String& title, const juce::String& message);
+// Takes ownership of the window; the callback runs with the window still alive.
+void noeShowModalAboveOverlay(DimmingOverlay& overlay, NOEAlertWindow* window,
+                              std::function<void(NOEAlertWindow&, int)>&& callback);
+// Takes ownership of the chooser; the overlay is hidden before the callback runs.
+void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* chooser, int flags,
+                              std::function<void(const juce::FileChooser&)>&& callback);

@@ -1,0 +1,311 @@
+#include "ui/editor/NOEPatchFiles.h"
+
+#include "patch/bank_file.h"
+#include "patch/patch_file.h"
+#include "patch/patch_xml_juce.h"
+#include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOEDocumentCommands.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <memory>
+#include <vector>
+
+namespace
+{
+const juce::String importFailed { "Import failed" }, exportFailed { "Export failed" };
+const juce::String unableToRead { "Unable to read the file." }, unableToOpen { "Unable to open the file." };
+
+// Degree sign written as its code point: the source stays ASCII.
+const juce::String removedCharacters = juce::String("\"#@,;:<>*|?\\/'()$^&") + juce::String::charToString(0xB0);
+// The alert of a failed read; true when the read succeeded.
+bool reportImport(NOECommandHost& host, NOEFileResult result, const juce::String& invalidMessage)
+{
+    if (result == NOEFileResult::ok)
+        return true;
+    host.showMessage(importFailed, result == NOEFileResult::invalid ? invalidMessage : unableToRead);
+    return false;
+}
+
+// The alert of a failed write; true when the write succeeded.
+bool reportExport(NOECommandHost& host, NOEFileResult result, const juce::String& writeMessage)
+{
+    if (result == NOEFileResult::ok)
+        return true;
+    host.showMessage(exportFailed, result == NOEFileResult::cannotWrite ? writeMessage : unableToOpen);
+    return false;
+}
+} // namespace
+
+juce::String noeFileNameFromPatchName(const juce::String& name)
+{
+    return name.removeCharacters(removedCharacters);
+}
+
+juce::String noeFileDateSuffix(juce::Time time)
+{
+    return time.formatted("-%Y-%m-%d-%Hh%M");
+}
+
+juce::String noeProposedPatchFileName(const juce::String& patchName, uint64_t bankIndex, juce::Time now,
+                                      bool alwaysDate)
+{
+    juce::String base = noeFileNameFromPatchName(patchName);
+    const bool empty = base.isEmpty();
+    if (empty)
+        base = "NorvaVPatch" + juce::String(bankIndex + 1);
+    if (empty || alwaysDate)
+        base << noeFileDateSuffix(now);
+    return base + noePatchFileExtension;
+}
+
+bool noeIsPatchFileName(const juce::String& fileName)
+{
+    return fileName.endsWithIgnoreCase(noePatchFileExtension) || fileName.endsWithIgnoreCase(".syx");
+}
+
+bool noeIsBankFileName(const juce::String& fileName)
+{
+    return fileName.endsWithIgnoreCase(noeBankFileExtension);
+}
+
+bool noeLoadFileBounded(const juce::File& file, juce::MemoryBlock& out)
+{
+    // Regular files only: a pipe or a device named like a patch would block
+    // the message thread or never end.
+    struct stat info;
+    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size > noeMaxImportFileBytes)
+        return false;
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return false;
+    out.reset();
+    // Read at most one byte past the bound, so a file that grew meanwhile is refused too.
+    in.readIntoMemoryBlock(out, noeMaxImportFileBytes + 1);
+    return (juce::int64) out.getSize() <= noeMaxImportFileBytes;
+}
+
+NOEFileResult noeReplaceFileSafely(const juce::File& requested, const void* data, size_t size)
+{
+    // Through a link, the file it names is replaced, not the link.
+    const juce::File target = requested.isSymbolicLink() ? requested.getLinkedTarget() : requested;
+    struct stat info;
+    const bool exists = stat(target.getFullPathName().toRawUTF8(), &info) == 0;
+    // Only regular files are replaced: a device or a pipe must never be
+    // renamed over.
+    if ((exists && !S_ISREG(info.st_mode)) || (exists && !target.hasWriteAccess())
+        || !target.getParentDirectory().isDirectory() || !target.getParentDirectory().hasWriteAccess())
+        return NOEFileResult::cannotOpen;
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (!out.openedOk())
+            return NOEFileResult::cannotOpen;
+        const bool written = out.write(data, size);
+        out.flush();
+        if (!written || out.getStatus().failed())
+            return NOEFileResult::cannotWrite;
+    }
+    if (temporary.getFile().getSize() != (juce::int64) size)
+        return NOEFileResult::cannotWrite;
+    return temporary.overwriteTargetFileWithTemporary() ? NOEFileResult::ok : NOEFileResult::cannotWrite;
+}
+
+// ---------------------------------------------------------------------------
+// Patch files
+// ---------------------------------------------------------------------------
+NOEFileResult noeReadPatchFile(const juce::File& file, metapatch_patch_t& patch)
+{
+    juce::MemoryBlock data;
+    if (!noeLoadFileBounded(file, data))
+        return NOEFileResult::unreadable;
+    metapatch_patch_t decoded;
+    std::memset(&decoded, 0, sizeof decoded);
+    if (!metapatch_read_patch_file(static_cast<const uint8_t*>(data.getData()), data.getSize(), decoded))
+        return NOEFileResult::invalid;
+    patch = decoded;
+    return NOEFileResult::ok;
+}
+
+bool noeImportPatchFile(NOECommandHost& host, const juce::String& path)
+{
+    metapatch_patch_t patch;
+    if (!reportImport(host, noeReadPatchFile(juce::File(path), patch), "The file is not a valid patch file."))
+        return false;
+    host.getProcessor().replacePatch(patch);
+    return true;
+}
+
+static std::vector<uint8_t> patchFileBytes(NorvaProcessor& p)
+{
+    std::vector<uint8_t> bytes;
+    metapatch_write_patch_file(p.copyCurrentPatch(), bytes);
+    return bytes;
+}
+
+bool noeWritePatchFile(NOECommandHost& host, const juce::File& file)
+{
+    const auto bytes = patchFileBytes(host.getProcessor());
+    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size()),
+                        "Unable to write the file contents.");
+}
+
+static uint64_t currentBankIndex(NorvaProcessor& p)
+{
+    NOEDocumentLock l(p);
+    return p.document.bankIndex;
+}
+
+juce::String noeDragPatchOut(NOECommandHost& host)
+{
+    auto& p = host.getProcessor();
+    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getChildFile(noeProposedPatchFileName(p.getCurrentPatchName(), currentBankIndex(p),
+                                                                       juce::Time::getCurrentTime(), true));
+    if (!file.hasWriteAccess())
+        return {};
+    const auto bytes = patchFileBytes(p);
+    return noeReplaceFileSafely(file, bytes.data(), bytes.size()) == NOEFileResult::ok ? file.getFullPathName()
+                                                                                        : juce::String();
+}
+
+// Runs `then` with the chosen path; a cancelled chooser gives no call.
+static void launchChooser(NOECommandHost& host, const juce::String& title, const juce::File& initial,
+                          const juce::String& patterns, int flags, std::function<void(const juce::String&)> then)
+{
+    // JUCE's own chooser (no desktop chooser installed) becomes a child of
+    // its parent, and the editor is disabled while a chooser is up: it would
+    // be disabled too. Only a desktop chooser is given the editor.
+    juce::Component* parent = juce::FileChooser::isPlatformDialogAvailable() ? &host.getEditorComponent() : nullptr;
+    auto* chooser = new juce::FileChooser(title, initial, patterns, true, false, parent);
+    noeShowModalAboveOverlay(host.getOverlay(), chooser, flags,
+                             [then = std::move(then)](const juce::FileChooser& fc)
+                             {
+                                 const juce::String path = fc.getResult().getFullPathName();
+                                 if (path.isNotEmpty())
+                                     then(path);
+                             });
+}
+
+constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                          | juce::FileBrowserComponent::warnAboutOverwriting;
+
+void noeImportPatchWithChooser(NOECommandHost& host)
+{
+    launchChooser(host, "Import patch", {}, "*.norvaoxe-patch;*.norvaoxe-patch.syx;*.syx", openFlags,
+                  [&host](const juce::String& path) { noeImportPatchFile(host, path); });
+}
+
+void noeExportPatchWithChooser(NOECommandHost& host)
+{
+    auto& p = host.getProcessor();
+    const juce::File initial = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                   .getChildFile(noeProposedPatchFileName(p.getCurrentPatchName(), currentBankIndex(p),
+                                                                          juce::Time::getCurrentTime(), false));
+    launchChooser(host, "Export patch", initial, "*.norvaoxe-patch", saveFlags,
+                  [&host](const juce::String& path) { noeWritePatchFile(host, juce::File(path)); });
+}
+
+// ---------------------------------------------------------------------------
+// Bank files
+// ---------------------------------------------------------------------------
+NOEFileResult noeReadBankFile(const juce::File& file, metapatch_patch_t* working, int& count)
+{
+    count = 0;
+    juce::MemoryBlock data;
+    if (!noeLoadFileBounded(file, data))
+        return NOEFileResult::unreadable;
+    if (data.getSize() < 200)
+        return NOEFileResult::invalid;
+    count = metapatch_read_bank(working, static_cast<const uint8_t*>(data.getData()), data.getSize());
+    return count > 0 ? NOEFileResult::ok : NOEFileResult::invalid;
+}
+
+bool noeImportBankFile(NOECommandHost& host, const juce::String& path)
+{
+    auto& p = host.getProcessor();
+    // A bank that ends early keeps the current contents of the slots it does
+    // not reach. 196 KB: on the heap.
+    auto working = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
+    {
+        NOEDocumentLock l(p);
+        std::memcpy(working.get(), p.document.bank, sizeof p.document.bank);
+    }
+    int count = 0;
+    if (!reportImport(host, noeReadBankFile(juce::File(path), working.get(), count),
+                      "This file is not a valid bank file."))
+        return false;
+    noeReplaceBank(host, working.get());
+    return true;
+}
+
+bool noeWriteBankFile(NOECommandHost& host, const juce::File& file)
+{
+    auto& p = host.getProcessor();
+    std::vector<uint8_t> bytes;
+    {
+        auto bank = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
+        {
+            NOEDocumentLock l(p);
+            std::memcpy(bank.get(), p.document.bank, sizeof p.document.bank);
+        }
+        metapatch_write_bank(bank.get(), bytes);
+    }
+    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size()),
+                        "Unable to write the file contents (" + juce::String((juce::uint64) bytes.size()) + " bytes).");
+}
+
+void noeImportBankWithChooser(NOECommandHost& host)
+{
+    launchChooser(host, "Import bank", {}, "*.norvaoxe-bank", openFlags,
+                  [&host](const juce::String& path) { noeImportBankFile(host, path); });
+}
+
+void noeExportBankWithChooser(NOECommandHost& host)
+{
+    launchChooser(host, "Export bank", {}, "*.norvaoxe-bank", saveFlags,
+                  [&host](const juce::String& path) { noeWriteBankFile(host, juce::File(path)); });
+}
+
+// ---------------------------------------------------------------------------
+// Drops
+// ---------------------------------------------------------------------------
+NOEFileDrop::NOEFileDrop(Kind k, juce::Component& t, DimmingOverlay& o, NOECommandHost& h)
+    : kind(k), target(t), overlay(o), host(h)
+{
+}
+
+bool NOEFileDrop::isInterestedInFileDrag(const juce::StringArray& files) const
+{
+    if (files.size() != 1 || !target.isEnabled())
+        return false;
+    return kind == patchFiles ? noeIsPatchFileName(files[0]) : noeIsBankFileName(files[0]);
+}
+
+void NOEFileDrop::fileDragEnter(const juce::StringArray& files)
+{
+    if (files.size() != 1 || !target.isEnabled())
+        return;
+    if (kind == patchFiles)
+        overlay.show("Import patch", "Release the mouse button to import the dragged patch");
+    else
+        overlay.show("Import bank", "Release the mouse button to replace the current bank");
+}
+
+void NOEFileDrop::fileDragExit()
+{
+    overlay.hide();
+}
+
+void NOEFileDrop::filesDropped(const juce::StringArray& files)
+{
+    fileDragExit();
+    if (files.size() != 1 || !target.isEnabled())
+        return;
+    if (kind == patchFiles)
+        noeImportPatchFile(host, files[0]);
+    else
+        noeImportBankFile(host, files[0]);
+}
