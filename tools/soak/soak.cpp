@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -315,13 +316,23 @@ Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const meta
     {
         const int n = (int) std::min<int64_t>(block, frames - f);
         mb.clear();
+        std::string statuses;
         while (next < midi.size() && midi[next].frame < f + n)
         {
+            if (std::getenv("NORVA_SOAK_DEBUG"))
+            {
+                char h[8];
+                std::snprintf(h, sizeof h, "%02X ", midi[next].bytes[0]);
+                statuses += h;
+            }
             mb.addEvent(midi[next].bytes.data(), (int) midi[next].bytes.size(), (int) (midi[next].frame - f));
             ++next;
         }
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
+        const uint64_t swapsBefore = p.patchSwapsDone;
+        rusage ru0{};
+        getrusage(RUSAGE_THREAD, &ru0);
         const double t0 = threadSeconds();
         if (countHeap)
             norva::tools::heap_calls_begin();
@@ -329,6 +340,14 @@ Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const meta
         if (countHeap)
             r.heapCalls += norva::tools::heap_calls_end();
         const double took = threadSeconds() - t0;
+        if (std::getenv("NORVA_SOAK_DEBUG") && took > std::max((double) n / rate, 0.001))
+        {
+            rusage ru1{};
+            getrusage(RUSAGE_THREAD, &ru1);
+            std::fprintf(stderr, "slow block at frame %lld (%d frames): %.2f ms, patch swap %s, page faults %ld, midi %s\n",
+                         (long long) f, n, took * 1000.0, p.patchSwapsDone != swapsBefore ? "yes" : "no",
+                         ru1.ru_minflt - ru0.ru_minflt, statuses.c_str());
+        }
         const double ratio = took / std::max((double) n / rate, engineBlockSeconds);
         r.slowestBlockRatio = std::max(r.slowestBlockRatio, ratio);
         total += ratio;
