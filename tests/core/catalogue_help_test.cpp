@@ -61,7 +61,9 @@ TEST(CatalogueHelp, EveryParameterOfEveryTypeHasOneSentence)
                 EXPECT_TRUE(isOneSentence(p.description));
                 // Two parameters of one type that read the same help are a copy-and-paste slip.
                 if (p.description != nullptr)
+                {
                     EXPECT_TRUE(seen.insert(p.description).second) << "repeated within the type: " << p.description;
+                }
                 ++checked;
             }
         }
@@ -110,7 +112,9 @@ TEST(CatalogueHelp, ModuleAndSourceEntriesAreDescribed)
             SCOPED_TRACE(vt->entries[e].id);
             EXPECT_TRUE(isOneSentence(vt->entries[e].description));
             if (vt->entries[e].description != nullptr)
+            {
                 EXPECT_TRUE(seen.insert(vt->entries[e].description).second) << vt->entries[e].description;
+            }
         }
     }
 }
