@@ -32,6 +32,10 @@ inline float synth_random_bipolar()
     return (float) synth_random_next() * 4.65661287e-10f - 1.0f;
 }
 
+// n values of synth_random_bipolar() in one call: the same values, in the
+// same order, with the same refills, as n single calls.
+void synth_random_fill_bipolar(float* out, int n);
+
 // Start-up initialiser (run during static initialisation): clears the table,
 // sets the read index past the end and takes one value, so the table is full
 // and the read index is 1.

@@ -43,28 +43,38 @@ void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, flo
     float f = st->lowpass;
     auto at = [ring, &e](uint32_t offset) -> float& { return ring[(e + offset) & kMask]; };
 
+    // The LFOs advance every 32 samples, so the smear read and the loop tap
+    // (position and fraction) are worked out only when they do.
+    synth_dsp_reverb_lfo_t lfo1 = st->lfo1, lfo2 = st->lfo2;
+    uint32_t smear_j = 0, tap_j = 0;
+    float smear_q = 0.0f, tap_q = 0.0f;
+    auto taps = [&]() {
+        const float y = lfo1.s0 * 80.0f + 50.0f;
+        smear_j = (uint32_t) (int32_t) y;
+        smear_q = y - (float) (int32_t) smear_j;
+        const float z = 6261.0f + 100.0f * lfo2.s0;
+        tap_j = (uint32_t) (int32_t) z;
+        tap_q = z - (float) (int32_t) tap_j;
+    };
+    taps();
+
     for (int i = 0; i < 48; ++i)
     {
         e = (e - 1) & kMask;
         if ((e & 31) == 0)
         {
-            const float n1 = st->lfo1.k * st->lfo1.s1 - st->lfo1.s0;
-            st->lfo1.s0 = st->lfo1.s1;
-            st->lfo1.s1 = n1;
-            const float n2 = st->lfo2.k * st->lfo2.s1 - st->lfo2.s0;
-            st->lfo2.s0 = st->lfo2.s1;
-            st->lfo2.s1 = n2;
+            const float n1 = lfo1.k * lfo1.s1 - lfo1.s0;
+            lfo1.s0 = lfo1.s1;
+            lfo1.s1 = n1;
+            const float n2 = lfo2.k * lfo2.s1 - lfo2.s0;
+            lfo2.s0 = lfo2.s1;
+            lfo2.s1 = n2;
+            taps();
         }
-        const float h = st->lfo1.s0, g = st->lfo2.s0;
 
         // Smear: moves the content 100 samples into the first allpass by a
         // read 10 to 90 samples into the line.
-        {
-            const float y = h * 80.0f + 50.0f;
-            const uint32_t j = (uint32_t) (int32_t) y;
-            const float q = y - (float) (int32_t) j;
-            at(100) = at(j) + (at(j + 1) - at(j)) * q;
-        }
+        at(100) = at(smear_j) + (at(smear_j + 1) - at(smear_j)) * smear_q;
 
         // Input diffuser: four allpass filters (delays 149, 213, 318, 526).
         float x = input[i];
@@ -78,10 +88,7 @@ void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, flo
         }
 
         // Loop: modulated delay tap (6261 +- 50), damping low-pass.
-        const float z = 6261.0f + 100.0f * g;
-        const uint32_t j = (uint32_t) (int32_t) z;
-        const float q = z - (float) (int32_t) j;
-        const float tap = at(j + 6088) + (at(j + 6089) - at(j + 6088)) * q;
+        const float tap = at(tap_j + 6088) + (at(tap_j + 6089) - at(tap_j + 6088)) * tap_q;
         f = f + (x + a * tap - f) * v;
 
         // Loop allpass filters (2181 and 2689 samples).
@@ -98,6 +105,8 @@ void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, flo
         at(6088) = y;
         output[i] = 2.0f * y;
     }
+    st->lfo1 = lfo1;
+    st->lfo2 = lfo2;
     st->write_index = (int32_t) e;
     st->lowpass = f;
 }

@@ -1,0 +1,114 @@
+#pragma once
+// Whole-block arithmetic of the voice's audio path, written as plain loops
+// over restrict-qualified 48-sample buffers so that the compiler vectorises
+// them. Every loop keeps the per-sample operation order of the scalar code it
+// replaces, so the samples stay bit-identical to a per-sample render.
+#include "engine/dsp_contract.h"
+
+#include <cmath>
+
+namespace synth_block
+{
+constexpr int N = SYNTH_BLOCK_SIZE;
+
+// One smoother y = (y - target) * c + target run over a block: `out` gets
+// the 48 values, `state` keeps the last. A smoother whose next step would
+// leave it where it is stays there for the whole block, so that block is a
+// constant; the others step exactly as the per-sample recursion does, all of
+// them in one loop so that their chains overlap instead of queueing.
+struct smoother_t
+{
+    float* state;
+    float target;
+    float c;
+    float* out;     // 48 values, always written
+    bool silent;    // set by smooth_all: every value is 0
+};
+
+inline void smooth_all(smoother_t* s, int n)
+{
+    constexpr int kMax = 16;
+    float y[kMax], t[kMax], c[kMax];
+    float* out[kMax];
+    int moving[kMax];
+    int m = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        const float y0 = std::isfinite(*s[j].state) ? *s[j].state : 0.0f;
+        const float target = s[j].target;
+        if ((y0 - target) * s[j].c + target == y0)
+        {
+            for (int i = 0; i < N; ++i)
+                s[j].out[i] = y0;
+            *s[j].state = y0;
+            s[j].silent = y0 == 0.0f;
+        }
+        else
+        {
+            y[m] = y0;
+            t[m] = target;
+            c[m] = s[j].c;
+            out[m] = s[j].out;
+            moving[m++] = j;
+            s[j].silent = false;
+        }
+    }
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < m; ++k)
+        {
+            y[k] = (y[k] - t[k]) * c[k] + t[k];
+            out[k][i] = y[k];
+        }
+    for (int k = 0; k < m; ++k)
+        *s[moving[k]].state = y[k];
+}
+
+// dst += src * g
+inline void mix(float* __restrict dst, const float* __restrict src, const float* __restrict g)
+{
+    for (int i = 0; i < N; ++i)
+        dst[i] += src[i] * g[i];
+}
+
+// x *= g
+inline void scale(float* __restrict x, const float* __restrict g)
+{
+    for (int i = 0; i < N; ++i)
+        x[i] *= g[i];
+}
+
+// True when the block holds an infinity or a NaN.
+inline bool has_non_finite(const float* __restrict x)
+{
+    int bad = 0;
+    for (int i = 0; i < N; ++i)
+        bad |= (x[i] - x[i]) != 0.0f ? 1 : 0;
+    return bad != 0;
+}
+
+// Peak follower e = (e - |x|) * SYNTH_SMOOTH_SLOW + |x| over one block.
+inline float follow(float e, const float* __restrict x)
+{
+    for (int i = 0; i < N; ++i)
+    {
+        const float a = std::fabs(x[i]);
+        e = (e - a) * SYNTH_SMOOTH_SLOW + a;
+    }
+    return e;
+}
+
+// Two followers in one pass: the two recursions overlap instead of waiting
+// for each other.
+inline void follow2(float* e0, const float* __restrict x0, float* e1, const float* __restrict x1)
+{
+    float a0 = *e0, a1 = *e1;
+    for (int i = 0; i < N; ++i)
+    {
+        const float b0 = std::fabs(x0[i]), b1 = std::fabs(x1[i]);
+        a0 = (a0 - b0) * SYNTH_SMOOTH_SLOW + b0;
+        a1 = (a1 - b1) * SYNTH_SMOOTH_SLOW + b1;
+    }
+    *e0 = a0;
+    *e1 = a1;
+}
+} // namespace synth_block
