@@ -7,6 +7,17 @@
 
 #include <cmath>
 
+// An AVX2 copy of a hot function beside the baseline x86-64 one, chosen when
+// the program loads, so it still starts on any x86-64 machine. Both copies
+// give the same samples: AVX2 brings wider vectors, no fused multiply-add.
+// Sanitizer and clang builds keep the one copy.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define SYNTH_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SYNTH_VECTOR_CLONES
+#endif
+
 namespace synth_block
 {
 constexpr int N = SYNTH_BLOCK_SIZE;

@@ -1,6 +1,8 @@
 #include "engine/reverb_core.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -30,22 +32,45 @@ void synth_dsp_reverb_init(synth_dsp_reverb_state_t* st, float* ring)
     st->lowpass = 0.0f;
 }
 
-void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
-    float diffusion, float damping)
-{
-    st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
-    st->damping = (st->damping - (1.0f - clamp01(damping))) * kSmooth + (1.0f - clamp01(damping));
-    st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
-    const float u = st->diffusion, v = st->damping, a = st->feedback;
+namespace {
 
-    float* ring = st->ring;
-    uint32_t e = (uint32_t) st->write_index & kMask;
-    float f = st->lowpass;
+// Ring offsets of the fixed taps, ascending.
+constexpr int kFixed[14] = {0, 100, 149, 151, 364, 366, 684, 686, 1212, 1214, 3395, 3397, 6086, 6088};
+constexpr int kRing = synth_dsp_reverb_ring_size;
+
+struct loop_t
+{
+    float* ring;
+    uint32_t e;
+    float f;
+    synth_dsp_reverb_lfo_t lfo1, lfo2;
+    float u, v, a;
+};
+
+// Cell of fixed tap n at write position e. K < 0: wrapped through the mask.
+// K >= 0: the block never crosses the ring's end at any fixed tap and the K
+// highest taps lie past it, so each address is e plus a constant.
+template <int K, int n>
+inline float& fixed_at(float* ring, uint32_t e)
+{
+    if constexpr (K < 0)
+        return ring[(e + (uint32_t) kFixed[n]) & kMask];
+    else
+        return ring[(int) e + kFixed[n] - (n >= 14 - K ? kRing : 0)];
+}
+
+template <int K>
+void run_block(loop_t& s, const float* input, float* output)
+{
+    float* ring = s.ring;
+    uint32_t e = s.e;
+    float f = s.f;
+    const float u = s.u, v = s.v, a = s.a;
     auto at = [ring, &e](uint32_t offset) -> float& { return ring[(e + offset) & kMask]; };
 
     // The LFOs advance every 32 samples, so the smear read and the loop tap
     // (position and fraction) are worked out only when they do.
-    synth_dsp_reverb_lfo_t lfo1 = st->lfo1, lfo2 = st->lfo2;
+    synth_dsp_reverb_lfo_t lfo1 = s.lfo1, lfo2 = s.lfo2;
     uint32_t smear_j = 0, tap_j = 0;
     float smear_q = 0.0f, tap_q = 0.0f;
     auto taps = [&]() {
@@ -74,39 +99,91 @@ void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, flo
 
         // Smear: moves the content 100 samples into the first allpass by a
         // read 10 to 90 samples into the line.
-        at(100) = at(smear_j) + (at(smear_j + 1) - at(smear_j)) * smear_q;
+        fixed_at<K, 1>(ring, e) = at(smear_j) + (at(smear_j + 1) - at(smear_j)) * smear_q;
 
         // Input diffuser: four allpass filters (delays 149, 213, 318, 526).
         float x = input[i];
-        static constexpr uint32_t kDiffuser[4][2] = {{0, 149}, {151, 364}, {366, 684}, {686, 1212}};
-        for (const auto& stage : kDiffuser)
-        {
-            const float t = at(stage[1]);
-            const float w = t * u + x;
-            at(stage[0]) = w;
-            x = t - w * u;
-        }
+        float t = fixed_at<K, 2>(ring, e);
+        float w = t * u + x;
+        fixed_at<K, 0>(ring, e) = w;
+        x = t - w * u;
+        t = fixed_at<K, 4>(ring, e);
+        w = t * u + x;
+        fixed_at<K, 3>(ring, e) = w;
+        x = t - w * u;
+        t = fixed_at<K, 6>(ring, e);
+        w = t * u + x;
+        fixed_at<K, 5>(ring, e) = w;
+        x = t - w * u;
+        t = fixed_at<K, 8>(ring, e);
+        w = t * u + x;
+        fixed_at<K, 7>(ring, e) = w;
+        x = t - w * u;
 
         // Loop: modulated delay tap (6261 +- 50), damping low-pass.
         const float tap = at(tap_j + 6088) + (at(tap_j + 6089) - at(tap_j + 6088)) * tap_q;
         f = f + (x + a * tap - f) * v;
 
         // Loop allpass filters (2181 and 2689 samples).
-        float t = at(3395);
-        float w = f - t * u;
-        at(1214) = w;
+        t = fixed_at<K, 10>(ring, e);
+        w = f - t * u;
+        fixed_at<K, 9>(ring, e) = w;
         float y = t + w * u;
 
-        t = at(6086);
+        t = fixed_at<K, 12>(ring, e);
         w = y + t * u;
-        at(3397) = w;
+        fixed_at<K, 11>(ring, e) = w;
         y = t - w * u;
 
-        at(6088) = y;
+        fixed_at<K, 13>(ring, e) = y;
         output[i] = 2.0f * y;
     }
-    st->lfo1 = lfo1;
-    st->lfo2 = lfo2;
-    st->write_index = (int32_t) e;
-    st->lowpass = f;
+    s.e = e;
+    s.f = f;
+    s.lfo1 = lfo1;
+    s.lfo2 = lfo2;
+}
+
+using block_fn = void (*)(loop_t&, const float*, float*);
+
+template <int... K>
+constexpr auto make_linear_blocks(std::integer_sequence<int, K...>)
+{
+    return std::array<block_fn, sizeof...(K)>{&run_block<K>...};
+}
+constexpr auto kLinearBlocks = make_linear_blocks(std::make_integer_sequence<int, 14>());
+
+// The variant for a block starting at write position e0: unmasked when no
+// fixed tap crosses the ring's end during the block, else masked.
+block_fn pick_block(uint32_t e0)
+{
+    if (e0 < 48)
+        return &run_block<-1>;
+    int wrapped = 0;
+    for (int o : kFixed)
+    {
+        const uint32_t first = e0 - 48 + (uint32_t) o, last = e0 - 1 + (uint32_t) o;
+        if (first < (uint32_t) kRing && last >= (uint32_t) kRing)
+            return &run_block<-1>;
+        wrapped += first >= (uint32_t) kRing ? 1 : 0;
+    }
+    return kLinearBlocks[(size_t) wrapped];
+}
+
+} // namespace
+
+void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
+    float diffusion, float damping)
+{
+    st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
+    st->damping = (st->damping - (1.0f - clamp01(damping))) * kSmooth + (1.0f - clamp01(damping));
+    st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
+
+    loop_t s{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
+        st->diffusion, st->damping, st->feedback};
+    pick_block(s.e)(s, input, output);
+    st->write_index = (int32_t) s.e;
+    st->lowpass = s.f;
+    st->lfo1 = s.lfo1;
+    st->lfo2 = s.lfo2;
 }

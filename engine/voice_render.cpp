@@ -145,7 +145,7 @@ float synth_voice_meter_level(float e)
     return std::floor(10.0f - 10.0f * d4 * d4) / 10.0f;
 }
 
-bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
                         const float* input_right, float* out_l, float* out_r, float gain, uint8_t* patch,
                         bool fading, uint32_t block_counter, const uint8_t* tuning_note,
                         const uint16_t* tuning_fraction, float* meter_state, uint8_t monitor_point)
@@ -529,8 +529,7 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
 
     // Trigger time stamps.
     for (int i = 0; i < SYNTH_TRIGGER_COUNT; ++i)
-        if (v->triggers[i] != 0)
-            v->trigger_times[i] = block_counter;
+        v->trigger_times[i] = v->triggers[i] != 0 ? block_counter : v->trigger_times[i];
     v->last_block = block_counter;
     return faded;
 }
