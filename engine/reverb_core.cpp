@@ -45,7 +45,13 @@ struct loop_t
     float f;
     synth_dsp_reverb_lfo_t lfo1, lfo2;
     float u, v, a;
+    int tap_wrap; // the loop tap's ring correction for the block (0 or the ring size), -1: masked
 };
+
+// Loop tap positions (j + 6088 .. j + 6089) that the unmasked blocks check
+// for: the tap swings 6261 +- 50, so this leaves room for the LFO's amplitude
+// to double before a block falls back to masking the tap.
+constexpr int kTapLow = 6161, kTapHigh = 6361;
 
 // Cell of fixed tap n at write position e. K < 0: wrapped through the mask.
 // K >= 0: the block never crosses the ring's end at any fixed tap and the K
@@ -73,13 +79,21 @@ void run_block(loop_t& s, const float* input, float* output)
     synth_dsp_reverb_lfo_t lfo1 = s.lfo1, lfo2 = s.lfo2;
     uint32_t smear_j = 0, tap_j = 0;
     float smear_q = 0.0f, tap_q = 0.0f;
+    // Unmasked blocks read the smear (10 to 91 cells in, below the fixed tap
+    // at 100) and the loop tap straight when neither can cross the ring's end.
+    constexpr bool kSmearDirect = K >= 0 && K <= 12;
+    bool smear_direct = false, tap_direct = false;
+    int tap_index = 0;
     auto taps = [&]() {
         const float y = lfo1.s0 * 80.0f + 50.0f;
         smear_j = (uint32_t) (int32_t) y;
         smear_q = y - (float) (int32_t) smear_j;
+        smear_direct = kSmearDirect && smear_j <= 98;
         const float z = 6261.0f + 100.0f * lfo2.s0;
         tap_j = (uint32_t) (int32_t) z;
         tap_q = z - (float) (int32_t) tap_j;
+        tap_direct = K >= 0 && s.tap_wrap >= 0 && (int32_t) tap_j >= kTapLow && (int32_t) tap_j <= kTapHigh;
+        tap_index = (int32_t) tap_j + 6088 - s.tap_wrap;
     };
     taps();
 
@@ -99,7 +113,13 @@ void run_block(loop_t& s, const float* input, float* output)
 
         // Smear: moves the content 100 samples into the first allpass by a
         // read 10 to 90 samples into the line.
-        fixed_at<K, 1>(ring, e) = at(smear_j) + (at(smear_j + 1) - at(smear_j)) * smear_q;
+        if (smear_direct)
+        {
+            const float* r = ring + e + smear_j;
+            fixed_at<K, 1>(ring, e) = r[0] + (r[1] - r[0]) * smear_q;
+        }
+        else
+            fixed_at<K, 1>(ring, e) = at(smear_j) + (at(smear_j + 1) - at(smear_j)) * smear_q;
 
         // Input diffuser: four allpass filters (delays 149, 213, 318, 526).
         float x = input[i];
@@ -121,7 +141,14 @@ void run_block(loop_t& s, const float* input, float* output)
         x = t - w * u;
 
         // Loop: modulated delay tap (6261 +- 50), damping low-pass.
-        const float tap = at(tap_j + 6088) + (at(tap_j + 6089) - at(tap_j + 6088)) * tap_q;
+        float tap;
+        if (tap_direct)
+        {
+            const float* r = ring + ((int) e + tap_index);
+            tap = r[0] + (r[1] - r[0]) * tap_q;
+        }
+        else
+            tap = at(tap_j + 6088) + (at(tap_j + 6089) - at(tap_j + 6088)) * tap_q;
         f = f + (x + a * tap - f) * v;
 
         // Loop allpass filters (2181 and 2689 samples).
@@ -153,19 +180,31 @@ constexpr auto make_linear_blocks(std::integer_sequence<int, K...>)
 }
 constexpr auto kLinearBlocks = make_linear_blocks(std::make_integer_sequence<int, 14>());
 
+// Whether a tap at offsets lo..hi crosses the ring's end during the block
+// starting at write position e0 (e0 >= 48), and if not, whether it lies past it.
+bool crosses(uint32_t e0, int lo, int hi, bool* past)
+{
+    const uint32_t first = e0 - 48 + (uint32_t) lo, last = e0 - 1 + (uint32_t) hi;
+    *past = first >= (uint32_t) kRing;
+    return first < (uint32_t) kRing && last >= (uint32_t) kRing;
+}
+
 // The variant for a block starting at write position e0: unmasked when no
 // fixed tap crosses the ring's end during the block, else masked.
-block_fn pick_block(uint32_t e0)
+block_fn pick_block(uint32_t e0, int* tap_wrap)
 {
+    *tap_wrap = -1;
     if (e0 < 48)
         return &run_block<-1>;
+    bool past = false;
+    if (!crosses(e0, kTapLow + 6088, kTapHigh + 6089, &past))
+        *tap_wrap = past ? kRing : 0;
     int wrapped = 0;
     for (int o : kFixed)
     {
-        const uint32_t first = e0 - 48 + (uint32_t) o, last = e0 - 1 + (uint32_t) o;
-        if (first < (uint32_t) kRing && last >= (uint32_t) kRing)
+        if (crosses(e0, o, o, &past))
             return &run_block<-1>;
-        wrapped += first >= (uint32_t) kRing ? 1 : 0;
+        wrapped += past ? 1 : 0;
     }
     return kLinearBlocks[(size_t) wrapped];
 }
@@ -180,8 +219,9 @@ void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, flo
     st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
 
     loop_t s{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
-        st->diffusion, st->damping, st->feedback};
-    pick_block(s.e)(s, input, output);
+        st->diffusion, st->damping, st->feedback, -1};
+    const block_fn run = pick_block(s.e, &s.tap_wrap);
+    run(s, input, output);
     st->write_index = (int32_t) s.e;
     st->lowpass = s.f;
     st->lfo1 = s.lfo1;

@@ -85,6 +85,9 @@ TEST(ReverbCoreReference, BitIdenticalToThePlainLoopFromAnyWritePosition)
 {
     // Starting positions: 0, just past a block, near each region where a tap
     // crosses the ring's end, and odd ones.
+    // The second LFO amplitude swings the smear and the loop tap past the
+    // ranges the unmasked blocks read directly.
+    for (float swing : { 1.0f, 1.5f })
     for (int start : { 0, 47, 48, 49, 1000, 10295, 10320, 13000, 16000, 16335, 16383, 12345 })
     {
         std::vector<float> ring_a(synth_dsp_reverb_ring_size), ring_b(synth_dsp_reverb_ring_size);
@@ -92,6 +95,11 @@ TEST(ReverbCoreReference, BitIdenticalToThePlainLoopFromAnyWritePosition)
         synth_dsp_reverb_init(&a, ring_a.data());
         synth_dsp_reverb_init(&b, ring_b.data());
         a.write_index = b.write_index = start;
+        for (synth_dsp_reverb_lfo_t* l : { &a.lfo1, &a.lfo2, &b.lfo1, &b.lfo2 })
+        {
+            l->s0 *= swing;
+            l->s1 *= swing;
+        }
         float in[48], out_a[48], out_b[48];
         uint32_t noise = 12345u + (uint32_t) start;
         // 400 blocks cover a whole ring revolution from the start.
