@@ -68,6 +68,13 @@ struct Feed
     }
 };
 
+void setCostLabel(benchmark::State& state, float cost)
+{
+    char label[32];
+    std::snprintf(label, sizeof label, "cost=%.3f", (double) cost);
+    state.SetLabel(label);
+}
+
 void oscClass(benchmark::State& state, uint8_t type)
 {
     norva::bench::FlushDenormals ftz;
@@ -79,9 +86,7 @@ void oscClass(benchmark::State& state, uint8_t type)
         rig.osc->render(&rig.c);
         benchmark::DoNotOptimize(rig.out[N - 1]);
     }
-    char label[32];
-    std::snprintf(label, sizeof label, "cost=%.3f", (double) cost);
-    state.SetLabel(label);
+    setCostLabel(state, cost);
 }
 
 void fxClass(benchmark::State& state, uint8_t type)
@@ -120,9 +125,7 @@ void fxClass(benchmark::State& state, uint8_t type)
         benchmark::DoNotOptimize(aux[N - 1]);
     }
     fx->~synth_dsp_fx();
-    char label[32];
-    std::snprintf(label, sizeof label, "cost=%.3f", (double) cost);
-    state.SetLabel(label);
+    setCostLabel(state, cost);
 }
 
 void modClass(benchmark::State& state, uint8_t type)
@@ -152,9 +155,7 @@ void modClass(benchmark::State& state, uint8_t type)
         benchmark::DoNotOptimize(c.out);
     }
     mod->~synth_dsp_mod();
-    char label[32];
-    std::snprintf(label, sizeof label, "cost=%.3f", (double) cost);
-    state.SetLabel(label);
+    setCostLabel(state, cost);
 }
 
 bool hasClass(int section, uint8_t type)

@@ -2,6 +2,7 @@
 // patch with all 32 mappings aimed at distinct parameters; each also through
 // the per-sample render the block-wise one replaced (tests/support), so that
 // one run gives the ratio.
+#include "full_load_patches.h"
 #include "support/reference_voice_render.h"
 #include "voice_bench_rig.h"
 
@@ -16,7 +17,7 @@ void voiceBlock(benchmark::State& state, bool metered, bool mappings, norva::ben
     metapatch_patch_t patch{};
     metapatch_make_empty_patch(&patch);
     if (mappings)
-        norva::bench::allMappings(&patch);
+        norva_all_mappings(&patch);
     for (auto _ : state)
     {
         const bool faded = v.render(patch.bytes, metered, fn);

@@ -59,22 +59,4 @@ struct BenchVoice
     }
 };
 
-// The default patch with all 32 mappings aimed at distinct parameters
-// (smoothed, with sidechains).
-inline void allMappings(metapatch_patch_t* patch)
-{
-    const struct
-    {
-        uint8_t code, count;
-    } modules[] = { { 1, 11 }, { 2, 7 }, { 3, 7 }, { 4, 5 }, { 7, 2 } };
-    int m = 0;
-    for (const auto& mod : modules)
-        for (uint8_t p = 0; p < mod.count; ++p, ++m)
-        {
-            const uint8_t bytes[11] = { (uint8_t) (2 + m % 4), mod.code, p, 100, 0, 127, (uint8_t) (m * 4), 40, 127,
-                                        (uint8_t) (12 + m % 16), 80 };
-            std::memcpy(patch->bytes + 608 + m * 11, bytes, sizeof bytes);
-        }
-}
-
 } // namespace norva::bench

@@ -142,9 +142,9 @@ struct builder_t
     }
 };
 
-// 32 mappings from controls A-D onto 32 distinct destinations of the general
-// modules, smoothed, with a modulator sidechain each.
-void all_mappings(metapatch_patch_t* p)
+} // namespace
+
+void norva_all_mappings(metapatch_patch_t* p)
 {
     const struct
     {
@@ -159,8 +159,6 @@ void all_mappings(metapatch_patch_t* p)
             std::memcpy(p->slot(METAPATCH_SECTION_MAPPINGS, m), bytes, sizeof bytes);
         }
 }
-} // namespace
-
 const char* norva_full_load_mix_name(int mix)
 {
     static const char* const names[NORVA_FULL_LOAD_MIX_COUNT] = { "oscillators", "effects", "modulators", "mappings" };
@@ -192,7 +190,7 @@ float norva_full_load_patch(int mix, metapatch_patch_t* patch, std::string* repo
         break;
     case NORVA_FULL_LOAD_MAPPINGS:
     default:
-        all_mappings(patch);
+        norva_all_mappings(patch);
         b.top_up({ METAPATCH_SECTION_OSC, METAPATCH_SECTION_FX, METAPATCH_SECTION_MOD }, lists);
         break;
     }

@@ -22,4 +22,8 @@ const char* norva_full_load_mix_name(int mix);
 // `report`, when given, receives one line per module placed (with its cost).
 float norva_full_load_patch(int mix, metapatch_patch_t* patch, std::string* report = nullptr);
 
+// Writes 32 mappings from controls A-D onto 32 distinct destinations of the
+// general modules, smoothed, each with a modulator sidechain.
+void norva_all_mappings(metapatch_patch_t* patch);
+
 inline constexpr float NORVA_FULL_LOAD_MIN = 95.0f, NORVA_FULL_LOAD_MAX = 100.0f;
