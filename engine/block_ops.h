@@ -6,6 +6,8 @@
 #include "engine/dsp_contract.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // An AVX2 copy of a hot function beside the baseline x86-64 one, chosen when
 // the program loads, so it still starts on any x86-64 machine. Both copies
@@ -88,13 +90,19 @@ inline void scale(float* __restrict x, const float* __restrict g)
         x[i] *= g[i];
 }
 
-// True when the block holds an infinity or a NaN.
+// True when the block holds an infinity or a NaN: the largest magnitude's
+// bits reach the all-ones exponent (an integer maximum, which vectorises).
 inline bool has_non_finite(const float* __restrict x)
 {
-    int bad = 0;
+    uint32_t largest = 0;
     for (int i = 0; i < N; ++i)
-        bad |= (x[i] - x[i]) != 0.0f ? 1 : 0;
-    return bad != 0;
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        bits &= 0x7FFFFFFFu;
+        largest = bits > largest ? bits : largest;
+    }
+    return largest >= 0x7F800000u;
 }
 
 // Peak follower e = (e - |x|) * SYNTH_SMOOTH_SLOW + |x| over one block.
