@@ -108,6 +108,23 @@ void synth_random_fill_bipolar(float* out, int n)
     synth_random_table.read_index.store(i, std::memory_order_relaxed);
 }
 
+void synth_random_skip(int n)
+{
+    uint64_t i = synth_random_table.read_index.load(std::memory_order_relaxed);
+    for (int k = 0; k < n;)
+    {
+        if (i >= (uint64_t) synth_random_table_size)
+        {
+            refill();
+            i = 0;
+        }
+        const int run = (int) std::min<uint64_t>((uint64_t) (n - k), synth_random_table_size - i);
+        k += run;
+        i += run;
+    }
+    synth_random_table.read_index.store(i, std::memory_order_relaxed);
+}
+
 void synth_random_table_init()
 {
     for (auto& v : synth_random_table.values)

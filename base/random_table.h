@@ -36,6 +36,10 @@ inline float synth_random_bipolar()
 // same order, with the same refills, as n single calls.
 void synth_random_fill_bipolar(float* out, int n);
 
+// Moves past n values as n calls to synth_random_next() would, refills
+// included, without reading them: every later value is the same.
+void synth_random_skip(int n);
+
 // Start-up initialiser (run during static initialisation): clears the table,
 // sets the read index past the end and takes one value, so the table is full
 // and the read index is 1.

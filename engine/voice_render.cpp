@@ -308,11 +308,6 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         osc_ran[k] = true;
     }
 
-    // 5. The noise is drawn even when no bus plays it, so that every later
-    // draw sees the same values.
-    alignas(32) float noise[N];
-    synth_random_fill_bipolar(noise, N);
-
     // The oscillator and input gains, stepped together, then the mix in
     // oscillator order, the input last.
     alignas(32) float early_gain[2 * SYNTH_OSC_SLOTS + 3][N];
@@ -343,6 +338,21 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         input_job[b] = add_early(&v->input_gain_smoothers[b], clampf(a * a, 0.0f, 1.0f));
     }
     synth_block::smooth_all(early, early_count);
+
+    // 5. Noise: a block's worth is drawn at once, or skipped over when no bus
+    // plays it, so that every later draw sees the same values either way.
+    alignas(32) float noise[N];
+    const float* input_source[2];
+    bool noise_heard = false;
+    for (int b = 0; b < 2; ++b)
+    {
+        input_source[b] = pick_input(mix[b][kMixInputSource], noise, in_l, in_r, mono);
+        noise_heard = noise_heard || (input_source[b] == noise && !early[input_job[b]].silent);
+    }
+    if (noise_heard)
+        synth_random_fill_bipolar(noise, N);
+    else
+        synth_random_skip(N);
     auto mix_job = [&](float* dst, const float* src, int job) {
         if (!early[job].silent) // adds nothing while the gain rests at 0
             synth_block::mix(dst, src, early[job].out);
@@ -367,7 +377,7 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         }
     }
     for (int b = 0; b < 2; ++b)
-        mix_job(bus[b], pick_input(mix[b][kMixInputSource], noise, in_l, in_r, mono), input_job[b]);
+        mix_job(bus[b], input_source[b], input_job[b]);
     if (meters.on())
         meters.measure2(SYNTH_LEVEL_MAIN, main, SYNTH_LEVEL_AUX, aux);
 

@@ -82,6 +82,18 @@ void allMappings(metapatch_patch_t* p)
         }
 }
 
+// Noise into the main bus, the left input into aux, both heard.
+void noiseAndInput(metapatch_patch_t* p)
+{
+    metapatch_make_empty_patch(p);
+    uint8_t* main = p->slot(METAPATCH_SECTION_GENERAL, METAPATCH_GENERAL_MIX_MAIN);
+    uint8_t* aux = p->slot(METAPATCH_SECTION_GENERAL, METAPATCH_GENERAL_MIX_AUX);
+    main[3] = 100; // input level, source 0: noise
+    aux[3] = 90;
+    aux[4] = 127; // aux level
+    aux[7] = 1;   // source: left input
+}
+
 void randomPatch(metapatch_patch_t* p, uint64_t seed)
 {
     metapatch_make_empty_patch(p);
@@ -174,6 +186,7 @@ TEST(VoiceRenderReference, BitIdenticalToThePerSampleRender)
         { "default", defaultPatch, false, SYNTH_MONITOR_NONE, false },
         { "default metered, audio in", defaultPatch, true, SYNTH_MONITOR_NONE, true },
         { "default, monitor osc 1", defaultPatch, true, SYNTH_MONITOR_OSC_1, false },
+        { "noise and input", noiseAndInput, true, SYNTH_MONITOR_NONE, true },
         { "32 mappings metered", allMappings, true, SYNTH_MONITOR_NONE, true },
         { "32 mappings, monitor reverb", allMappings, false, SYNTH_MONITOR_REVERB, false },
         { "random A", randomA, true, SYNTH_MONITOR_NONE, true },
@@ -189,10 +202,10 @@ TEST(VoiceRenderReference, BitIdenticalToThePerSampleRender)
     }
 }
 
-TEST(VoiceRenderReference, RandomBatchMatchesSingleDraws)
+TEST(VoiceRenderReference, RandomBatchAndSkipMatchSingleDraws)
 {
-    // The noise of a block is drawn at once; the values, refills and the
-    // read index match one draw per sample, across a refill.
+    // The noise of a block is drawn at once, or skipped; the values, refills
+    // and the read index match one draw per sample, across a refill.
     for (uint64_t start : { uint64_t{ 0 }, uint64_t{ 700 }, uint64_t{ 767 }, uint64_t{ 768 } })
     {
         synth_random_generator_set_state(4242);
@@ -215,5 +228,14 @@ TEST(VoiceRenderReference, RandomBatchMatchesSingleDraws)
         EXPECT_EQ(std::memcmp(single, batch, sizeof batch), 0) << "start " << start;
         EXPECT_EQ(synth_random_table.read_index.load(), index_single);
         EXPECT_EQ(synth_random_generator_state(), gen_single);
+        const uint32_t next = synth_random_next();
+
+        // Skipping lands where drawing lands.
+        st.restore();
+        synth_random_skip(48);
+        synth_random_skip(52);
+        EXPECT_EQ(synth_random_table.read_index.load(), index_single) << "start " << start;
+        EXPECT_EQ(synth_random_generator_state(), gen_single);
+        EXPECT_EQ(synth_random_next(), next);
     }
 }
