@@ -105,29 +105,26 @@ inline bool has_non_finite(const float* __restrict x)
     return largest >= 0x7F800000u;
 }
 
-// Peak follower e = (e - |x|) * SYNTH_SMOOTH_SLOW + |x| over one block.
-inline float follow(float e, const float* __restrict x)
-{
-    for (int i = 0; i < N; ++i)
-    {
-        const float a = std::fabs(x[i]);
-        e = (e - a) * SYNTH_SMOOTH_SLOW + a;
-    }
-    return e;
-}
+// Up to 32 peak followers e = (e - |x|) * SYNTH_SMOOTH_SLOW + |x| over one
+// block, one lane each: the samples are set side by side first, so that the
+// recursions run as vector lanes instead of one after another.
+constexpr int kMaxLanes = 32;
 
-// Two followers in one pass: the two recursions overlap instead of waiting
-// for each other.
-inline void follow2(float* e0, const float* __restrict x0, float* e1, const float* __restrict x1)
+inline void follow_lanes(float* e, const float* const* x, int n)
 {
-    float a0 = *e0, a1 = *e1;
-    for (int i = 0; i < N; ++i)
+    alignas(32) float a[N][kMaxLanes];
+    alignas(32) float y[kMaxLanes] = {};
+    std::memset(a, 0, sizeof a);
+    for (int k = 0; k < n; ++k)
     {
-        const float b0 = std::fabs(x0[i]), b1 = std::fabs(x1[i]);
-        a0 = (a0 - b0) * SYNTH_SMOOTH_SLOW + b0;
-        a1 = (a1 - b1) * SYNTH_SMOOTH_SLOW + b1;
+        y[k] = e[k];
+        for (int i = 0; i < N; ++i)
+            a[i][k] = std::fabs(x[k][i]);
     }
-    *e0 = a0;
-    *e1 = a1;
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < kMaxLanes; ++k)
+            y[k] = (y[k] - a[i][k]) * SYNTH_SMOOTH_SLOW + a[i][k];
+    for (int k = 0; k < n; ++k)
+        e[k] = y[k];
 }
 } // namespace synth_block

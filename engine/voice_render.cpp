@@ -60,40 +60,65 @@ inline float uni(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
     return synth_dsp_unipolar(synth_dsp_param(rec, k, slots));
 }
 
-// Meters of the monitored voice: peak followers kept by the caller.
+// Meters of the monitored voice: peak followers kept by the caller. The
+// block notes each stage as it passes (a copy where the stage's buffer
+// changes later); all followers step together at the end of the block.
 struct meters_t
 {
     float* state;  // 27 followers, null when not metering
     float* levels; // 27 displayed levels
+    int count = 0;
+    int index[SYNTH_SIGNAL_LEVELS];
+    const float* x[SYNTH_SIGNAL_LEVELS];
+    int copies = 0;
+    alignas(32) float copy[16][N];
+    float osc_scale[SYNTH_OSC_SLOTS][2] = {};
+    bool fx_ran[SYNTH_FX_SLOTS] = {};
+    float send[2] = {};
 
+    meters_t(float* follower_state, float* displayed) : state(follower_state), levels(displayed) {}
     bool on() const { return state != nullptr; }
+    void note(int i, const float* buffer)
+    {
+        index[count] = i;
+        x[count++] = buffer;
+    }
+    void note_copy(int i, const float* buffer)
+    {
+        std::memcpy(copy[copies], buffer, sizeof copy[0]);
+        note(i, copy[copies++]);
+    }
 
-    float start(int index) const { return std::isfinite(state[index]) ? state[index] : 0.0f; }
-    float follow(int index, const float* x)
+    void finish()
     {
-        state[index] = synth_block::follow(start(index), x);
-        return synth_voice_meter_level(state[index]);
+        float e[SYNTH_SIGNAL_LEVELS];
+        for (int k = 0; k < count; ++k)
+            e[k] = std::isfinite(state[index[k]]) ? state[index[k]] : 0.0f;
+        synth_block::follow_lanes(e, x, count);
+        for (int k = 0; k < count; ++k)
+        {
+            state[index[k]] = e[k];
+            levels[index[k]] = synth_voice_meter_level(e[k]);
+        }
+        for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
+        {
+            levels[SYNTH_LEVEL_OSC_MAIN_1 + k] *= osc_scale[k][0];
+            levels[SYNTH_LEVEL_OSC_AUX_1 + k] *= osc_scale[k][1];
+        }
+        // A stage that did not run shows what the stage before it showed.
+        for (int j = 0; j < SYNTH_FX_SLOTS; ++j)
+            if (!fx_ran[j])
+            {
+                repeat(SYNTH_LEVEL_MAIN_FX_1 + j, j == 0 ? SYNTH_LEVEL_MAIN : SYNTH_LEVEL_MAIN_FX_1 + j - 1);
+                repeat(SYNTH_LEVEL_AUX_FX_1 + j, j == 0 ? SYNTH_LEVEL_AUX : SYNTH_LEVEL_AUX_FX_1 + j - 1);
+            }
+        levels[SYNTH_LEVEL_MAIN_SEND] = levels[SYNTH_LEVEL_MAIN_FX_1 + 4] * send[0];
+        levels[SYNTH_LEVEL_AUX_SEND] = levels[SYNTH_LEVEL_AUX_FX_1 + 4] * send[1];
     }
-    // Two followers at once (they may read the same buffer).
-    void follow2(int i0, const float* x0, int i1, const float* x1, float* l0, float* l1)
+    void repeat(int i, int previous)
     {
-        float e0 = start(i0), e1 = start(i1);
-        synth_block::follow2(&e0, x0, &e1, x1);
-        state[i0] = e0;
-        state[i1] = e1;
-        *l0 = synth_voice_meter_level(e0);
-        *l1 = synth_voice_meter_level(e1);
-    }
-    void measure(int index, const float* x) { levels[index] = follow(index, x); }
-    void measure2(int i0, const float* x0, int i1, const float* x1)
-    {
-        follow2(i0, x0, i1, x1, &levels[i0], &levels[i1]);
-    }
-    // A stage that did not run shows what the stage before it showed.
-    void repeat(int index, int previous)
-    {
-        state[index] = state[previous];
-        levels[index] = levels[previous];
+        state[i] = state[previous];
+        levels[i] = levels[previous];
     }
 };
 
@@ -369,17 +394,20 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         if (meters.on())
         {
             const float* x = osc_ran[k] ? osc_out[k] : kZero;
-            float level_meter, aux_meter;
-            meters.follow2(SYNTH_LEVEL_OSC_MAIN_1 + k, x, SYNTH_LEVEL_OSC_AUX_1 + k, x, &level_meter, &aux_meter);
+            meters.note(SYNTH_LEVEL_OSC_MAIN_1 + k, x);
+            meters.note(SYNTH_LEVEL_OSC_AUX_1 + k, x);
             const float mg = gains[0][k] * osc_gain[k], ag = gains[1][k] * osc_gain[k];
-            meters.levels[SYNTH_LEVEL_OSC_MAIN_1 + k] = level_meter * clampf(mg * mg, 0.0f, 1.0f);
-            meters.levels[SYNTH_LEVEL_OSC_AUX_1 + k] = aux_meter * clampf(ag * ag, 0.0f, 1.0f);
+            meters.osc_scale[k][0] = clampf(mg * mg, 0.0f, 1.0f);
+            meters.osc_scale[k][1] = clampf(ag * ag, 0.0f, 1.0f);
         }
     }
     for (int b = 0; b < 2; ++b)
         mix_job(bus[b], input_source[b], input_job[b]);
     if (meters.on())
-        meters.measure2(SYNTH_LEVEL_MAIN, main, SYNTH_LEVEL_AUX, aux);
+    {
+        meters.note_copy(SYNTH_LEVEL_MAIN, main);
+        meters.note_copy(SYNTH_LEVEL_AUX, aux);
+    }
 
     // 6. Monitor taps before the effects.
     if (monitor_point == SYNTH_MONITOR_MAIN)
@@ -425,15 +453,11 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
             if (monitor_point == SYNTH_MONITOR_FX_1 + j)
                 tap_effect(monitor, main, aux, t, rec);
         }
-        if (meters.on())
+        if (meters.on() && fx != nullptr)
         {
-            if (fx != nullptr)
-                meters.measure2(SYNTH_LEVEL_MAIN_FX_1 + j, main, SYNTH_LEVEL_AUX_FX_1 + j, aux);
-            else
-            {
-                meters.repeat(SYNTH_LEVEL_MAIN_FX_1 + j, j == 0 ? SYNTH_LEVEL_MAIN : SYNTH_LEVEL_MAIN_FX_1 + j - 1);
-                meters.repeat(SYNTH_LEVEL_AUX_FX_1 + j, j == 0 ? SYNTH_LEVEL_AUX : SYNTH_LEVEL_AUX_FX_1 + j - 1);
-            }
+            meters.fx_ran[j] = true;
+            meters.note_copy(SYNTH_LEVEL_MAIN_FX_1 + j, main);
+            meters.note_copy(SYNTH_LEVEL_AUX_FX_1 + j, aux);
         }
     }
 
@@ -453,9 +477,9 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
             std::memcpy(monitor, wet, sizeof monitor);
         if (meters.on())
         {
-            meters.levels[SYNTH_LEVEL_MAIN_SEND] = meters.levels[SYNTH_LEVEL_MAIN_FX_1 + 4] * send_main;
-            meters.levels[SYNTH_LEVEL_AUX_SEND] = meters.levels[SYNTH_LEVEL_AUX_FX_1 + 4] * send_aux;
-            meters.measure(SYNTH_LEVEL_REVERB, reverb_on ? wet : kZero);
+            meters.send[0] = send_main;
+            meters.send[1] = send_aux;
+            meters.note(SYNTH_LEVEL_REVERB, reverb_on ? wet : kZero);
         }
     }
 
@@ -463,7 +487,10 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     for (int b = 0; b < 2; ++b)
         synth_block::scale(bus[b], bus_gain[b]);
     if (meters.on())
-        meters.measure2(SYNTH_LEVEL_MAIN_OUT, main, SYNTH_LEVEL_AUX_OUT, aux);
+    {
+        meters.note(SYNTH_LEVEL_MAIN_OUT, main);
+        meters.note(SYNTH_LEVEL_AUX_OUT, aux);
+    }
 
     // 10. Pan, linear, smoothed once per block.
     for (int b = 0; b < 2; ++b)
@@ -483,7 +510,10 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         }
     }
     if (meters.on())
-        meters.measure2(SYNTH_LEVEL_PAN_LEFT, out_l, SYNTH_LEVEL_PAN_RIGHT, out_r);
+    {
+        meters.note_copy(SYNTH_LEVEL_PAN_LEFT, out_l);
+        meters.note_copy(SYNTH_LEVEL_PAN_RIGHT, out_r);
+    }
 
     // 11. Wet return: the mono reverb crossfades the whole output.
     if (reverb_on)
@@ -510,7 +540,11 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     synth_block::scale(out_l, out_gain);
     synth_block::scale(out_r, out_gain);
     if (meters.on())
-        meters.measure2(SYNTH_LEVEL_OUT_LEFT, out_l, SYNTH_LEVEL_OUT_RIGHT, out_r);
+    {
+        meters.note_copy(SYNTH_LEVEL_OUT_LEFT, out_l);
+        meters.note_copy(SYNTH_LEVEL_OUT_RIGHT, out_r);
+        meters.finish();
+    }
 
     // 14. Fade: muted while fading and for 16 blocks after, then up to the
     // output gain (stepped with the others above).
