@@ -146,6 +146,13 @@ void tap_effect(float* monitor, const float* main, const float* aux, uint8_t typ
             monitor[i] = (main[i] + aux[i]) * 0.5f;
 }
 
+// True when the 48-sample buffers at a and b share memory.
+inline bool overlaps(const float* a, const float* b)
+{
+    const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x < y + sizeof(float) * N && y < x + sizeof(float) * N;
+}
+
 inline const float* pick_input(uint8_t source, const float* noise, const float* left, const float* right,
                                const float* mono)
 {
@@ -185,22 +192,21 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     meters_t meters{ meter_state != nullptr && v->signal_levels != nullptr ? meter_state : nullptr,
                      v->signal_levels };
 
-    // Audio input, kept finite. Missing input reads the shared zeros.
+    // Audio input, kept finite: missing input and a block holding a
+    // non-finite sample read the shared zeros. The caller's buffers are read
+    // in place unless they overlap an output (the control layer reads the
+    // input after the outputs are written).
     alignas(32) float in_l_buf[N], in_r_buf[N], mono_buf[N];
-    const float* in_l = kZero;
-    const float* in_r = kZero;
-    if (input_left != nullptr)
-    {
-        std::memcpy(in_l_buf, input_left, sizeof in_l_buf);
-        sanitize(in_l_buf);
-        in_l = in_l_buf;
-    }
-    if (input_right != nullptr)
-    {
-        std::memcpy(in_r_buf, input_right, sizeof in_r_buf);
-        sanitize(in_r_buf);
-        in_r = in_r_buf;
-    }
+    auto take_input = [&](const float* given, float* copy) -> const float* {
+        if (given == nullptr || synth_block::has_non_finite(given))
+            return kZero;
+        if (!overlaps(given, out_l) && !overlaps(given, out_r))
+            return given;
+        std::memcpy(copy, given, sizeof(float) * N);
+        return copy;
+    };
+    const float* in_l = take_input(input_left, in_l_buf);
+    const float* in_r = take_input(input_right, in_r_buf);
     for (int i = 0; i < N; ++i)
         mono_buf[i] = (in_l[i] + in_r[i]) * 0.5f;
     const float* mono = mono_buf;

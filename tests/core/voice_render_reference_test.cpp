@@ -58,6 +58,7 @@ struct Scenario
     bool metered;
     uint8_t monitor;
     bool audio_input;
+    bool input_in_output = false; // the input handed in the output buffers
 };
 
 void defaultPatch(metapatch_patch_t* p) { metapatch_make_empty_patch(p); }
@@ -82,7 +83,8 @@ void allMappings(metapatch_patch_t* p)
         }
 }
 
-// Noise into the main bus, the left input into aux, both heard.
+// Noise into the main bus, the left input into aux, both heard, and a
+// modulator following the left input.
 void noiseAndInput(metapatch_patch_t* p)
 {
     metapatch_make_empty_patch(p);
@@ -92,6 +94,10 @@ void noiseAndInput(metapatch_patch_t* p)
     aux[3] = 90;
     aux[4] = 127; // aux level
     aux[7] = 1;   // source: left input
+    // An envelope follower on the left input: the control layer reads the
+    // input after the outputs are written.
+    const uint8_t follower[6] = { 10, 1, 0, 95, 6, 32 };
+    std::memcpy(p->slot(METAPATCH_SECTION_MOD, 1), follower, sizeof follower);
 }
 
 void randomPatch(metapatch_patch_t* p, uint64_t seed)
@@ -144,6 +150,8 @@ float compare(const Scenario& s, int* identical_blocks)
             in_l[i] = 0.5f * std::sin(0.01f * (float) (block * N + i));
             in_r[i] = 0.25f * std::cos(0.013f * (float) (block * N + i));
         }
+        if (block % 37 == 5)
+            in_r[7] = NAN; // a broken block of input reads as silence
         const bool fading = block >= 230 && block < 240;
         const float gain = block < 150 ? 1.0f : 0.7f;
 
@@ -154,9 +162,17 @@ float compare(const Scenario& s, int* identical_blocks)
             side->voice->signal_levels = s.metered ? side->levels : nullptr;
             side->voice->mapping_levels = s.metered ? side->mapping_levels : nullptr;
             auto render = side == &ref ? reference_voice_render : synth_voice_render;
-            render(side->voice.get(), &input, s.audio_input ? in_l : nullptr, s.audio_input ? in_r : nullptr,
-                   side->out_l, side->out_r, gain, patch.bytes, fading, block, nullptr, nullptr,
-                   s.metered ? side->meters : nullptr, s.monitor);
+            const float* left = s.audio_input ? in_l : nullptr;
+            const float* right = s.audio_input ? in_r : nullptr;
+            if (s.input_in_output)
+            {
+                std::memcpy(side->out_l, in_l, sizeof in_l);
+                std::memcpy(side->out_r, in_r, sizeof in_r);
+                left = side->out_l;
+                right = side->out_r;
+            }
+            render(side->voice.get(), &input, left, right, side->out_l, side->out_r, gain, patch.bytes, fading, block,
+                   nullptr, nullptr, s.metered ? side->meters : nullptr, s.monitor);
         }
         bool same = true;
         for (int i = 0; i < N; ++i)
@@ -187,6 +203,7 @@ TEST(VoiceRenderReference, BitIdenticalToThePerSampleRender)
         { "default metered, audio in", defaultPatch, true, SYNTH_MONITOR_NONE, true },
         { "default, monitor osc 1", defaultPatch, true, SYNTH_MONITOR_OSC_1, false },
         { "noise and input", noiseAndInput, true, SYNTH_MONITOR_NONE, true },
+        { "input in the output buffers", noiseAndInput, false, SYNTH_MONITOR_NONE, true, true },
         { "32 mappings metered", allMappings, true, SYNTH_MONITOR_NONE, true },
         { "32 mappings, monitor reverb", allMappings, false, SYNTH_MONITOR_REVERB, false },
         { "random A", randomA, true, SYNTH_MONITOR_NONE, true },
