@@ -89,7 +89,13 @@ uint32_t synth_random_next()
     return synth_random_table.values[i].load(std::memory_order_relaxed);
 }
 
-void synth_random_fill_bipolar(float* out, int n)
+namespace {
+
+// Moves the read index past n values, refilling where single draws would;
+// take(k, i, run) sees each stretch: values i .. i + run - 1 of the table are
+// draws k .. k + run - 1.
+template <class Take>
+void advance(int n, Take take)
 {
     uint64_t i = synth_random_table.read_index.load(std::memory_order_relaxed);
     for (int k = 0; k < n;)
@@ -100,29 +106,26 @@ void synth_random_fill_bipolar(float* out, int n)
             i = 0;
         }
         const int run = (int) std::min<uint64_t>((uint64_t) (n - k), synth_random_table_size - i);
-        for (int j = 0; j < run; ++j)
-            out[k + j] = (float) synth_random_table.values[i + j].load(std::memory_order_relaxed) * 4.65661287e-10f - 1.0f;
+        take(k, i, run);
         k += run;
         i += run;
     }
     synth_random_table.read_index.store(i, std::memory_order_relaxed);
 }
 
+} // namespace
+
+void synth_random_fill_bipolar(float* out, int n)
+{
+    advance(n, [out](int k, uint64_t i, int run) {
+        for (int j = 0; j < run; ++j)
+            out[k + j] = (float) synth_random_table.values[i + j].load(std::memory_order_relaxed) * 4.65661287e-10f - 1.0f;
+    });
+}
+
 void synth_random_skip(int n)
 {
-    uint64_t i = synth_random_table.read_index.load(std::memory_order_relaxed);
-    for (int k = 0; k < n;)
-    {
-        if (i >= (uint64_t) synth_random_table_size)
-        {
-            refill();
-            i = 0;
-        }
-        const int run = (int) std::min<uint64_t>((uint64_t) (n - k), synth_random_table_size - i);
-        k += run;
-        i += run;
-    }
-    synth_random_table.read_index.store(i, std::memory_order_relaxed);
+    advance(n, [](int, uint64_t, int) {});
 }
 
 void synth_random_table_init()
