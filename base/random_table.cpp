@@ -1,5 +1,6 @@
 #include "base/random_table.h"
 
+#include <algorithm>
 #include <random>
 #include <sys/random.h>
 
@@ -23,12 +24,30 @@ uint64_t entropy_seed()
     return seed;
 }
 
-uint64_t lcg_step(uint64_t s)
+// k generator steps at once: s -> a s + c (mod 2^48).
+struct lcg_jump_t
 {
-    return (s * 25214903917ull + 11u) & kMask48;
+    uint64_t a, c;
+};
+
+constexpr lcg_jump_t lcg_jump(int steps)
+{
+    lcg_jump_t j{1, 0};
+    for (int k = 0; k < steps; ++k)
+        j = {(j.a * 25214903917ull) & kMask48, (j.c * 25214903917ull + 11u) & kMask48};
+    return j;
+}
+
+constexpr lcg_jump_t kJump2 = lcg_jump(2), kJump4 = lcg_jump(4), kJump6 = lcg_jump(6), kJump8 = lcg_jump(8);
+
+inline uint64_t lcg_apply(const lcg_jump_t& j, uint64_t s)
+{
+    return (s * j.a + j.c) & kMask48;
 }
 
 // Each entry takes two generator steps and keeps bits 16..47 of the second.
+// Four entries are computed from one state by jumps of 2, 4, 6 and 8 steps,
+// which gives the same values without waiting on each step.
 void refill()
 {
     if (!generator_seeded.load(std::memory_order_relaxed))
@@ -38,10 +57,15 @@ void refill()
         generator_seeded.store(true, std::memory_order_relaxed);
     }
     uint64_t s = generator_state.load(std::memory_order_relaxed);
-    for (auto& v : synth_random_table.values)
+    static_assert(synth_random_table_size % 4 == 0);
+    for (int i = 0; i < synth_random_table_size; i += 4)
     {
-        s = lcg_step(lcg_step(s));
-        v.store((uint32_t) (s >> 16), std::memory_order_relaxed);
+        const uint64_t s2 = lcg_apply(kJump2, s), s4 = lcg_apply(kJump4, s), s6 = lcg_apply(kJump6, s);
+        s = lcg_apply(kJump8, s);
+        synth_random_table.values[i].store((uint32_t) (s2 >> 16), std::memory_order_relaxed);
+        synth_random_table.values[i + 1].store((uint32_t) (s4 >> 16), std::memory_order_relaxed);
+        synth_random_table.values[i + 2].store((uint32_t) (s6 >> 16), std::memory_order_relaxed);
+        synth_random_table.values[i + 3].store((uint32_t) (s >> 16), std::memory_order_relaxed);
     }
     generator_state.store(s, std::memory_order_relaxed);
 }
@@ -63,6 +87,45 @@ uint32_t synth_random_next()
     }
     synth_random_table.read_index.store(i + 1, std::memory_order_relaxed);
     return synth_random_table.values[i].load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// Moves the read index past n values, refilling where single draws would;
+// take(k, i, run) sees each stretch: values i .. i + run - 1 of the table are
+// draws k .. k + run - 1.
+template <class Take>
+void advance(int n, Take take)
+{
+    uint64_t i = synth_random_table.read_index.load(std::memory_order_relaxed);
+    for (int k = 0; k < n;)
+    {
+        if (i >= (uint64_t) synth_random_table_size)
+        {
+            refill();
+            i = 0;
+        }
+        const int run = (int) std::min<uint64_t>((uint64_t) (n - k), synth_random_table_size - i);
+        take(k, i, run);
+        k += run;
+        i += run;
+    }
+    synth_random_table.read_index.store(i, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void synth_random_fill_bipolar(float* out, int n)
+{
+    advance(n, [out](int k, uint64_t i, int run) {
+        for (int j = 0; j < run; ++j)
+            out[k + j] = (float) synth_random_table.values[i + j].load(std::memory_order_relaxed) * 4.65661287e-10f - 1.0f;
+    });
+}
+
+void synth_random_skip(int n)
+{
+    advance(n, [](int, uint64_t, int) {});
 }
 
 void synth_random_table_init()

@@ -39,6 +39,14 @@ inline float synth_random_bipolar()
     return synth_random_to_bipolar(synth_random_next());
 }
 
+// n values of synth_random_bipolar() in one call: the same values, in the
+// same order, with the same refills, as n single calls.
+void synth_random_fill_bipolar(float* out, int n);
+
+// Moves past n values as n calls to synth_random_next() would, refills
+// included, without reading them: every later value is the same.
+void synth_random_skip(int n);
+
 // Start-up initialiser (run during static initialisation): clears the table,
 // sets the read index past the end and takes one value, so the table is full
 // and the read index is 1.

@@ -254,17 +254,29 @@ bool synth_matrix_extra_value(const synth_mod_slots_t* s, uint8_t module, uint8_
 
 void synth_matrix_expressions(const synth_mod_slots_t* s, float out[5])
 {
-    float voice_expression = 0.0f;
-    const bool voice_mapped = synth_matrix_extra_value(s, SYNTH_MATRIX_CODE_PATCH, 0, &voice_expression);
-    out[0] = 0.0f;
-    out[1] = voice_mapped ? voice_expression : 0.0f;
-    for (int k = 0; k < 3; ++k)
+    // One pass for the four lookups: the first claimed slot of each of
+    // (patch settings, 0) and (oscillator k, 0), as synth_matrix_extra_value finds it.
+    bool mapped[4] = { false, false, false, false };
+    float value[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
     {
-        float e;
-        out[2 + k] = synth_matrix_extra_value(s, (uint8_t) (SYNTH_MATRIX_CODE_OSC_1 + k), 0, &e) ? e
-                     : voice_mapped                                                                ? 0.0f
-                                                                                                   : 1.0f;
+        if (s->target[i] != nullptr || s->extra[i] != 0)
+            continue;
+        const uint8_t m = s->module[i];
+        const int k = m == SYNTH_MATRIX_CODE_PATCH                                         ? 0
+                      : m >= SYNTH_MATRIX_CODE_OSC_1 && m < SYNTH_MATRIX_CODE_OSC_1 + 3 ? 1 + m - SYNTH_MATRIX_CODE_OSC_1
+                                                                                         : -1;
+        if (k >= 0 && !mapped[k])
+        {
+            mapped[k] = true;
+            value[k] = s->value[i];
+        }
     }
+    const bool voice_mapped = mapped[0];
+    out[0] = 0.0f;
+    out[1] = voice_mapped ? value[0] : 0.0f;
+    for (int k = 0; k < 3; ++k)
+        out[2 + k] = mapped[1 + k] ? value[1 + k] : voice_mapped ? 0.0f : 1.0f;
 }
 
 void synth_matrix_cc_outs(synth_voice_t* voice, const synth_matrix_block_t* b)

@@ -1,6 +1,8 @@
 #include "engine/reverb_core.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -30,74 +32,198 @@ void synth_dsp_reverb_init(synth_dsp_reverb_state_t* st, float* ring)
     st->lowpass = 0.0f;
 }
 
-void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
-    float diffusion, float damping)
-{
-    st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
-    st->damping = (st->damping - (1.0f - clamp01(damping))) * kSmooth + (1.0f - clamp01(damping));
-    st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
-    const float u = st->diffusion, v = st->damping, a = st->feedback;
+namespace {
 
-    float* ring = st->ring;
-    uint32_t e = (uint32_t) st->write_index & kMask;
-    float f = st->lowpass;
+// Ring offsets of the fixed taps, ascending.
+constexpr int kFixed[14] = {0, 100, 149, 151, 364, 366, 684, 686, 1212, 1214, 3395, 3397, 6086, 6088};
+constexpr int kRing = synth_dsp_reverb_ring_size;
+
+struct loop_t
+{
+    float* ring;
+    uint32_t e;
+    float f;
+    synth_dsp_reverb_lfo_t lfo1, lfo2;
+    float u, v, a;
+    int tap_wrap; // the loop tap's ring correction for the block (0 or the ring size), -1: masked
+};
+
+// Loop tap positions (j + 6088 .. j + 6089) that the unmasked blocks check
+// for: the tap swings 6261 +- 50, so this leaves room for the LFO's amplitude
+// to double before a block falls back to masking the tap.
+constexpr int kTapLow = 6161, kTapHigh = 6361;
+
+// Cell of fixed tap n at write position e. K < 0: wrapped through the mask.
+// K >= 0: the block never crosses the ring's end at any fixed tap and the K
+// highest taps lie past it, so each address is e plus a constant.
+template <int K, int n>
+inline float& fixed_at(float* ring, uint32_t e)
+{
+    if constexpr (K < 0)
+        return ring[(e + (uint32_t) kFixed[n]) & kMask];
+    else
+        return ring[(int) e + kFixed[n] - (n >= 14 - K ? kRing : 0)];
+}
+
+template <int K>
+void run_block(loop_t& s, const float* input, float* output)
+{
+    float* ring = s.ring;
+    uint32_t e = s.e;
+    float f = s.f;
+    const float u = s.u, v = s.v, a = s.a;
     auto at = [ring, &e](uint32_t offset) -> float& { return ring[(e + offset) & kMask]; };
+
+    // The LFOs advance every 32 samples, so the smear read and the loop tap
+    // (position and fraction) are worked out only when they do.
+    synth_dsp_reverb_lfo_t lfo1 = s.lfo1, lfo2 = s.lfo2;
+    uint32_t smear_j = 0, tap_j = 0;
+    float smear_q = 0.0f, tap_q = 0.0f;
+    // Unmasked blocks read the smear (10 to 91 cells in, below the fixed tap
+    // at 100) and the loop tap straight when neither can cross the ring's end.
+    constexpr bool kSmearDirect = K >= 0 && K <= 12;
+    bool smear_direct = false, tap_direct = false;
+    int tap_index = 0;
+    auto taps = [&]() {
+        const float y = lfo1.s0 * 80.0f + 50.0f;
+        smear_j = (uint32_t) (int32_t) y;
+        smear_q = y - (float) (int32_t) smear_j;
+        smear_direct = kSmearDirect && smear_j <= 98;
+        const float z = 6261.0f + 100.0f * lfo2.s0;
+        tap_j = (uint32_t) (int32_t) z;
+        tap_q = z - (float) (int32_t) tap_j;
+        tap_direct = K >= 0 && s.tap_wrap >= 0 && (int32_t) tap_j >= kTapLow && (int32_t) tap_j <= kTapHigh;
+        tap_index = (int32_t) tap_j + 6088 - s.tap_wrap;
+    };
+    taps();
 
     for (int i = 0; i < 48; ++i)
     {
         e = (e - 1) & kMask;
         if ((e & 31) == 0)
         {
-            const float n1 = st->lfo1.k * st->lfo1.s1 - st->lfo1.s0;
-            st->lfo1.s0 = st->lfo1.s1;
-            st->lfo1.s1 = n1;
-            const float n2 = st->lfo2.k * st->lfo2.s1 - st->lfo2.s0;
-            st->lfo2.s0 = st->lfo2.s1;
-            st->lfo2.s1 = n2;
+            const float n1 = lfo1.k * lfo1.s1 - lfo1.s0;
+            lfo1.s0 = lfo1.s1;
+            lfo1.s1 = n1;
+            const float n2 = lfo2.k * lfo2.s1 - lfo2.s0;
+            lfo2.s0 = lfo2.s1;
+            lfo2.s1 = n2;
+            taps();
         }
-        const float h = st->lfo1.s0, g = st->lfo2.s0;
 
         // Smear: moves the content 100 samples into the first allpass by a
         // read 10 to 90 samples into the line.
+        if (smear_direct)
         {
-            const float y = h * 80.0f + 50.0f;
-            const uint32_t j = (uint32_t) (int32_t) y;
-            const float q = y - (float) (int32_t) j;
-            at(100) = at(j) + (at(j + 1) - at(j)) * q;
+            const float* r = ring + e + smear_j;
+            fixed_at<K, 1>(ring, e) = r[0] + (r[1] - r[0]) * smear_q;
         }
+        else
+            fixed_at<K, 1>(ring, e) = at(smear_j) + (at(smear_j + 1) - at(smear_j)) * smear_q;
 
         // Input diffuser: four allpass filters (delays 149, 213, 318, 526).
         float x = input[i];
-        static constexpr uint32_t kDiffuser[4][2] = {{0, 149}, {151, 364}, {366, 684}, {686, 1212}};
-        for (const auto& stage : kDiffuser)
-        {
-            const float t = at(stage[1]);
-            const float w = t * u + x;
-            at(stage[0]) = w;
-            x = t - w * u;
-        }
+        float t = fixed_at<K, 2>(ring, e);
+        float w = t * u + x;
+        fixed_at<K, 0>(ring, e) = w;
+        x = t - w * u;
+        t = fixed_at<K, 4>(ring, e);
+        w = t * u + x;
+        fixed_at<K, 3>(ring, e) = w;
+        x = t - w * u;
+        t = fixed_at<K, 6>(ring, e);
+        w = t * u + x;
+        fixed_at<K, 5>(ring, e) = w;
+        x = t - w * u;
+        t = fixed_at<K, 8>(ring, e);
+        w = t * u + x;
+        fixed_at<K, 7>(ring, e) = w;
+        x = t - w * u;
 
         // Loop: modulated delay tap (6261 +- 50), damping low-pass.
-        const float z = 6261.0f + 100.0f * g;
-        const uint32_t j = (uint32_t) (int32_t) z;
-        const float q = z - (float) (int32_t) j;
-        const float tap = at(j + 6088) + (at(j + 6089) - at(j + 6088)) * q;
+        float tap;
+        if (tap_direct)
+        {
+            const float* r = ring + ((int) e + tap_index);
+            tap = r[0] + (r[1] - r[0]) * tap_q;
+        }
+        else
+            tap = at(tap_j + 6088) + (at(tap_j + 6089) - at(tap_j + 6088)) * tap_q;
         f = f + (x + a * tap - f) * v;
 
         // Loop allpass filters (2181 and 2689 samples).
-        float t = at(3395);
-        float w = f - t * u;
-        at(1214) = w;
+        t = fixed_at<K, 10>(ring, e);
+        w = f - t * u;
+        fixed_at<K, 9>(ring, e) = w;
         float y = t + w * u;
 
-        t = at(6086);
+        t = fixed_at<K, 12>(ring, e);
         w = y + t * u;
-        at(3397) = w;
+        fixed_at<K, 11>(ring, e) = w;
         y = t - w * u;
 
-        at(6088) = y;
+        fixed_at<K, 13>(ring, e) = y;
         output[i] = 2.0f * y;
     }
-    st->write_index = (int32_t) e;
-    st->lowpass = f;
+    s.e = e;
+    s.f = f;
+    s.lfo1 = lfo1;
+    s.lfo2 = lfo2;
+}
+
+using block_fn = void (*)(loop_t&, const float*, float*);
+
+template <int... K>
+constexpr auto make_linear_blocks(std::integer_sequence<int, K...>)
+{
+    return std::array<block_fn, sizeof...(K)>{&run_block<K>...};
+}
+constexpr auto kLinearBlocks = make_linear_blocks(std::make_integer_sequence<int, 14>());
+
+// Whether a tap at offsets lo..hi crosses the ring's end during the block
+// starting at write position e0 (e0 >= 48), and if not, whether it lies past it.
+bool crosses(uint32_t e0, int lo, int hi, bool* past)
+{
+    const uint32_t first = e0 - 48 + (uint32_t) lo, last = e0 - 1 + (uint32_t) hi;
+    *past = first >= (uint32_t) kRing;
+    return first < (uint32_t) kRing && last >= (uint32_t) kRing;
+}
+
+// The variant for a block starting at write position e0: unmasked when no
+// fixed tap crosses the ring's end during the block, else masked.
+block_fn pick_block(uint32_t e0, int* tap_wrap)
+{
+    *tap_wrap = -1;
+    if (e0 < 48)
+        return &run_block<-1>;
+    bool past = false;
+    if (!crosses(e0, kTapLow + 6088, kTapHigh + 6089, &past))
+        *tap_wrap = past ? kRing : 0;
+    int wrapped = 0;
+    for (int o : kFixed)
+    {
+        if (crosses(e0, o, o, &past))
+            return &run_block<-1>;
+        wrapped += past ? 1 : 0;
+    }
+    return kLinearBlocks[(size_t) wrapped];
+}
+
+} // namespace
+
+void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
+    float diffusion, float damping)
+{
+    st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
+    st->damping = (st->damping - (1.0f - clamp01(damping))) * kSmooth + (1.0f - clamp01(damping));
+    st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
+
+    loop_t s{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
+        st->diffusion, st->damping, st->feedback, -1};
+    const block_fn run = pick_block(s.e, &s.tap_wrap);
+    run(s, input, output);
+    st->write_index = (int32_t) s.e;
+    st->lowpass = s.f;
+    st->lfo1 = s.lfo1;
+    st->lfo2 = s.lfo2;
 }

@@ -1,5 +1,6 @@
 #include "engine/voice_render.h"
 
+#include "engine/block_ops.h"
 #include "engine/matrix.h"
 #include "base/random_table.h"
 #include "engine/reverb_core.h"
@@ -48,10 +49,7 @@ inline float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
 // output can poison the buses, the effects' state or the reverb ring.
 inline void sanitize(float* x)
 {
-    float probe = 0.0f;
-    for (int i = 0; i < N; ++i)
-        probe += x[i] * 0.0f;
-    if (probe != probe)
+    if (synth_block::has_non_finite(x))
         std::memset(x, 0, sizeof(float) * N);
 }
 
@@ -62,55 +60,65 @@ inline float uni(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
     return synth_dsp_unipolar(synth_dsp_param(rec, k, slots));
 }
 
-// dst += src * s, with s smoothed toward target once per sample.
-inline void mix_smoothed(float* dst, const float* src, float* s, float target, float c)
-{
-    float y = std::isfinite(*s) ? *s : 0.0f;
-    for (int i = 0; i < N; ++i)
-    {
-        y = (y - target) * c + target;
-        dst[i] += src[i] * y;
-    }
-    *s = y;
-}
-
-// x *= s, with s smoothed toward target once per sample.
-inline void scale_smoothed(float* x, float* s, float target, float c)
-{
-    float y = std::isfinite(*s) ? *s : 0.0f;
-    for (int i = 0; i < N; ++i)
-    {
-        y = (y - target) * c + target;
-        x[i] *= y;
-    }
-    *s = y;
-}
-
-// Meters of the monitored voice: peak followers kept by the caller.
+// Meters of the monitored voice: peak followers kept by the caller. The
+// block notes each stage as it passes (a copy where the stage's buffer
+// changes later); all followers step together at the end of the block.
 struct meters_t
 {
     float* state;  // 27 followers, null when not metering
     float* levels; // 27 displayed levels
+    int count = 0;
+    int index[SYNTH_SIGNAL_LEVELS];
+    const float* x[SYNTH_SIGNAL_LEVELS];
+    int copies = 0;
+    alignas(32) float copy[16][N];
+    float osc_scale[SYNTH_OSC_SLOTS][2] = {};
+    bool fx_ran[SYNTH_FX_SLOTS] = {};
+    float send[2] = {};
 
+    meters_t(float* follower_state, float* displayed) : state(follower_state), levels(displayed) {}
     bool on() const { return state != nullptr; }
-
-    float follow(int index, const float* x)
+    void note(int i, const float* buffer)
     {
-        float e = std::isfinite(state[index]) ? state[index] : 0.0f;
-        for (int i = 0; i < N; ++i)
-        {
-            const float a = std::fabs(x[i]);
-            e = (e - a) * SYNTH_SMOOTH_SLOW + a;
-        }
-        state[index] = e;
-        return synth_voice_meter_level(e);
+        index[count] = i;
+        x[count++] = buffer;
     }
-    void measure(int index, const float* x) { levels[index] = follow(index, x); }
-    // A stage that did not run shows what the stage before it showed.
-    void repeat(int index, int previous)
+    void note_copy(int i, const float* buffer)
     {
-        state[index] = state[previous];
-        levels[index] = levels[previous];
+        std::memcpy(copy[copies], buffer, sizeof copy[0]);
+        note(i, copy[copies++]);
+    }
+
+    void finish()
+    {
+        float e[SYNTH_SIGNAL_LEVELS];
+        for (int k = 0; k < count; ++k)
+            e[k] = std::isfinite(state[index[k]]) ? state[index[k]] : 0.0f;
+        synth_block::follow_lanes(e, x, count);
+        for (int k = 0; k < count; ++k)
+        {
+            state[index[k]] = e[k];
+            levels[index[k]] = synth_voice_meter_level(e[k]);
+        }
+        for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
+        {
+            levels[SYNTH_LEVEL_OSC_MAIN_1 + k] *= osc_scale[k][0];
+            levels[SYNTH_LEVEL_OSC_AUX_1 + k] *= osc_scale[k][1];
+        }
+        // A stage that did not run shows what the stage before it showed.
+        for (int j = 0; j < SYNTH_FX_SLOTS; ++j)
+            if (!fx_ran[j])
+            {
+                repeat(SYNTH_LEVEL_MAIN_FX_1 + j, j == 0 ? SYNTH_LEVEL_MAIN : SYNTH_LEVEL_MAIN_FX_1 + j - 1);
+                repeat(SYNTH_LEVEL_AUX_FX_1 + j, j == 0 ? SYNTH_LEVEL_AUX : SYNTH_LEVEL_AUX_FX_1 + j - 1);
+            }
+        levels[SYNTH_LEVEL_MAIN_SEND] = levels[SYNTH_LEVEL_MAIN_FX_1 + 4] * send[0];
+        levels[SYNTH_LEVEL_AUX_SEND] = levels[SYNTH_LEVEL_AUX_FX_1 + 4] * send[1];
+    }
+    void repeat(int i, int previous)
+    {
+        state[i] = state[previous];
+        levels[i] = levels[previous];
     }
 };
 
@@ -138,6 +146,13 @@ void tap_effect(float* monitor, const float* main, const float* aux, uint8_t typ
             monitor[i] = (main[i] + aux[i]) * 0.5f;
 }
 
+// True when the 48-sample buffers at a and b share memory.
+inline bool overlaps(const float* a, const float* b)
+{
+    const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x < y + sizeof(float) * N && y < x + sizeof(float) * N;
+}
+
 inline const float* pick_input(uint8_t source, const float* noise, const float* left, const float* right,
                                const float* mono)
 {
@@ -162,7 +177,7 @@ float synth_voice_meter_level(float e)
     return std::floor(10.0f - 10.0f * d4 * d4) / 10.0f;
 }
 
-bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
                         const float* input_right, float* out_l, float* out_r, float gain, uint8_t* patch,
                         bool fading, uint32_t block_counter, const uint8_t* tuning_note,
                         const uint16_t* tuning_fraction, float* meter_state, uint8_t monitor_point)
@@ -177,14 +192,24 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
     meters_t meters{ meter_state != nullptr && v->signal_levels != nullptr ? meter_state : nullptr,
                      v->signal_levels };
 
-    // Audio input, kept finite.
-    alignas(16) float in_l[N], in_r[N], mono[N];
-    std::memcpy(in_l, input_left != nullptr ? input_left : kZero, sizeof in_l);
-    std::memcpy(in_r, input_right != nullptr ? input_right : kZero, sizeof in_r);
-    sanitize(in_l);
-    sanitize(in_r);
+    // Audio input, kept finite: missing input and a block holding a
+    // non-finite sample read the shared zeros. The caller's buffers are read
+    // in place unless they overlap an output (the control layer reads the
+    // input after the outputs are written).
+    alignas(32) float in_l_buf[N], in_r_buf[N], mono_buf[N];
+    auto take_input = [&](const float* given, float* copy) -> const float* {
+        if (given == nullptr || synth_block::has_non_finite(given))
+            return kZero;
+        if (!overlaps(given, out_l) && !overlaps(given, out_r))
+            return given;
+        std::memcpy(copy, given, sizeof(float) * N);
+        return copy;
+    };
+    const float* in_l = take_input(input_left, in_l_buf);
+    const float* in_r = take_input(input_right, in_r_buf);
     for (int i = 0; i < N; ++i)
-        mono[i] = (in_l[i] + in_r[i]) * 0.5f;
+        mono_buf[i] = (in_l[i] + in_r[i]) * 0.5f;
+    float* mono = mono_buf; // effects may use it as work space
 
     // Modulation matrix.
     synth_matrix_block_t mb;
@@ -207,15 +232,68 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
     float expressions[5];
     synth_matrix_expressions(slots, expressions);
 
+    // The smoothers whose targets the matrix already fixed: reverb sends, bus
+    // levels, dry/wet, output gain and fade, stepped together.
+    const uint8_t* reverb = general(patch, METAPATCH_GENERAL_REVERB);
+    const bool reverb_on = reverb[kReverbBypass] == 0;
+    const float send_main = uni(mix[0], kMixReverbSend, slots);
+    const float send_aux = uni(mix[1], kMixReverbSend, slots);
+    const float volume = uni(general(patch, METAPATCH_GENERAL_PATCH), kPatchVolume, slots) * finite_or_zero(gain);
+    const float output_target = clampf(volume * volume, 0.0f, 1.0f);
+    v->fade_gain = finite_or_zero(v->fade_gain);
+    const float f = v->fade_gain;
+    bool faded;
+    float fade_target;
+    if (fading)
+    {
+        faded = f < 0.0001f;
+        v->fade_counter = 0;
+        fade_target = 0.0f;
+    }
+    else if (v->fade_counter <= 15)
+    {
+        faded = f < 0.0001f;
+        fade_target = 0.0f;
+        ++v->fade_counter;
+    }
+    else
+    {
+        faded = false;
+        fade_target = output_target;
+        if (v->fade_counter != UINT32_MAX) // never wraps back into the mute
+            ++v->fade_counter;
+    }
+    alignas(32) float send_gain[3][N], bus_gain[2][N], wet_gain[2][N], out_gain[N], fade_gain[N];
+    {
+        float* rs = v->reverb_send_smoothers;
+        synth_block::smoother_t late[9] = {
+            { &rs[0], send_main * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[0], false },
+            { &rs[1], send_aux * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[1], false },
+            { &rs[2], uni(reverb, kReverbSend, slots), SYNTH_SMOOTH_SLOW, send_gain[2], false },
+            { &v->bus_level_smoothers[0], uni(mix[0], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[0], false },
+            { &v->bus_level_smoothers[1], uni(mix[1], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[1], false },
+            { &v->output_gain, output_target, SYNTH_SMOOTH_SLOW, out_gain, false },
+            { &v->fade_gain, fade_target, SYNTH_SMOOTH_FAST, fade_gain, false },
+            // Dry/wet only moves while the reverb runs.
+            { &v->dry_wet_smoothers[0], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[0], false },
+            { &v->dry_wet_smoothers[1], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[1], false },
+        };
+        synth_block::smooth_all(late, reverb_on ? 9 : 7);
+    }
+
     // 4. Oscillators into the main and aux buses.
-    alignas(16) float bus[2][N] = {};
+    alignas(32) float bus[2][N] = {};
     float* main = bus[0];
     float* aux = bus[1];
-    alignas(16) float monitor[N] = {};
-    alignas(16) float osc_out[N];
-    alignas(16) float scratch[4][N];
+    alignas(32) float monitor[N];
+    if (monitor_point < SYNTH_MONITOR_NONE)
+        std::memset(monitor, 0, sizeof monitor); // a tap on an empty stage plays silence
+    alignas(32) float osc_out[SYNTH_OSC_SLOTS][N];
+    alignas(32) float scratch[4][N];
     synth_osc_resolution_t resolved;
     synth_voice_resolve_oscillators(patch, &resolved);
+    bool osc_ran[SYNTH_OSC_SLOTS] = {};
+    float osc_gain[SYNTH_OSC_SLOTS] = {};
     for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
     {
         const uint8_t* own = patch + kOscOffset + k * kStride;
@@ -231,68 +309,110 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
             synth_voice_destroy_osc(v, k);
         else if (resolved.source[k] >= 0)
             osc = synth_voice_build_osc(v, k, resolved.type[k]);
+        if (osc == nullptr)
+            continue;
 
-        float g = 0.0f;
-        if (osc != nullptr)
+        const int source = resolved.source[k];
+        synth_dsp_osc_context_t c;
+        c.out = osc_out[k];
+        for (int s = 0; s < 4; ++s)
+            c.scratch[s] = scratch[s];
+        c.input_left = in_l;
+        c.input_right = in_r;
+        c.zero = kZero;
+        c.record = patch + kOscOffset + source * kStride;
+        c.module_code = (uint8_t) (8 + k);
+        c.sources = v->sources;
+        c.triggers = v->triggers;
+        c.pitches = v->pitches;
+        c.slots = slots;
+        c.level = level;
+        c.bend = clampf(finite_or_zero(input->bend), -1.0f, 1.0f);
+        c.gate = gate ? 1 : 0;
+        c.retrigger = retrigger ? 1 : 0;
+        c.tuning = nullptr;
+        c.replicant_record = source != k ? own : nullptr;
+        osc->render(&c);
+        sanitize(osc_out[k]);
+        // The level as the oscillator left it: some smooth it themselves.
+        osc_gain[k] = osc->handles_amplitude() ? 1.0f : clampf(c.level, 0.0f, 1.0f);
+        osc_ran[k] = true;
+    }
+
+    // The oscillator and input gains, stepped together, then the mix in
+    // oscillator order, the input last.
+    alignas(32) float early_gain[2 * SYNTH_OSC_SLOTS + 3][N];
+    synth_block::smoother_t early[2 * SYNTH_OSC_SLOTS + 3];
+    int early_count = 0;
+    float* const monitor_target = monitor_point < SYNTH_MONITOR_OSC_1 + SYNTH_OSC_SLOTS ? monitor : nullptr;
+    auto add_early = [&](float* state, float target) {
+        early[early_count] = { state, target, SYNTH_SMOOTH_FAST, early_gain[early_count], false };
+        return early_count++;
+    };
+    int osc_job[SYNTH_OSC_SLOTS][3];
+    for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
+    {
+        if (!osc_ran[k])
+            continue;
+        float* s = v->osc_gain_smoothers[k];
+        osc_job[k][2] = monitor_point == SYNTH_MONITOR_OSC_1 + k ? add_early(&s[2], osc_gain[k]) : -1;
+        for (int b = 0; b < 2; ++b)
         {
-            const int source = resolved.source[k];
-            synth_dsp_osc_context_t c;
-            c.out = osc_out;
-            for (int s = 0; s < 4; ++s)
-                c.scratch[s] = scratch[s];
-            c.input_left = in_l;
-            c.input_right = in_r;
-            c.zero = kZero;
-            c.record = patch + kOscOffset + source * kStride;
-            c.module_code = (uint8_t) (8 + k);
-            c.sources = v->sources;
-            c.triggers = v->triggers;
-            c.pitches = v->pitches;
-            c.slots = slots;
-            c.level = level;
-            c.bend = clampf(finite_or_zero(input->bend), -1.0f, 1.0f);
-            c.gate = gate ? 1 : 0;
-            c.retrigger = retrigger ? 1 : 0;
-            c.tuning = nullptr;
-            c.replicant_record = source != k ? own : nullptr;
-            osc->render(&c);
-            sanitize(osc_out);
-            // The level as the oscillator left it: some smooth it themselves.
-            g = osc->handles_amplitude() ? 1.0f : clampf(c.level, 0.0f, 1.0f);
+            const float mg = gains[b][k] * osc_gain[k];
+            osc_job[k][b] = add_early(&s[b], clampf(mg * mg, 0.0f, 1.0f));
+        }
+    }
+    int input_job[2];
+    for (int b = 0; b < 2; ++b)
+    {
+        const float a = gains[b][kMixInputLevel];
+        input_job[b] = add_early(&v->input_gain_smoothers[b], clampf(a * a, 0.0f, 1.0f));
+    }
+    synth_block::smooth_all(early, early_count);
 
-            float* s = v->osc_gain_smoothers[k];
-            if (monitor_point == SYNTH_MONITOR_OSC_1 + k)
-                mix_smoothed(monitor, osc_out, &s[2], g, SYNTH_SMOOTH_FAST);
-            for (int b = 0; b < 2; ++b)
-            {
-                const float mg = gains[b][k] * g;
-                mix_smoothed(bus[b], osc_out, &s[b], clampf(mg * mg, 0.0f, 1.0f), SYNTH_SMOOTH_FAST);
-            }
+    // 5. Noise: a block's worth is drawn at once, or skipped over when no bus
+    // plays it, so that every later draw sees the same values either way.
+    alignas(32) float noise[N];
+    const float* input_source[2];
+    bool noise_heard = false;
+    for (int b = 0; b < 2; ++b)
+    {
+        input_source[b] = pick_input(mix[b][kMixInputSource], noise, in_l, in_r, mono);
+        noise_heard = noise_heard || (input_source[b] == noise && !early[input_job[b]].silent);
+    }
+    if (noise_heard)
+        synth_random_fill_bipolar(noise, N);
+    else
+        synth_random_skip(N);
+    auto mix_job = [&](float* dst, const float* src, int job) {
+        if (!early[job].silent) // adds nothing while the gain rests at 0
+            synth_block::mix(dst, src, early[job].out);
+    };
+    for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
+    {
+        if (osc_ran[k])
+        {
+            if (osc_job[k][2] >= 0 && monitor_target != nullptr)
+                mix_job(monitor_target, osc_out[k], osc_job[k][2]);
+            mix_job(main, osc_out[k], osc_job[k][0]);
+            mix_job(aux, osc_out[k], osc_job[k][1]);
         }
         if (meters.on())
         {
-            const float level_meter = meters.follow(SYNTH_LEVEL_OSC_MAIN_1 + k, osc != nullptr ? osc_out : kZero);
-            const float aux_meter = meters.follow(SYNTH_LEVEL_OSC_AUX_1 + k, osc != nullptr ? osc_out : kZero);
-            const float mg = gains[0][k] * g, ag = gains[1][k] * g;
-            meters.levels[SYNTH_LEVEL_OSC_MAIN_1 + k] = level_meter * clampf(mg * mg, 0.0f, 1.0f);
-            meters.levels[SYNTH_LEVEL_OSC_AUX_1 + k] = aux_meter * clampf(ag * ag, 0.0f, 1.0f);
+            const float* x = osc_ran[k] ? osc_out[k] : kZero;
+            meters.note(SYNTH_LEVEL_OSC_MAIN_1 + k, x);
+            meters.note(SYNTH_LEVEL_OSC_AUX_1 + k, x);
+            const float mg = gains[0][k] * osc_gain[k], ag = gains[1][k] * osc_gain[k];
+            meters.osc_scale[k][0] = clampf(mg * mg, 0.0f, 1.0f);
+            meters.osc_scale[k][1] = clampf(ag * ag, 0.0f, 1.0f);
         }
     }
-
-    // 5. Noise or audio input into both buses.
-    alignas(16) float noise[N];
-    for (int i = 0; i < N; ++i)
-        noise[i] = synth_random_bipolar();
     for (int b = 0; b < 2; ++b)
-    {
-        const float* src = pick_input(mix[b][kMixInputSource], noise, in_l, in_r, mono);
-        const float a = gains[b][kMixInputLevel];
-        mix_smoothed(bus[b], src, &v->input_gain_smoothers[b], clampf(a * a, 0.0f, 1.0f), SYNTH_SMOOTH_FAST);
-    }
+        mix_job(bus[b], input_source[b], input_job[b]);
     if (meters.on())
     {
-        meters.measure(SYNTH_LEVEL_MAIN, main);
-        meters.measure(SYNTH_LEVEL_AUX, aux);
+        meters.note_copy(SYNTH_LEVEL_MAIN, main);
+        meters.note_copy(SYNTH_LEVEL_AUX, aux);
     }
 
     // 6. Monitor taps before the effects.
@@ -302,7 +422,7 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
         std::memcpy(monitor, aux, sizeof monitor);
 
     // 7. Effects, in place on the buses.
-    alignas(16) float fx_scratch[3][N];
+    alignas(32) float fx_scratch[3][N];
     for (int j = 0; j < SYNTH_FX_SLOTS; ++j)
     {
         const uint8_t* rec = patch + kFxOffset + j * kStride;
@@ -339,41 +459,19 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
             if (monitor_point == SYNTH_MONITOR_FX_1 + j)
                 tap_effect(monitor, main, aux, t, rec);
         }
-        if (meters.on())
+        if (meters.on() && fx != nullptr)
         {
-            if (fx != nullptr)
-            {
-                meters.measure(SYNTH_LEVEL_MAIN_FX_1 + j, main);
-                meters.measure(SYNTH_LEVEL_AUX_FX_1 + j, aux);
-            }
-            else
-            {
-                meters.repeat(SYNTH_LEVEL_MAIN_FX_1 + j, j == 0 ? SYNTH_LEVEL_MAIN : SYNTH_LEVEL_MAIN_FX_1 + j - 1);
-                meters.repeat(SYNTH_LEVEL_AUX_FX_1 + j, j == 0 ? SYNTH_LEVEL_AUX : SYNTH_LEVEL_AUX_FX_1 + j - 1);
-            }
+            meters.fx_ran[j] = true;
+            meters.note_copy(SYNTH_LEVEL_MAIN_FX_1 + j, main);
+            meters.note_copy(SYNTH_LEVEL_AUX_FX_1 + j, aux);
         }
     }
 
     // 8. General reverb: sends taken before the bus levels.
-    const uint8_t* reverb = general(patch, METAPATCH_GENERAL_REVERB);
-    const bool reverb_on = reverb[kReverbBypass] == 0;
-    alignas(16) float wet[N];
+    alignas(32) float wet[N];
     {
-        const float send_main = uni(mix[0], kMixReverbSend, slots);
-        const float send_aux = uni(mix[1], kMixReverbSend, slots);
-        const float t1 = send_main * 0.5f, t2 = send_aux * 0.5f, t3 = uni(reverb, kReverbSend, slots);
-        float* s = v->reverb_send_smoothers;
-        float s1 = finite_or_zero(s[0]), s2 = finite_or_zero(s[1]), s3 = finite_or_zero(s[2]);
         for (int i = 0; i < N; ++i)
-        {
-            s1 = (s1 - t1) * SYNTH_SMOOTH_SLOW + t1;
-            s2 = (s2 - t2) * SYNTH_SMOOTH_SLOW + t2;
-            s3 = (s3 - t3) * SYNTH_SMOOTH_SLOW + t3;
-            wet[i] = (main[i] * s1 + aux[i] * s2) * s3;
-        }
-        s[0] = s1;
-        s[1] = s2;
-        s[2] = s3;
+            wet[i] = (main[i] * send_gain[0][i] + aux[i] * send_gain[1][i]) * send_gain[2][i];
         if (reverb_on && v->reverb_ring != nullptr)
         {
             v->reverb_state.ring = v->reverb_ring;
@@ -385,19 +483,19 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
             std::memcpy(monitor, wet, sizeof monitor);
         if (meters.on())
         {
-            meters.levels[SYNTH_LEVEL_MAIN_SEND] = meters.levels[SYNTH_LEVEL_MAIN_FX_1 + 4] * send_main;
-            meters.levels[SYNTH_LEVEL_AUX_SEND] = meters.levels[SYNTH_LEVEL_AUX_FX_1 + 4] * send_aux;
-            meters.measure(SYNTH_LEVEL_REVERB, reverb_on ? wet : kZero);
+            meters.send[0] = send_main;
+            meters.send[1] = send_aux;
+            meters.note(SYNTH_LEVEL_REVERB, reverb_on ? wet : kZero);
         }
     }
 
     // 9. Bus levels.
     for (int b = 0; b < 2; ++b)
-        scale_smoothed(bus[b], &v->bus_level_smoothers[b], uni(mix[b], kMixLevel, slots), SYNTH_SMOOTH_SLOW);
+        synth_block::scale(bus[b], bus_gain[b]);
     if (meters.on())
     {
-        meters.measure(SYNTH_LEVEL_MAIN_OUT, main);
-        meters.measure(SYNTH_LEVEL_AUX_OUT, aux);
+        meters.note(SYNTH_LEVEL_MAIN_OUT, main);
+        meters.note(SYNTH_LEVEL_AUX_OUT, aux);
     }
 
     // 10. Pan, linear, smoothed once per block.
@@ -408,32 +506,33 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
     }
     {
         const float pm = v->pan[0], pa = v->pan[1];
+        const float lm = 1.0f - pm, la = 1.0f - pa;
+        float* l = out_l;
+        float* r = out_r;
         for (int i = 0; i < N; ++i)
         {
-            out_l[i] = aux[i] * (1.0f - pa) + main[i] * (1.0f - pm);
-            out_r[i] = aux[i] * pa + main[i] * pm;
+            l[i] = aux[i] * la + main[i] * lm;
+            r[i] = aux[i] * pa + main[i] * pm;
         }
     }
     if (meters.on())
     {
-        meters.measure(SYNTH_LEVEL_PAN_LEFT, out_l);
-        meters.measure(SYNTH_LEVEL_PAN_RIGHT, out_r);
+        meters.note_copy(SYNTH_LEVEL_PAN_LEFT, out_l);
+        meters.note_copy(SYNTH_LEVEL_PAN_RIGHT, out_r);
     }
 
     // 11. Wet return: the mono reverb crossfades the whole output.
     if (reverb_on)
     {
-        const float target = uni(reverb, kReverbDryWet, slots);
-        float wl = finite_or_zero(v->dry_wet_smoothers[0]), wr = finite_or_zero(v->dry_wet_smoothers[1]);
+        const float* wl = wet_gain[0];
+        const float* wr = wet_gain[1];
+        float* l = out_l;
+        float* r = out_r;
         for (int i = 0; i < N; ++i)
         {
-            wl = (wl - target) * SYNTH_SMOOTH_SLOW + target;
-            wr = (wr - target) * SYNTH_SMOOTH_SLOW + target;
-            out_l[i] += (wet[i] - out_l[i]) * wl;
-            out_r[i] += (wet[i] - out_r[i]) * wr;
+            l[i] += (wet[i] - l[i]) * wl[i];
+            r[i] += (wet[i] - r[i]) * wr[i];
         }
-        v->dry_wet_smoothers[0] = wl;
-        v->dry_wet_smoothers[1] = wr;
     }
 
     // 12. Monitor replaces the output.
@@ -444,54 +543,19 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
     }
 
     // 13. Output gain.
-    const float volume = uni(general(patch, METAPATCH_GENERAL_PATCH), kPatchVolume, slots) * finite_or_zero(gain);
-    const float output_target = clampf(volume * volume, 0.0f, 1.0f);
-    {
-        float s = finite_or_zero(v->output_gain);
-        for (int i = 0; i < N; ++i)
-        {
-            s = (s - output_target) * SYNTH_SMOOTH_SLOW + output_target;
-            out_l[i] *= s;
-            out_r[i] *= s;
-        }
-        v->output_gain = s;
-    }
+    synth_block::scale(out_l, out_gain);
+    synth_block::scale(out_r, out_gain);
     if (meters.on())
     {
-        meters.measure(SYNTH_LEVEL_OUT_LEFT, out_l);
-        meters.measure(SYNTH_LEVEL_OUT_RIGHT, out_r);
+        meters.note_copy(SYNTH_LEVEL_OUT_LEFT, out_l);
+        meters.note_copy(SYNTH_LEVEL_OUT_RIGHT, out_r);
+        meters.finish();
     }
 
-    // 14. Fade: muted while fading and for 16 blocks after, then up to the output gain.
-    float f = finite_or_zero(v->fade_gain);
-    bool faded;
-    float fade_target;
-    if (fading)
-    {
-        faded = f < 0.0001f;
-        v->fade_counter = 0;
-        fade_target = 0.0f;
-    }
-    else if (v->fade_counter <= 15)
-    {
-        faded = f < 0.0001f;
-        fade_target = 0.0f;
-        ++v->fade_counter;
-    }
-    else
-    {
-        faded = false;
-        fade_target = output_target;
-        if (v->fade_counter != UINT32_MAX) // never wraps back into the mute
-            ++v->fade_counter;
-    }
-    for (int i = 0; i < N; ++i)
-    {
-        f = (f - fade_target) * SYNTH_SMOOTH_FAST + fade_target;
-        out_l[i] *= f;
-        out_r[i] *= f;
-    }
-    v->fade_gain = f;
+    // 14. Fade: muted while fading and for 16 blocks after, then up to the
+    // output gain (stepped with the others above).
+    synth_block::scale(out_l, fade_gain);
+    synth_block::scale(out_r, fade_gain);
 
     // CC outputs, then the control layer for the next block.
     synth_matrix_cc_outs(v, &mb);
@@ -515,8 +579,7 @@ bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, cons
 
     // Trigger time stamps.
     for (int i = 0; i < SYNTH_TRIGGER_COUNT; ++i)
-        if (v->triggers[i] != 0)
-            v->trigger_times[i] = block_counter;
+        v->trigger_times[i] = v->triggers[i] != 0 ? block_counter : v->trigger_times[i];
     v->last_block = block_counter;
     return faded;
 }

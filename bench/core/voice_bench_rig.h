@@ -1,0 +1,62 @@
+#pragma once
+// A voice rendered directly, block by block, with a held key: the rig of the
+// voice and full-load benchmarks.
+#include "bench_support.h"
+#include "engine/engine_records.h"
+#include "engine/voice_modules.h"
+#include "engine/voice_render.h"
+#include "patch/default_patch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+namespace norva::bench {
+
+using voice_render_fn = bool (*)(synth_voice_t*, const synth_voice_input_t*, const float*, const float*, float*,
+                                 float*, float, uint8_t*, bool, uint32_t, const uint8_t*, const uint16_t*, float*,
+                                 uint8_t);
+
+struct BenchVoice
+{
+    std::unique_ptr<synth_voice_t> voice = std::make_unique<synth_voice_t>();
+    std::unique_ptr<synth_voice_scratch_t> pool = std::make_unique<synth_voice_scratch_t>();
+    uint8_t keys[6 * 32] = {};
+    synth_voice_input_t input{};
+    alignas(32) float in_l[48] = {}, in_r[48] = {}, out_l[48], out_r[48];
+    float meters[27] = {}, levels[27] = {}, mapping_levels[32] = {};
+    uint32_t block = 0;
+
+    explicit BenchVoice(uint8_t key = 60)
+    {
+        synth_voice_init(voice.get(), pool.get());
+        input.held_notes = keys;
+        input.held_velocities = keys + 32;
+        input.latched_notes = keys + 64;
+        input.latched_velocities = keys + 96;
+        input.chord_notes = keys + 128;
+        input.chord_velocities = keys + 160;
+        keys[0] = key;
+        keys[32] = 100;
+        input.held_count = 1;
+        input.key = key;
+        input.velocity = 100.0f / 127;
+        input.controls[0] = 0.3f;
+        input.controls[1] = 0.6f;
+    }
+    ~BenchVoice() { synth_voice_destroy_modules(voice.get()); }
+    BenchVoice(const BenchVoice&) = delete;
+    BenchVoice& operator=(const BenchVoice&) = delete;
+
+    bool render(uint8_t* patch, bool metered, voice_render_fn fn = synth_voice_render)
+    {
+        voice->signal_levels = metered ? levels : nullptr;
+        voice->mapping_levels = metered ? mapping_levels : nullptr;
+        input.clock_ticks = block / 20;
+        return fn(voice.get(), &input, in_l, in_r, out_l, out_r, 1.0f, patch, false, block++, nullptr, nullptr,
+                  metered ? meters : nullptr, SYNTH_MONITOR_NONE);
+    }
+};
+
+} // namespace norva::bench

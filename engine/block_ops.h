@@ -1,0 +1,130 @@
+#pragma once
+// Whole-block arithmetic of the voice's audio path, written as plain loops
+// over restrict-qualified 48-sample buffers so that the compiler vectorises
+// them. Every loop keeps the per-sample operation order of the scalar code it
+// replaces, so the samples stay bit-identical to a per-sample render.
+#include "engine/dsp_contract.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// An AVX2 copy of a hot function beside the baseline x86-64 one, chosen when
+// the program loads, so it still starts on any x86-64 machine. Both copies
+// give the same samples: AVX2 brings wider vectors, no fused multiply-add.
+// Sanitizer and clang builds keep the one copy.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define SYNTH_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SYNTH_VECTOR_CLONES
+#endif
+
+namespace synth_block
+{
+constexpr int N = SYNTH_BLOCK_SIZE;
+
+// One smoother y = (y - target) * c + target run over a block: `out` gets
+// the 48 values, `state` keeps the last. A smoother whose next step would
+// leave it where it is stays there for the whole block, so that block is a
+// constant; the others step exactly as the per-sample recursion does, all of
+// them in one loop so that their chains overlap instead of queueing.
+struct smoother_t
+{
+    float* state;
+    float target;
+    float c;
+    float* out;     // 48 values, always written
+    bool silent;    // set by smooth_all: every value is 0
+};
+
+inline void smooth_all(smoother_t* s, int n)
+{
+    constexpr int kMax = 16;
+    float y[kMax], t[kMax], c[kMax];
+    float* out[kMax];
+    int moving[kMax];
+    int m = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        const float y0 = std::isfinite(*s[j].state) ? *s[j].state : 0.0f;
+        const float target = s[j].target;
+        if ((y0 - target) * s[j].c + target == y0)
+        {
+            for (int i = 0; i < N; ++i)
+                s[j].out[i] = y0;
+            *s[j].state = y0;
+            s[j].silent = y0 == 0.0f;
+        }
+        else
+        {
+            y[m] = y0;
+            t[m] = target;
+            c[m] = s[j].c;
+            out[m] = s[j].out;
+            moving[m++] = j;
+            s[j].silent = false;
+        }
+    }
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < m; ++k)
+        {
+            y[k] = (y[k] - t[k]) * c[k] + t[k];
+            out[k][i] = y[k];
+        }
+    for (int k = 0; k < m; ++k)
+        *s[moving[k]].state = y[k];
+}
+
+// dst += src * g
+inline void mix(float* __restrict dst, const float* __restrict src, const float* __restrict g)
+{
+    for (int i = 0; i < N; ++i)
+        dst[i] += src[i] * g[i];
+}
+
+// x *= g
+inline void scale(float* __restrict x, const float* __restrict g)
+{
+    for (int i = 0; i < N; ++i)
+        x[i] *= g[i];
+}
+
+// True when the block holds an infinity or a NaN: the largest magnitude's
+// bits reach the all-ones exponent (an integer maximum, which vectorises).
+inline bool has_non_finite(const float* __restrict x)
+{
+    uint32_t largest = 0;
+    for (int i = 0; i < N; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        bits &= 0x7FFFFFFFu;
+        largest = bits > largest ? bits : largest;
+    }
+    return largest >= 0x7F800000u;
+}
+
+// Up to 32 peak followers e = (e - |x|) * SYNTH_SMOOTH_SLOW + |x| over one
+// block, one lane each: the samples are set side by side first, so that the
+// recursions run as vector lanes instead of one after another.
+constexpr int kMaxLanes = 32;
+
+inline void follow_lanes(float* e, const float* const* x, int n)
+{
+    alignas(32) float a[N][kMaxLanes];
+    alignas(32) float y[kMaxLanes] = {};
+    std::memset(a, 0, sizeof a);
+    for (int k = 0; k < n; ++k)
+    {
+        y[k] = e[k];
+        for (int i = 0; i < N; ++i)
+            a[i][k] = std::fabs(x[k][i]);
+    }
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < kMaxLanes; ++k)
+            y[k] = (y[k] - a[i][k]) * SYNTH_SMOOTH_SLOW + a[i][k];
+    for (int k = 0; k < n; ++k)
+        e[k] = y[k];
+}
+} // namespace synth_block
