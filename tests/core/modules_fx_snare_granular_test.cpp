@@ -110,31 +110,15 @@ TEST(FxSnareDrum, StaysFiniteOverAMinuteOfSilenceAtTheExtremes)
 
     // The minute of silence runs outside the harness (whose checks of the
     // whole scratch share would dominate), on the same object.
-    float main[SYNTH_BLOCK_SIZE], aux[SYNTH_BLOCK_SIZE], scratch[SYNTH_BLOCK_SIZE], work[2][SYNTH_BLOCK_SIZE];
-    float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
-    synth_dsp_fx_context_t c{};
-    c.main = main;
-    c.aux = aux;
-    c.scratch = scratch;
-    c.scratch2[0] = work[0];
-    c.scratch2[1] = work[1];
-    c.input_mono = mono;
-    c.zero = c.input_left = c.input_right = zero;
-    c.record = h.record;
-    c.sources = h.sources;
-    c.triggers = h.triggers;
-    c.gates = h.gates;
-    c.pitches = h.pitches;
-    c.expressions = h.expressions;
-    c.slots = &h.slots;
+    norva::test::FxDirectRig rig(h);
     float last = 0.0f;
     bool finite = true;
     for (int block = 0; block < 60 * 1000; ++block)
     {
-        std::fill(main, main + SYNTH_BLOCK_SIZE, 0.0f);
-        std::fill(aux, aux + SYNTH_BLOCK_SIZE, 0.0f);
-        h.object()->process(&c);
-        for (float v : main)
+        std::fill(rig.main, rig.main + SYNTH_BLOCK_SIZE, 0.0f);
+        std::fill(rig.aux, rig.aux + SYNTH_BLOCK_SIZE, 0.0f);
+        rig.process();
+        for (float v : rig.main)
         {
             finite = finite && std::isfinite(v);
             if (block >= 59 * 1000)

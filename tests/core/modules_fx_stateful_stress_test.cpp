@@ -97,24 +97,9 @@ TEST_P(StatefulFxStress, RandomBytesAndInputs)
     };
     ASSERT_TRUE(h.render(400));
 
-    float main[SYNTH_BLOCK_SIZE], aux[SYNTH_BLOCK_SIZE], scratch[SYNTH_BLOCK_SIZE], work[2][SYNTH_BLOCK_SIZE];
-    float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
-    synth_dsp_fx_context_t c{};
-    c.main = main;
-    c.aux = aux;
-    c.scratch = scratch;
-    c.scratch2[0] = work[0];
-    c.scratch2[1] = work[1];
-    c.input_mono = mono;
-    c.zero = c.input_left = c.input_right = zero;
-    c.record = h.record;
-    c.sources = h.sources;
-    c.triggers = h.triggers;
-    c.gates = h.gates;
-    c.pitches = h.pitches;
-    c.expressions = h.expressions;
-    c.slots = &h.slots;
-
+    norva::test::FxDirectRig rig(h);
+    float* main = rig.main;
+    float* aux = rig.aux;
     float peak = 0.0f;
     int bad_block = -1;
     norva::test::AllocationCounter allocations;
@@ -130,7 +115,7 @@ TEST_P(StatefulFxStress, RandomBytesAndInputs)
             main[n] = hostile_input ? hostile.sample(!on_main) : 0.5f * std::sin(0.03f * (float) n);
             aux[n] = hostile_input ? hostile.sample(on_main) : 0.0f;
         }
-        h.object()->process(&c);
+        rig.process();
         for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
         {
             const float m = std::fabs(main[n]), a = std::fabs(aux[n]);

@@ -412,6 +412,26 @@ void FxHarness::default_feed(int block, float* main, float* aux)
     });
 }
 
+FxDirectRig::FxDirectRig(FxHarness& h) : harness(h)
+{
+    context.main = main;
+    context.aux = aux;
+    context.scratch = scratch;
+    context.scratch2[0] = work[0];
+    context.scratch2[1] = work[1];
+    context.input_mono = mono;
+    context.zero = context.input_left = context.input_right = zero;
+    context.record = h.record;
+    context.module_code = h.module_code;
+    context.sources = h.sources;
+    context.triggers = h.triggers;
+    context.gates = h.gates;
+    context.pitches = h.pitches;
+    context.expressions = h.expressions;
+    context.slots = &h.slots;
+    context.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
+}
+
 // ---------------------------------------------------------------------------
 // Modulators
 // ---------------------------------------------------------------------------

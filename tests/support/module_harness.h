@@ -220,6 +220,22 @@ private:
     float input_mono_[SYNTH_BLOCK_SIZE];
 };
 
+// Calls a harness's effect directly, without the per-block checks (which scan
+// the whole scratch share), for long runs: buses and work buffers of its own,
+// the harness's record, sources, triggers, gates, pitches and slots.
+struct FxDirectRig
+{
+    explicit FxDirectRig(FxHarness& h);
+    // One block on whatever main and aux hold.
+    void process() { harness.object()->process(&context); }
+
+    FxHarness& harness;
+    float main[SYNTH_BLOCK_SIZE] = {}, aux[SYNTH_BLOCK_SIZE] = {};
+    float scratch[SYNTH_BLOCK_SIZE] = {}, work[2][SYNTH_BLOCK_SIZE] = {};
+    float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
+    synth_dsp_fx_context_t context{};
+};
+
 // ---------------------------------------------------------------------------
 // Modulators
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "patch/bank_file.h"
 #include "patch/patch_file.h"
 #include "processor/NorvaProcessor.h"
+#include "tools/common/heap_calls.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -32,79 +33,6 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------------------
-// Allocation counting: the tool replaces the C allocator's entry points for
-// the whole program and counts calls made while `t_counting` is set.
-// (Sanitizer builds keep their own allocator.)
-// ---------------------------------------------------------------------------
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
-#define NORVA_RENDER_COUNTS_MALLOC 1
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-void* __libc_memalign(size_t, size_t);
-}
-namespace
-{
-thread_local bool t_counting = false;
-thread_local size_t t_calls = 0;
-inline void countCall()
-{
-    if (t_counting)
-        ++t_calls;
-}
-} // namespace
-extern "C" {
-void* malloc(size_t n)
-{
-    countCall();
-    return __libc_malloc(n);
-}
-void* calloc(size_t a, size_t b)
-{
-    countCall();
-    return __libc_calloc(a, b);
-}
-void* realloc(void* p, size_t n)
-{
-    countCall();
-    return __libc_realloc(p, n);
-}
-void free(void* p)
-{
-    if (p != nullptr)
-        countCall();
-    __libc_free(p);
-}
-void* memalign(size_t a, size_t n)
-{
-    countCall();
-    return __libc_memalign(a, n);
-}
-void* aligned_alloc(size_t a, size_t n)
-{
-    countCall();
-    return __libc_memalign(a, n);
-}
-int posix_memalign(void** out, size_t a, size_t n)
-{
-    countCall();
-    void* p = __libc_memalign(a, n);
-    if (p == nullptr)
-        return 12; // ENOMEM
-    *out = p;
-    return 0;
-}
-}
-#else
-namespace
-{
-thread_local bool t_counting = false;
-thread_local size_t t_calls = 0;
-} // namespace
-#endif
 
 namespace
 {
@@ -359,12 +287,7 @@ int main(int argc, char** argv)
     if (o.countAllocations)
     {
         // The counter must see a plain allocation, or its zero means nothing.
-        t_calls = 0;
-        t_counting = true;
-        void* volatile probe = std::malloc(24);
-        std::free(probe);
-        t_counting = false;
-        countingWorks = t_calls == 2;
+        countingWorks = norva::tools::heap_calls_counted();
     }
 
     int next = 0;
@@ -387,11 +310,11 @@ int main(int argc, char** argv)
                 midi.addEvent(m, (int) std::max<int64_t>(0, (int64_t) at - start));
             ++next;
         }
-        t_calls = 0;
-        t_counting = o.countAllocations;
+        if (o.countAllocations)
+            norva::tools::heap_calls_begin();
         p.processBlock(buffer, midi);
-        t_counting = false;
-        allocations += t_calls;
+        if (o.countAllocations)
+            allocations += norva::tools::heap_calls_end();
 
         // Only the frames past the pre-roll are written.
         const int skip = (int) std::clamp<int64_t>(preroll - start, 0, n);
