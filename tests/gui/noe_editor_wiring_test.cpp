@@ -10,6 +10,7 @@
 #include "patch/factory_bank.h"
 #include "patch/patch_xml_juce.h"
 #include "patch/randomizer.h"
+#include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
 #include "ui/editor/NOEMatrixCommands.h"
@@ -402,4 +403,25 @@ TEST(EditorWiring, AlertsAppearAboveTheDimmedEditor)
     alert->exitModalState(1);
     dispatchPending();
     EXPECT_TRUE(e.isEnabled());
+}
+
+TEST(EditorWiring, SettingsWindowDimsTheEditorUntilItCloses)
+{
+    Window w;
+    static std::function<void()> closeSettings;
+    NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) { closeSettings = std::move(onClosed); };
+    ASSERT_TRUE(w.invoke(C::audioMidiSettings));
+    EXPECT_TRUE(w.e().overlay.isShown());
+    EXPECT_TRUE(w.e().isEnabled());
+    ASSERT_TRUE(closeSettings != nullptr);
+    closeSettings();
+    EXPECT_FALSE(w.e().overlay.isShown());
+
+    // A window that closes after the editor is gone touches nothing.
+    w.e().buttons[NorvaProcessorEditor::audioSettingsButton]->onClick();
+    EXPECT_TRUE(w.e().overlay.isShown());
+    w.editor = nullptr;
+    closeSettings();
+    NorvaAppHooks::openAudioSettings = nullptr;
+    closeSettings = nullptr;
 }

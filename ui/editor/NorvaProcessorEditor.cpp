@@ -1022,8 +1022,19 @@ void NorvaProcessorEditor::applyRendererSetting()
 void NorvaProcessorEditor::openSettings()
 {
     ++settingsOpened;
-    if (NorvaAppHooks::openAudioSettings != nullptr)
-        NorvaAppHooks::openAudioSettings();
+    if (NorvaAppHooks::openAudioSettings == nullptr)
+        return;
+    // The dimmed picture shows the laid-out window, also on the first run.
+    if (layoutTimer.isTimerRunning())
+    {
+        layoutTimer.stopTimer();
+        rebuildView();
+    }
+    overlay.showPlain();
+    NorvaAppHooks::openAudioSettings([safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)] {
+        if (safe != nullptr)
+            safe->overlay.hide();
+    });
 }
 
 void NorvaProcessorEditor::onViewButtonClicked()
