@@ -11,6 +11,7 @@
 #include "patch/patch_xml_juce.h"
 #include "patch/randomizer.h"
 #include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
 #include "ui/editor/NOEMatrixCommands.h"
@@ -424,4 +425,22 @@ TEST(EditorWiring, SettingsWindowDimsTheEditorUntilItCloses)
     closeSettings();
     NorvaAppHooks::openAudioSettings = nullptr;
     closeSettings = nullptr;
+}
+
+TEST(EditorWiring, BankRowMenuActsOnTheClickedRow)
+{
+    Window w;
+    auto& d = w.doc();
+    d.bank[6] = namedRandomPatch("Row six");
+    const auto before = w.undoCount();
+    // The bank list loads the row before it asks for the menu.
+    w.e().selectPatch(6);
+    EXPECT_EQ(6u, d.bankIndex);
+    EXPECT_EQ(juce::String("Row six"), metapatch_name_to_string(d.currentPatch));
+    noeHandleBankSlotMenuResult(w.e(), 3); // "Reset"
+    EXPECT_EQ(juce::String("(empty)"), metapatch_name_to_string(d.bank[6]));
+    noeHandleBankSlotMenuResult(w.e(), 2); // "Save"
+    EXPECT_EQ(juce::String("User7"), metapatch_name_to_string(d.bank[6]));
+    EXPECT_EQ(before + 3, w.undoCount());
+    EXPECT_TRUE(w.e().buttons[NorvaProcessorEditor::undoButton]->isEnabled());
 }
