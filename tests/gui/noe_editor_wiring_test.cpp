@@ -404,6 +404,30 @@ TEST(EditorWiring, AlertsAppearAboveTheDimmedEditor)
     alert->exitModalState(1);
     dispatchPending();
     EXPECT_TRUE(e.isEnabled());
+
+    // The reference-tone dialog and the tuning file chooser too; cancelled, they write nothing.
+    const auto tuningUndo = w.undoCount();
+    e.tuningActions->showReferenceToneDialog(0);
+    dispatchPending();
+    alert = modalAlert();
+    ASSERT_NE(nullptr, alert);
+    EXPECT_FALSE(e.isEnabled());
+    EXPECT_TRUE(e.overlay.isShown());
+    alert->exitModalState(0);
+    dispatchPending();
+    EXPECT_TRUE(e.isEnabled());
+    EXPECT_FALSE(e.overlay.isShown());
+
+    e.tuningActions->importTuning(0);
+    dispatchPending();
+    EXPECT_FALSE(e.isEnabled());
+    EXPECT_TRUE(e.overlay.isShown());
+    if (auto* chooser = juce::Component::getCurrentlyModalComponent())
+        chooser->exitModalState(0);
+    dispatchPending();
+    EXPECT_TRUE(e.isEnabled());
+    EXPECT_FALSE(e.overlay.isShown());
+    EXPECT_EQ(tuningUndo, w.undoCount());
 }
 
 TEST(EditorWiring, SettingsWindowDimsTheEditorUntilItCloses)
