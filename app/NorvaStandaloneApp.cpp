@@ -36,13 +36,28 @@ public:
     {
         // Shown on the next turn of the message loop: the first start asks for
         // it while the window is still being built.
-        NorvaAppHooks::openAudioSettings = [] {
-            juce::MessageManager::callAsync([] {
-                if (auto* holder = juce::StandalonePluginHolder::getInstance())
+        NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) {
+            juce::MessageManager::callAsync([onClosed = std::move(onClosed)] {
+                auto* holder = juce::StandalonePluginHolder::getInstance();
+                juce::Component* dialog = nullptr;
+                if (holder != nullptr)
                 {
                     holder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*holder);
                     holder->showAudioSettingsDialog();
+                    // The dialog enters its modal state as it is launched.
+                    dialog = juce::Component::getCurrentlyModalComponent();
                 }
+                if (dialog == nullptr)
+                {
+                    if (onClosed)
+                        onClosed();
+                    return;
+                }
+                juce::ModalComponentManager::getInstance()->attachCallback(
+                    dialog, juce::ModalCallbackFunction::create([onClosed](int) {
+                        if (onClosed)
+                            onClosed();
+                    }));
             });
         };
         // The window shows a strip over the editor while the input is muted

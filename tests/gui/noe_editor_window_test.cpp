@@ -402,7 +402,7 @@ TEST(EditorView, MonitorButtonFollowsTemporaryPoint)
     auto& e = w.e();
     auto& button = *e.buttons[NorvaProcessorEditor::monitorButton];
     EXPECT_EQ(juce::String("OFF"), button.caption);
-    e.toolbarMonitorPoint = 3;
+    e.monitorPoints.toolbar = 3;
     e.setTemporaryMonitorPoint(8);
     EXPECT_EQ(juce::String("Main (Pre-FX)"), button.caption);
     EXPECT_EQ(8, w.processor->monitorPoint.load());
@@ -410,7 +410,7 @@ TEST(EditorView, MonitorButtonFollowsTemporaryPoint)
     e.setTemporaryMonitorPoint(11);
     EXPECT_EQ(juce::String("FX1"), button.caption);
     EXPECT_EQ(3, w.processor->monitorPoint.load());
-    e.toolbarMonitorPoint = 11;
+    e.monitorPoints.toolbar = 11;
     e.setTemporaryMonitorPoint(11);
     EXPECT_EQ(juce::String("OFF"), button.caption);
     EXPECT_FALSE(button.on);

@@ -9,7 +9,8 @@
 #     started again: after it quits, the state it saves must still hold the
 #     edited values, so the document was restored at start-up.
 #  The editor window is driven with real input: the first start opens the
-#  audio and MIDI settings, the master volume knob is dragged, Ctrl+Z and
+#  audio and MIDI settings above the dimmed editor (sharp again once it
+#  closes), the master volume knob is dragged, Ctrl+Z and
 #  Ctrl+Shift+Z undo and redo the drag, the menu bar's View menu switches the
 #  view and the appearance (a screenshot in light and one in dark), and
 #  Ctrl+W closes the window.
@@ -121,6 +122,12 @@ if [ -f "$out/standalone_smoke.png" ]; then
     # The editor owns the whole window: no "input muted" strip over its top.
     top=$(convert "$out/standalone_smoke.png" -format "%[pixel:p{600,10}]" info:)
     case "$top" in *250,250,210*) fail "the window shows the input-muted strip over the editor";; esac
+    # The settings window took the blurred picture with it: the toolbar is sharp
+    # again (edge mean about 0.08 sharp, 0.013 blurred).
+    edges=$(convert "$out/standalone_smoke.png" -crop 1200x40+0+30 -colorspace Gray -edge 1 -format "%[fx:mean]" info:)
+    echo "toolbar edge mean after the settings window closed: $edges"
+    python3 -c "import sys; sys.exit(0 if float('$edges') > 0.04 else 1)" \
+        || fail "the editor stays dimmed after the settings window closed"
 fi
 if "$tool" act "Norva V" sleep 0 > /dev/null 2>&1; then
     # A knob drag, kept: Ctrl+W closes the window and the app saves it.

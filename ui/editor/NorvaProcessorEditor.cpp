@@ -6,6 +6,12 @@
 #include "ui/components/NOEColours.h"
 #include "ui/components/NOEIconFont.h"
 #include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEAboutDialog.h"
+#include "ui/editor/NOEBankSlotMenu.h"
+#include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEMatrixCommands.h"
+#include "ui/editor/NOEMidiMappingMenus.h"
+#include "ui/editor/NOEPatchClipboard.h"
 #include "ui/editor/NOEEditorLayout.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
@@ -131,8 +137,39 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
         NorvaAppHooks::editorBeingBuilt();
 
     NOETuningActions::Hooks tuningHooks;
-    tuningHooks.showAlert = [](const juce::String& title, const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    tuningHooks.showAlert = [this](const juce::String& title, const juce::String& message) {
+        showMessage(title, message);
+    };
+    tuningHooks.launchFileChooser = [this](juce::FileChooser& chooser, int flags,
+                                           std::function<void(const juce::FileChooser&)> done) {
+        // The tuning actions own this chooser; the editor is dimmed while it is up.
+        setEnabled(false);
+        overlay.showPlain();
+        chooser.launchAsync(flags, [safe = juce::Component::SafePointer<NorvaProcessorEditor>(this),
+                                    done = std::move(done)](const juce::FileChooser& fc) {
+            if (safe != nullptr)
+            {
+                safe->setEnabled(true);
+                safe->overlay.hide();
+            }
+            if (done)
+                done(fc);
+        });
+    };
+    tuningHooks.createDialogWindow = [this](const juce::String& title, const juce::String& message) {
+        return std::unique_ptr<juce::AlertWindow>(std::make_unique<NOEAlertWindow>(title, message, this));
+    };
+    tuningHooks.showDialog = [this](std::unique_ptr<juce::AlertWindow> window, NOETuningActions::DialogCallback done) {
+        // Only windows made by createDialogWindow arrive here.
+        auto* own = dynamic_cast<NOEAlertWindow*>(window.get());
+        jassert(own != nullptr);
+        if (own == nullptr)
+            return;
+        window.release();
+        showModalAboveOverlay(own, [done = std::move(done)](NOEAlertWindow& w, int result) {
+            if (done)
+                done(w, result);
+        });
     };
     tuningHooks.afterTuningEdit = [this] {
         commandManager.commandStatusChanged();
@@ -344,9 +381,7 @@ void NorvaProcessorEditor::buildStatusBar()
         m->bipolar = (i == meterPB);
         m->setSize(22, 22);
         m->onPopup = [this, source = spec.source](const juce::MouseEvent&) {
-            juce::PopupMenu menu;
-            if (addMidiMappingItems(menu, (synth_source_t) source, true, {}))
-                menu.showMenuAsync(juce::PopupMenu::Options());
+            noeShowValueMeterMenu(*this, *this, source);
         };
         statusBar.addAndMakeVisible(*m);
         meters[(size_t) i] = std::move(m);
@@ -381,7 +416,10 @@ void NorvaProcessorEditor::paint(juce::Graphics& g)
     g.fillAll(findColour(backgroundColourId));
 }
 
-void NorvaProcessorEditor::paintOverChildren(juce::Graphics&) {}
+void NorvaProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    overlay.paint(g);
+}
 
 void NorvaProcessorEditor::lookAndFeelChanged()
 {
@@ -460,9 +498,9 @@ void NorvaProcessorEditor::updateSelection()
 
 int NorvaProcessorEditor::effectiveMonitorPoint() const
 {
-    if (temporaryMonitorPoint <= 10)
-        return temporaryMonitorPoint;
-    return toolbarMonitorPoint <= 10 ? toolbarMonitorPoint : SYNTH_MONITOR_NONE;
+    if (monitorPoints.temporary <= SYNTH_MONITOR_REVERB)
+        return monitorPoints.temporary;
+    return monitorPoints.toolbar <= SYNTH_MONITOR_REVERB ? monitorPoints.toolbar : SYNTH_MONITOR_NONE;
 }
 
 void NorvaProcessorEditor::updateMonitorButton()
@@ -476,7 +514,7 @@ void NorvaProcessorEditor::updateMonitorButton()
 
 void NorvaProcessorEditor::setTemporaryMonitorPoint(int point)
 {
-    temporaryMonitorPoint = point;
+    monitorPoints.temporary = point;
     const int effective = effectiveMonitorPoint();
     processor.monitorPoint.store((uint8_t) effective);
     NOEEditorViews::signalSetMonitorPoint(*signalView, effective);
@@ -984,8 +1022,19 @@ void NorvaProcessorEditor::applyRendererSetting()
 void NorvaProcessorEditor::openSettings()
 {
     ++settingsOpened;
-    if (NorvaAppHooks::openAudioSettings != nullptr)
-        NorvaAppHooks::openAudioSettings();
+    if (NorvaAppHooks::openAudioSettings == nullptr)
+        return;
+    // The dimmed picture shows the laid-out window, also on the first run.
+    if (layoutTimer.isTimerRunning())
+    {
+        layoutTimer.stopTimer();
+        rebuildView();
+    }
+    overlay.showPlain();
+    NorvaAppHooks::openAudioSettings([safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)] {
+        if (safe != nullptr)
+            safe->overlay.hide();
+    });
 }
 
 void NorvaProcessorEditor::onViewButtonClicked()
@@ -1055,75 +1104,109 @@ bool NorvaProcessorEditor::invokeCommand(int id)
 
 bool NorvaProcessorEditor::perform(const InvocationInfo& info)
 {
-    const auto toggleSetting = [this](const char* key) {
-        getSettings().setValue(key, !getSettings().getBoolValue(key, false));
-        commandManager.commandStatusChanged();
-    };
+    namespace C = NOECommands;
     switch (info.commandID)
     {
-        case NOECommands::copy: copyModule(selectedModule); break;
-        case NOECommands::paste: pasteModule(selectedModule); break;
-        case NOECommands::undo:
-        case NOECommands::redo:
-            if (info.commandID == NOECommands::undo)
-                processor.undo();
-            else
-                processor.redo();
+        case C::copy: copyModule(selectedModule); break;
+        case C::paste: pasteModule(selectedModule); break;
+        case C::undo: noeUndo(*this); break;
+        case C::redo: noeRedo(*this); break;
+        case C::importBank: noeImportBankWithChooser(*this); break;
+        case C::exportBank: noeExportBankWithChooser(*this); break;
+        case C::resetBank: noeResetBank(*this, false); break;
+        case C::resetBankToFactory: noeResetBank(*this, true); break;
+        case C::importPatch: noeImportPatchWithChooser(*this); break;
+        case C::exportPatch: noeExportPatchWithChooser(*this); break;
+        case C::closeWindow:
+            // Only the application's own window is closed, never a host's.
+            if (options.standalone)
+                noeCloseWindow(*this);
+            break;
+        case C::softwareRendering:
+            noeToggleSetting(getSettings(), NOESettings::useSoftwareRenderer);
             commandManager.commandStatusChanged();
-            updateHistoryButtons();
-            break;
-        case NOECommands::importBank: importBank(); break;
-        case NOECommands::exportBank: exportBank(); break;
-        case NOECommands::resetBank: resetBank(false); break;
-        case NOECommands::resetBankToFactory: resetBank(true); break;
-        case NOECommands::importPatch: importToCurrentPatch(); break;
-        case NOECommands::exportPatch: exportCurrentPatch(); break;
-        case NOECommands::closeWindow:
-            if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-                window->closeButtonPressed();
-            break;
-        case NOECommands::softwareRendering:
-            toggleSetting(NOESettings::useSoftwareRenderer);
             applyRendererSetting();
             break;
-        case NOECommands::freezeFeedbackWhenInactive: toggleSetting(NOESettings::freezeWhenInactive); break;
-        case NOECommands::feedbackRealTime: setFeedbackSpeed(0); break;
-        case NOECommands::feedbackSlow: setFeedbackSpeed(1); break;
-        case NOECommands::feedbackDisabled: setFeedbackSpeed(2); break;
-        case NOECommands::appearanceAutomatic: setAppearance(0); break;
-        case NOECommands::appearanceLight: setAppearance(1); break;
-        case NOECommands::appearanceDark: setAppearance(2); break;
-        case NOECommands::nextPatch:
-        case NOECommands::previousPatch:
-        {
-            const uint64_t index = processor.document.bankIndex;
-            if (!NOECommands::canStepPatch(info.commandID, index))
-                return false;
-            processor.loadPatch(info.commandID == NOECommands::nextPatch ? index + 1 : index - 1);
+        case C::freezeFeedbackWhenInactive:
+            noeToggleSetting(getSettings(), NOESettings::freezeWhenInactive);
             commandManager.commandStatusChanged();
-            updateToolbarState();
             break;
-        }
-        case NOECommands::renamePatch: renameCurrentPatch(); break;
-        case NOECommands::copyPatch: copyPatchToClipboard(); break;
-        case NOECommands::pastePatch: pastePatchFromClipboard(); break;
-        case NOECommands::savePatch: saveCurrentPatch(); break;
-        case NOECommands::autofillMatrix: autofillMatrix(); break;
-        case NOECommands::randomizePatch: randomizePatch(); break;
-        case NOECommands::resetPatch: resetPatch(); break;
-        case NOECommands::compactifyPatch: compactifyPatch(); break;
-        case NOECommands::unmapMatrix: unmapMatrix(); break;
-        case NOECommands::audioMidiSettings: openSettings(); break;
-        case NOECommands::about: showAboutDialog(); break;
-        case NOECommands::manual: showManual(); break;
-        case NOECommands::matrixView:
-        case NOECommands::editorView:
-            processor.document.inAdvancedView = info.commandID == NOECommands::editorView ? 1 : 0;
+        case C::feedbackRealTime: setFeedbackSpeed(0); break;
+        case C::feedbackSlow: setFeedbackSpeed(1); break;
+        case C::feedbackDisabled: setFeedbackSpeed(2); break;
+        case C::appearanceAutomatic: setAppearance(0); break;
+        case C::appearanceLight: setAppearance(1); break;
+        case C::appearanceDark: setAppearance(2); break;
+        case C::nextPatch: return noeSelectNextPatch(*this);
+        case C::previousPatch: return noeSelectPreviousPatch(*this);
+        case C::renamePatch: noeShowRenameDialog(*this); break;
+        case C::copyPatch: noeCopyPatchToClipboard(*this); break;
+        case C::pastePatch: noePastePatchFromClipboard(*this); break;
+        case C::savePatch: noeSaveCurrentPatch(*this); break;
+        case C::autofillMatrix: noeRunMatrixCommand(*this, NOEMatrixCommand::autofill); break;
+        case C::randomizePatch: noeRandomizePatch(*this); break;
+        case C::resetPatch: noeResetPatch(*this); break;
+        case C::compactifyPatch: noeRunMatrixCommand(*this, NOEMatrixCommand::compactify); break;
+        case C::unmapMatrix: noeRunMatrixCommand(*this, NOEMatrixCommand::unmap); break;
+        case C::audioMidiSettings: openSettings(); break;
+        case C::about: noeShowAboutDialog(*this, getSettings()); break;
+        case C::manual: return noeOpenManual();
+        case C::matrixView:
+        case C::editorView:
+            noeSetAdvancedView(processor, info.commandID == C::editorView);
             updateViewMode();
             break;
         default: return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the command bodies need of the window
+
+void NorvaProcessorEditor::showMessage(const juce::String& title, const juce::String& message)
+{
+    showModalAboveOverlay(title, message);
+}
+
+void NorvaProcessorEditor::historyChanged()
+{
+    commandManager.commandStatusChanged();
+    updateHistoryButtons();
+}
+
+void NorvaProcessorEditor::selectPatch(int row)
+{
+    if (row < 0 || row >= SYNTH_BANK_SIZE)
+        return;
+    processor.loadPatch((uint64_t) row);
+    commandManager.commandStatusChanged();
+    updateToolbarState();
+}
+
+void NorvaProcessorEditor::currentPatchReplacedInPlace()
+{
+    setPatchColour(processor.document.currentPatch.bytes[1]);
+    refreshBankList(false);
+    bankChangedTimer.stopTimer();
+    bankChangedTimer.startTimer(200);
+}
+
+void NorvaProcessorEditor::showModalAboveOverlay(const juce::String& title, const juce::String& message)
+{
+    noeShowModalAboveOverlay(overlay, title, message);
+}
+
+void NorvaProcessorEditor::showModalAboveOverlay(NOEAlertWindow* window,
+                                                 std::function<void(NOEAlertWindow&, int)>&& callback)
+{
+    noeShowModalAboveOverlay(overlay, window, std::move(callback));
+}
+
+void NorvaProcessorEditor::showModalAboveOverlay(juce::FileChooser* chooser, int flags,
+                                                 std::function<void(const juce::FileChooser&)>&& callback)
+{
+    noeShowModalAboveOverlay(overlay, chooser, flags, std::move(callback));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,11 @@
 #include "ui/components/NOEStatusBarComponent.h"
 #include "ui/components/NOEToolbarButton.h"
 #include "ui/components/NOEToolbarKnob.h"
+#include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOECommandHost.h"
 #include "ui/editor/NOEEditorCommands.h"
+#include "ui/editor/NOEPatchFiles.h"
+#include "ui/editor/NOEToolbarMenus.h"
 #include "ui/editor/NOETuningActions.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -27,7 +31,8 @@ class NorvaProcessorEditor : public juce::AudioProcessorEditor,
                              public NOEEditor,
                              public NOEBankComponentDelegate,
                              public juce::ChangeListener,
-                             public juce::FileDragAndDropTarget
+                             public juce::FileDragAndDropTarget,
+                             public NOECommandHost
 {
 public:
     struct Options
@@ -62,9 +67,25 @@ public:
     // --- juce::ChangeListener ---
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
-    // --- juce::FileDragAndDropTarget (bank files; the import belongs to the bank commands) ---
-    bool isInterestedInFileDrag(const juce::StringArray& files) override;
-    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    // --- juce::FileDragAndDropTarget (bank files; patch files go to the view container) ---
+    bool isInterestedInFileDrag(const juce::StringArray& files) override { return bankDrop.isInterestedInFileDrag(files); }
+    void fileDragEnter(const juce::StringArray& files, int, int) override { bankDrop.fileDragEnter(files); }
+    void fileDragExit(const juce::StringArray&) override { bankDrop.fileDragExit(); }
+    void filesDropped(const juce::StringArray& files, int, int) override { bankDrop.filesDropped(files); }
+
+    // --- NOECommandHost ---
+    NorvaProcessor& getProcessor() override { return processor; }
+    juce::Component& getEditorComponent() override { return *this; }
+    DimmingOverlay& getOverlay() override { return overlay; }
+    void showMessage(const juce::String& title, const juce::String& message) override;
+    void historyChanged() override;
+    void currentPatchReplacedInPlace() override;
+
+    // Dialogs above the dimmed editor.
+    void showModalAboveOverlay(const juce::String& title, const juce::String& message);
+    void showModalAboveOverlay(NOEAlertWindow* window, std::function<void(NOEAlertWindow&, int)>&& callback);
+    void showModalAboveOverlay(juce::FileChooser* chooser, int flags,
+                               std::function<void(const juce::FileChooser&)>&& callback);
 
     // --- NOEShared ---
     juce::PropertiesFile& getSettings() override;
@@ -96,11 +117,7 @@ public:
 
     // --- NOEBankComponentDelegate ---
     NOEPatchNameRecord getPatchName(int row) override;
-    void selectPatch(int row) override
-    {
-        if (row >= 0 && row < SYNTH_BANK_SIZE)
-            processor.loadPatch((uint64_t) row);
-    }
+    void selectPatch(int row) override;
     void bankShowPopupMenuForPatch(int row, const juce::MouseEvent& event) override;
     void movePatch(int from, int to) override;
     juce::String dragPatchOut() override;
@@ -110,13 +127,13 @@ public:
     void updateViewMode();
     void updateSelection();
     void updateMonitorButton();
-    void applyChangeSet(const metapatch_change_set_t& changes);
+    void applyChangeSet(const metapatch_change_set_t& changes) override;
     void onEditFlushTimer();
     void onProcessorParameterChanged(metapatch_param_coords_t coords);
     void updateHistoryButtons();
     void onPatchReplacedTimer();
     void onBankChangedTimer();
-    void updateToolbarState();
+    void updateToolbarState() override;
     void updateTempoButton();
     void updateTuningButton();
     void applyFeedbackSpeed();
@@ -131,24 +148,8 @@ public:
     void onMasterVolumeChanged(uint8_t value, bool beginsGesture);
     bool invokeCommand(int id);
 
-    // Command bodies that belong to the patch, bank, clipboard, dialog and
-    // toolbar-menu work (NorvaProcessorEditor_actions.cpp).
-    void importBank();
-    void exportBank();
-    void resetBank(bool toFactory);
-    void importToCurrentPatch();
-    void exportCurrentPatch();
-    void renameCurrentPatch();
-    void saveCurrentPatch();
-    void copyPatchToClipboard();
-    void pastePatchFromClipboard();
-    void autofillMatrix();
-    void unmapMatrix();
-    void compactifyPatch();
-    void randomizePatch();
-    void resetPatch();
-    void showAboutDialog();
-    void showManual();
+    // The MIDI-mode button and the toolbar buttons that open a menu
+    // (NorvaProcessorEditor_actions.cpp).
     void showToolbarMenu(int button);
 
     // Toolbar items, in toolbar order after the knob.
@@ -163,14 +164,26 @@ public:
     NOECommands::Platform platform() const;
     NOECommands::LiveState liveState();
 
-    class EditorViewContainer : public juce::Component
+    // Holds the two views; patch files dropped on it are imported.
+    class EditorViewContainer : public juce::Component, public juce::FileDragAndDropTarget
     {
     public:
+        explicit EditorViewContainer(NOECommandHost& host) : drop(NOEFileDrop::patchFiles, *this, overlay, host) {}
+
         void resized() override
         {
             for (auto* c : getChildren())
                 c->setBounds(getLocalBounds());
         }
+        void paintOverChildren(juce::Graphics& g) override { overlay.paint(g); }
+
+        bool isInterestedInFileDrag(const juce::StringArray& files) override { return drop.isInterestedInFileDrag(files); }
+        void fileDragEnter(const juce::StringArray& files, int, int) override { drop.fileDragEnter(files); }
+        void fileDragExit(const juce::StringArray&) override { drop.fileDragExit(); }
+        void filesDropped(const juce::StringArray& files, int, int) override { drop.filesDropped(files); }
+
+        DimmingOverlay overlay{ *this };
+        NOEFileDrop drop;
     };
 
     NorvaProcessor& processor;
@@ -180,7 +193,10 @@ public:
     juce::Colour logoColour{ 0xff000000 };
     juce::ApplicationCommandManager commandManager;
     int patchColour = 0;
-    EditorViewContainer viewContainer;
+    // Dims the whole editor under dialogs and while a bank file is dragged over it.
+    DimmingOverlay overlay{ *this };
+    NOEFileDrop bankDrop{ NOEFileDrop::bankFiles, *this, overlay, *this };
+    EditorViewContainer viewContainer{ *this };
     std::unique_ptr<juce::Component> advancedView, simpleView, bankList;
     NOEStatusBarComponent statusBar;
     juce::Component statusSpacer;
@@ -203,8 +219,7 @@ public:
         uint8_t section = 0, count = 0;
         bool valid = false;
     } moduleClipboard;
-    int toolbarMonitorPoint = SYNTH_MONITOR_NONE;
-    int temporaryMonitorPoint = SYNTH_MONITOR_NONE;
+    NOEMonitorPoints monitorPoints;
     bool undoSuppressed = false;
     bool mainMenuInstalled = false;
     std::unique_ptr<juce::OpenGLContext> openGLContext;

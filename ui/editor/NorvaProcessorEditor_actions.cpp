@@ -1,66 +1,47 @@
-// Command bodies of the patch, bank, clipboard, dialog and toolbar-menu work.
-// Reset and randomize act now; the file choosers, clipboard text, rename and
-// save, matrix tools, about dialog, manual, slot menu and the toolbar's
-// popup menus are filled in by that work and do nothing until then.
+// The window's side of the toolbar menus, the bank list's slot menu and
+// drag-out, and the MIDI mapping items: each hands the window, as the
+// command host, to the command bodies.
 #include "ui/editor/NorvaProcessorEditor.h"
 
-#include "patch/default_patch.h"
-#include "patch/randomizer.h"
+#include "ui/editor/NOEBankSlotMenu.h"
+#include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEEditorViews.h"
+#include "ui/editor/NOEMidiMappingMenus.h"
 
-#include <mutex>
-
-void NorvaProcessorEditor::resetPatch()
-{
-    metapatch_patch_t empty;
-    metapatch_make_empty_patch(&empty);
-    processor.replacePatch(empty);
-}
-
-void NorvaProcessorEditor::randomizePatch()
-{
-    {
-        std::lock_guard<synth_document_lock_t> lock(processor.documentLock);
-        synth_undo_push(processor.undoRing, processor.document);
-        metapatch_randomize(&processor.document.currentPatch);
-    }
-    metapatch_change_set_t all;
-    std::memset(all.modules, METAPATCH_CHANGE_ALL, sizeof all.modules);
-    applyChangeSet(all);
-    commandManager.commandStatusChanged();
-    updateHistoryButtons();
-}
-
-void NorvaProcessorEditor::importBank() {}
-void NorvaProcessorEditor::exportBank() {}
-void NorvaProcessorEditor::resetBank(bool) {}
-void NorvaProcessorEditor::importToCurrentPatch() {}
-void NorvaProcessorEditor::exportCurrentPatch() {}
-void NorvaProcessorEditor::renameCurrentPatch() {}
-void NorvaProcessorEditor::saveCurrentPatch() {}
-void NorvaProcessorEditor::copyPatchToClipboard() {}
-void NorvaProcessorEditor::pastePatchFromClipboard() {}
-void NorvaProcessorEditor::autofillMatrix() {}
-void NorvaProcessorEditor::unmapMatrix() {}
-void NorvaProcessorEditor::compactifyPatch() {}
-void NorvaProcessorEditor::showAboutDialog() {}
-void NorvaProcessorEditor::showManual() {}
 void NorvaProcessorEditor::showToolbarMenu(int button)
 {
-    if (button == tuningButton)
-        tuningActions->createMenu().showMenuAsync(
-            juce::PopupMenu::Options().withTargetComponent(buttons[(size_t) tuningButton].get()));
+    auto& b = *buttons[(size_t) button];
+    juce::PopupMenu menu;
+    switch (button)
+    {
+        case midiModeButton: noeCyclePolyMode(*this); return;
+        case monitorButton:
+            noeMonitorButtonClicked(*this, monitorPoints, b, [this] {
+                NOEEditorViews::signalSetMonitorPoint(*signalView, effectiveMonitorPoint());
+                updateMonitorButton();
+            });
+            return;
+        case polyphonyButton: menu = noeVoicesMenu(*this); break;
+        case tuningButton: menu = tuningActions->createMenu(); break;
+        case tempoButton: menu = noeTempoMenu(*this); break;
+        case midiMappingsButton: menu = noeMappingsButtonMenu(*this); break;
+        default: return;
+    }
+    noeShowToolbarPopupMenu(*this, menu, b);
 }
-void NorvaProcessorEditor::bankShowPopupMenuForPatch(int, const juce::MouseEvent&) {}
+
+void NorvaProcessorEditor::bankShowPopupMenuForPatch(int, const juce::MouseEvent&)
+{
+    noeShowBankSlotMenu(*this);
+}
+
 juce::String NorvaProcessorEditor::dragPatchOut()
 {
-    return {};
+    return noeDragPatchOut(*this);
 }
-bool NorvaProcessorEditor::addMidiMappingItems(juce::PopupMenu&, synth_source_t, bool, const juce::String&)
+
+bool NorvaProcessorEditor::addMidiMappingItems(juce::PopupMenu& menu, synth_source_t source, bool withHeader,
+                                               const juce::String& title)
 {
-    return false;
+    return noeAddMidiMappingItems(*this, menu, source, withHeader, title);
 }
-bool NorvaProcessorEditor::isInterestedInFileDrag(const juce::StringArray&)
-{
-    return false;
-}
-void NorvaProcessorEditor::filesDropped(const juce::StringArray&, int, int) {}

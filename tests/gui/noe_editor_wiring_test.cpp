@@ -1,0 +1,470 @@
+// The editor window carrying out its commands on a real processor: each
+// command id invoked through the window's command manager changes the
+// document as its body does, in one undo step; toolbar buttons, the toolbar
+// menus' items, file drops on the editor and on the view area, and the
+// dimmed alerts above the window. Menus are built, never shown.
+#include "editor_commands_test_support.h"
+#include "editor_window_test_support.h"
+
+#include "patch/default_patch.h"
+#include "patch/factory_bank.h"
+#include "patch/patch_xml_juce.h"
+#include "patch/randomizer.h"
+#include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEBankSlotMenu.h"
+#include "ui/editor/NOEEditorSettings.h"
+#include "ui/editor/NOEEditorViews.h"
+#include "ui/editor/NOEMatrixCommands.h"
+#include "ui/editor/NOEPatchClipboard.h"
+#include "ui/editor/NOEPatchFiles.h"
+#include "ui/editor/NOEToolbarMenus.h"
+#include "ui/editor/NorvaProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+using editor_test::dispatchPending;
+using editor_test::menuTexts;
+namespace C = NOECommands;
+
+struct Window
+{
+    Window()
+    {
+        NOEEditorViews::useStandIns = true;
+        processor = std::make_unique<NorvaProcessor>();
+        editor_test::useSettingsFolder(*processor, folder);
+        processor->settings.getUserSettings()->setValue(NOESettings::didFirstRun, true);
+        NorvaProcessorEditor::Options options;
+        options.standalone = true;
+        options.softwareRendererOnly = true;
+        editor = std::make_unique<NorvaProcessorEditor>(*processor, options);
+        editor->setSize(1250, 768);
+        editor->rebuildView();
+        dispatchPending();
+    }
+    ~Window()
+    {
+        editor = nullptr;
+        dispatchPending();
+    }
+
+    NorvaProcessorEditor& e() { return *editor; }
+    synth_document_t& doc() { return processor->document; }
+    uint64_t undoCount() const { return processor->undoRing.count; }
+    bool invoke(int id) { return editor->commandManager.invokeDirectly(id, false); }
+
+    juce::TemporaryFile tempFolder;
+    juce::File folder = tempFolder.getFile();
+    std::unique_ptr<NorvaProcessor> processor;
+    std::unique_ptr<NorvaProcessorEditor> editor;
+};
+
+// Each call draws a new patch (the randomizer's shared source moves on).
+metapatch_patch_t namedRandomPatch(const char* name)
+{
+    metapatch_patch_t p;
+    metapatch_make_empty_patch(&p);
+    metapatch_randomize(&p);
+    std::memset(p.name(), 0, METAPATCH_NAME_SIZE);
+    std::memcpy(p.name(), name, std::strlen(name));
+    return p;
+}
+
+bool samePatch(const metapatch_patch_t& a, const metapatch_patch_t& b)
+{
+    return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
+
+int usedMappings(const metapatch_patch_t& p)
+{
+    int n = 0;
+    for (int i = 0; i < METAPATCH_MAPPING_SLOTS; ++i)
+        n += p.slot(METAPATCH_SECTION_MAPPINGS, i)[0] != 0 ? 1 : 0;
+    return n;
+}
+
+// The modal window up now, if it is one of ours.
+NOEAlertWindow* modalAlert()
+{
+    return dynamic_cast<NOEAlertWindow*>(juce::Component::getCurrentlyModalComponent());
+}
+} // namespace
+
+TEST(EditorWiring, ResetBankAndResetToFactoryAreOneUndoStepEach)
+{
+    Window w;
+    auto& d = w.doc();
+    d.bank[5] = namedRandomPatch("Kept");
+    w.processor->loadPatch(7);
+    const auto before = w.undoCount();
+
+    ASSERT_TRUE(w.invoke(C::resetBank));
+    metapatch_patch_t empty;
+    metapatch_make_empty_patch(&empty);
+    EXPECT_EQ(0u, d.bankIndex);
+    for (int i : { 0, 5, 7, 199 })
+        EXPECT_TRUE(samePatch(empty, d.bank[i])) << i;
+    EXPECT_TRUE(samePatch(empty, d.currentPatch));
+    EXPECT_EQ(before + 1, w.undoCount());
+
+    ASSERT_TRUE(w.invoke(C::resetBankToFactory));
+    auto factory = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
+    for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
+        metapatch_make_empty_patch(&factory[(size_t) i]);
+    metapatch_load_factory_bank(factory.get());
+    for (int i : { 0, 1, 50, 199 })
+        EXPECT_TRUE(samePatch(factory[(size_t) i], d.bank[i])) << i;
+    EXPECT_TRUE(samePatch(factory[0], d.currentPatch));
+    EXPECT_EQ(before + 2, w.undoCount());
+
+    ASSERT_TRUE(w.invoke(C::undo));
+    ASSERT_TRUE(w.invoke(C::undo));
+    EXPECT_EQ(7u, d.bankIndex);
+    EXPECT_EQ(juce::String("Kept"), metapatch_name_to_string(d.bank[5]));
+    ASSERT_TRUE(w.invoke(C::redo));
+    EXPECT_EQ(0u, d.bankIndex);
+}
+
+TEST(EditorWiring, RandomizeAndResetPatchLeaveTheBankSlot)
+{
+    Window w;
+    auto& d = w.doc();
+    w.processor->loadPatch(3);
+    const metapatch_patch_t slot = d.bank[3];
+    const auto before = w.undoCount();
+
+    ASSERT_TRUE(w.invoke(C::randomizePatch));
+    EXPECT_FALSE(samePatch(slot, d.currentPatch));
+    EXPECT_TRUE(samePatch(slot, d.bank[3]));
+    EXPECT_EQ(before + 1, w.undoCount());
+    // The window took the new patch's colour at once.
+    EXPECT_EQ((int) d.currentPatch.bytes[1], w.e().patchColour);
+
+    w.e().buttons[NorvaProcessorEditor::randomizePatchButton]->onClick();
+    EXPECT_EQ(before + 2, w.undoCount());
+
+    ASSERT_TRUE(w.invoke(C::resetPatch));
+    metapatch_patch_t empty;
+    metapatch_make_empty_patch(&empty);
+    EXPECT_TRUE(samePatch(empty, d.currentPatch));
+    EXPECT_EQ(before + 3, w.undoCount());
+    EXPECT_TRUE(w.e().buttons[NorvaProcessorEditor::undoButton]->isEnabled());
+}
+
+TEST(EditorWiring, MatrixCommandsMatchTheirBodiesInOneUndoStepEach)
+{
+    Window w;
+    auto& d = w.doc();
+    ASSERT_TRUE(w.invoke(C::resetPatch));
+
+    struct Case
+    {
+        int id;
+        void (*body)(metapatch_patch_t*, metapatch_change_set_t*);
+    };
+    // Unmap removes the macro mappings, autofill adds its own, compactify closes holes.
+    for (const Case& c : { Case{ C::unmapMatrix, noeUnmapMatrix }, Case{ C::autofillMatrix, noeAutofillMatrix },
+                           Case{ C::compactifyPatch, noeCompactifyPatch } })
+    {
+        metapatch_patch_t expected = d.currentPatch;
+        metapatch_change_set_t changes;
+        metapatch_change_set_clear(&changes);
+        c.body(&expected, &changes);
+        const metapatch_patch_t slot = d.bank[d.bankIndex];
+        const auto before = w.undoCount();
+        const int mappingsBefore = usedMappings(d.currentPatch);
+        ASSERT_TRUE(w.invoke(c.id)) << c.id;
+        EXPECT_TRUE(samePatch(expected, d.currentPatch)) << c.id;
+        EXPECT_TRUE(samePatch(slot, d.bank[d.bankIndex])) << c.id;
+        EXPECT_EQ(before + 1, w.undoCount()) << c.id;
+        if (c.id == C::autofillMatrix)
+        {
+            EXPECT_GT(usedMappings(d.currentPatch), mappingsBefore);
+        }
+    }
+}
+
+TEST(EditorWiring, CopyAndPasteThroughTheSystemClipboard)
+{
+    Window w;
+    auto& d = w.doc();
+    w.processor->replacePatch(namedRandomPatch("On the clipboard"));
+    const metapatch_patch_t copied = d.currentPatch;
+
+    juce::SystemClipboard::copyTextToClipboard("not a patch");
+    w.e().buttons[NorvaProcessorEditor::copyPatchButton]->onClick();
+    const juce::String text = juce::SystemClipboard::getTextFromClipboard();
+    if (text == "not a patch" || text.isEmpty())
+        GTEST_SKIP() << "no clipboard";
+    EXPECT_EQ(noePatchClipboardText(copied), text);
+
+    ASSERT_TRUE(w.invoke(C::resetPatch));
+    const metapatch_patch_t slot = d.bank[d.bankIndex];
+    const auto before = w.undoCount();
+    ASSERT_TRUE(w.invoke(C::pastePatch));
+    EXPECT_EQ(before + 1, w.undoCount());
+    EXPECT_EQ(text, noePatchClipboardText(d.currentPatch));
+    EXPECT_EQ(juce::String("On the clipboard"), metapatch_name_to_string(d.currentPatch));
+    EXPECT_TRUE(samePatch(slot, d.bank[d.bankIndex])); // pasted in place
+    EXPECT_TRUE(w.e().bankChangedTimer.isTimerRunning());
+
+    // Text that is no patch: nothing changes.
+    juce::SystemClipboard::copyTextToClipboard("not a patch");
+    w.e().buttons[NorvaProcessorEditor::pastePatchButton]->onClick();
+    EXPECT_EQ(before + 1, w.undoCount());
+    EXPECT_EQ(text, noePatchClipboardText(d.currentPatch));
+}
+
+TEST(EditorWiring, NextPreviousSaveAndRenameCommands)
+{
+    Window w;
+    auto& d = w.doc();
+    w.processor->loadPatch(3);
+    const auto before = w.undoCount();
+    ASSERT_TRUE(w.invoke(C::nextPatch));
+    EXPECT_EQ(4u, d.bankIndex);
+    w.e().buttons[NorvaProcessorEditor::previousPatchButton]->onClick();
+    w.e().buttons[NorvaProcessorEditor::previousPatchButton]->onClick();
+    EXPECT_EQ(2u, d.bankIndex);
+    EXPECT_EQ(before + 3, w.undoCount());
+    EXPECT_TRUE(w.e().buttons[NorvaProcessorEditor::previousPatchButton]->isEnabled());
+
+    ASSERT_TRUE(w.invoke(C::randomizePatch));
+    ASSERT_EQ(juce::String("(empty)"), metapatch_name_to_string(d.currentPatch));
+    w.e().buttons[NorvaProcessorEditor::savePatchButton]->onClick();
+    EXPECT_EQ(juce::String("User3"), metapatch_name_to_string(d.bank[2]));
+    EXPECT_TRUE(samePatch(d.currentPatch, d.bank[2]));
+    EXPECT_EQ(before + 5, w.undoCount());
+}
+
+TEST(EditorWiring, ToolbarMenusAndButtonsActOnTheDocument)
+{
+    Window w;
+    auto& e = w.e();
+    auto& d = w.doc();
+    d.polyphony = 8;
+
+    // Voices: built for the window, an item's action is one undo step.
+    auto voices = noeVoicesMenu(e);
+    EXPECT_EQ((std::vector<std::string>{ "4 voices", "8 voices *", "12 voices", "16 voices" }), menuTexts(voices));
+    const auto before = w.undoCount();
+    editor_test::findItem(voices, "12 voices")->action();
+    EXPECT_EQ(12, d.polyphony);
+    EXPECT_EQ(before + 1, w.undoCount());
+    dispatchPending();
+    EXPECT_EQ(juce::String("12"), e.buttons[NorvaProcessorEditor::polyphonyButton]->caption);
+
+    // Tempo.
+    d.internalClockTempo = 133;
+    d.forceInternalClock = 0;
+    auto tempo = noeTempoMenu(e);
+    EXPECT_EQ((std::vector<std::string>{ "Set Internal Tempo (133 BPM)...", "Always Use Internal Tempo" }),
+              menuTexts(tempo));
+    editor_test::findItem(tempo, "Always Use Internal Tempo")->action();
+    EXPECT_EQ(1, d.forceInternalClock);
+    EXPECT_EQ(before + 2, w.undoCount());
+
+    // The MIDI-mode button cycles the mode without a menu.
+    const int mode = d.polyMode;
+    e.buttons[NorvaProcessorEditor::midiModeButton]->onClick();
+    EXPECT_EQ((mode + 1) % 3, (int) d.polyMode);
+    EXPECT_EQ(before + 3, w.undoCount());
+    dispatchPending();
+    static const char* const modeNames[3] = { "Mono", "Poly", "MPE" };
+    EXPECT_EQ(juce::String(modeNames[d.polyMode]), e.buttons[NorvaProcessorEditor::midiModeButton]->caption);
+
+    // The monitor button turns monitoring off when it is on (no menu then).
+    e.monitorPoints.toolbar = 4;
+    e.setTemporaryMonitorPoint(SYNTH_MONITOR_NONE);
+    EXPECT_EQ(4, w.processor->monitorPoint.load());
+    e.buttons[NorvaProcessorEditor::monitorButton]->onClick();
+    EXPECT_EQ(SYNTH_MONITOR_NONE, w.processor->monitorPoint.load());
+    EXPECT_EQ(juce::String("OFF"), e.buttons[NorvaProcessorEditor::monitorButton]->caption);
+
+    // The MIDI mapping items come from the mapping menus.
+    juce::PopupMenu menu;
+    EXPECT_TRUE(e.addMidiMappingItems(menu, (synth_source_t) 2, true, {}));
+    EXPECT_GT(menu.getNumItems(), 0);
+    juce::PopupMenu none;
+    EXPECT_FALSE(e.addMidiMappingItems(none, (synth_source_t) 30, true, {}));
+    EXPECT_EQ(0, none.getNumItems());
+}
+
+TEST(EditorWiring, DroppedPatchAndBankFilesImportInOneUndoStepEach)
+{
+    Window w;
+    auto& e = w.e();
+    auto& d = w.doc();
+    const juce::TemporaryFile patchTemp(noePatchFileExtension), bankTemp(noeBankFileExtension);
+    const juce::File patchFile = patchTemp.getFile(), bankFile = bankTemp.getFile();
+    const juce::StringArray patchDrop{ patchFile.getFullPathName() }, bankDrop{ bankFile.getFullPathName() };
+
+    // Which target takes which file.
+    EXPECT_TRUE(e.viewContainer.isInterestedInFileDrag(patchDrop));
+    EXPECT_FALSE(e.viewContainer.isInterestedInFileDrag(bankDrop));
+    EXPECT_TRUE(e.isInterestedInFileDrag(bankDrop));
+    EXPECT_FALSE(e.isInterestedInFileDrag(patchDrop));
+
+    // A patch file onto the view area.
+    w.processor->loadPatch(9);
+    w.processor->replacePatch(namedRandomPatch("Dropped"));
+    const metapatch_patch_t exported = d.currentPatch;
+    ASSERT_TRUE(noeWritePatchFile(e, patchFile));
+    ASSERT_TRUE(w.invoke(C::resetPatch));
+    auto before = w.undoCount();
+    e.viewContainer.fileDragEnter(patchDrop, 10, 10);
+    EXPECT_TRUE(e.viewContainer.overlay.isShown());
+    e.viewContainer.filesDropped(patchDrop, 10, 10);
+    EXPECT_FALSE(e.viewContainer.overlay.isShown());
+    EXPECT_TRUE(samePatch(exported, d.currentPatch));
+    EXPECT_EQ(juce::String("Dropped"), metapatch_name_to_string(d.bank[9]));
+    EXPECT_EQ(before + 1, w.undoCount());
+
+    // A bank file onto the editor.
+    auto bank = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
+    for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
+        d.bank[i] = bank[(size_t) i] = namedRandomPatch(("Bank " + std::to_string(i)).c_str());
+    ASSERT_TRUE(noeWriteBankFile(e, bankFile));
+    ASSERT_TRUE(w.invoke(C::resetBank));
+    w.processor->loadPatch(12);
+    before = w.undoCount();
+    e.fileDragEnter(bankDrop, 10, 10);
+    EXPECT_TRUE(e.overlay.isShown());
+    e.filesDropped(bankDrop, 10, 10);
+    EXPECT_FALSE(e.overlay.isShown());
+    for (int i : { 0, 1, 99, 199 })
+        EXPECT_TRUE(samePatch(bank[(size_t) i], d.bank[i])) << i;
+    EXPECT_EQ(0u, d.bankIndex);
+    EXPECT_TRUE(samePatch(bank[0], d.currentPatch));
+    EXPECT_EQ(before + 1, w.undoCount());
+    ASSERT_TRUE(w.invoke(C::undo));
+    EXPECT_EQ(12u, d.bankIndex);
+    EXPECT_EQ(juce::String("(empty)"), metapatch_name_to_string(d.bank[0]));
+
+    // A drag that leaves takes the overlay with it.
+    e.fileDragEnter(bankDrop, 10, 10);
+    e.fileDragExit(bankDrop);
+    EXPECT_FALSE(e.overlay.isShown());
+}
+
+TEST(EditorWiring, DragOutWritesTheCurrentPatch)
+{
+    Window w;
+    w.processor->replacePatch(namedRandomPatch("Dragged"));
+    const juce::File out(w.e().dragPatchOut());
+    ASSERT_TRUE(out.existsAsFile());
+    metapatch_patch_t read;
+    ASSERT_EQ(NOEFileResult::ok, noeReadPatchFile(out, read));
+    EXPECT_TRUE(samePatch(w.doc().currentPatch, read));
+    out.deleteFile();
+}
+
+TEST(EditorWiring, AlertsAppearAboveTheDimmedEditor)
+{
+    Window w;
+    auto& e = w.e();
+    e.setVisible(true);
+    const juce::File missing = w.folder.getChildFile("missing" + noePatchFileExtension);
+    const auto before = w.undoCount();
+    e.viewContainer.filesDropped({ missing.getFullPathName() }, 1, 1);
+    dispatchPending();
+
+    auto* alert = modalAlert();
+    ASSERT_NE(nullptr, alert);
+    EXPECT_EQ(juce::String("Import failed"), alert->getName());
+    EXPECT_FALSE(e.isEnabled());
+    EXPECT_TRUE(e.overlay.isShown());
+    EXPECT_EQ(before, w.undoCount());
+
+    // The overlay is painted over the children: edges are blurred.
+    const auto dimmed = e.createComponentSnapshot(e.getLocalBounds(), true, 1.0f);
+    alert->exitModalState(1);
+    dispatchPending();
+    EXPECT_TRUE(e.isEnabled());
+    EXPECT_FALSE(e.overlay.isShown());
+    const auto plain = e.createComponentSnapshot(e.getLocalBounds(), true, 1.0f);
+    int differing = 0, samples = 0;
+    for (int y = 5; y < plain.getHeight(); y += 37)
+        for (int x = 5; x < plain.getWidth(); x += 41, ++samples)
+            differing += dimmed.getPixelAt(x, y) != plain.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(differing, samples / 4); // the blurred picture; flat areas stay as they were
+
+    // The tunings' alerts go the same way.
+    e.tuningActions->importChosenTuningFiles(0, { w.folder.getChildFile("missing.scl") });
+    dispatchPending();
+    alert = modalAlert();
+    ASSERT_NE(nullptr, alert);
+    EXPECT_EQ(juce::String("Import failed"), alert->getName());
+    EXPECT_TRUE(e.overlay.isShown());
+    alert->exitModalState(1);
+    dispatchPending();
+    EXPECT_TRUE(e.isEnabled());
+
+    // The reference-tone dialog and the tuning file chooser too; cancelled, they write nothing.
+    const auto tuningUndo = w.undoCount();
+    e.tuningActions->showReferenceToneDialog(0);
+    dispatchPending();
+    alert = modalAlert();
+    ASSERT_NE(nullptr, alert);
+    EXPECT_FALSE(e.isEnabled());
+    EXPECT_TRUE(e.overlay.isShown());
+    alert->exitModalState(0);
+    dispatchPending();
+    EXPECT_TRUE(e.isEnabled());
+    EXPECT_FALSE(e.overlay.isShown());
+
+    e.tuningActions->importTuning(0);
+    dispatchPending();
+    EXPECT_FALSE(e.isEnabled());
+    EXPECT_TRUE(e.overlay.isShown());
+    if (auto* chooser = juce::Component::getCurrentlyModalComponent())
+        chooser->exitModalState(0);
+    dispatchPending();
+    EXPECT_TRUE(e.isEnabled());
+    EXPECT_FALSE(e.overlay.isShown());
+    EXPECT_EQ(tuningUndo, w.undoCount());
+}
+
+TEST(EditorWiring, SettingsWindowDimsTheEditorUntilItCloses)
+{
+    Window w;
+    static std::function<void()> closeSettings;
+    NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) { closeSettings = std::move(onClosed); };
+    ASSERT_TRUE(w.invoke(C::audioMidiSettings));
+    EXPECT_TRUE(w.e().overlay.isShown());
+    EXPECT_TRUE(w.e().isEnabled());
+    ASSERT_TRUE(closeSettings != nullptr);
+    closeSettings();
+    EXPECT_FALSE(w.e().overlay.isShown());
+
+    // A window that closes after the editor is gone touches nothing.
+    w.e().buttons[NorvaProcessorEditor::audioSettingsButton]->onClick();
+    EXPECT_TRUE(w.e().overlay.isShown());
+    w.editor = nullptr;
+    closeSettings();
+    NorvaAppHooks::openAudioSettings = nullptr;
+    closeSettings = nullptr;
+}
+
+TEST(EditorWiring, BankRowMenuActsOnTheClickedRow)
+{
+    Window w;
+    auto& d = w.doc();
+    d.bank[6] = namedRandomPatch("Row six");
+    const auto before = w.undoCount();
+    // The bank list loads the row before it asks for the menu.
+    w.e().selectPatch(6);
+    EXPECT_EQ(6u, d.bankIndex);
+    EXPECT_EQ(juce::String("Row six"), metapatch_name_to_string(d.currentPatch));
+    noeHandleBankSlotMenuResult(w.e(), 3); // "Reset"
+    EXPECT_EQ(juce::String("(empty)"), metapatch_name_to_string(d.bank[6]));
+    noeHandleBankSlotMenuResult(w.e(), 2); // "Save"
+    EXPECT_EQ(juce::String("User7"), metapatch_name_to_string(d.bank[6]));
+    EXPECT_EQ(before + 3, w.undoCount());
+    EXPECT_TRUE(w.e().buttons[NorvaProcessorEditor::undoButton]->isEnabled());
+}
