@@ -224,21 +224,22 @@ TEST(EditorWiring, NextPreviousSaveAndRenameCommands)
 {
     Window w;
     auto& d = w.doc();
-    w.processor->loadPatch(3);
+    // Slots past the factory sounds are "(empty)".
+    w.processor->loadPatch(103);
     const auto before = w.undoCount();
     ASSERT_TRUE(w.invoke(C::nextPatch));
-    EXPECT_EQ(4u, d.bankIndex);
+    EXPECT_EQ(104u, d.bankIndex);
     w.e().buttons[NorvaProcessorEditor::previousPatchButton]->onClick();
     w.e().buttons[NorvaProcessorEditor::previousPatchButton]->onClick();
-    EXPECT_EQ(2u, d.bankIndex);
+    EXPECT_EQ(102u, d.bankIndex);
     EXPECT_EQ(before + 3, w.undoCount());
     EXPECT_TRUE(w.e().buttons[NorvaProcessorEditor::previousPatchButton]->isEnabled());
 
     ASSERT_TRUE(w.invoke(C::randomizePatch));
     ASSERT_EQ(juce::String("(empty)"), metapatch_name_to_string(d.currentPatch));
     w.e().buttons[NorvaProcessorEditor::savePatchButton]->onClick();
-    EXPECT_EQ(juce::String("User3"), metapatch_name_to_string(d.bank[2]));
-    EXPECT_TRUE(samePatch(d.currentPatch, d.bank[2]));
+    EXPECT_EQ(juce::String("User103"), metapatch_name_to_string(d.bank[102]));
+    EXPECT_TRUE(samePatch(d.currentPatch, d.bank[102]));
     EXPECT_EQ(before + 5, w.undoCount());
 }
 
