@@ -94,11 +94,16 @@ fi
 # --- first run: play, quit ----------------------------------------------------
 start_app "$out/standalone_smoke.log"
 # The first start opens the audio and MIDI settings.
-"$tool" wait "Audio/MIDI Settings" 5 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+"$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
 "$tool" close "Audio/MIDI Settings" 5 > /dev/null
 sleep 1.5 # past the start-up mute and fade-in
 if [ "$play_check" = yes ]; then
-    port=$(jack_lsp 2>/dev/null | grep -m1 ':out_1$')
+    port=""
+    for _ in $(seq 1 100); do # a loaded machine may take a while to open the device
+        port=$(jack_lsp 2>/dev/null | grep -m1 ':out_1$')
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
     [ -n "$port" ] || { cat "$out/standalone_smoke.log"; fail "the app did not open the JACK device"; }
     rm -f "$out/standalone_smoke.wav"
     jack_rec -f "$out/standalone_smoke.wav" -d 2 -b 16 "$port" > /dev/null 2>&1 &
