@@ -1,4 +1,4 @@
-# The user guide: docs/user-guide.md becomes an HTML page beside the standalone executable, where the
+# The user guide: docs/user-guide.md becomes an HTML page in resources/ beside the standalone executable, where the
 # manual command opens it. Made with markdown_py (Debian package python3-markdown, installed by
 # build.sh); without it the page is skipped and the program falls back to its web address.
 find_program(NORVA_MARKDOWN_PY markdown_py)
@@ -22,7 +22,8 @@ add_custom_target(norva_manual ALL DEPENDS "${NORVA_MANUAL_HTML}")
 if(TARGET NorvaV_Standalone)
     add_dependencies(NorvaV_Standalone norva_manual)
     add_custom_command(TARGET NorvaV_Standalone POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "$<TARGET_FILE_DIR:NorvaV_Standalone>/resources"
         COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${NORVA_MANUAL_HTML}"
-                "$<TARGET_FILE_DIR:NorvaV_Standalone>/${NORVA_MANUAL_NAME}"
+                "$<TARGET_FILE_DIR:NorvaV_Standalone>/resources/${NORVA_MANUAL_NAME}"
         VERBATIM)
 endif()

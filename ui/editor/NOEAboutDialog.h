@@ -6,7 +6,8 @@
 
 inline const juce::String noeProductWebAddress { "https://norva-v.example/" };
 inline const juce::String noeManualWebAddress { "https://norva-v.example/manual/norvav-v1.2.2-manual.pdf" };
-inline const juce::String noeManualFileName { "norvav-v1.2.2-manual.pdf" };
+// The user guide, made from docs/user-guide.md at build time.
+inline const juce::String noeManualFileName { "norvav-v1.2.2-manual.html" };
 
 // The about text as Markdown.
 juce::String noeAboutMarkdown();
