@@ -72,4 +72,65 @@ struct OscBenchRig
     synth_dsp_osc_context_t c{};
 };
 
+// An effect built through the factory in a static slot, with a context as a
+// voice fills it: the record at the catalogue's defaults of `type`, every
+// pitch 57, expressions 1, no sources, triggers or modulation. The buses
+// are the caller's to fill before each block.
+struct FxBenchRig
+{
+    explicit FxBenchRig(uint8_t type)
+    {
+        alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
+        static unsigned char* share = new unsigned char[SYNTH_FX_SCRATCH_BYTES];
+        const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, type);
+        record[0] = type;
+        for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
+            record[k] = t->params[k].default_value;
+        fx = synth_dsp_create_fx(type, slot, share);
+        for (float& p : pitches)
+            p = 57.0f;
+        c.main = main;
+        c.aux = aux;
+        c.scratch = scratch[0];
+        c.scratch2[0] = scratch[1];
+        c.scratch2[1] = scratch[2];
+        c.input_mono = mono;
+        c.zero = c.input_left = c.input_right = zero;
+        c.record = record;
+        c.module_code = 11;
+        c.sources = sources;
+        c.triggers = triggers;
+        c.gates = gates;
+        c.pitches = pitches;
+        c.expressions = expressions;
+        c.slots = &slots;
+        c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
+    }
+    ~FxBenchRig()
+    {
+        if (fx != nullptr)
+            fx->~synth_dsp_fx();
+    }
+    FxBenchRig(const FxBenchRig&) = delete;
+    FxBenchRig& operator=(const FxBenchRig&) = delete;
+
+    // The type's estimated load for the current record, in percent.
+    float load() const
+    {
+        const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, record[0]);
+        return t == nullptr ? 0.0f : t->cost_fn != nullptr ? t->cost_fn(record, t) : t->cost;
+    }
+
+    synth_dsp_fx* fx = nullptr;
+    uint8_t record[20] = {};
+    float pitches[SYNTH_PITCH_COUNT];
+    float sources[SYNTH_SOURCE_COUNT] = {};
+    float expressions[5] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {}, gates[SYNTH_GATE_COUNT] = {};
+    synth_mod_slots_t slots{};
+    float main[SYNTH_BLOCK_SIZE] = {}, aux[SYNTH_BLOCK_SIZE] = {}, scratch[3][SYNTH_BLOCK_SIZE] = {};
+    float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
+    synth_dsp_fx_context_t c{};
+};
+
 } // namespace norva::bench

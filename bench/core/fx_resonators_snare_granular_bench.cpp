@@ -22,43 +22,17 @@ struct Setting
 
 void FxResonatorSnareGranular(benchmark::State& state, Setting s)
 {
-    alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
-    static unsigned char share[SYNTH_FX_SCRATCH_BYTES];
-    const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, s.type);
-    uint8_t record[20] = {s.type};
-    for (int k = 1; t != nullptr && k < (int) t->param_count && k < 20; ++k)
-        record[k] = t->params[k].default_value;
-    for (auto [k, v] : s.bytes)
-        record[k] = v;
-    synth_dsp_fx* fx = synth_dsp_create_fx(s.type, slot, share);
-    if (fx == nullptr)
+    norva::bench::FxBenchRig rig(s.type);
+    if (rig.fx == nullptr)
     {
         state.SkipWithError("type has no class");
         return;
     }
-    float main[SYNTH_BLOCK_SIZE], aux[SYNTH_BLOCK_SIZE], scratch[SYNTH_BLOCK_SIZE], work[2][SYNTH_BLOCK_SIZE];
-    float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
-    float pitches[SYNTH_PITCH_COUNT], sources[SYNTH_SOURCE_COUNT] = {}, expressions[5] = {};
-    for (float& p : pitches)
-        p = 57.0f;
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {}, gates[SYNTH_GATE_COUNT] = {};
-    synth_mod_slots_t slots{};
-    synth_dsp_fx_context_t c{};
-    c.main = main;
-    c.aux = aux;
-    c.scratch = scratch;
-    c.scratch2[0] = work[0];
-    c.scratch2[1] = work[1];
-    c.input_mono = mono;
-    c.zero = c.input_left = c.input_right = zero;
-    c.record = record;
-    c.sources = sources;
-    c.triggers = triggers;
-    c.gates = gates;
-    c.pitches = pitches;
-    c.expressions = expressions;
-    c.slots = &slots;
-    c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
+    for (auto [k, v] : s.bytes)
+        rig.record[k] = v;
+    float* main = rig.main;
+    float* aux = rig.aux;
+    uint8_t* triggers = rig.triggers;
 
     norva::bench::FlushDenormals ftz;
     int block = 0;
@@ -71,13 +45,11 @@ void FxResonatorSnareGranular(benchmark::State& state, Setting s)
         }
         triggers[SYNTH_TRIGGER_MONO] = (block & 255) == 0; // a new note now and then
         ++block;
-        fx->process(&c);
+        rig.fx->process(&rig.c);
         benchmark::DoNotOptimize(main);
         benchmark::ClobberMemory();
     }
-    fx->~synth_dsp_fx();
-    const float load = t == nullptr ? 0.0f : t->cost_fn != nullptr ? t->cost_fn(record, t) : t->cost;
-    state.counters["load_pct"] = load;
+    state.counters["load_pct"] = rig.load();
     state.SetItemsProcessed(state.iterations() * SYNTH_BLOCK_SIZE);
 }
 

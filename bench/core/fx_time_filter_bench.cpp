@@ -1,9 +1,7 @@
 // The filter, delay and modulation effects, one 48-sample block per
 // iteration, built through the factory as a voice builds them: at the
 // catalogue's default bytes and at each type's heaviest settings.
-#include "dsp/conventions.h"
-#include "engine/dsp_factories.h"
-#include "patch/catalogue.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,50 +40,23 @@ const Heavy kHeavy[] = {
 void run(benchmark::State& state, bool heavy)
 {
     const auto type = (uint8_t) state.range(0);
-    alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
-    static std::vector<unsigned char> share(SYNTH_FX_SCRATCH_BYTES);
-    synth_dsp_fx* fx = synth_dsp_create_fx(type, slot, share.data());
-    if (fx == nullptr)
+    norva::bench::FlushDenormals ftz;
+    norva::bench::FxBenchRig rig(type);
+    if (rig.fx == nullptr)
     {
         state.SkipWithError("type has no class");
         return;
     }
-    uint8_t record[20] = {type};
     const metapatch_module_type_t& t = metapatch_fx_types[type];
-    for (uint64_t k = 1; k < t.param_count && k < 20; ++k)
-        record[k] = t.params[k].default_value;
     if (heavy)
         for (const Heavy& h : kHeavy)
             if (h.type == type)
                 for (uint64_t k = 1; k < 20 && k < t.param_count; ++k)
                     if (h.bytes[k] != 255)
-                        record[k] = h.bytes[k];
-    float pitches[SYNTH_PITCH_COUNT];
-    for (float& p : pitches)
-        p = 57.0f;
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {}, gates[SYNTH_GATE_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float main[SYNTH_BLOCK_SIZE], aux[SYNTH_BLOCK_SIZE], scratch[SYNTH_BLOCK_SIZE], scratch2[2][SYNTH_BLOCK_SIZE];
-    float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {}, expressions[5] = {};
-
-    synth_dsp_fx_context_t c{};
-    c.main = main;
-    c.aux = aux;
-    c.scratch = scratch;
-    c.input_mono = mono;
-    c.scratch2[0] = scratch2[0];
-    c.scratch2[1] = scratch2[1];
-    c.zero = c.input_left = c.input_right = zero;
-    c.record = record;
-    c.module_code = 11;
-    c.sources = sources;
-    c.triggers = triggers;
-    c.gates = gates;
-    c.pitches = pitches;
-    c.expressions = expressions;
-    c.slots = &slots;
-    c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
+                        rig.record[k] = h.bytes[k];
+    float* main = rig.main;
+    float* aux = rig.aux;
+    synth_dsp_fx_context_t& c = rig.c;
 
     // 109 blocks of two tones (220 Hz and 330 Hz repeat every 5232 samples),
     // made beforehand so that only the effect is timed.
@@ -108,12 +79,11 @@ void run(benchmark::State& state, bool heavy)
         }
         c.clock_ticks = block / 20u;
         ++block;
-        fx->process(&c);
+        rig.fx->process(&c);
         benchmark::DoNotOptimize(main);
         benchmark::DoNotOptimize(aux);
         benchmark::ClobberMemory();
     }
-    fx->~synth_dsp_fx();
     state.SetItemsProcessed(state.iterations() * SYNTH_BLOCK_SIZE);
 }
 

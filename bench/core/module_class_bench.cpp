@@ -92,39 +92,26 @@ void oscClass(benchmark::State& state, uint8_t type)
 void fxClass(benchmark::State& state, uint8_t type)
 {
     norva::bench::FlushDenormals ftz;
-    alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
-    static std::unique_ptr<unsigned char[]> share(new unsigned char[SYNTH_FX_SCRATCH_BYTES]);
+    norva::bench::FxBenchRig rig(type);
     auto feed = std::make_unique<Feed>();
     const float cost = typeCost(METAPATCH_SECTION_FX, type, feed->record);
-    synth_dsp_fx* fx = synth_dsp_create_fx(type, slot, share.get());
-    float main[N], aux[N], scratch[3][N], mono[N] = {}, expressions[5] = { 0, 1, 1, 1, 1 };
-    synth_dsp_fx_context_t c{};
-    c.main = main;
-    c.aux = aux;
-    c.scratch = scratch[0];
-    c.scratch2[0] = scratch[1];
-    c.scratch2[1] = scratch[2];
-    c.input_mono = mono;
-    c.zero = c.input_left = c.input_right = feed->zero;
+    // The feed's inputs, as the oscillators and modulators get them.
+    synth_dsp_fx_context_t& c = rig.c;
     c.record = feed->record;
-    c.module_code = 11;
     c.sources = feed->sources;
     c.triggers = feed->triggers;
     c.gates = feed->gates;
     c.pitches = feed->pitches;
-    c.expressions = expressions;
     c.slots = &feed->slots;
-    c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
     for (auto _ : state)
     {
         const int k = (int) (feed->block++ % Feed::kBlocks);
-        std::memcpy(main, feed->buses[0][k], sizeof main);
-        std::memcpy(aux, feed->buses[1][k], sizeof aux);
-        fx->process(&c);
-        benchmark::DoNotOptimize(main[N - 1]);
-        benchmark::DoNotOptimize(aux[N - 1]);
+        std::memcpy(rig.main, feed->buses[0][k], sizeof rig.main);
+        std::memcpy(rig.aux, feed->buses[1][k], sizeof rig.aux);
+        rig.fx->process(&c);
+        benchmark::DoNotOptimize(rig.main[N - 1]);
+        benchmark::DoNotOptimize(rig.aux[N - 1]);
     }
-    fx->~synth_dsp_fx();
     setCostLabel(state, cost);
 }
 
