@@ -201,8 +201,13 @@ if [ "$input" = yes ]; then
     saved masterVolume=100 && fail "the knob edit was not saved when the app got SIGTERM"
     start_app "$out/standalone_smoke_6.log"
     sleep 1
-    act key ctrl+comma
-    "$tool" wait "Audio/MIDI Settings" 20 > /dev/null \
+    # A key sent before the window has the keyboard focus is lost: try again.
+    opened=no
+    for _ in 1 2 3; do
+        act key ctrl+comma
+        if "$tool" wait "Audio/MIDI Settings" 10 > /dev/null; then opened=yes; break; fi
+    done
+    [ "$opened" = yes ] \
         || { cat "$out/standalone_smoke_6.log"; fail "Ctrl+, did not open the Audio/MIDI settings with the input unmuted"; }
     kill -INT "$app_pid" || fail "could not send SIGINT"
     wait_quit "$out/standalone_smoke_6.log"
