@@ -4,7 +4,7 @@
 // its own duration.
 //
 //   norva_soak [--patches N] [--seconds S] [--seed N] [--only I] [--out DIR]
-//              [--peak-db DB] [--fail-slow] [--quiet]
+//              [--peak-db DB] [--replays N] [--fail-slow] [--quiet]
 //
 // Patch i (from 0) is, by i mod 3: a randomized patch; a randomized patch with
 // random bytes written over it (values beyond their types, bit 7 set,
@@ -15,13 +15,18 @@
 // patch i follows from (seed, i), so `--only I` replays it.
 //
 // The processor runs without its output stage, so the level measured is the
-// engine's. A failing patch is written to DIR as soak_<seed>_<i>.norvaoxe-patch
+// engine's. A block's time is the thread's CPU time; a patch with a block
+// slower than real time is played again (the same patch and MIDI, so the
+// same work, though not always the same samples: the voice allocator keeps
+// its place from the play before) and each block keeps its least time.
+// A failing patch is written to DIR as soak_<seed>_<i>.norvaoxe-patch
 // with its MIDI as soak_<seed>_<i>.mid and the settings in soak_<seed>_<i>.txt
 // (play them again with norva_render --raw). Exit status: 0 when every patch
 // passed, 1 when one failed, 2 for bad arguments.
 #include "base/random_table.h"
 #include "patch/default_patch.h"
 #include "patch/factory_bank.h"
+#include "patch/load_estimate.h"
 #include "patch/patch_file.h"
 #include "patch/randomizer.h"
 #include "processor/NorvaProcessor.h"
@@ -51,19 +56,23 @@ struct Options
     int only = -1;
     std::string out = ".";
     double peakDb = 24.0;
+    int replays = 2;
     bool failSlow = false;
     bool quiet = false;
 };
 
 const char* const kUsage =
     "usage: norva_soak [--patches N] [--seconds S] [--seed N] [--only I] [--out DIR]\n"
-    "                  [--peak-db DB] [--fail-slow] [--quiet]\n"
+    "                  [--peak-db DB] [--replays N] [--fail-slow] [--quiet]\n"
     "  --patches N   patches to play, 1..1000000 (default 100)\n"
     "  --seconds S   audio per patch, 0.05..60 (default 1)\n"
     "  --seed N      seed of everything random (default 1)\n"
     "  --only I      play patch I alone\n"
     "  --out DIR     where failing patches are written (default .)\n"
     "  --peak-db DB  highest level allowed before the output stage (default 24 dBFS)\n"
+    "  --replays N   when a block took longer than its own duration, play the\n"
+    "                patch again up to N times and keep each block's least time\n"
+    "                (default 2; 0..10)\n"
     "  --fail-slow   also fail when a block took longer than its own duration\n"
     "  --quiet       print failures and the summary only\n";
 
@@ -110,6 +119,8 @@ Options parse(int argc, char** argv)
             o.out = value();
         else if (a == "--peak-db")
             o.peakDb = number(value(), "--peak-db", -60.0, 200.0);
+        else if (a == "--replays")
+            o.replays = (int) number(value(), "--replays", 0, 10);
         else if (a == "--fail-slow")
             o.failSlow = true;
         else if (a == "--quiet")
@@ -274,6 +285,10 @@ struct Result
     size_t heapCalls = 0;
     double slowestBlockRatio = 0.0; // time taken / block duration
     double meanBlockRatio = 0.0;
+    std::vector<double> blockRatios;  // per block, in order
+    uint64_t fingerprint = 0;         // of every output sample, to check replays
+    std::vector<uint64_t> blockPrints; // the fingerprint after each block
+    int plays = 1;
 };
 
 Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const metapatch_patch_t& patch, const std::vector<MidiEvent>& midi, double rate,
@@ -312,6 +327,9 @@ Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const meta
     size_t next = 0;
     double total = 0.0;
     int blocks = 0;
+    r.fingerprint = 0xCBF29CE484222325ull;
+    r.blockRatios.reserve((size_t) (frames / block + 1));
+    r.blockPrints.reserve((size_t) (frames / block + 1));
     for (int64_t f = 0; f < frames; f += block)
     {
         const int n = (int) std::min<int64_t>(block, frames - f);
@@ -350,6 +368,7 @@ Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const meta
         }
         const double ratio = took / std::max((double) n / rate, engineBlockSeconds);
         r.slowestBlockRatio = std::max(r.slowestBlockRatio, ratio);
+        r.blockRatios.push_back(ratio);
         total += ratio;
         ++blocks;
         for (int c = 0; c < 2; ++c)
@@ -357,6 +376,9 @@ Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const meta
             const float* x = buffer.getReadPointer(c);
             for (int i = 0; i < n; ++i)
             {
+                uint32_t bits;
+                std::memcpy(&bits, &x[i], sizeof bits);
+                r.fingerprint = (r.fingerprint ^ bits) * 0x100000001B3ull;
                 if (!std::isfinite(x[i]))
                     ++r.nonFinite;
                 else
@@ -364,6 +386,7 @@ Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const meta
             }
         }
         p.deliverPendingNotifications();
+        r.blockPrints.push_back(r.fingerprint);
     }
     r.meanBlockRatio = blocks > 0 ? total / blocks : 0.0;
     p.releaseResources();
@@ -425,24 +448,57 @@ int main(int argc, char** argv)
     double slowest = 0.0;
     for (int i = o.only >= 0 ? o.only : 0; i < (o.only >= 0 ? o.only + 1 : o.patches); ++i)
     {
-        std::mt19937 rng(o.seed * 1000003u + (uint32_t) i);
-        const Source source = (Source) (i % 3);
-        // The randomizer draws from the shared random table, which the engine
-        // reads too: load it from this patch's generator so that --only
-        // replays the same patch.
-        uint32_t table[synth_random_table_size];
-        for (uint32_t& v : table)
-            v = rng();
-        synth_random_table_preload(table, 0);
-        synth_random_generator_set_state(((uint64_t) o.seed << 20) ^ (uint64_t) i);
-        const metapatch_patch_t patch = makePatch(i, source, rng, factory.data());
-        const double rate = rates[rng() % 3];
-        const int block = blocks[rng() % (sizeof blocks / sizeof blocks[0])];
-        const int mode = (int) (rng() % 3);
-        const int64_t frames = (int64_t) (o.seconds * rate);
-        const std::vector<MidiEvent> midi = makeMidi(rng, frames, rate, mode);
-
-        const Result r = play(*processor, initialState, patch, midi, rate, block, frames, mode, countHeap);
+        // Everything about patch i follows from (seed, i), so a replay plays
+        // the very same patch and MIDI from the very same state.
+        metapatch_patch_t patch{};
+        double rate = 0.0;
+        int block = 0, mode = 0;
+        std::vector<MidiEvent> midi;
+        Source source = Source::randomized;
+        auto playOnce = [&]() {
+            std::mt19937 rng(o.seed * 1000003u + (uint32_t) i);
+            source = (Source) (i % 3);
+            // The randomizer draws from the shared random table, which the engine
+            // reads too: load it from this patch's generator so that --only
+            // replays the same patch.
+            uint32_t table[synth_random_table_size];
+            for (uint32_t& v : table)
+                v = rng();
+            synth_random_table_preload(table, 0);
+            synth_random_generator_set_state(((uint64_t) o.seed << 20) ^ (uint64_t) i);
+            patch = makePatch(i, source, rng, factory.data());
+            rate = rates[rng() % 3];
+            block = blocks[rng() % (sizeof blocks / sizeof blocks[0])];
+            mode = (int) (rng() % 3);
+            const int64_t frames = (int64_t) (o.seconds * rate);
+            midi = makeMidi(rng, frames, rate, mode);
+            return play(*processor, initialState, patch, midi, rate, block, frames, mode, countHeap);
+        };
+        Result r = playOnce();
+        // A block's CPU time also counts what the machine did meanwhile (the
+        // hypervisor taking the core, interrupts): a slow block is timed again
+        // in replays of the same patch and keeps its least time, so only a
+        // block that is slow every time counts.
+        while (r.slowestBlockRatio > 1.0 && r.plays <= o.replays)
+        {
+            const Result again = playOnce();
+            if (std::getenv("NORVA_SOAK_DEBUG") && again.blockPrints != r.blockPrints)
+            {
+                size_t b = 0;
+                while (b < r.blockPrints.size() && b < again.blockPrints.size() && r.blockPrints[b] == again.blockPrints[b])
+                    ++b;
+                std::fprintf(stderr, "replay differs from block %zu (frame %lld)\n", b, (long long) b * block);
+            }
+            if (again.blockRatios.size() != r.blockRatios.size())
+                break;
+            r.slowestBlockRatio = 0.0;
+            for (size_t b = 0; b < r.blockRatios.size(); ++b)
+            {
+                r.blockRatios[b] = std::min(r.blockRatios[b], again.blockRatios[b]);
+                r.slowestBlockRatio = std::max(r.slowestBlockRatio, r.blockRatios[b]);
+            }
+            ++r.plays;
+        }
         ++played;
         const float peakDb = r.peak > 0.0f ? 20.0f * std::log10(r.peak) : -200.0f;
         const char* why = r.nonFinite > 0          ? "non-finite samples"
@@ -457,9 +513,10 @@ int main(int argc, char** argv)
         }
         if (why != nullptr || !o.quiet)
             std::printf("%s patch %d (%s, %.0f Hz, block %d, mode %d): non-finite %llu, peak %.1f dBFS, heap calls %zu, "
-                        "slowest block %.3f of real time%s%s\n",
+                        "slowest block %.3f of real time (%d plays), load %.0f %%%s%s\n",
                         why ? "FAIL" : "ok", i, sourceName(source), rate, block, mode,
-                        (unsigned long long) r.nonFinite, (double) peakDb, r.heapCalls, r.slowestBlockRatio,
+                        (unsigned long long) r.nonFinite, (double) peakDb, r.heapCalls, r.slowestBlockRatio, r.plays,
+                        (double) metapatch_estimate_load(&patch),
                         why ? ": " : "", why ? why : "");
         nonFiniteTotal += r.nonFinite;
         heapTotal += r.heapCalls;
