@@ -5,6 +5,7 @@
 // every sample are hashed. The hashes were taken from the classes' output
 // before their block-wise rewrite (NORVA_PRINT_FINGERPRINTS=1 prints them).
 #include "base/random_table.h"
+#include "dsp/osc/osc_block.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,17 @@ TEST(OscFingerprint, HeavyOscillatorsKeepTheirExactOutput)
         if (print)
             std::printf("%s}},\n", line.c_str());
     }
+}
+
+// The plain loops, which a machine without AVX2 runs, give the same samples.
+TEST(OscFingerprint, PlainTableReadsGiveTheSameOutput)
+{
+    synth_osc_block::allow_gathers(false);
+    for (const Pinned& p : kPinned)
+        for (int s = 0; s < kSceneCount; ++s)
+            EXPECT_EQ(fingerprint(render_scene(p.type, p.first_byte, (Scene) s)), p.hashes[s])
+                << p.name << " scene " << kSceneNames[s];
+    synth_osc_block::allow_gathers(true);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// Block-wise pieces of the heavy oscillators' renders. Each keeps the exact
+// per-sample arithmetic of the loop it replaces (same operations, same
+// order), so the samples stay bit-identical; they only regroup the work so
+// that serial recursions run side by side and the rest vectorises.
+#include "engine/block_ops.h"
+#include "engine/dsp_contract.h"
+
+namespace synth_osc_block
+{
+constexpr int N = SYNTH_BLOCK_SIZE;
+
+// True when the smoother y = (y - target) * c + target would stay where it
+// is: then every step of the block leaves it there.
+inline bool smoother_holds(float y, float target, float c)
+{
+    return (y - target) * c + target == y;
+}
+
+// One smoother over a block: out[n] gets the value after step n, *state the
+// last. A smoother that holds writes its value 48 times.
+inline void smooth(float* state, float target, float c, float* __restrict out)
+{
+    float y = *state;
+    if (smoother_holds(y, target, c))
+    {
+        for (int n = 0; n < N; ++n)
+            out[n] = y;
+        return;
+    }
+    for (int n = 0; n < N; ++n)
+    {
+        y = (y - target) * c + target;
+        out[n] = y;
+    }
+    *state = y;
+}
+// Test seam: false makes the table reads take the plain loops that a machine
+// without AVX2 runs (the same samples); true (the default) lets them gather.
+void allow_gathers(bool allowed);
+
+// x[m] = sine(x[m]) * a[m] for m < count, x a phase 0..1 read from the
+// shared sine table exactly as synth_dsp_sine_at reads it. x and a do not
+// overlap.
+void sine_products(float* __restrict x, const float* __restrict a, int count);
+
+// Sixteen sines side by side. Each step n of a block, per lane:
+//   s = phase + increment; phase = s > 1 ? s - 1 : s;
+//   amplitude = (amplitude - target) * c + target;
+//   out[lane][n] = sine(phase) * amplitude.
+// Unused lanes: increment, amplitude and target 0.
+constexpr int kBankLanes = 16;
+struct sine_bank_t
+{
+    float phase[kBankLanes], increment[kBankLanes], amplitude[kBankLanes], target[kBankLanes];
+};
+void sine_bank(sine_bank_t* __restrict bank, float c, float (*__restrict out)[N]);
+} // namespace synth_osc_block
