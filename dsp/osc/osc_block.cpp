@@ -1,6 +1,7 @@
 #include "dsp/osc/osc_block.h"
 
 #include "base/tables.h"
+#include "engine/oversampling.h"
 
 #include <atomic>
 #include <cstring>
@@ -152,6 +153,42 @@ const bool has_avx2 = __builtin_cpu_supports("avx2");
 #endif
 std::atomic<bool> gathers_allowed{true};
 } // namespace
+
+SYNTH_VECTOR_CLONES void decimate_2x(synth_dsp_decimator_t* st, const float* __restrict input,
+                                     float* __restrict output)
+{
+    constexpr int H = 48; // taps, and cells of the ring
+    const uint32_t pos0 = st->position % 48u;
+    // s[i]: the 47 samples before the block (oldest first), then the 96 new
+    // ones. The ring keeps each sample at the cell below the one before it.
+    float s[H - 1 + 2 * N];
+    for (int i = 0; i < H - 1; ++i)
+        s[i] = st->history[(pos0 + (uint32_t) (H - 1 - i)) % 48u];
+    for (int i = 0; i < 2 * N; ++i)
+        s[H - 1 + i] = input[i];
+    // Output n sums h[k] times the k-th newest sample, k from 0 up, as the
+    // per-output loop does; here each k is one step of 48 running sums.
+    float acc[N];
+    for (int n = 0; n < N; ++n)
+        acc[n] = 0.0f;
+    const float* h = synth_dsp_decimate_2x_taps;
+    for (int k = 0; k < H; ++k)
+    {
+        const float* x = s + H - 1 + 1 - k; // newest sample of output n: x[2n]
+        for (int n = 0; n < N; ++n)
+            acc[n] += h[k] * x[2 * n];
+    }
+    for (int n = 0; n < N; ++n)
+        output[n] = acc[n];
+    // The ring as 96 single writes leave it: the last 48 samples, each twice.
+    for (int w = N; w < 2 * N; ++w)
+    {
+        const uint32_t cell = (pos0 + 48u * 2u - (uint32_t) w) % 48u;
+        st->history[cell] = input[w];
+        st->history[cell + 48] = input[w];
+    }
+    st->position = pos0; // 96 steps down come back to the same cell
+}
 
 void allow_gathers(bool allowed)
 {

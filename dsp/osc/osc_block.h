@@ -5,6 +5,7 @@
 // that serial recursions run side by side and the rest vectorises.
 #include "engine/block_ops.h"
 #include "engine/dsp_contract.h"
+#include "engine/oversampling.h"
 
 namespace synth_osc_block
 {
@@ -35,6 +36,10 @@ inline void smooth(float* state, float target, float c, float* __restrict out)
     }
     *state = y;
 }
+// The 2x decimator of engine/oversampling.h over one block, with the same
+// samples and the same state afterwards; the 48 output sums run side by side.
+void decimate_2x(synth_dsp_decimator_t* st, const float* __restrict input, float* __restrict output);
+
 // Test seam: false makes the table reads take the plain loops that a machine
 // without AVX2 runs (the same samples); true (the default) lets them gather.
 void allow_gathers(bool allowed);
