@@ -11,6 +11,10 @@
 #define SYNTH_OSC_BLOCK_GATHER 1
 #endif
 
+// The eight-float values of osc_block.h live inside inlined block loops and
+// never cross a call, so the note about their ABI without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace synth_osc_block
 {
 namespace
@@ -27,8 +31,6 @@ void sine_products_plain(float* __restrict x, const float* __restrict a, int cou
         x[m] = (table[i] + (table[i + 1] - table[i]) * (v - (float) i)) * a[m];
     }
 }
-
-typedef float v8f __attribute__((vector_size(32)));
 
 // Phases and amplitudes of the bank step side by side, then the reads.
 template <bool Gliding>
@@ -161,32 +163,50 @@ SYNTH_VECTOR_CLONES void decimate_2x(synth_dsp_decimator_t* st, const float* __r
     const uint32_t pos0 = st->position % 48u;
     // s[i]: the 47 samples before the block (oldest first), then the 96 new
     // ones. The ring keeps each sample at the cell below the one before it.
+    // The copy of each cell 48 further on lets cells pos0 + 1.. be read
+    // without wrapping.
     float s[H - 1 + 2 * N];
+    const float* older = st->history + pos0 + 1; // newest first
     for (int i = 0; i < H - 1; ++i)
-        s[i] = st->history[(pos0 + (uint32_t) (H - 1 - i)) % 48u];
+        s[i] = older[H - 2 - i];
     for (int i = 0; i < 2 * N; ++i)
         s[H - 1 + i] = input[i];
     // Output n sums h[k] times the k-th newest sample, k from 0 up, as the
-    // per-output loop does; here each k is one step of 48 running sums.
-    float acc[N];
-    for (int n = 0; n < N; ++n)
-        acc[n] = 0.0f;
+    // per-output loop does; here each k is one step of 48 running sums. The
+    // newest sample of output n is s[48 + 2n]: split into even and odd
+    // cells, each step reads one run of consecutive values.
+    constexpr int S = (H - 1 + 2 * N + 1) / 2;
+    float even[S], odd[S];
+    for (int i = 0; i < S; ++i)
+        even[i] = s[2 * i];
+    for (int i = 0; i + 1 < S; ++i)
+        odd[i] = s[2 * i + 1];
+    odd[S - 1] = 0.0f; // past the last sample, never read
+    constexpr int V = N / 8;
+    v8f acc[V];
+    for (int v = 0; v < V; ++v)
+        acc[v] = splat8(0.0f);
     const float* h = synth_dsp_decimate_2x_taps;
-    for (int k = 0; k < H; ++k)
+    for (int j = 0; j < H / 2; ++j)
     {
-        const float* x = s + H - 1 + 1 - k; // newest sample of output n: x[2n]
-        for (int n = 0; n < N; ++n)
-            acc[n] += h[k] * x[2 * n];
+        // k = 2j reads s[48 - 2j + 2n], k = 2j + 1 reads s[47 - 2j + 2n].
+        const v8f he = splat8(h[2 * j]), ho = splat8(h[2 * j + 1]);
+        for (int v = 0; v < V; ++v)
+            acc[v] += he * load8(even + H / 2 - j + 8 * v);
+        for (int v = 0; v < V; ++v)
+            acc[v] += ho * load8(odd + H / 2 - 1 - j + 8 * v);
     }
-    for (int n = 0; n < N; ++n)
-        output[n] = acc[n];
+    for (int v = 0; v < V; ++v)
+        store8(output + 8 * v, acc[v]);
     // The ring as 96 single writes leave it: the last 48 samples, each twice.
-    for (int w = N; w < 2 * N; ++w)
-    {
-        const uint32_t cell = (pos0 + 48u * 2u - (uint32_t) w) % 48u;
-        st->history[cell] = input[w];
-        st->history[cell + 48] = input[w];
-    }
+    // Sample N + m sits at cell pos0 - m, wrapping below 0 to 47.
+    const int p = (int) pos0;
+    for (int m = 0; m <= p; ++m)
+        st->history[p - m] = input[N + m];
+    for (int m = p + 1; m < N; ++m)
+        st->history[p + H - m] = input[N + m];
+    for (int c = 0; c < H; ++c)
+        st->history[H + c] = st->history[c];
     st->position = pos0; // 96 steps down come back to the same cell
 }
 

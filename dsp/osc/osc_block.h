@@ -11,6 +11,43 @@ namespace synth_osc_block
 {
 constexpr int N = SYNTH_BLOCK_SIZE;
 
+// Eight floats as one value. Block loops whose branches the compiler will
+// not turn into selects (comparisons may trap, so it keeps the branches)
+// are written with these, the selects spelt out: same operations per lane.
+typedef float v8f __attribute__((vector_size(32)));
+
+// These helpers are always inlined into their loops, so no v8f ever crosses
+// a call: the ABI note about passing them without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+inline v8f load8(const float* p)
+{
+    v8f v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store8(float* p, v8f v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+inline v8f splat8(float x)
+{
+    return v8f{x, x, x, x, x, x, x, x};
+}
+
+// synth_dsp_soft_clip of eight values.
+inline v8f soft_clip8(v8f x)
+{
+    const v8f x2 = x * x;
+    const v8f inside = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    const v8f low = x < -3.0f ? splat8(-1.0f) : inside;
+    return x > 3.0f ? splat8(1.0f) : low;
+}
+#pragma GCC diagnostic pop
+
 // True when the smoother y = (y - target) * c + target would stay where it
 // is: then every step of the block leaves it there.
 inline bool smoother_holds(float y, float target, float c)
@@ -18,23 +55,25 @@ inline bool smoother_holds(float y, float target, float c)
     return (y - target) * c + target == y;
 }
 
-// One smoother over a block: out[n] gets the value after step n, *state the
-// last. A smoother that holds writes its value 48 times.
-inline void smooth(float* state, float target, float c, float* __restrict out)
+// One smoother over `count` steps (a block by default): out[n] gets the
+// value after step n, *state the last. A smoother that holds writes its
+// value `count` times. Returns true when it held.
+inline bool smooth(float* state, float target, float c, float* __restrict out, int count = N)
 {
     float y = *state;
     if (smoother_holds(y, target, c))
     {
-        for (int n = 0; n < N; ++n)
+        for (int n = 0; n < count; ++n)
             out[n] = y;
-        return;
+        return true;
     }
-    for (int n = 0; n < N; ++n)
+    for (int n = 0; n < count; ++n)
     {
         y = (y - target) * c + target;
         out[n] = y;
     }
     *state = y;
+    return false;
 }
 // The 2x decimator of engine/oversampling.h over one block, with the same
 // samples and the same state afterwards; the 48 output sums run side by side.

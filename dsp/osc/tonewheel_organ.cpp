@@ -10,6 +10,10 @@
 #include <array>
 #include <cstring>
 
+// The eight-float values of osc_block.h live inside inlined block loops and
+// never cross a call, so the note about their ABI without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 const uint8_t synth_dsp_organ_registrations[SYNTH_ORGAN_REGISTRATIONS + 1][SYNTH_ORGAN_DRAWBARS] = {
     {8, 8, 8, 0, 0, 0, 0, 0, 0}, {8, 8, 8, 0, 0, 0, 0, 0, 4}, {8, 8, 8, 0, 0, 0, 0, 0, 8}, {8, 8, 8, 0, 0, 0, 8, 0, 8},
     {8, 0, 8, 0, 8, 0, 8, 0, 8}, {8, 0, 8, 0, 0, 0, 0, 0, 8}, {8, 0, 8, 8, 0, 0, 0, 0, 8}, {8, 0, 8, 8, 0, 8, 0, 0, 8},
@@ -123,8 +127,9 @@ void render_lanes(lanes_t* L, float* __restrict y)
 SYNTH_VECTOR_CLONES void drive_stage(const float* __restrict y, const float* __restrict din,
                                      const float* __restrict dout, float* __restrict out)
 {
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        out[n] = dout[n] * synth_dsp_soft_clip(din[n] * y[n]);
+    using namespace synth_osc_block;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; n += 8)
+        store8(out + n, load8(dout + n) * soft_clip8(load8(din + n) * load8(y + n)));
 }
 } // namespace
 
