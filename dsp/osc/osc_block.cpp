@@ -162,25 +162,25 @@ SYNTH_VECTOR_CLONES void decimate_2x(synth_dsp_decimator_t* st, const float* __r
     constexpr int H = 48; // taps, and cells of the ring
     const uint32_t pos0 = st->position % 48u;
     // s[i]: the 47 samples before the block (oldest first), then the 96 new
-    // ones. The ring keeps each sample at the cell below the one before it.
-    // The copy of each cell 48 further on lets cells pos0 + 1.. be read
-    // without wrapping.
-    float s[H - 1 + 2 * N];
-    const float* older = st->history + pos0 + 1; // newest first
-    for (int i = 0; i < H - 1; ++i)
-        s[i] = older[H - 2 - i];
-    for (int i = 0; i < 2 * N; ++i)
-        s[H - 1 + i] = input[i];
+    // ones. The ring keeps each sample at the cell below the one before it,
+    // and the copy of each cell 48 further on lets cells pos0 + 1.. be read
+    // without wrapping: older[m] is the (m + 1)-th newest, s[46 - m].
+    const float* older = st->history + pos0 + 1;
     // Output n sums h[k] times the k-th newest sample, k from 0 up, as the
     // per-output loop does; here each k is one step of 48 running sums. The
     // newest sample of output n is s[48 + 2n]: split into even and odd
-    // cells, each step reads one run of consecutive values.
+    // cells (even[m] = s[2m], odd[m] = s[2m + 1]), each step reads one run
+    // of consecutive values.
     constexpr int S = (H - 1 + 2 * N + 1) / 2;
     float even[S], odd[S];
-    for (int i = 0; i < S; ++i)
-        even[i] = s[2 * i];
-    for (int i = 0; i + 1 < S; ++i)
-        odd[i] = s[2 * i + 1];
+    for (int m = 0; m < H / 2; ++m)
+        even[m] = older[H - 2 - 2 * m];
+    for (int m = H / 2; m < S; ++m)
+        even[m] = input[2 * m - (H - 1)];
+    for (int m = 0; m < H / 2 - 1; ++m)
+        odd[m] = older[H - 3 - 2 * m];
+    for (int m = H / 2 - 1; m < S - 1; ++m)
+        odd[m] = input[2 * m - (H - 2)];
     odd[S - 1] = 0.0f; // past the last sample, never read
     constexpr int V = N / 8;
     v8f acc[V];
