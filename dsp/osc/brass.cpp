@@ -67,6 +67,72 @@ float at_least_4(float x)
 {
     return x > 4.0f ? x : 4.0f;
 }
+
+// synth_dsp_ring_read on a bore ring, with the taps of a guessed cell (the
+// one after the last read) fetched and combined ahead: when the read lands
+// there, only the fraction waits for the length, which comes late in each
+// sample's feedback. Same arithmetic either way.
+struct bore_tap_t
+{
+    static constexpr uint32_t mask = SYNTH_BRASS_RING - 1;
+    uint32_t guess = 0;
+    float guess_f = 0.0f, x0 = 0.0f, c = 0.0f, w = 0.0f, a = 0.0f;
+
+    // The cell a read of length `len` would start from (any value of len
+    // gives some cell: this is only a guess).
+    static uint32_t guess_cell(uint32_t write, float len)
+    {
+        const float pos = (float) write - len;
+        const float q = pos < 0.0f ? pos + (float) SYNTH_BRASS_RING : pos;
+        return q >= 0.0f && q < (float) SYNTH_BRASS_RING ? (uint32_t) q : 0u;
+    }
+
+    void prepare(const float* ring, uint32_t i)
+    {
+        guess = i;
+        guess_f = (float) i;
+        combine(ring, i, &x0, &c, &w, &a);
+    }
+
+    static void combine(const float* ring, uint32_t i, float* x0, float* c, float* w, float* a)
+    {
+        const float xm = ring[(i - 1) & mask], v0 = ring[i & mask], x1 = ring[(i + 1) & mask],
+                    x2 = ring[(i + 2) & mask];
+        const float cc = (x1 - xm) * 0.5f;
+        const float v = v0 - x1;
+        const float ww = cc + v;
+        *a = ww + v + (x2 - v0) * 0.5f;
+        *x0 = v0;
+        *c = cc;
+        *w = ww;
+    }
+
+    // The value `len` samples before `write`; *last gets the cell read.
+    float read(const float* ring, uint32_t write, float len, uint32_t* last) const
+    {
+        if (!(len < (float) SYNTH_BRASS_RING))
+        {
+            *last = guess;
+            return 0.0f;
+        }
+        float pos = (float) write - len;
+        if (pos < 0.0f)
+            pos += (float) SYNTH_BRASS_RING;
+        if (!(pos >= 0.0f))
+            pos = 0.0f;
+        const uint32_t i = (uint32_t) pos;
+        *last = i;
+        if (i == guess)
+        {
+            const float fr = pos - guess_f;
+            return ((a * fr - (w + a)) * fr + c) * fr + x0;
+        }
+        float ox0, oc, ow, oa;
+        combine(ring, i, &ox0, &oc, &ow, &oa);
+        const float fr = pos - (float) i;
+        return ((oa * fr - (ow + oa)) * fr + oc) * fr + ox0;
+    }
+};
 } // namespace
 
 void synth_dsp_osc_brass::init(void* scratch)
@@ -278,8 +344,14 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     float fade = fade_position;
     bool is_fading = fading;
     const float p16 = par[16];
+    bore_tap_t tap1, tap2;
+    // The cells guessed from the last two lengths, carried on in a line.
+    float l1a = 0.0f, l1b = 0.0f, l2a = 0.0f, l2b = 0.0f; // the last two of each
+    uint32_t last1 = 0, last2 = 0;
     for (int n = 0; n < N; ++n)
     {
+        tap1.prepare(r1, bore_tap_t::guess_cell(wi, 2.0f * l1a - l1b));
+        tap2.prepare(r2, bore_tap_t::guess_cell(wi, 2.0f * l2a - l2b));
         const float x = b1;
         const float y = x - ca[n] * ap_state;
         const float ap = ap_state + ca[n] * y;
@@ -315,25 +387,36 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
         d2p = lm;
         const float f = d2 + 1.0f > 0.001f ? d2 + 1.0f : 0.001f;
 
-        const float current1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r1, wi, at_least_4(len[n] * f * sh1[n]));
-        const float current2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r2, wi, at_least_4(len[n] * f * sh2[n]));
-        float g_new = 1.0f, g_old = 0.0f, previous1 = 0.0f, previous2 = 0.0f;
+        const float length1 = at_least_4(len[n] * f * sh1[n]), length2 = at_least_4(len[n] * f * sh2[n]);
+        const float current1 = tap1.read(r1, wi, length1, &last1);
+        const float current2 = tap2.read(r2, wi, length2, &last2);
+        l1b = l1a;
+        l1a = length1;
+        l2b = l2a;
+        l2a = length2;
         if (is_fading)
         {
-            previous1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r1, wi, at_least_4(f * old_len * sh1[n]));
-            previous2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r2, wi, at_least_4(f * old_len * sh2[n]));
+            const float previous1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r1, wi, at_least_4(f * old_len * sh1[n]));
+            const float previous2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r2, wi, at_least_4(f * old_len * sh2[n]));
             const float xf = fade, yf = 1.0f - fade;
-            g_new = xf + (xf * xf - xf) * 0.25f;
-            g_old = yf + (yf * yf - yf) * 0.25f;
+            const float g_new = xf + (xf * xf - xf) * 0.25f;
+            const float g_old = yf + (yf * yf - yf) * 0.25f;
             fade += fade_step;
             if (fade >= 1.0f)
                 is_fading = false;
+            b1 = current1 * g_new + previous1 * g_old;
+            b2 = current2 * g_new + previous2 * g_old;
+        }
+        else
+        {
+            // current * 1 + 0 * 0: the product is the value itself, the
+            // added zero turns a -0 into +0.
+            b1 = current1 + 0.0f;
+            b2 = current2 + 0.0f;
         }
         r1[wi] = into_bore;
         r2[wi] = r;
         wi = (wi + 1) & (SYNTH_BRASS_RING - 1);
-        b1 = current1 * g_new + previous1 * g_old;
-        b2 = current2 * g_new + previous2 * g_old;
 
         out[n] = (om[n] * pr + diff) * 0.5f;
     }
