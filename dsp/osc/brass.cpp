@@ -239,24 +239,29 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     smooth(&breath, breath_target, SYNTH_DSP_SMOOTH_DETECTOR, br);
     smooth(&sub_depth, sub_target, smooth2, sd);
     {
-        // Breath noise: the draws of the block at once (the same values).
-        float rnd[N], nz[N];
-        synth_random_fill_bipolar(rnd, N);
-        float n1 = noise1, n2 = noise2;
-        for (int n = 0; n < N; ++n)
-        {
-            n1 += (rnd[n] - n1) * c6;
-            n2 += (n1 - n2) * c7;
-            nz[n] = n1 - n2;
-        }
-        noise1 = n1;
-        noise2 = n2;
-        // The noise reaches the pressure through par[4] * breath * nz; with
-        // par[4] at 0 that adds a zero to a breath that is never -0, so the
-        // shaped noise is not needed.
+        // Breath noise. It reaches the pressure only through
+        // par[4] * breath * nz, and par[4] is 0 (the preset holds 0 there
+        // and no route reaches it): that term adds a zero to a breath that is
+        // never -0, so neither the noise nor its filters can be heard. The
+        // block's draws are still taken, so the shared stream moves on as
+        // before.
+        float nz[N];
         if (par[4] != 0.0f)
+        {
+            float rnd[N];
+            synth_random_fill_bipolar(rnd, N);
+            float n1 = noise1, n2 = noise2;
             for (int n = 0; n < N; ++n)
-                nz[n] = signed_curve(nz[n], par[5]);
+            {
+                n1 += (rnd[n] - n1) * c6;
+                n2 += (n1 - n2) * c7;
+                nz[n] = signed_curve(n1 - n2, par[5]);
+            }
+            noise1 = n1;
+            noise2 = n2;
+        }
+        else
+            synth_random_skip(N);
         float ps = phase_sub, pm = phase_main;
         for (int n = 0; n < N; ++n)
         {
@@ -274,17 +279,21 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
         phase_main = pm;
     }
 
-    // Reflection all-pass coefficient.
+    // Reflection all-pass coefficient; one division when the cutoff holds.
     float ca[N];
     {
         float ac = allpass_cutoff;
-        for (int n = 0; n < N; ++n)
+        const bool holds =
+            synth_dsp_clamp(synth_dsp_smooth(ac, allpass_target, smooth2), 1.0f / 2400.0f, 1.0f / 3.0f) == ac;
+        for (int n = 0; n < (holds ? 1 : N); ++n)
         {
             ac = synth_dsp_clamp(synth_dsp_smooth(ac, allpass_target, smooth2), 1.0f / 2400.0f, 1.0f / 3.0f);
             const float w = ac * pi;
             const float t = ((0.2033f * w * w + 0.31755f) * w * w + 1.0f) * w;
             ca[n] = (t - 1.0f) / (t + 1.0f);
         }
+        for (int n = holds ? 1 : N; n < N; ++n)
+            ca[n] = ca[0];
         allpass_cutoff = ac;
     }
 
@@ -333,6 +342,26 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     smooth(&share1, 1.0f - par[27], smooth2, sh1);
     smooth(&share2, par[27], smooth2, sh2);
     smooth(&output_mix, mix_target, smooth2, om);
+
+    // Release and output gain, and the low-passed share of the output,
+    // which runs inside the feedback loop below, where it costs no time.
+    const float release_blocks = synth_dsp_fast_pow2(13.0f * par[40]) + 1.0f;
+    float release = 0.0f;
+    if (effective == 0.0f)
+    {
+        const float ratio = (float) release_count / release_blocks;
+        release = (ratio < 1.0f ? ratio : 1.0f) * 4.0f;
+        if (release_count < UINT32_MAX)
+            ++release_count;
+    }
+    else
+        release_count = 0;
+    const float gain_target =
+        target_length <= (float) SYNTH_BRASS_RING && count >= ATTACK_BLOCKS ? (4.0f - release) * par[0] : 0.0f;
+    float fs[N], gn[N];
+    smooth(&filtered_share, par[3], smooth1, fs);
+    smooth(&gain, gain_target, smooth1, gn);
+    synth_dsp_brass_lowpass_t lp = lowpass;
 
     float* out = context->out;
     float* const r1 = ring1;
@@ -418,8 +447,12 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
         r2[wi] = r;
         wi = (wi + 1) & (SYNTH_BRASS_RING - 1);
 
-        out[n] = (om[n] * pr + diff) * 0.5f;
+        const float xin = (om[n] * pr + diff) * 0.5f;
+        const float y_lp = lp.process(xin);
+        const float o = xin + (y_lp - xin) * fs[n];
+        out[n] = o * gn[n];
     }
+    lowpass = lp;
     write_index = wi;
     bore1 = b1;
     bore2 = b2;
@@ -434,28 +467,4 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     dc2_previous = d2p;
     fade_position = fade;
     fading = is_fading;
-
-    // Low-passed share of the output, release and output gain.
-    const float release_blocks = synth_dsp_fast_pow2(13.0f * par[40]) + 1.0f;
-    float release = 0.0f;
-    if (effective == 0.0f)
-    {
-        const float ratio = (float) release_count / release_blocks;
-        release = (ratio < 1.0f ? ratio : 1.0f) * 4.0f;
-        if (release_count < UINT32_MAX)
-            ++release_count;
-    }
-    else
-        release_count = 0;
-    const float gain_target =
-        target_length <= (float) SYNTH_BRASS_RING && count >= ATTACK_BLOCKS ? (4.0f - release) * par[0] : 0.0f;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        const float xin = out[n];
-        const float y = lowpass.process(xin);
-        filtered_share = synth_dsp_smooth(filtered_share, par[3], smooth1);
-        const float o = xin + (y - xin) * filtered_share;
-        gain = synth_dsp_smooth(gain, gain_target, smooth1);
-        out[n] = o * gain;
-    }
 }
