@@ -18,7 +18,7 @@ inline uint32_t saturating_increment(uint32_t n)
 }
 
 // x - x^3 / 3 inside -1..1, held at +-2/3 beyond, eight at a time.
-inline synth_osc_block::v8f reed_clip8(synth_osc_block::v8f x)
+SYNTH_V8_INLINE synth_osc_block::v8f reed_clip8(synth_osc_block::v8f x)
 {
     using synth_osc_block::splat8;
     const synth_osc_block::v8f inside = x - x * x * x * (1.0f / 3.0f);

@@ -16,30 +16,32 @@ constexpr int N = SYNTH_BLOCK_SIZE;
 // are written with these, the selects spelt out: same operations per lane.
 typedef float v8f __attribute__((vector_size(32)));
 
-// These helpers are always inlined into their loops, so no v8f ever crosses
-// a call: the ABI note about passing them without AVX does not apply.
+// The helpers are forced inline (also unoptimised), so no v8f ever crosses
+// a call between an AVX2 copy and a baseline one, whose ways of passing it
+// differ: the compiler's note about that ABI does not apply.
+#define SYNTH_V8_INLINE inline __attribute__((always_inline))
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-inline v8f load8(const float* p)
+SYNTH_V8_INLINE v8f load8(const float* p)
 {
     v8f v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void store8(float* p, v8f v)
+SYNTH_V8_INLINE void store8(float* p, v8f v)
 {
     __builtin_memcpy(p, &v, sizeof v);
 }
 
-inline v8f splat8(float x)
+SYNTH_V8_INLINE v8f splat8(float x)
 {
     return v8f{x, x, x, x, x, x, x, x};
 }
 
 // synth_dsp_soft_clip of eight values.
-inline v8f soft_clip8(v8f x)
+SYNTH_V8_INLINE v8f soft_clip8(v8f x)
 {
     const v8f x2 = x * x;
     const v8f inside = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
@@ -75,6 +77,7 @@ inline bool smooth(float* state, float target, float c, float* __restrict out, i
     *state = y;
     return false;
 }
+
 // The 2x decimator of engine/oversampling.h over one block, with the same
 // samples and the same state afterwards; the 48 output sums run side by side.
 void decimate_2x(synth_dsp_decimator_t* st, const float* __restrict input, float* __restrict output);
