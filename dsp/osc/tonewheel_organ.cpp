@@ -8,7 +8,6 @@
 #include "dsp/osc/osc_block.h"
 
 #include <array>
-#include <cstring>
 
 // The eight-float values of osc_block.h live inside inlined block loops and
 // never cross a call, so the note about their ABI without AVX does not apply.
@@ -96,7 +95,6 @@ constexpr auto key_map = make_key_map();
 constexpr float complex_gain = 1.2732395f, third_gain = 0.42441317f, fifth_gain = 0.2546479f;
 constexpr float wheel_smooth = 0.97161883f;
 constexpr float click_decay = 0.75850946f;
-
 
 // The thirteen sines of a block as lanes of a sine bank; then each sample
 // sums its lanes in the order of the per-sample loop this replaces:
@@ -247,7 +245,8 @@ void synth_dsp_osc_tonewheel_organ::render(synth_dsp_osc_context_t* context)
     synth_dsp_drive_gain_lookup(t, &cin, &cout);
 
     // The thirteen sines (nine positions, then the third and fifth harmonic
-    // of each complex slot) as lanes.
+    // of each complex slot) as lanes. Positions beyond the key's list glide
+    // to silence.
     lanes_t L{};
     for (int j = 0; j < SYNTH_ORGAN_DRAWBARS; ++j)
     {
