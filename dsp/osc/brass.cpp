@@ -5,6 +5,7 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/osc/model_helpers.h"
+#include "dsp/osc/osc_block.h"
 
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,72 @@ float at_least_4(float x)
 {
     return x > 4.0f ? x : 4.0f;
 }
+
+// synth_dsp_ring_read on a bore ring, with the taps of a guessed cell (the
+// one after the last read) fetched and combined ahead: when the read lands
+// there, only the fraction waits for the length, which comes late in each
+// sample's feedback. Same arithmetic either way.
+struct bore_tap_t
+{
+    static constexpr uint32_t mask = SYNTH_BRASS_RING - 1;
+    uint32_t guess = 0;
+    float guess_f = 0.0f, x0 = 0.0f, c = 0.0f, w = 0.0f, a = 0.0f;
+
+    // The cell a read of length `len` would start from (any value of len
+    // gives some cell: this is only a guess).
+    static uint32_t guess_cell(uint32_t write, float len)
+    {
+        const float pos = (float) write - len;
+        const float q = pos < 0.0f ? pos + (float) SYNTH_BRASS_RING : pos;
+        return q >= 0.0f && q < (float) SYNTH_BRASS_RING ? (uint32_t) q : 0u;
+    }
+
+    void prepare(const float* ring, uint32_t i)
+    {
+        guess = i;
+        guess_f = (float) i;
+        combine(ring, i, &x0, &c, &w, &a);
+    }
+
+    static void combine(const float* ring, uint32_t i, float* x0, float* c, float* w, float* a)
+    {
+        const float xm = ring[(i - 1) & mask], v0 = ring[i & mask], x1 = ring[(i + 1) & mask],
+                    x2 = ring[(i + 2) & mask];
+        const float cc = (x1 - xm) * 0.5f;
+        const float v = v0 - x1;
+        const float ww = cc + v;
+        *a = ww + v + (x2 - v0) * 0.5f;
+        *x0 = v0;
+        *c = cc;
+        *w = ww;
+    }
+
+    // The value `len` samples before `write`; *last gets the cell read.
+    float read(const float* ring, uint32_t write, float len, uint32_t* last) const
+    {
+        if (!(len < (float) SYNTH_BRASS_RING))
+        {
+            *last = guess;
+            return 0.0f;
+        }
+        float pos = (float) write - len;
+        if (pos < 0.0f)
+            pos += (float) SYNTH_BRASS_RING;
+        if (!(pos >= 0.0f))
+            pos = 0.0f;
+        const uint32_t i = (uint32_t) pos;
+        *last = i;
+        if (i == guess)
+        {
+            const float fr = pos - guess_f;
+            return ((a * fr - (w + a)) * fr + c) * fr + x0;
+        }
+        float ox0, oc, ow, oa;
+        combine(ring, i, &ox0, &oc, &ow, &oa);
+        const float fr = pos - (float) i;
+        return ((oa * fr - (ow + oa)) * fr + oc) * fr + ox0;
+    }
+};
 } // namespace
 
 void synth_dsp_osc_brass::init(void* scratch)
@@ -163,102 +230,121 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     const float junction_target = 2.0f * par[29] - 1.0f;
     const float mix_target = 2.0f * par[30] - 1.0f;
 
-    float* out = context->out;
-    uint32_t wi = write_index;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    // Everything outside the lip-bore feedback is worked out for the whole
+    // block first (each with the per-sample arithmetic of before), so that
+    // the serial loop carries only the feedback.
+    using synth_osc_block::smooth;
+    constexpr int N = SYNTH_BLOCK_SIZE;
+    float br[N], sd[N], pressure[N];
+    smooth(&breath, breath_target, SYNTH_DSP_SMOOTH_DETECTOR, br);
+    smooth(&sub_depth, sub_target, smooth2, sd);
     {
-        breath = synth_dsp_smooth(breath, breath_target, SYNTH_DSP_SMOOTH_DETECTOR);
-
-        const float rnd = synth_random_bipolar();
-        noise1 += (rnd - noise1) * c6;
-        noise2 += (noise1 - noise2) * c7;
-        const float nz = signed_curve(noise1 - noise2, par[5]);
-
-        sub_depth = synth_dsp_smooth(sub_depth, sub_target, smooth2);
-
-        phase_sub += sub_inc;
-        if (phase_sub > 1.0f)
-            phase_sub -= 1.0f;
-        phase_main += inc;
-        if (phase_main > 1.0f)
-            phase_main -= 1.0f;
-        const float sa = synth_dsp_sine_at(phase_sub), sb = synth_dsp_sine_at(phase_main);
-
-        // Reflection all-pass on the first bore output.
-        allpass_cutoff = synth_dsp_clamp(synth_dsp_smooth(allpass_cutoff, allpass_target, smooth2), 1.0f / 2400.0f, 1.0f / 3.0f);
-        const float w = allpass_cutoff * pi;
-        const float t = ((0.2033f * w * w + 0.31755f) * w * w + 1.0f) * w;
-        const float ca = (t - 1.0f) / (t + 1.0f);
-        const float x = bore1;
-        const float y = x - ca * allpass_state;
-        const float ap = allpass_state + ca * y;
-        allpass_state = y;
-        const float m = x + par[16] * ((x + ap) * 0.5f - x);
-
-        dc1 = dc1 * 0.99540627f + (m - dc1_previous);
-        dc1_previous = m;
-        const float r = dc1 * reflection_gain;
-
-        const float pressure =
-            (1.0f + par[10] * sb) * (1.0f + sub_depth * sa) * (breath + par[4] * breath * nz) + pressure_offset;
-        const float diff = pressure - (bore2 * return_gain + r);
-
-        float u = 0.0f;
-        if (breath > 0.0f)
+        // Breath noise. It reaches the pressure only through
+        // par[4] * breath * nz, and par[4] is 0 (the preset holds 0 there
+        // and no route reaches it): that term adds a zero to a breath that is
+        // never -0, so neither the noise nor its filters can be heard. The
+        // block's draws are still taken, so the shared stream moves on as
+        // before.
+        float nz[N];
+        if (par[4] != 0.0f)
         {
-            direct_gain = synth_dsp_smooth(direct_gain, direct_target, smooth2);
-            lip_gain = synth_dsp_smooth(lip_gain, lip_target, smooth2);
-            const float q = synth_dsp_clamp(diff * lip_sensitivity + lip_offset, -1.0f, 1.0f);
-            u = (synth_dsp_soft_clip(2.0f * q + 0.5f) + q) * 0.5f * diff * lip_gain + pressure * direct_gain;
+            float rnd[N];
+            synth_random_fill_bipolar(rnd, N);
+            float n1 = noise1, n2 = noise2;
+            for (int n = 0; n < N; ++n)
+            {
+                n1 += (rnd[n] - n1) * c6;
+                n2 += (n1 - n2) * c7;
+                nz[n] = signed_curve(n1 - n2, par[5]);
+            }
+            noise1 = n1;
+            noise2 = n2;
         }
-
-        const float c = synth_dsp_soft_clip(u * clip_in);
-        lip_lp1 += (c * clip_out - lip_lp1) * c23;
-        lip_lp2 += (lip_lp1 - lip_lp2) * c24;
-
-        junction_k = synth_dsp_smooth(junction_k, junction_target, smooth2);
-        const float k = synth_dsp_clamp(junction_k, -0.999f, 0.999f);
-        const float e = (lip_lp1 - (lip_lp2 + r)) * std::sqrt((1.0f - k) / (1.0f + k));
-        const float g = (e - junction) * k;
-        const float into_bore = std::sqrt((1.0f + k) / (1.0f - k)) * (g + junction);
-        junction = e + g;
-
-        length_depth = synth_dsp_smooth(length_depth, par[25], smooth2);
-        length_lp += (u - length_lp) * c26;
-        const float lm = length_depth * length_lp;
-        dc2 = dc2 * 0.981625f + (lm - dc2_previous);
-        dc2_previous = lm;
-        const float f = dc2 + 1.0f > 0.001f ? dc2 + 1.0f : 0.001f;
-
-        length = synth_dsp_smooth(length, target_length, smooth2);
-        share1 = synth_dsp_smooth(share1, 1.0f - par[27], smooth2);
-        share2 = synth_dsp_smooth(share2, par[27], smooth2);
-        const float current1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring1, wi, at_least_4(length * f * share1));
-        const float current2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring2, wi, at_least_4(length * f * share2));
-        float g_new = 1.0f, g_old = 0.0f, previous1 = 0.0f, previous2 = 0.0f;
-        if (fading)
+        else
+            synth_random_skip(N);
+        float ps = phase_sub, pm = phase_main;
+        for (int n = 0; n < N; ++n)
         {
-            previous1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring1, wi, at_least_4(f * old_length * share1));
-            previous2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(ring2, wi, at_least_4(f * old_length * share2));
-            const float xf = fade_position, yf = 1.0f - fade_position;
-            g_new = xf + (xf * xf - xf) * 0.25f;
-            g_old = yf + (yf * yf - yf) * 0.25f;
-            fade_position += fade_step;
-            if (fade_position >= 1.0f)
-                fading = false;
+            ps += sub_inc;
+            if (ps > 1.0f)
+                ps -= 1.0f;
+            pm += inc;
+            if (pm > 1.0f)
+                pm -= 1.0f;
+            const float sa = synth_dsp_sine_at(ps), sb = synth_dsp_sine_at(pm);
+            const float noise = par[4] != 0.0f ? br[n] + par[4] * br[n] * nz[n] : br[n];
+            pressure[n] = (1.0f + par[10] * sb) * (1.0f + sd[n] * sa) * noise + pressure_offset;
         }
-        ring1[wi] = into_bore;
-        ring2[wi] = r;
-        wi = (wi + 1) & (SYNTH_BRASS_RING - 1);
-        bore1 = current1 * g_new + previous1 * g_old;
-        bore2 = current2 * g_new + previous2 * g_old;
-
-        output_mix = synth_dsp_smooth(output_mix, mix_target, smooth2);
-        out[n] = (output_mix * pressure + diff) * 0.5f;
+        phase_sub = ps;
+        phase_main = pm;
     }
-    write_index = wi;
 
-    // Low-passed share of the output, release and output gain.
+    // Reflection all-pass coefficient; one division when the cutoff holds.
+    float ca[N];
+    {
+        float ac = allpass_cutoff;
+        const bool holds =
+            synth_dsp_clamp(synth_dsp_smooth(ac, allpass_target, smooth2), 1.0f / 2400.0f, 1.0f / 3.0f) == ac;
+        for (int n = 0; n < (holds ? 1 : N); ++n)
+        {
+            ac = synth_dsp_clamp(synth_dsp_smooth(ac, allpass_target, smooth2), 1.0f / 2400.0f, 1.0f / 3.0f);
+            const float w = ac * pi;
+            const float t = ((0.2033f * w * w + 0.31755f) * w * w + 1.0f) * w;
+            ca[n] = (t - 1.0f) / (t + 1.0f);
+        }
+        for (int n = holds ? 1 : N; n < N; ++n)
+            ca[n] = ca[0];
+        allpass_cutoff = ac;
+    }
+
+    // Lip gains step only while there is breath.
+    float dg[N], lg[N];
+    {
+        float d = direct_gain, l = lip_gain;
+        for (int n = 0; n < N; ++n)
+        {
+            if (br[n] > 0.0f)
+            {
+                d = synth_dsp_smooth(d, direct_target, smooth2);
+                l = synth_dsp_smooth(l, lip_target, smooth2);
+            }
+            dg[n] = d;
+            lg[n] = l;
+        }
+        direct_gain = d;
+        lip_gain = l;
+    }
+
+    // Scattering junction: k and its two impedance ratios.
+    float jk[N], jin[N], jout[N];
+    smooth(&junction_k, junction_target, smooth2, jk);
+    bool junction_holds = true; // the same k all block: one pair of roots
+    for (int n = 1; n < N; ++n)
+        junction_holds = junction_holds && jk[n] == jk[0];
+    for (int n = 0; n < (junction_holds ? 1 : N); ++n)
+    {
+        const float k = synth_dsp_clamp(jk[n], -0.999f, 0.999f);
+        jk[n] = k;
+        jin[n] = std::sqrt((1.0f - k) / (1.0f + k));
+        jout[n] = std::sqrt((1.0f + k) / (1.0f - k));
+    }
+    if (junction_holds)
+        for (int n = 1; n < N; ++n)
+        {
+            jk[n] = jk[0];
+            jin[n] = jin[0];
+            jout[n] = jout[0];
+        }
+
+    float ld[N], len[N], sh1[N], sh2[N], om[N];
+    smooth(&length_depth, par[25], smooth2, ld);
+    smooth(&length, target_length, smooth2, len);
+    smooth(&share1, 1.0f - par[27], smooth2, sh1);
+    smooth(&share2, par[27], smooth2, sh2);
+    smooth(&output_mix, mix_target, smooth2, om);
+
+    // Release and output gain, and the low-passed share of the output,
+    // which runs inside the feedback loop below, where it costs no time.
     const float release_blocks = synth_dsp_fast_pow2(13.0f * par[40]) + 1.0f;
     float release = 0.0f;
     if (effective == 0.0f)
@@ -272,13 +358,113 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
         release_count = 0;
     const float gain_target =
         target_length <= (float) SYNTH_BRASS_RING && count >= ATTACK_BLOCKS ? (4.0f - release) * par[0] : 0.0f;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    float fs[N], gn[N];
+    smooth(&filtered_share, par[3], smooth1, fs);
+    smooth(&gain, gain_target, smooth1, gn);
+    synth_dsp_brass_lowpass_t lp = lowpass;
+
+    float* out = context->out;
+    float* const r1 = ring1;
+    float* const r2 = ring2;
+    uint32_t wi = write_index;
+    float b1 = bore1, b2 = bore2, ap_state = allpass_state, d1 = dc1, d1p = dc1_previous;
+    float lp1 = lip_lp1, lp2 = lip_lp2, jn = junction, llp = length_lp, d2 = dc2, d2p = dc2_previous;
+    const float old_len = old_length;
+    float fade = fade_position;
+    bool is_fading = fading;
+    const float p16 = par[16];
+    bore_tap_t tap1, tap2;
+    // The cells guessed from the last two lengths, carried on in a line.
+    float l1a = 0.0f, l1b = 0.0f, l2a = 0.0f, l2b = 0.0f; // the last two of each
+    uint32_t last1 = 0, last2 = 0;
+    for (int n = 0; n < N; ++n)
     {
-        const float xin = out[n];
-        const float y = lowpass.process(xin);
-        filtered_share = synth_dsp_smooth(filtered_share, par[3], smooth1);
-        const float o = xin + (y - xin) * filtered_share;
-        gain = synth_dsp_smooth(gain, gain_target, smooth1);
-        out[n] = o * gain;
+        tap1.prepare(r1, bore_tap_t::guess_cell(wi, 2.0f * l1a - l1b));
+        tap2.prepare(r2, bore_tap_t::guess_cell(wi, 2.0f * l2a - l2b));
+        const float x = b1;
+        const float y = x - ca[n] * ap_state;
+        const float ap = ap_state + ca[n] * y;
+        ap_state = y;
+        const float m = x + p16 * ((x + ap) * 0.5f - x);
+
+        d1 = d1 * 0.99540627f + (m - d1p);
+        d1p = m;
+        const float r = d1 * reflection_gain;
+
+        const float pr = pressure[n];
+        const float diff = pr - (b2 * return_gain + r);
+
+        float u = 0.0f;
+        if (br[n] > 0.0f)
+        {
+            const float q = synth_dsp_clamp(diff * lip_sensitivity + lip_offset, -1.0f, 1.0f);
+            u = (synth_dsp_soft_clip(2.0f * q + 0.5f) + q) * 0.5f * diff * lg[n] + pr * dg[n];
+        }
+
+        const float c = synth_dsp_soft_clip(u * clip_in);
+        lp1 += (c * clip_out - lp1) * c23;
+        lp2 += (lp1 - lp2) * c24;
+
+        const float e = (lp1 - (lp2 + r)) * jin[n];
+        const float g = (e - jn) * jk[n];
+        const float into_bore = jout[n] * (g + jn);
+        jn = e + g;
+
+        llp += (u - llp) * c26;
+        const float lm = ld[n] * llp;
+        d2 = d2 * 0.981625f + (lm - d2p);
+        d2p = lm;
+        const float f = d2 + 1.0f > 0.001f ? d2 + 1.0f : 0.001f;
+
+        const float length1 = at_least_4(len[n] * f * sh1[n]), length2 = at_least_4(len[n] * f * sh2[n]);
+        const float current1 = tap1.read(r1, wi, length1, &last1);
+        const float current2 = tap2.read(r2, wi, length2, &last2);
+        l1b = l1a;
+        l1a = length1;
+        l2b = l2a;
+        l2a = length2;
+        if (is_fading)
+        {
+            const float previous1 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r1, wi, at_least_4(f * old_len * sh1[n]));
+            const float previous2 = synth_dsp_ring_read<SYNTH_BRASS_RING>(r2, wi, at_least_4(f * old_len * sh2[n]));
+            const float xf = fade, yf = 1.0f - fade;
+            const float g_new = xf + (xf * xf - xf) * 0.25f;
+            const float g_old = yf + (yf * yf - yf) * 0.25f;
+            fade += fade_step;
+            if (fade >= 1.0f)
+                is_fading = false;
+            b1 = current1 * g_new + previous1 * g_old;
+            b2 = current2 * g_new + previous2 * g_old;
+        }
+        else
+        {
+            // current * 1 + 0 * 0: the product is the value itself, the
+            // added zero turns a -0 into +0.
+            b1 = current1 + 0.0f;
+            b2 = current2 + 0.0f;
+        }
+        r1[wi] = into_bore;
+        r2[wi] = r;
+        wi = (wi + 1) & (SYNTH_BRASS_RING - 1);
+
+        const float xin = (om[n] * pr + diff) * 0.5f;
+        const float y_lp = lp.process(xin);
+        const float o = xin + (y_lp - xin) * fs[n];
+        out[n] = o * gn[n];
     }
+    lowpass = lp;
+    write_index = wi;
+    bore1 = b1;
+    bore2 = b2;
+    allpass_state = ap_state;
+    dc1 = d1;
+    dc1_previous = d1p;
+    lip_lp1 = lp1;
+    lip_lp2 = lp2;
+    junction = jn;
+    length_lp = llp;
+    dc2 = d2;
+    dc2_previous = d2p;
+    fade_position = fade;
+    fading = is_fading;
 }

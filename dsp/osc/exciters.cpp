@@ -4,6 +4,7 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/osc/exciter_data.h"
+#include "dsp/osc/osc_block.h"
 
 namespace {
 
@@ -85,19 +86,20 @@ void synth_dsp_osc_strike::render(synth_dsp_osc_context_t* context)
 
     if (trig)
         gain = target;
-    float gn = gain;
+    float gains[SYNTH_BLOCK_SIZE];
+    synth_osc_block::smooth(&gain, target, kGainSmooth, gains);
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        gn = synth_dsp_smooth(gn, target, kGainSmooth);
-        out[n] *= gn;
-    }
-    gain = gn;
+        out[n] *= gains[n];
 
     if (filtered)
     {
         filter.set(index);
+        // A local copy keeps the recursion in registers (out could alias
+        // the members).
+        synth_dsp_exciter_lowpass_t f = filter;
         for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            out[n] = filter.step(out[n]);
+            out[n] = f.step(out[n]);
+        filter = f;
     }
 }
 
@@ -267,6 +269,7 @@ void synth_dsp_osc_bow::render(synth_dsp_osc_context_t* context)
 
     float* out = context->out;
     float w = sign;
+    synth_dsp_exciter_lowpass_t f = filter; // in registers: out could alias it
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         const float u = (float) synth_random_next() * kTwoPow31Recip; // 0..2
@@ -275,7 +278,8 @@ void synth_dsp_osc_bow::render(synth_dsp_osc_context_t* context)
         if (u < threshold)
             w = -w;
         const float v = u - 1.0f;
-        out[n] = filter.step(w + l * (v - 0.5f - w));
+        out[n] = f.step(w + l * (v - 0.5f - w));
     }
+    filter = f;
     sign = w;
 }

@@ -5,8 +5,13 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/osc/model_helpers.h"
+#include "dsp/osc/osc_block.h"
 
 #include <array>
+
+// The eight-float values of osc_block.h live inside inlined block loops and
+// never cross a call, so the note about their ABI without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 const uint8_t synth_dsp_organ_registrations[SYNTH_ORGAN_REGISTRATIONS + 1][SYNTH_ORGAN_DRAWBARS] = {
     {8, 8, 8, 0, 0, 0, 0, 0, 0}, {8, 8, 8, 0, 0, 0, 0, 0, 4}, {8, 8, 8, 0, 0, 0, 0, 0, 8}, {8, 8, 8, 0, 0, 0, 8, 0, 8},
@@ -91,10 +96,38 @@ constexpr float complex_gain = 1.2732395f, third_gain = 0.42441317f, fifth_gain 
 constexpr float wheel_smooth = 0.97161883f;
 constexpr float click_decay = 0.75850946f;
 
-inline float advance(float phase, float inc)
+// The thirteen sines of a block as lanes of a sine bank; then each sample
+// sums its lanes in the order of the per-sample loop this replaces:
+// positions 0..8, then each complex slot's third plus fifth harmonic.
+constexpr int kUsedLanes = SYNTH_ORGAN_DRAWBARS + 4;
+using lanes_t = synth_osc_block::sine_bank_t;
+
+SYNTH_VECTOR_CLONES void sum_lanes(const float (*__restrict v)[SYNTH_BLOCK_SIZE], float* __restrict y)
 {
-    phase += inc;
-    return phase > 1.0f ? phase - 1.0f : phase;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        y[n] = 0.0f;
+    for (int k = 0; k < SYNTH_ORGAN_DRAWBARS; ++k)
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            y[n] += v[k][n];
+    for (int k = SYNTH_ORGAN_DRAWBARS; k < kUsedLanes; k += 2)
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            y[n] += v[k][n] + v[k + 1][n];
+}
+
+void render_lanes(lanes_t* L, float* __restrict y)
+{
+    alignas(32) float v[synth_osc_block::kBankLanes][SYNTH_BLOCK_SIZE];
+    synth_osc_block::sine_bank(L, wheel_smooth, v);
+    sum_lanes(v, y);
+}
+
+// The saturating output stage with its two gliding gains.
+SYNTH_VECTOR_CLONES void drive_stage(const float* __restrict y, const float* __restrict din,
+                                     const float* __restrict dout, float* __restrict out)
+{
+    using namespace synth_osc_block;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; n += 8)
+        store8(out + n, load8(dout + n) * soft_clip8(load8(din + n) * load8(y + n)));
 }
 } // namespace
 
@@ -211,29 +244,47 @@ void synth_dsp_osc_tonewheel_organ::render(synth_dsp_osc_context_t* context)
     float cin, cout;
     synth_dsp_drive_gain_lookup(t, &cin, &cout);
 
-    float* out = context->out;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    // The thirteen sines (nine positions, then the third and fifth harmonic
+    // of each complex slot) as lanes. Positions beyond the key's list glide
+    // to silence.
+    lanes_t L{};
+    for (int j = 0; j < SYNTH_ORGAN_DRAWBARS; ++j)
     {
-        float y = 0.0f;
-        // Positions beyond the key's list glide to silence.
-        for (int j = 0; j < SYNTH_ORGAN_DRAWBARS; ++j)
-        {
-            phase[j] = advance(phase[j], increment[j]);
-            amplitude[j] = synth_dsp_smooth(amplitude[j], wheel_target[j], wheel_smooth);
-            y += synth_dsp_sine_at(phase[j]) * amplitude[j];
-        }
-        for (int s = 0; s < 2; ++s)
-        {
-            complex_slot_t& cs = complex[s];
-            cs.phase3 = advance(cs.phase3, 3.0f * cs.increment);
-            cs.phase5 = advance(cs.phase5, 5.0f * cs.increment);
-            cs.amplitude3 = synth_dsp_smooth(cs.amplitude3, target3[s], wheel_smooth);
-            cs.amplitude5 = synth_dsp_smooth(cs.amplitude5, target5[s], wheel_smooth);
-            y += synth_dsp_sine_at(cs.phase3) * cs.amplitude3 + synth_dsp_sine_at(cs.phase5) * cs.amplitude5;
-        }
-        drive_in = synth_dsp_smooth(drive_in, cin, SYNTH_DSP_SMOOTH_SAMPLE);
-        const float s = synth_dsp_soft_clip(drive_in * y);
-        drive_out = synth_dsp_smooth(drive_out, cout, SYNTH_DSP_SMOOTH_SAMPLE);
-        out[n] = drive_out * s;
+        L.phase[j] = phase[j];
+        L.increment[j] = increment[j];
+        L.amplitude[j] = amplitude[j];
+        L.target[j] = wheel_target[j];
     }
+    for (int s = 0; s < 2; ++s)
+    {
+        const int j = SYNTH_ORGAN_DRAWBARS + 2 * s;
+        L.phase[j] = complex[s].phase3;
+        L.phase[j + 1] = complex[s].phase5;
+        L.increment[j] = 3.0f * complex[s].increment;
+        L.increment[j + 1] = 5.0f * complex[s].increment;
+        L.amplitude[j] = complex[s].amplitude3;
+        L.amplitude[j + 1] = complex[s].amplitude5;
+        L.target[j] = target3[s];
+        L.target[j + 1] = target5[s];
+    }
+    float y[SYNTH_BLOCK_SIZE];
+    render_lanes(&L, y);
+    for (int j = 0; j < SYNTH_ORGAN_DRAWBARS; ++j)
+    {
+        phase[j] = L.phase[j];
+        amplitude[j] = L.amplitude[j];
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        const int j = SYNTH_ORGAN_DRAWBARS + 2 * s;
+        complex[s].phase3 = L.phase[j];
+        complex[s].phase5 = L.phase[j + 1];
+        complex[s].amplitude3 = L.amplitude[j];
+        complex[s].amplitude5 = L.amplitude[j + 1];
+    }
+
+    float din[SYNTH_BLOCK_SIZE], dout[SYNTH_BLOCK_SIZE];
+    synth_osc_block::smooth(&drive_in, cin, SYNTH_DSP_SMOOTH_SAMPLE, din);
+    synth_osc_block::smooth(&drive_out, cout, SYNTH_DSP_SMOOTH_SAMPLE, dout);
+    drive_stage(y, din, dout, context->out);
 }
