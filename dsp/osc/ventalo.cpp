@@ -51,96 +51,163 @@ struct block_t
     float g1[2], h1[2], a1[2], g0[2], h0[2];
     bool svf, jet, invert;
     const float* flow;
-    const float* breath;
+    // Voice output scale per sample: the breath plus 0.1 (jet), 0.5 (reed).
+    const float* scale;
 };
 
-// One voice for one block into out.
-void run_voice(synth_dsp_osc_ventalo::voice_t& v, int index, const block_t& b, float* out)
+// Constants of the per-sample step of both voices.
+struct step_t
 {
-    const float* par = b.par;
-    const float am_inc = b.am_ratio * v.key_increment;
-    const float g1 = b.g1[index], h1 = b.h1[index], a1 = b.a1[index], g0 = b.g0[index], h0 = b.h0[index];
-    // The end reflection closes a loop with no other bound on its gain: a
-    // reflection of magnitude 1 or more, less the breath term, would let the
-    // bore grow without limit, so it stays just inside.
-    const float end = synth_dsp_clamp(b.reflection - 0.05f * b.level, -0.999f, 0.999f);
-    const float reed_gain = b.eff * par[40] * 0.5f + par[25];
-    const float operating_point = 0.75f * par[19] + 0.16f;
-    const float jet_offset = 0.5f * par[7];
-    const float second_share = par[1];
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    float am_depth, end, reed_gain, operating_point, jet_offset, second_share;
+    float cin, cout, c14, sk1, sk2, k, depth, am;
+};
+
+// A voice's state in locals while a block runs: the rings are written
+// through pointers, and state read back from the object after every ring
+// write would add a store-to-load round trip to the recursion.
+struct lane_t
+{
+    float* ring1;
+    float* ring2;
+    uint32_t write;
+    float return1, return2, am_phase, loss1, loss2, highpass, junction, shaper, length;
+    float target_length, shaper_coefficient, am_inc, g1, h1, a1, g0, h0;
+
+    lane_t(const synth_dsp_osc_ventalo::voice_t& v, int index, const block_t& b)
+        : ring1(v.ring1), ring2(v.ring2), write(v.write), return1(v.return1), return2(v.return2),
+          am_phase(v.am_phase), loss1(v.loss1), loss2(v.loss2), highpass(v.highpass), junction(v.junction),
+          shaper(v.shaper), length(v.length), target_length(v.target_length),
+          shaper_coefficient(v.shaper_coefficient), am_inc(b.am_ratio * v.key_increment), g1(b.g1[index]),
+          h1(b.h1[index]), a1(b.a1[index]), g0(b.g0[index]), h0(b.h0[index])
     {
-        v.am_phase += am_inc;
-        if (v.am_phase > 1.0f)
-            v.am_phase -= 1.0f;
-        const float pm = (b.am_depth * synth_dsp_sine_at(v.am_phase) + 1.0f) * b.flow[n];
+    }
+
+    void store(synth_dsp_osc_ventalo::voice_t& v) const
+    {
+        v.write = write;
+        v.return1 = return1;
+        v.return2 = return2;
+        v.am_phase = am_phase;
+        v.loss1 = loss1;
+        v.loss2 = loss2;
+        v.highpass = highpass;
+        v.junction = junction;
+        v.shaper = shaper;
+        v.length = length;
+    }
+
+    // One sample of the bore driven by `flow`; the voice output before its
+    // scale.
+    template <bool Svf, bool Jet>
+    [[gnu::always_inline]] inline float step(const step_t& b, float flow)
+    {
+        am_phase += am_inc;
+        if (am_phase > 1.0f)
+            am_phase -= 1.0f;
+        const float pm = (b.am_depth * synth_dsp_sine_at(am_phase) + 1.0f) * flow;
 
         // Loss filter on the first line's return.
-        const float x = v.return1;
+        const float x = return1;
         float l1, h;
-        if (b.svf)
+        if constexpr (Svf)
         {
-            l1 = (g1 * x + v.loss1) * h1;
+            l1 = (g1 * x + loss1) * h1;
             h = x - l1;
-            v.loss1 += 2.0f * g1 * h;
+            loss1 += 2.0f * g1 * h;
         }
         else
         {
-            const float y0 = x - a1 * v.loss1;
-            l1 = (v.loss1 + x + a1 * y0) * 0.5f;
-            v.loss1 = y0;
+            const float y0 = x - a1 * loss1;
+            l1 = (loss1 + x + a1 * y0) * 0.5f;
+            loss1 = y0;
             h = x - l1;
         }
         const float s = l1 + 0.01f * h;
-        const float l2 = (g0 * s + v.loss2) * h0;
-        v.loss2 += 2.0f * g0 * (s - l2);
-        const float y = l2 * end;
+        const float l2 = (g0 * s + loss2) * h0;
+        loss2 += 2.0f * g0 * (s - l2);
+        const float y = l2 * b.end;
 
-        const float d = y - v.return2;
+        const float d = y - return2;
         const float diff = pm - d;
-        const float q = synth_dsp_clamp(diff * reed_gain + operating_point, -1.0f, 1.0f);
+        const float q = synth_dsp_clamp(diff * b.reed_gain + b.operating_point, -1.0f, 1.0f);
         const float u = pm - 0.5f * diff * (synth_dsp_soft_clip(2.0f * q + 0.5f) + q);
 
         float e, shaper_in;
-        if (b.jet)
+        if constexpr (Jet)
         {
-            const float j = u - jet_offset;
+            const float j = u - b.jet_offset;
             const float c = j > 1.0f ? 1.0f : j < -1.0f ? -1.0f : (1.5f - 0.5f * j * j) * j;
-            v.highpass += ((c - y) - v.highpass) * b.c14;
-            e = (c - y) - v.highpass;
+            highpass += ((c - y) - highpass) * b.c14;
+            e = (c - y) - highpass;
             shaper_in = u;
         }
         else
         {
             const float c = synth_dsp_soft_clip(u * b.cin) * b.cout;
-            v.highpass += (c - v.highpass) * b.c14;
-            e = (c - v.highpass) - y;
-            shaper_in = c - v.highpass;
+            highpass += (c - highpass) * b.c14;
+            e = (c - highpass) - y;
+            shaper_in = c - highpass;
         }
 
         const float xj = e * b.sk1;
-        const float gj = (xj - v.junction) * b.k;
-        const float into_bore = (gj + v.junction) * b.sk2;
-        v.junction = xj + gj;
+        const float gj = (xj - junction) * b.k;
+        const float into_bore = (gj + junction) * b.sk2;
+        junction = xj + gj;
 
-        v.shaper += (synth_dsp_soft_clip(2.5f * shaper_in) - v.shaper) * v.shaper_coefficient;
-        const float fm = v.shaper * b.depth + 1.0f > 0.001f ? v.shaper * b.depth + 1.0f : 0.001f;
+        shaper += (synth_dsp_soft_clip(2.5f * shaper_in) - shaper) * shaper_coefficient;
+        const float fm = shaper * b.depth + 1.0f > 0.001f ? shaper * b.depth + 1.0f : 0.001f;
 
-        v.length = synth_dsp_smooth(v.length, v.target_length, length_smooth);
-        const float total = v.length * fm;
-        const float len2 = total * second_share, len1 = total - total * second_share;
-        v.return1 = synth_dsp_ring_read<SYNTH_VENTALO_RING>(v.ring1, v.write, len1 > 4.0f ? len1 : 4.0f);
-        v.return2 = synth_dsp_ring_read<SYNTH_VENTALO_RING>(v.ring2, v.write, len2 > 4.0f ? len2 : 4.0f);
-        v.ring2[v.write] = y;
-        v.ring1[v.write] = into_bore;
-        v.write = (v.write + 1) & (SYNTH_VENTALO_RING - 1);
+        length = synth_dsp_smooth(length, target_length, length_smooth);
+        const float total = length * fm;
+        const float len2 = total * b.second_share, len1 = total - total * b.second_share;
+        return1 = synth_dsp_ring_read<SYNTH_VENTALO_RING>(ring1, write, len1 > 4.0f ? len1 : 4.0f);
+        return2 = synth_dsp_ring_read<SYNTH_VENTALO_RING>(ring2, write, len2 > 4.0f ? len2 : 4.0f);
+        ring2[write] = y;
+        ring1[write] = into_bore;
+        write = (write + 1) & (SYNTH_VENTALO_RING - 1);
 
-        float o = (diff + 1.0f) * d;
-        if (b.invert)
-            o = -o;
-        o *= b.am;
-        out[n] = b.jet ? (o + d) * (b.breath[n] + 0.1f) : (o + d) * 0.5f;
+        // The polarity rides on the AM factor (b.am carries the sign).
+        const float o = (diff + 1.0f) * d * b.am;
+        return o + d;
     }
+};
+
+// Both voices for one block, interleaved sample by sample so that their two
+// serial recursions overlap; out0 and out1 get the voices' outputs.
+template <bool Svf, bool Jet>
+void run_voices(synth_dsp_osc_ventalo::voice_t (&voice)[2], const block_t& b, float* __restrict out0,
+                float* __restrict out1)
+{
+    const float* par = b.par;
+    step_t s;
+    s.am_depth = b.am_depth;
+    // The end reflection closes a loop with no other bound on its gain: a
+    // reflection of magnitude 1 or more, less the breath term, would let the
+    // bore grow without limit, so it stays just inside.
+    s.end = synth_dsp_clamp(b.reflection - 0.05f * b.level, -0.999f, 0.999f);
+    s.reed_gain = b.eff * par[40] * 0.5f + par[25];
+    s.operating_point = 0.75f * par[19] + 0.16f;
+    s.jet_offset = 0.5f * par[7];
+    s.second_share = par[1];
+    s.cin = b.cin;
+    s.cout = b.cout;
+    s.c14 = b.c14;
+    s.sk1 = b.sk1;
+    s.sk2 = b.sk2;
+    s.k = b.k;
+    s.depth = b.depth;
+    // Negating the AM factor negates the product exactly.
+    s.am = b.invert ? -b.am : b.am;
+    lane_t v0(voice[0], 0, b), v1(voice[1], 1, b);
+    const float* flow = b.flow;
+    const float* scale = b.scale;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        out0[n] = v0.step<Svf, Jet>(s, flow[n]) * scale[n];
+        out1[n] = v1.step<Svf, Jet>(s, flow[n]) * scale[n];
+    }
+    v0.store(voice[0]);
+    v1.store(voice[1]);
 }
 } // namespace
 
@@ -270,33 +337,55 @@ void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
     b.jet = par[15] >= 0.5f;
     b.invert = par[12] < 0.5f;
 
-    // Breath and its noise, shared by both voices.
-    float flow[SYNTH_BLOCK_SIZE];
+    // Breath and its noise, shared by both voices: the two smoothers run
+    // serially, everything around them a block at a time.
+    float rnd[SYNTH_BLOCK_SIZE], smoothed[SYNTH_BLOCK_SIZE + 1], drive[SYNTH_BLOCK_SIZE], noise_diff[SYNTH_BLOCK_SIZE];
+    synth_random_fill_bipolar(rnd, SYNTH_BLOCK_SIZE);
+    smoothed[0] = breath_previous;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         breath = synth_dsp_smooth(breath, lv, SYNTH_DSP_SMOOTH_EXPRESSION);
-        const float ds = breath - breath_previous;
-        breath_previous = breath;
-        float bv = std::sqrt(1.4f * breath);
+        smoothed[n + 1] = breath;
+    }
+    breath_previous = breath;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float s = smoothed[n + 1];
+        const float ds = s - smoothed[n];
+        float bv = std::sqrt(1.4f * s);
         bv = bv < 1.0f ? bv : 1.0f;
         if (ds > 0.0f)
             bv += 0.998f * ds;
         if (bv < 0.0001f)
             bv = 0.0f;
         breath_values[n] = bv;
-        const float r = synth_random_bipolar();
-        noise1 += ((1.0f - std::sqrt(breath) * par[41]) * r - noise1) * c17;
+        // As single draws deliver them: strictly below +1.
+        const float r = rnd[n] < 1.0f ? rnd[n] : 0.99999994f;
+        drive[n] = (1.0f - std::sqrt(s) * par[41]) * r;
+    }
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        noise1 += (drive[n] - noise1) * c17;
         noise2 += (noise1 - noise2) * c18;
-        flow[n] = std::sqrt(1.4f * bv) * nl * (noise1 - noise2) + bv * (1.0f - 0.1f * nl);
+        noise_diff[n] = noise1 - noise2;
+    }
+    float flow[SYNTH_BLOCK_SIZE], scale[SYNTH_BLOCK_SIZE];
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float bv = breath_values[n];
+        flow[n] = std::sqrt(1.4f * bv) * nl * noise_diff[n] + bv * (1.0f - 0.1f * nl);
+        scale[n] = b.jet ? bv + 0.1f : 0.5f;
     }
     b.flow = flow;
-    b.breath = breath_values;
+    b.scale = scale;
+
+    float outs[2][SYNTH_BLOCK_SIZE];
+    if (b.svf)
+        b.jet ? run_voices<true, true>(voice, b, outs[0], outs[1]) : run_voices<true, false>(voice, b, outs[0], outs[1]);
+    else
+        b.jet ? run_voices<false, true>(voice, b, outs[0], outs[1]) : run_voices<false, false>(voice, b, outs[0], outs[1]);
 
     float* out_active = context->out;
-    float outs[2][SYNTH_BLOCK_SIZE];
-    run_voice(voice[0], 0, b, outs[0]);
-    run_voice(voice[1], 1, b, outs[1]);
-
     const float t5 = pr.key[SYNTH_VENTALO_LEVEL][kk];
     const float gate_target = context->level > 0.0f ? 1.0f : 0.0f;
     const float* a = outs[active];
