@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr float pi = 3.14159265f;
@@ -50,65 +54,174 @@ struct block_t
     float reflection, am_depth, am_ratio, depth, am, cin, cout, c14, level, eff, sk1, sk2, k;
     float g1[2], h1[2], a1[2], g0[2], h0[2];
     bool svf, jet, invert;
-    const float* flow;
-    // Voice output scale per sample: the breath plus 0.1 (jet), 0.5 (reed).
-    const float* scale;
+    // Breath noise: level, low-pass coefficients, reduction with pressure.
+    float noise_level, c17, c18, noise_reduction;
+    // Mix: gate target and the key's output level offset.
+    float gate_target, level_offset;
 };
+
+// Both voices run side by side in the lanes of one four-float vector:
+// lanes 0 and 1 hold voice 0 and voice 1 and lanes 2 and 3 repeat them, except
+// around the ring reads, where the four lanes are the four rings (first line
+// of voice 0 and 1, second line of voice 0 and 1). Every lane operation is the
+// IEEE operation the one-voice-at-a-time form did, and every branch of that
+// form is a per-lane select here, so each voice's samples stay the same bit
+// for bit; the two serial recursions share each instruction instead of
+// waiting on each other's latency.
+typedef float f4 __attribute__((vector_size(16)));
+typedef int32_t i4 __attribute__((vector_size(16)));
+
+inline f4 splat(float x)
+{
+    return f4{x, x, x, x};
+}
+
+// Per lane: m ? a : b (m all ones or all zeros).
+inline f4 select(i4 m, f4 a, f4 b)
+{
+    return (f4) (((i4) a & m) | ((i4) b & ~m));
+}
+
+inline f4 voices(float v0, float v1)
+{
+    return f4{v0, v1, v0, v1};
+}
+
+// True when any lane of m is set. The rare cases below branch on it, which
+// keeps their selects off the recursion when no lane needs them.
+inline bool any(i4 m)
+{
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128) m) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
+// The cubic soft clip inside its knees, +-1 beyond (synth_dsp_soft_clip).
+inline f4 soft_clip_inner(f4 x)
+{
+    const f4 x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+// Branching when a lane passes a knee: for inputs that rarely do.
+inline f4 soft_clip_rare(f4 x)
+{
+    const f4 r = soft_clip_inner(x);
+    const i4 above = x > 3.0f, below = x < -3.0f;
+    if (__builtin_expect(any(above | below), 0))
+        return select(above, splat(1.0f), select(below, splat(-1.0f), r));
+    return r;
+}
+
+// Selecting per lane: for inputs that pass a knee often and irregularly.
+inline f4 soft_clip(f4 x)
+{
+    const f4 r = soft_clip_inner(x);
+    return select(x > 3.0f, splat(1.0f), select(x < -3.0f, splat(-1.0f), r));
+}
+
+inline f4 clamp(f4 x, float lo, float hi)
+{
+    return select(x < lo, splat(lo), select(x > hi, splat(hi), x));
+}
 
 // Constants of the per-sample step of both voices.
 struct step_t
 {
-    float am_depth, end, reed_gain, operating_point, jet_offset, second_share;
-    float cin, cout, c14, sk1, sk2, k, depth, am;
+    f4 am_depth, end, reed_gain, operating_point, jet_offset, second_share;
+    f4 cin, cout, c14, sk1, sk2, k, depth, am;
 };
 
-// A voice's state in locals while a block runs: the rings are written
-// through pointers, and state read back from the object after every ring
-// write would add a store-to-load round trip to the recursion.
-struct lane_t
+// One block: the breath and its noise, both voices and their mix, sample by
+// sample in one loop, so that the short recursions of the breath, the noise
+// filters and the mix smoothers hide in the latency of the bore's. `rnd` holds
+// the block's 48 noise draws. The two voices' write indexes always move
+// together (both start at 0 and advance every sample), so one index serves
+// the four rings.
+template <bool Svf, bool Jet>
+void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, float* out)
 {
-    float* ring1;
-    float* ring2;
-    uint32_t write;
-    float return1, return2, am_phase, loss1, loss2, highpass, junction, shaper, length;
-    float target_length, shaper_coefficient, am_inc, g1, h1, a1, g0, h0;
+    synth_dsp_osc_ventalo::voice_t (&voice)[2] = o.voice;
+    const float* par = b.par;
+    synth_dsp_osc_ventalo::voice_t& va = voice[0];
+    synth_dsp_osc_ventalo::voice_t& vb = voice[1];
+    step_t k;
+    k.am_depth = splat(b.am_depth);
+    // The end reflection closes a loop with no other bound on its gain: a
+    // reflection of magnitude 1 or more, less the breath term, would let the
+    // bore grow without limit, so it stays just inside.
+    k.end = splat(synth_dsp_clamp(b.reflection - 0.05f * b.level, -0.999f, 0.999f));
+    k.reed_gain = splat(b.eff * par[40] * 0.5f + par[25]);
+    k.operating_point = splat(0.75f * par[19] + 0.16f);
+    k.jet_offset = splat(0.5f * par[7]);
+    k.second_share = splat(par[1]);
+    k.cin = splat(b.cin);
+    k.cout = splat(b.cout);
+    k.c14 = splat(b.c14);
+    k.sk1 = splat(b.sk1);
+    k.sk2 = splat(b.sk2);
+    k.k = splat(b.k);
+    k.depth = splat(b.depth);
+    // Negating the AM factor negates the product exactly.
+    k.am = splat(b.invert ? -b.am : b.am);
 
-    lane_t(const synth_dsp_osc_ventalo::voice_t& v, int index, const block_t& b)
-        : ring1(v.ring1), ring2(v.ring2), write(v.write), return1(v.return1), return2(v.return2),
-          am_phase(v.am_phase), loss1(v.loss1), loss2(v.loss2), highpass(v.highpass), junction(v.junction),
-          shaper(v.shaper), length(v.length), target_length(v.target_length),
-          shaper_coefficient(v.shaper_coefficient), am_inc(b.am_ratio * v.key_increment), g1(b.g1[index]),
-          h1(b.h1[index]), a1(b.a1[index]), g0(b.g0[index]), h0(b.h0[index])
-    {
-    }
+    const f4 am_inc = voices(b.am_ratio * va.key_increment, b.am_ratio * vb.key_increment);
+    const f4 g1 = voices(b.g1[0], b.g1[1]), h1 = voices(b.h1[0], b.h1[1]), a1 = voices(b.a1[0], b.a1[1]);
+    const f4 g0 = voices(b.g0[0], b.g0[1]), h0 = voices(b.h0[0], b.h0[1]);
+    const f4 target = voices(va.target_length, vb.target_length);
+    const f4 shaper_coefficient = voices(va.shaper_coefficient, vb.shaper_coefficient);
+    f4 phase = voices(va.am_phase, vb.am_phase), loss1 = voices(va.loss1, vb.loss1);
+    f4 loss2 = voices(va.loss2, vb.loss2), highpass = voices(va.highpass, vb.highpass);
+    f4 junction = voices(va.junction, vb.junction), shaper = voices(va.shaper, vb.shaper);
+    f4 length = voices(va.length, vb.length);
+    // The four rings' returns of the previous sample.
+    f4 ret = f4{va.return1, vb.return1, va.return2, vb.return2};
+    float* const ring[4] = {va.ring1, vb.ring1, va.ring2, vb.ring2};
+    const i4 first_line = i4{-1, -1, 0, 0};
+    uint32_t write = va.write;
+    const float* sine = synth_dsp_sine_table;
 
-    void store(synth_dsp_osc_ventalo::voice_t& v) const
-    {
-        v.write = write;
-        v.return1 = return1;
-        v.return2 = return2;
-        v.am_phase = am_phase;
-        v.loss1 = loss1;
-        v.loss2 = loss2;
-        v.highpass = highpass;
-        v.junction = junction;
-        v.shaper = shaper;
-        v.length = length;
-    }
+    const float lv = b.level, nl = b.noise_level, c17 = b.c17, c18 = b.c18, reduction = b.noise_reduction;
+    float breath = o.breath, breath_previous = o.breath_previous, noise1 = o.noise1, noise2 = o.noise2;
+    float gain_new = o.gain_new, gain_old = o.gain_old, gate = o.gate, level = o.level;
+    const float fade_step = o.fade_step, gate_target = b.gate_target, level_offset = b.level_offset;
+    bool fading = o.fading;
+    const int active = o.active;
+    float* breath_values = o.breath_values;
 
-    // One sample of the bore driven by `flow`; the voice output before its
-    // scale.
-    template <bool Svf, bool Jet>
-    [[gnu::always_inline]] inline float step(const step_t& b, float flow)
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        am_phase += am_inc;
-        if (am_phase > 1.0f)
-            am_phase -= 1.0f;
-        const float pm = (b.am_depth * synth_dsp_sine_at(am_phase) + 1.0f) * flow;
+        // Breath and its noise, shared by both voices.
+        breath = synth_dsp_smooth(breath, lv, SYNTH_DSP_SMOOTH_EXPRESSION);
+        const float ds = breath - breath_previous;
+        breath_previous = breath;
+        float bv = std::sqrt(1.4f * breath);
+        bv = bv < 1.0f ? bv : 1.0f;
+        if (ds > 0.0f)
+            bv += 0.998f * ds;
+        if (bv < 0.0001f)
+            bv = 0.0f;
+        breath_values[n] = bv;
+        // As single draws deliver them: strictly below +1.
+        const float r = rnd[n] < 1.0f ? rnd[n] : 0.99999994f;
+        noise1 += ((1.0f - std::sqrt(breath) * reduction) * r - noise1) * c17;
+        noise2 += (noise1 - noise2) * c18;
+        const float flow = std::sqrt(1.4f * bv) * nl * (noise1 - noise2) + bv * (1.0f - 0.1f * nl);
+
+        phase += am_inc;
+        phase = select(phase > 1.0f, phase - 1.0f, phase);
+        // The shared sine table, linearly interpolated.
+        const f4 xs = phase * 1024.0f;
+        const i4 is = __builtin_convertvector(xs, i4);
+        const f4 s0 = voices(sine[is[0]], sine[is[1]]), s1 = voices(sine[is[0] + 1], sine[is[1] + 1]);
+        const f4 sn = s0 + (s1 - s0) * (xs - __builtin_convertvector(is, f4));
+        const f4 pm = (k.am_depth * sn + 1.0f) * flow;
 
         // Loss filter on the first line's return.
-        const float x = return1;
-        float l1, h;
+        const f4 x = __builtin_shufflevector(ret, ret, 0, 1, 0, 1);
+        f4 l1, h;
         if constexpr (Svf)
         {
             l1 = (g1 * x + loss1) * h1;
@@ -117,97 +230,141 @@ struct lane_t
         }
         else
         {
-            const float y0 = x - a1 * loss1;
+            const f4 y0 = x - a1 * loss1;
             l1 = (loss1 + x + a1 * y0) * 0.5f;
             loss1 = y0;
             h = x - l1;
         }
-        const float s = l1 + 0.01f * h;
-        const float l2 = (g0 * s + loss2) * h0;
+        const f4 s = l1 + 0.01f * h;
+        const f4 l2 = (g0 * s + loss2) * h0;
         loss2 += 2.0f * g0 * (s - l2);
-        const float y = l2 * b.end;
+        const f4 y = l2 * k.end;
 
-        const float d = y - return2;
-        const float diff = pm - d;
-        const float q = synth_dsp_clamp(diff * b.reed_gain + b.operating_point, -1.0f, 1.0f);
-        const float u = pm - 0.5f * diff * (synth_dsp_soft_clip(2.0f * q + 0.5f) + q);
+        const f4 d = y - __builtin_shufflevector(ret, ret, 2, 3, 2, 3);
+        const f4 diff = pm - d;
+        const f4 q = clamp(diff * k.reed_gain + k.operating_point, -1.0f, 1.0f);
+        // q is held to [-1, 1], so 2q + 0.5 never reaches a knee.
+        const f4 u = pm - 0.5f * diff * (soft_clip_inner(2.0f * q + 0.5f) + q);
 
-        float e, shaper_in;
+        f4 e, shaper_in;
         if constexpr (Jet)
         {
-            const float j = u - b.jet_offset;
-            const float c = j > 1.0f ? 1.0f : j < -1.0f ? -1.0f : (1.5f - 0.5f * j * j) * j;
-            highpass += ((c - y) - highpass) * b.c14;
+            const f4 j = u - k.jet_offset;
+            const f4 c = select(j > 1.0f, splat(1.0f), select(j < -1.0f, splat(-1.0f), (1.5f - 0.5f * j * j) * j));
+            highpass += ((c - y) - highpass) * k.c14;
             e = (c - y) - highpass;
             shaper_in = u;
         }
         else
         {
-            const float c = synth_dsp_soft_clip(u * b.cin) * b.cout;
-            highpass += (c - highpass) * b.c14;
+            const f4 c = soft_clip_rare(u * k.cin) * k.cout;
+            highpass += (c - highpass) * k.c14;
             e = (c - highpass) - y;
             shaper_in = c - highpass;
         }
 
-        const float xj = e * b.sk1;
-        const float gj = (xj - junction) * b.k;
-        const float into_bore = (gj + junction) * b.sk2;
+        const f4 xj = e * k.sk1;
+        const f4 gj = (xj - junction) * k.k;
+        const f4 into_bore = (gj + junction) * k.sk2;
         junction = xj + gj;
 
-        shaper += (synth_dsp_soft_clip(2.5f * shaper_in) - shaper) * shaper_coefficient;
-        const float fm = shaper * b.depth + 1.0f > 0.001f ? shaper * b.depth + 1.0f : 0.001f;
+        shaper += (soft_clip(2.5f * shaper_in) - shaper) * shaper_coefficient;
+        const f4 fm0 = shaper * k.depth + 1.0f;
+        const i4 fm_held = ~(fm0 > 0.001f);
+        const f4 fm = __builtin_expect(any(fm_held), 0) ? select(fm_held, splat(0.001f), fm0) : fm0;
 
-        length = synth_dsp_smooth(length, target_length, length_smooth);
-        const float total = length * fm;
-        const float len2 = total * b.second_share, len1 = total - total * b.second_share;
-        return1 = synth_dsp_ring_read<SYNTH_VENTALO_RING>(ring1, write, len1 > 4.0f ? len1 : 4.0f);
-        return2 = synth_dsp_ring_read<SYNTH_VENTALO_RING>(ring2, write, len2 > 4.0f ? len2 : 4.0f);
-        ring2[write] = y;
-        ring1[write] = into_bore;
+        length = (length - target) * length_smooth + target;
+        const f4 total = length * fm;
+        const f4 second = total * k.second_share;
+        f4 len = select(first_line, total - second, second);
+        const i4 len_held = ~(len > 4.0f);
+        if (__builtin_expect(any(len_held), 0))
+            len = select(len_held, splat(4.0f), len);
+
+        // The four rings read at their lengths with 4-point interpolation;
+        // a length of the whole ring or more reads 0 (see
+        // synth_dsp_ring_read).
+        // The guard against a position below 0 is left out: with the length
+        // in [4, 1024) the wrapped position is above 0, and a lane at 1024
+        // or beyond reads 0 whatever its masked indexes fetch.
+        f4 pos = (float) write - len;
+        const i4 wrapped = pos < 0.0f;
+        if (any(wrapped))
+            pos = select(wrapped, pos + (float) SYNTH_VENTALO_RING, pos);
+        const i4 ip = __builtin_convertvector(pos, i4);
+        const f4 fr = pos - __builtin_convertvector(ip, f4);
+        constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
+        f4 xm, x0, x1, x2;
+        for (int l = 0; l < 4; ++l)
+        {
+            const float* r = ring[l];
+            xm[l] = r[(ip[l] - 1) & mask];
+            x0[l] = r[ip[l] & mask];
+            x1[l] = r[(ip[l] + 1) & mask];
+            x2[l] = r[(ip[l] + 2) & mask];
+        }
+        const f4 c = (x1 - xm) * 0.5f;
+        const f4 v = x0 - x1;
+        const f4 w = c + v;
+        const f4 a = w + v + (x2 - x0) * 0.5f;
+        const f4 read = ((a * fr - (w + a)) * fr + c) * fr + x0;
+        ret = (f4) ((i4) read & (len < (float) SYNTH_VENTALO_RING));
+
+        ring[2][write] = y[0];
+        ring[3][write] = y[1];
+        ring[0][write] = into_bore[0];
+        ring[1][write] = into_bore[1];
         write = (write + 1) & (SYNTH_VENTALO_RING - 1);
 
-        // The polarity rides on the AM factor (b.am carries the sign).
-        const float o = (diff + 1.0f) * d * b.am;
-        return o + d;
-    }
-};
+        // The polarity rides on the AM factor (k.am carries the sign).
+        const f4 vo = ((diff + 1.0f) * d * k.am + d) * (Jet ? bv + 0.1f : 0.5f);
 
-// Both voices for one block, interleaved sample by sample so that their two
-// serial recursions overlap; out0 and out1 get the voices' outputs.
-template <bool Svf, bool Jet>
-void run_voices(synth_dsp_osc_ventalo::voice_t (&voice)[2], const block_t& b, float* __restrict out0,
-                float* __restrict out1)
-{
-    const float* par = b.par;
-    step_t s;
-    s.am_depth = b.am_depth;
-    // The end reflection closes a loop with no other bound on its gain: a
-    // reflection of magnitude 1 or more, less the breath term, would let the
-    // bore grow without limit, so it stays just inside.
-    s.end = synth_dsp_clamp(b.reflection - 0.05f * b.level, -0.999f, 0.999f);
-    s.reed_gain = b.eff * par[40] * 0.5f + par[25];
-    s.operating_point = 0.75f * par[19] + 0.16f;
-    s.jet_offset = 0.5f * par[7];
-    s.second_share = par[1];
-    s.cin = b.cin;
-    s.cout = b.cout;
-    s.c14 = b.c14;
-    s.sk1 = b.sk1;
-    s.sk2 = b.sk2;
-    s.k = b.k;
-    s.depth = b.depth;
-    // Negating the AM factor negates the product exactly.
-    s.am = b.invert ? -b.am : b.am;
-    lane_t v0(voice[0], 0, b), v1(voice[1], 1, b);
-    const float* flow = b.flow;
-    const float* scale = b.scale;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        out0[n] = v0.step<Svf, Jet>(s, flow[n]) * scale[n];
-        out1[n] = v1.step<Svf, Jet>(s, flow[n]) * scale[n];
+        // The mix.
+        if (fading)
+        {
+            gain_old -= fade_step;
+            gain_new += fade_step;
+            if (gain_old <= 0.00001f || gain_new >= 1.0f)
+            {
+                gain_new = 1.0f;
+                gain_old = 0.0f;
+                fading = false;
+            }
+        }
+        gate = synth_dsp_smooth(gate, gate_target, SYNTH_DSP_SMOOTH_SAMPLE);
+        level = synth_dsp_smooth(level, level_offset, SYNTH_DSP_SMOOTH_SAMPLE);
+        const float now = active ? vo[1] : vo[0], before = active ? vo[0] : vo[1];
+        // Held notes peak below 2.6 with the controls at their ends one at a
+        // time; growl and AM depth together at full breath, quick note
+        // changes and a preset switch mid-note (the new preset at the old
+        // one's level for a moment) swing further, and the guard holds them.
+        out[n] = synth_dsp_output_guard((level + 1.0f) * gate * (gain_new * now + gain_old * before));
     }
-    v0.store(voice[0]);
-    v1.store(voice[1]);
+
+    o.breath = breath;
+    o.breath_previous = breath_previous;
+    o.noise1 = noise1;
+    o.noise2 = noise2;
+    o.gain_new = gain_new;
+    o.gain_old = gain_old;
+    o.gate = gate;
+    o.level = level;
+    o.fading = fading;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        synth_dsp_osc_ventalo::voice_t& vv = voice[i];
+        vv.write = write;
+        vv.return1 = ret[i];
+        vv.return2 = ret[i + 2];
+        vv.am_phase = phase[i];
+        vv.loss1 = loss1[i];
+        vv.loss2 = loss2[i];
+        vv.highpass = highpass[i];
+        vv.junction = junction[i];
+        vv.shaper = shaper[i];
+        vv.length = length[i];
+    }
 }
 } // namespace
 
@@ -337,78 +494,18 @@ void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
     b.jet = par[15] >= 0.5f;
     b.invert = par[12] < 0.5f;
 
-    // Breath and its noise, shared by both voices: the two smoothers run
-    // serially, everything around them a block at a time.
-    float rnd[SYNTH_BLOCK_SIZE], smoothed[SYNTH_BLOCK_SIZE + 1], drive[SYNTH_BLOCK_SIZE], noise_diff[SYNTH_BLOCK_SIZE];
+    b.noise_level = nl;
+    b.c17 = c17;
+    b.c18 = c18;
+    b.noise_reduction = par[41];
+    b.gate_target = context->level > 0.0f ? 1.0f : 0.0f;
+    b.level_offset = pr.key[SYNTH_VENTALO_LEVEL][kk];
+
+    float rnd[SYNTH_BLOCK_SIZE];
     synth_random_fill_bipolar(rnd, SYNTH_BLOCK_SIZE);
-    smoothed[0] = breath_previous;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        breath = synth_dsp_smooth(breath, lv, SYNTH_DSP_SMOOTH_EXPRESSION);
-        smoothed[n + 1] = breath;
-    }
-    breath_previous = breath;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        const float s = smoothed[n + 1];
-        const float ds = s - smoothed[n];
-        float bv = std::sqrt(1.4f * s);
-        bv = bv < 1.0f ? bv : 1.0f;
-        if (ds > 0.0f)
-            bv += 0.998f * ds;
-        if (bv < 0.0001f)
-            bv = 0.0f;
-        breath_values[n] = bv;
-        // As single draws deliver them: strictly below +1.
-        const float r = rnd[n] < 1.0f ? rnd[n] : 0.99999994f;
-        drive[n] = (1.0f - std::sqrt(s) * par[41]) * r;
-    }
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        noise1 += (drive[n] - noise1) * c17;
-        noise2 += (noise1 - noise2) * c18;
-        noise_diff[n] = noise1 - noise2;
-    }
-    float flow[SYNTH_BLOCK_SIZE], scale[SYNTH_BLOCK_SIZE];
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        const float bv = breath_values[n];
-        flow[n] = std::sqrt(1.4f * bv) * nl * noise_diff[n] + bv * (1.0f - 0.1f * nl);
-        scale[n] = b.jet ? bv + 0.1f : 0.5f;
-    }
-    b.flow = flow;
-    b.scale = scale;
-
-    float outs[2][SYNTH_BLOCK_SIZE];
+    float* out = context->out;
     if (b.svf)
-        b.jet ? run_voices<true, true>(voice, b, outs[0], outs[1]) : run_voices<true, false>(voice, b, outs[0], outs[1]);
+        b.jet ? run_block<true, true>(*this, b, rnd, out) : run_block<true, false>(*this, b, rnd, out);
     else
-        b.jet ? run_voices<false, true>(voice, b, outs[0], outs[1]) : run_voices<false, false>(voice, b, outs[0], outs[1]);
-
-    float* out_active = context->out;
-    const float t5 = pr.key[SYNTH_VENTALO_LEVEL][kk];
-    const float gate_target = context->level > 0.0f ? 1.0f : 0.0f;
-    const float* a = outs[active];
-    const float* o = outs[active ^ 1];
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        if (fading)
-        {
-            gain_old -= fade_step;
-            gain_new += fade_step;
-            if (gain_old <= 0.00001f || gain_new >= 1.0f)
-            {
-                gain_new = 1.0f;
-                gain_old = 0.0f;
-                fading = false;
-            }
-        }
-        gate = synth_dsp_smooth(gate, gate_target, SYNTH_DSP_SMOOTH_SAMPLE);
-        level = synth_dsp_smooth(level, t5, SYNTH_DSP_SMOOTH_SAMPLE);
-        // Held notes peak below 2.6 with the controls at their ends one at a
-        // time; growl and AM depth together at full breath, quick note
-        // changes and a preset switch mid-note (the new preset at the old
-        // one's level for a moment) swing further, and the guard holds them.
-        out_active[n] = synth_dsp_output_guard((level + 1.0f) * gate * (gain_new * a[n] + gain_old * o[n]));
-    }
+        b.jet ? run_block<false, true>(*this, b, rnd, out) : run_block<false, false>(*this, b, rnd, out);
 }

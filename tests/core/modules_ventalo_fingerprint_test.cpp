@@ -8,14 +8,18 @@
 #include "base/random_table.h"
 #include "dsp/osc/ventalo.h"
 #include "support/module_harness.h"
+#include "support/reference_ventalo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -175,6 +179,17 @@ constexpr uint64_t kExpected[] = {
     0xf75c6d90696a38a4ull, // moving #23
 };
 
+// Renders case k on harness h from a known random sequence.
+::testing::AssertionResult render_case(OscHarness& h, const Case& k, std::vector<float>* y)
+{
+    h.pitches[SYNTH_PITCH_CONTROLLER] = 60.0f;
+    k.setup(h);
+    h.before_block = [&h, &k](int b) { k.step(h, b); };
+    synth_random_generator_set_state(1234);
+    synth_random_table_init();
+    return h.render(k.blocks, y);
+}
+
 TEST(ReedModelFingerprint, OutputIsBitIdenticalToThePinnedRenders)
 {
     const bool print = std::getenv("NORVA_PRINT_FINGERPRINTS") != nullptr;
@@ -187,13 +202,8 @@ TEST(ReedModelFingerprint, OutputIsBitIdenticalToThePinnedRenders)
     {
         const Case& k = all[i];
         OscHarness h(kVentalo);
-        h.pitches[SYNTH_PITCH_CONTROLLER] = 60.0f;
-        k.setup(h);
-        h.before_block = [&h, &k](int b) { k.step(h, b); };
-        synth_random_generator_set_state(1234);
-        synth_random_table_init();
         std::vector<float> y;
-        ASSERT_TRUE(h.render(k.blocks, &y)) << k.name << " #" << i;
+        ASSERT_TRUE(render_case(h, k, &y)) << k.name << " #" << i;
         double energy = 0.0;
         for (float v : y)
             energy += (double) v * v;
@@ -205,6 +215,35 @@ TEST(ReedModelFingerprint, OutputIsBitIdenticalToThePinnedRenders)
         else
             EXPECT_EQ(hash, kExpected[i]) << k.name << " #" << i;
     }
+}
+
+// The same renders against the frozen copy of the model as it was: the error
+// energy stays at least 120 dB below the signal's.
+TEST(ReedModelFingerprint, MatchesTheFrozenModelWithin120dB)
+{
+    const std::vector<Case> all = cases();
+    double worst = -1000.0;
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const Case& k = all[i];
+        OscHarness h(kVentalo);
+        OscHarness r(std::in_place_type<norva::test::reference_ventalo>, kVentalo);
+        std::vector<float> y, ref;
+        ASSERT_TRUE(render_case(h, k, &y)) << k.name << " #" << i;
+        ASSERT_TRUE(render_case(r, k, &ref)) << k.name << " #" << i;
+        ASSERT_EQ(y.size(), ref.size());
+        double signal = 0.0, error = 0.0;
+        for (size_t n = 0; n < y.size(); ++n)
+        {
+            signal += (double) ref[n] * ref[n];
+            error += ((double) y[n] - ref[n]) * ((double) y[n] - ref[n]);
+        }
+        const double db = error > 0.0 ? 10.0 * std::log10(error / signal) : -1000.0;
+        EXPECT_LT(db, -120.0) << k.name << " #" << i;
+        worst = std::max(worst, db);
+    }
+    RecordProperty("worst_error_db", std::to_string(worst));
+    std::printf("worst error %.1f dB\n", worst);
 }
 
 } // namespace
