@@ -115,16 +115,25 @@ inline f4 soft_clip_rare(f4 x)
     return r;
 }
 
-// Selecting per lane: for inputs that pass a knee often and irregularly.
+// Selecting per lane: for inputs that pass a knee often and irregularly. The
+// knee value is chosen beside the division, so one select follows it.
 inline f4 soft_clip(f4 x)
 {
     const f4 r = soft_clip_inner(x);
-    return select(x > 3.0f, splat(1.0f), select(x < -3.0f, splat(-1.0f), r));
+    const i4 above = x > 3.0f, beyond = above | (x < -3.0f);
+    return select(beyond, select(above, splat(1.0f), splat(-1.0f)), r);
 }
 
+// x < lo ? lo : x > hi ? hi : x per lane (a NaN stays).
 inline f4 clamp(f4 x, float lo, float hi)
 {
+#if defined(__SSE__)
+    // minps(a, b) is a < b ? a : b and maxps(a, b) a > b ? a : b, the second
+    // operand when unordered: the same selects in one instruction each.
+    return (f4) _mm_max_ps(_mm_set1_ps(lo), _mm_min_ps(_mm_set1_ps(hi), (__m128) x));
+#else
     return select(x < lo, splat(lo), select(x > hi, splat(hi), x));
+#endif
 }
 
 // Constants of the per-sample step of both voices.
@@ -179,7 +188,6 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
     // The four rings' returns of the previous sample.
     f4 ret = f4{va.return1, vb.return1, va.return2, vb.return2};
     float* const ring[4] = {va.ring1, vb.ring1, va.ring2, vb.ring2};
-    const i4 first_line = i4{-1, -1, 0, 0};
     uint32_t write = va.write;
     const float* sine = synth_dsp_sine_table;
 
@@ -276,7 +284,8 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         length = (length - target) * length_smooth + target;
         const f4 total = length * fm;
         const f4 second = total * k.second_share;
-        f4 len = select(first_line, total - second, second);
+        // Lanes 0 and 1 the first line, 2 and 3 the second.
+        f4 len = __builtin_shufflevector(total - second, second, 0, 1, 6, 7);
         const i4 len_held = ~(len > 4.0f);
         if (__builtin_expect(any(len_held), 0))
             len = select(len_held, splat(4.0f), len);
