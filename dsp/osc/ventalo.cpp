@@ -302,15 +302,36 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
             pos = select(wrapped, pos + (float) SYNTH_VENTALO_RING, pos);
         const i4 ip = __builtin_convertvector(pos, i4);
         const f4 fr = pos - __builtin_convertvector(ip, f4);
-        constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
         f4 xm, x0, x1, x2;
-        for (int l = 0; l < 4; ++l)
+        if (__builtin_expect(!any((ip < 1) | (ip > SYNTH_VENTALO_RING - 3)), 1))
         {
-            const float* r = ring[l];
-            xm[l] = r[(ip[l] - 1) & mask];
-            x0[l] = r[ip[l] & mask];
-            x1[l] = r[(ip[l] + 1) & mask];
-            x2[l] = r[(ip[l] + 2) & mask];
+            // No lane's four points wrap: one load per ring, then a
+            // transpose into the four points.
+            f4 r0, r1, r2, r3;
+            std::memcpy(&r0, ring[0] + ip[0] - 1, sizeof r0);
+            std::memcpy(&r1, ring[1] + ip[1] - 1, sizeof r1);
+            std::memcpy(&r2, ring[2] + ip[2] - 1, sizeof r2);
+            std::memcpy(&r3, ring[3] + ip[3] - 1, sizeof r3);
+            const f4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+            const f4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+            xm = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            x0 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+            x1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+            x2 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        }
+        else
+        {
+            // Indexes masked to the ring; a lane whose length is the whole
+            // ring or more fetches anything and reads 0 below.
+            constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
+            for (int l = 0; l < 4; ++l)
+            {
+                const float* r = ring[l];
+                xm[l] = r[(ip[l] - 1) & mask];
+                x0[l] = r[ip[l] & mask];
+                x1[l] = r[(ip[l] + 1) & mask];
+                x2[l] = r[(ip[l] + 2) & mask];
+            }
         }
         const f4 c = (x1 - xm) * 0.5f;
         const f4 v = x0 - x1;
