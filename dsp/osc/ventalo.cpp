@@ -136,6 +136,58 @@ inline f4 clamp(f4 x, float lo, float hi)
 #endif
 }
 
+// True when every lane of m is set.
+inline bool all(i4 m)
+{
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128) m) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+// Whether the four points around every lane's index lie inside the ring
+// without wrapping.
+inline bool unwrapped(i4 index)
+{
+    return !any((index < 1) | (index > SYNTH_VENTALO_RING - 3));
+}
+
+// The 4-point interpolation of synth_dsp_ring_read, per lane, split into
+// what the four points give and the evaluation at the fraction.
+struct cubic_t
+{
+    f4 c, wa, a, x0;
+
+    cubic_t() = default;
+    cubic_t(f4 xm, f4 p0, f4 x1, f4 x2)
+    {
+        c = (x1 - xm) * 0.5f;
+        const f4 v = p0 - x1;
+        const f4 w = c + v;
+        a = w + v + (x2 - p0) * 0.5f;
+        wa = w + a;
+        x0 = p0;
+    }
+
+    // The points index - 1 .. index + 2 of each lane's ring (unwrapped):
+    // one load per ring, then a transpose.
+    static cubic_t load(float* const (&ring)[4], i4 index)
+    {
+        f4 r0, r1, r2, r3;
+        std::memcpy(&r0, ring[0] + index[0] - 1, sizeof r0);
+        std::memcpy(&r1, ring[1] + index[1] - 1, sizeof r1);
+        std::memcpy(&r2, ring[2] + index[2] - 1, sizeof r2);
+        std::memcpy(&r3, ring[3] + index[3] - 1, sizeof r3);
+        const f4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+        const f4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        return cubic_t(__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
+                       __builtin_shufflevector(t1, t3, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 2, 3, 6, 7));
+    }
+
+    f4 at(f4 fr) const { return ((a * fr - wa) * fr + c) * fr + x0; }
+};
+
 // Constants of the per-sample step of both voices.
 struct step_t
 {
@@ -190,6 +242,11 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
     float* const ring[4] = {va.ring1, vb.ring1, va.ring2, vb.ring2};
     uint32_t write = va.write;
     const float* sine = synth_dsp_sine_table;
+    // The last three read positions of the four rings.
+    f4 position, before_position, earlier_position;
+    std::memcpy(&position, o.read_positions[0], sizeof position);
+    std::memcpy(&before_position, o.read_positions[1], sizeof before_position);
+    std::memcpy(&earlier_position, o.read_positions[2], sizeof earlier_position);
 
     const float lv = b.level, nl = b.noise_level, c17 = b.c17, c18 = b.c18, reduction = b.noise_reduction;
     float breath = o.breath, breath_previous = o.breath_previous, noise1 = o.noise1, noise2 = o.noise2;
@@ -217,6 +274,21 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         noise1 += ((1.0f - std::sqrt(breath) * reduction) * r - noise1) * c17;
         noise2 += (noise1 - noise2) * c18;
         const float flow = std::sqrt(1.4f * bv) * nl * (noise1 - noise2) + bv * (1.0f - 0.1f * nl);
+
+        // The read positions move smoothly, by about one sample per sample:
+        // the interpolation points at the position extrapolated from the
+        // last three (quadratically) are fetched and prepared here, off the
+        // bore's recursion, and serve when the real position falls between
+        // the same two points. A wrong guess costs only the time.
+        const i4 guess_index = __builtin_convertvector(3.0f * (position - before_position) + earlier_position, i4);
+        const bool guessed = unwrapped(guess_index);
+        cubic_t guess;
+        f4 guess_base = splat(0.0f);
+        if (guessed)
+        {
+            guess = cubic_t::load(ring, guess_index);
+            guess_base = __builtin_convertvector(guess_index, f4);
+        }
 
         phase += am_inc;
         phase = select(phase > 1.0f, phase - 1.0f, phase);
@@ -300,44 +372,36 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         const i4 wrapped = pos < 0.0f;
         if (any(wrapped))
             pos = select(wrapped, pos + (float) SYNTH_VENTALO_RING, pos);
-        const i4 ip = __builtin_convertvector(pos, i4);
-        const f4 fr = pos - __builtin_convertvector(ip, f4);
-        f4 xm, x0, x1, x2;
-        if (__builtin_expect(!any((ip < 1) | (ip > SYNTH_VENTALO_RING - 3)), 1))
-        {
-            // No lane's four points wrap: one load per ring, then a
-            // transpose into the four points.
-            f4 r0, r1, r2, r3;
-            std::memcpy(&r0, ring[0] + ip[0] - 1, sizeof r0);
-            std::memcpy(&r1, ring[1] + ip[1] - 1, sizeof r1);
-            std::memcpy(&r2, ring[2] + ip[2] - 1, sizeof r2);
-            std::memcpy(&r3, ring[3] + ip[3] - 1, sizeof r3);
-            const f4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
-            const f4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-            xm = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-            x0 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-            x1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-            x2 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-        }
+        f4 read;
+        const f4 guess_fraction = pos - guess_base;
+        if (guessed && all((guess_fraction >= 0.0f) & (guess_fraction < 1.0f)))
+            read = guess.at(guess_fraction);
         else
         {
-            // Indexes masked to the ring; a lane whose length is the whole
-            // ring or more fetches anything and reads 0 below.
-            constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
-            for (int l = 0; l < 4; ++l)
+            const i4 ip = __builtin_convertvector(pos, i4);
+            const f4 fr = pos - __builtin_convertvector(ip, f4);
+            if (__builtin_expect(unwrapped(ip), 1))
+                read = cubic_t::load(ring, ip).at(fr);
+            else
             {
-                const float* r = ring[l];
-                xm[l] = r[(ip[l] - 1) & mask];
-                x0[l] = r[ip[l] & mask];
-                x1[l] = r[(ip[l] + 1) & mask];
-                x2[l] = r[(ip[l] + 2) & mask];
+                // Indexes masked to the ring; a lane whose length is the
+                // whole ring or more fetches anything and reads 0 below.
+                constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
+                f4 xm, x0, x1, x2;
+                for (int l = 0; l < 4; ++l)
+                {
+                    const float* r = ring[l];
+                    xm[l] = r[(ip[l] - 1) & mask];
+                    x0[l] = r[ip[l] & mask];
+                    x1[l] = r[(ip[l] + 1) & mask];
+                    x2[l] = r[(ip[l] + 2) & mask];
+                }
+                read = cubic_t(xm, x0, x1, x2).at(fr);
             }
         }
-        const f4 c = (x1 - xm) * 0.5f;
-        const f4 v = x0 - x1;
-        const f4 w = c + v;
-        const f4 a = w + v + (x2 - x0) * 0.5f;
-        const f4 read = ((a * fr - (w + a)) * fr + c) * fr + x0;
+        earlier_position = before_position;
+        before_position = position;
+        position = pos;
         ret = (f4) ((i4) read & (len < (float) SYNTH_VENTALO_RING));
 
         ring[2][write] = y[0];
@@ -371,6 +435,9 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         out[n] = synth_dsp_output_guard((level + 1.0f) * gate * (gain_new * now + gain_old * before));
     }
 
+    std::memcpy(o.read_positions[0], &position, sizeof position);
+    std::memcpy(o.read_positions[1], &before_position, sizeof before_position);
+    std::memcpy(o.read_positions[2], &earlier_position, sizeof earlier_position);
     o.breath = breath;
     o.breath_previous = breath_previous;
     o.noise1 = noise1;
