@@ -124,6 +124,16 @@ inline f4 soft_clip(f4 x)
     return select(beyond, select(above, splat(1.0f), splat(-1.0f)), r);
 }
 
+// x > lo ? x : lo per lane (a NaN gives lo).
+inline f4 max(f4 x, float lo)
+{
+#if defined(__SSE__)
+    return (f4) _mm_max_ps((__m128) x, _mm_set1_ps(lo));
+#else
+    return select(x > lo, x, splat(lo));
+#endif
+}
+
 // x < lo ? lo : x > hi ? hi : x per lane (a NaN stays).
 inline f4 clamp(f4 x, float lo, float hi)
 {
@@ -358,9 +368,8 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         const f4 second = total * k.second_share;
         // Lanes 0 and 1 the first line, 2 and 3 the second.
         f4 len = __builtin_shufflevector(total - second, second, 0, 1, 6, 7);
-        const i4 len_held = ~(len > 4.0f);
-        if (__builtin_expect(any(len_held), 0))
-            len = select(len_held, splat(4.0f), len);
+        // Short bores cross 4 irregularly: a select, not a branch.
+        len = max(len, 4.0f);
 
         // The four rings read at their lengths with 4-point interpolation;
         // a length of the whole ring or more reads 0 (see
