@@ -5,6 +5,8 @@
 // switch mid-note). The expected hashes are the output of the model as it
 // stood before its render loop was restructured for speed (printed by this
 // test with NORVA_PRINT_FINGERPRINTS=1); a faster render must reproduce them.
+// The same renders, and every value of every byte, are also compared sample
+// for sample with a frozen copy of that model (support/reference_ventalo).
 #include "base/random_table.h"
 #include "dsp/osc/ventalo.h"
 #include "support/module_harness.h"
@@ -12,13 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -217,12 +217,22 @@ TEST(ReedModelFingerprint, OutputIsBitIdenticalToThePinnedRenders)
     }
 }
 
-// The same renders against the frozen copy of the model as it was: the error
-// energy stays at least 120 dB below the signal's.
-TEST(ReedModelFingerprint, MatchesTheFrozenModelWithin120dB)
+// Success when a and b hold the same floats bit for bit.
+::testing::AssertionResult same_bits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
+    for (size_t n = 0; n < a.size(); ++n)
+        if (std::memcmp(&a[n], &b[n], sizeof(float)) != 0)
+            return ::testing::AssertionFailure() << "sample " << n << ": " << a[n] << " against " << b[n];
+    return ::testing::AssertionSuccess();
+}
+
+// The same renders against the frozen copy of the model as it was, sample
+// for sample.
+TEST(ReedModelFingerprint, MatchesTheFrozenModelOverTheCases)
 {
     const std::vector<Case> all = cases();
-    double worst = -1000.0;
     for (size_t i = 0; i < all.size(); ++i)
     {
         const Case& k = all[i];
@@ -231,19 +241,38 @@ TEST(ReedModelFingerprint, MatchesTheFrozenModelWithin120dB)
         std::vector<float> y, ref;
         ASSERT_TRUE(render_case(h, k, &y)) << k.name << " #" << i;
         ASSERT_TRUE(render_case(r, k, &ref)) << k.name << " #" << i;
-        ASSERT_EQ(y.size(), ref.size());
-        double signal = 0.0, error = 0.0;
-        for (size_t n = 0; n < y.size(); ++n)
-        {
-            signal += (double) ref[n] * ref[n];
-            error += ((double) y[n] - ref[n]) * ((double) y[n] - ref[n]);
-        }
-        const double db = error > 0.0 ? 10.0 * std::log10(error / signal) : -1000.0;
-        EXPECT_LT(db, -120.0) << k.name << " #" << i;
-        worst = std::max(worst, db);
+        EXPECT_TRUE(same_bits(y, ref)) << k.name << " #" << i;
     }
-    RecordProperty("worst_error_db", std::to_string(worst));
-    std::printf("worst error %.1f dB\n", worst);
+}
+
+// Every value 0..255 of every parameter byte, the others at their defaults:
+// a few blocks with a note, a second one during its cross-fade and the
+// breath falling, sample for sample as the frozen model plays them.
+TEST(ReedModelFingerprint, MatchesTheFrozenModelAtEveryByteValue)
+{
+    const Case k{"byte", 8, [](OscHarness&) {},
+                 [](OscHarness& h, int b) {
+                     h.triggers[SYNTH_TRIGGER_MONO] = b == 0 || b == 3;
+                     h.pitches[SYNTH_PITCH_CONTROLLER] = b < 3 ? 60.0f : 67.0f;
+                     h.level = b < 6 ? 0.9f : 0.0f;
+                 },
+                 0};
+    for (int byte = 1; byte <= ventalo_t::PRESET_BYTE; ++byte)
+        for (int value = 0; value < 256; ++value)
+        {
+            OscHarness h(kVentalo);
+            OscHarness r(std::in_place_type<norva::test::reference_ventalo>, kVentalo);
+            for (OscHarness* x : {&h, &r})
+            {
+                x->record[byte] = (uint8_t) value;
+                for (int s = 0; s < SYNTH_MOD_SLOT_COUNT; ++s)
+                    x->slots.value[s] = (float) ((s * 53) % 128);
+            }
+            std::vector<float> y, ref;
+            ASSERT_TRUE(render_case(h, k, &y)) << byte << " = " << value;
+            ASSERT_TRUE(render_case(r, k, &ref)) << byte << " = " << value;
+            ASSERT_TRUE(same_bits(y, ref)) << "byte " << byte << " = " << value;
+        }
 }
 
 } // namespace
