@@ -373,14 +373,17 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
 
         // The four rings read at their lengths with 4-point interpolation;
         // a length of the whole ring or more reads 0 (see
-        // synth_dsp_ring_read).
-        // The guard against a position below 0 is left out: with the length
-        // in [4, 1024) the wrapped position is above 0, and a lane at 1024
-        // or beyond reads 0 whatever its masked indexes fetch.
+        // synth_dsp_ring_read). With the length in [4, 1024) the wrapped
+        // position lies in [0, 1024]; a lane at 1024 or beyond (up to
+        // infinity) reads from position 0 instead, so that every conversion
+        // to an index stays in range, and its result is masked to 0.
         f4 pos = (float) write - len;
         const i4 wrapped = pos < 0.0f;
         if (any(wrapped))
             pos = select(wrapped, pos + (float) SYNTH_VENTALO_RING, pos);
+        const i4 inside = len < (float) SYNTH_VENTALO_RING;
+        if (__builtin_expect(!all(inside), 0))
+            pos = (f4) ((i4) pos & inside);
         f4 read;
         const f4 guess_fraction = pos - guess_base;
         if (guessed && all((guess_fraction >= 0.0f) & (guess_fraction < 1.0f)))
@@ -393,8 +396,7 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
                 read = cubic_t::load(ring, ip).at(fr);
             else
             {
-                // Indexes masked to the ring; a lane whose length is the
-                // whole ring or more fetches anything and reads 0 below.
+                // Indexes masked to the ring.
                 constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
                 f4 xm, x0, x1, x2;
                 for (int l = 0; l < 4; ++l)
@@ -411,7 +413,7 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         earlier_position = before_position;
         before_position = position;
         position = pos;
-        ret = (f4) ((i4) read & (len < (float) SYNTH_VENTALO_RING));
+        ret = (f4) ((i4) read & inside);
 
         ring[2][write] = y[0];
         ring[3][write] = y[1];

@@ -245,6 +245,38 @@ TEST(ReedModelFingerprint, MatchesTheFrozenModelOverTheCases)
     }
 }
 
+// A preset whose whole bore sits in the second line with the deepest length
+// modulation: at the lowest keys that line grows past the ring, where a read
+// gives 0, and the model still matches the frozen one.
+TEST(ReedModelFingerprint, MatchesTheFrozenModelWithLinesPastTheRing)
+{
+    static synth_dsp_ventalo_preset_t presets[SYNTH_VENTALO_PRESETS];
+    std::memcpy(presets, synth_dsp_ventalo_presets, sizeof presets);
+    for (synth_dsp_ventalo_preset_t& p : presets)
+    {
+        p.param[1] = 1.0f;  // all of the bore in the second line
+        p.param[5] = 1.0f;  // full length modulation
+        p.param[24] = 0.0f; // the bore at its lowest
+    }
+    for (uint8_t preset = 0; preset < SYNTH_VENTALO_PRESETS; ++preset)
+    {
+        const Case k{"long lines", 100,
+                     [preset](OscHarness& h) {
+                         h.pitches[SYNTH_PITCH_CONTROLLER] = 20.0f;
+                         h.record[ventalo_t::PRESET_BYTE] = preset;
+                     },
+                     first_note, 0};
+        OscHarness h(kVentalo);
+        OscHarness r(std::in_place_type<norva::test::reference_ventalo>, kVentalo);
+        h.as<ventalo_t>()->presets = presets;
+        r.as<norva::test::reference_ventalo>()->presets = presets;
+        std::vector<float> y, ref;
+        ASSERT_TRUE(render_case(h, k, &y));
+        ASSERT_TRUE(render_case(r, k, &ref));
+        EXPECT_TRUE(same_bits(y, ref)) << (int) preset;
+    }
+}
+
 // Every value 0..255 of every parameter byte, the others at their defaults:
 // a few blocks with a note, a second one during its cross-fade and the
 // breath falling, sample for sample as the frozen model plays them.
