@@ -81,6 +81,10 @@ public:
     bool fading = false, pending = false;
     float gate = 0.0f, level = 0.0f;
     float loss_filter = 0.0f, noise = 0.0f, growl = 0.0f, am_depth = 0.0f;
+    // The last three read positions of the four rings (first line of voice
+    // 0 and 1, second line of voice 0 and 1), newest first: only a guess
+    // where the next reads fall, so that their points are fetched early.
+    float read_positions[3][4] = {};
 
 private:
     void clear_bore();
