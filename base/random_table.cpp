@@ -119,7 +119,7 @@ void synth_random_fill_bipolar(float* out, int n)
 {
     advance(n, [out](int k, uint64_t i, int run) {
         for (int j = 0; j < run; ++j)
-            out[k + j] = (float) synth_random_table.values[i + j].load(std::memory_order_relaxed) * 4.65661287e-10f - 1.0f;
+            out[k + j] = synth_random_to_bipolar(synth_random_table.values[i + j].load(std::memory_order_relaxed));
     });
 }
 

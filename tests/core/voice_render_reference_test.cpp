@@ -219,6 +219,24 @@ TEST(VoiceRenderReference, BitIdenticalToThePerSampleRender)
     }
 }
 
+TEST(VoiceRenderReference, RandomBatchStaysBelowOneAsSingleDrawsDo)
+{
+    // The top 128 raw values round to +1 in float; a single draw gives the
+    // largest float below 1 for them, and so must the batch.
+    uint32_t table[synth_random_table_size] = {};
+    const uint32_t top[] = { 0xFFFFFFFFu, 0xFFFFFF80u, 0xFFFFFF7Fu, 0x80000000u, 0u, 0xFFFFFFC0u };
+    for (size_t i = 0; i < sizeof top / sizeof top[0]; ++i)
+        table[i] = top[i];
+    synth_random_table_preload(table, 0);
+    float batch[6];
+    synth_random_fill_bipolar(batch, 6);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(batch[i], synth_random_to_bipolar(top[i])) << i;
+        EXPECT_LT(batch[i], 1.0f) << i;
+    }
+}
+
 TEST(VoiceRenderReference, RandomBatchAndSkipMatchSingleDraws)
 {
     // The noise of a block is drawn at once, or skipped; the values, refills
