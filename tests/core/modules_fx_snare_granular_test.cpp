@@ -95,6 +95,34 @@ TEST(FxSnareDrum, AHitSoundsAndDecays)
     EXPECT_LT(peak_of(y, y.size() - 500 * SYNTH_BLOCK_SIZE, y.size()), 1e-4f);
 }
 
+// Low thumps (a strike exciter played slowly) at high tuning and position:
+// the loop (gain 0.97 here, its delays jittered every sample) kept ringing
+// up after the thump had died, to four times its peak and more (seven in a
+// whole patch); what it feeds back now saturates.
+TEST(FxSnareDrum, LoudLowInputDoesNotRingTheLoopUp)
+{
+    FxHarness h(SNARE);
+    h.record[2] = 127;
+    h.record[3] = 127;
+    h.record[4] = 119;
+    h.record[5] = 91;
+    h.record[6] = 85;
+    h.record[7] = 125;
+    // A 150 Hz thump every 250 ms, dying away over about 30 ms.
+    h.feed = [](int block, float* main, float* aux) {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            const double t = (double) ((block % 250) * SYNTH_BLOCK_SIZE + n) / 48000.0;
+            main[n] = (float) (1.35 * std::exp(-t / 0.03) * std::sin(2.0 * 3.141592653589793 * 150.0 * t));
+            aux[n] = 0.0f;
+        }
+    };
+    std::vector<float> y;
+    ASSERT_TRUE(h.render(400, &y));
+    EXPECT_LT(peak_of(y, 0, y.size()), 4.0f); // 5.6 with the loop left linear
+    EXPECT_GT(peak_of(y, 0, y.size()), 0.5f); // still a drum
+}
+
 // At head tuning 0, position 127 and buzz 127 the activity factor exceeds 1;
 // over a minute of silence the activity stays at 1 and the drum decays to
 // silence instead of growing without bound.
