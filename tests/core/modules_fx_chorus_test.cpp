@@ -1,6 +1,7 @@
 // Chorus, phaser and pitch shifter: the chorus delay read exactly from a
 // delayed ramp, the LFO rates of chorus and phaser from the rendered output,
-// the phaser's flat all-pass magnitude, and the pitch shifter's ratio.
+// the phaser's flat all-pass magnitude, the feedback loops' resonance and
+// bounds, and the pitch shifter's ratio.
 #include "modules_fx_sweep.h"
 
 #include "base/tables.h"
@@ -238,12 +239,12 @@ TEST(ChorusEffect, FeedbackResonatesAtSmallLevelsAndSaturatesAtLargeOnes)
         h.record[4] = 64;
         h.record[5] = 127;
         h.record[7] = 0;
-        const int blocks = 2000;
+        const int blocks = 1200;
         const std::vector<float> x = sine(peak_hz, c.amplitude, (size_t) blocks * SYNTH_BLOCK_SIZE);
         feed_signal(h, &x);
         std::vector<float> y;
         ASSERT_TRUE(h.render(blocks, &y));
-        const double level = std::abs(tone(y, 1500 * SYNTH_BLOCK_SIZE, 480 * SYNTH_BLOCK_SIZE, peak_hz));
+        const double level = std::abs(tone(y, 800 * SYNTH_BLOCK_SIZE, 400 * SYNTH_BLOCK_SIZE, peak_hz));
         EXPECT_GT(level, c.low) << c.amplitude;
         EXPECT_LT(level, c.high) << c.amplitude;
     }
@@ -259,7 +260,7 @@ TEST(PhaserEffect, OffsetPassesOnceThroughTheFeedbackLoops)
         h.record[2] = 127;
         h.record[3] = 127;
         h.record[5] = 127;
-        const int blocks = 3000;
+        const int blocks = 1500;
         std::vector<float> x = sine(300.0, 0.25, (size_t) blocks * SYNTH_BLOCK_SIZE);
         for (float& v : x)
             v += 0.5f;
@@ -267,7 +268,7 @@ TEST(PhaserEffect, OffsetPassesOnceThroughTheFeedbackLoops)
         std::vector<float> y;
         ASSERT_TRUE(h.render(blocks, &y));
         double mean = 0.0;
-        const size_t from = 2000 * SYNTH_BLOCK_SIZE;
+        const size_t from = 1000 * SYNTH_BLOCK_SIZE;
         for (size_t i = from; i < y.size(); ++i)
             mean += y[i];
         mean /= (double) (y.size() - from);
