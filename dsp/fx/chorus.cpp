@@ -72,7 +72,7 @@ void synth_dsp_fx_chorus::process(synth_dsp_fx_context_t* c)
         while (r < 0.0f)
             r += kChorusRing;
         const float y = synth_dsp_fx_ring_read(ring, SYNTH_CHORUS_RING, r);
-        ring[w] = synth_dsp_fx_limit(f * y + wet[n], SYNTH_FX_LINE_LIMIT);
+        ring[w] = synth_dsp_fx_limit(f * loop.step(y) + wet[n], SYNTH_FX_LINE_LIMIT);
         wet[n] = y;
         w = w + 1 >= (uint32_t) SYNTH_CHORUS_RING ? 0 : w + 1;
     }
@@ -96,15 +96,14 @@ void synth_dsp_fx_phaser::process(synth_dsp_fx_context_t* c)
         p = (p - P) * 0.99985605f + P;
         k = synth_dsp_smooth(k, K, SYNTH_DSP_SMOOTH_SAMPLE);
         const float a = (1.0f - p) / (1.0f + p);
-        float x = wet[n] + k * y;
+        float x = wet[n] + k * loop.step(y);
         for (float& s : stages)
         {
             const float out = s - a * x;
             s = a * out + x;
             x = out;
         }
-        // Near full feedback the loop gain approaches 1 at the frequencies
-        // where the stages' phase adds up: what is fed back stays bounded.
+        // What is fed back saturates (loop.step); this only guards the output.
         y = synth_dsp_fx_limit(x, SYNTH_FX_LINE_LIMIT);
         wet[n] = y;
     }

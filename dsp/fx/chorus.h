@@ -3,6 +3,7 @@
 // an LFO sweeps, with feedback), a phaser (six first-order all-pass stages
 // with a swept coefficient and feedback) and a pitch shifter (two taps on a
 // delay line drifting at the pitch ratio, cross-faded at the wrap).
+#include "dsp/fx/fx_common.h"
 #include "engine/dsp_contract.h"
 #include "engine/lfo.h"
 
@@ -30,6 +31,7 @@ public:
     float delay = 0.0f, feedback = 0.0f; // smoothed
     uint64_t write = 0;
     float send = 0.0f, mix = 0.0f;
+    synth_dsp_fx_feedback_path_t loop;
 };
 
 class synth_dsp_fx_phaser final : public synth_dsp_fx
@@ -43,6 +45,7 @@ public:
     float stages[6] = {};
     float last = 0.0f; // the last output, fed back
     float send = 0.0f, mix = 0.0f;
+    synth_dsp_fx_feedback_path_t loop;
 };
 
 class synth_dsp_fx_pitch_shifter final : public synth_dsp_fx

@@ -2,6 +2,7 @@
 // What several effect families share beyond the conventions: input guards,
 // the settling block smoother, the mono input as a work buffer, feedback-line
 // limits, ring reads and the delay-length rule.
+#include "base/dsp_math.h"
 #include "engine/dsp_contract.h"
 
 #include <cstdint>
@@ -98,3 +99,39 @@ inline float synth_dsp_fx_delay_target(float seconds, float longest)
         return 48.0000038f;
     return D > longest ? longest : D;
 }
+
+// ---------------------------------------------------------------------------
+// Feedback paths of the resonant effects (phaser, chorus, snare drum)
+// ---------------------------------------------------------------------------
+// With loop gain k a loop passes a tone at one of its peaks 1 / (1 - k) times
+// louder: +40 dB in a phaser at full feedback, +22 dB in a chorus; a loop
+// whose delays move (the snare drum's) can even ring up on its own. The
+// signal fed back therefore saturates softly toward +-SYNTH_FX_LOOP_HEADROOM,
+// as an analog loop runs into its rails: at ordinary levels the loop is
+// unchanged (-0.2 dB at 0.5, -0.6 dB at 1.0) while a resonance settles within
+// a few times the input instead of tens.
+//
+// In the phaser and the chorus it is also AC-coupled: the DC blocker (one
+// pole, corner near 7.6 Hz at 48 kHz) keeps a standing offset on the bus (a
+// pulse wave, an asymmetric oscillator) from circling too: inaudible, it
+// would eat the headroom and add up across voices where tones do not. DC
+// still passes once.
+constexpr float SYNTH_FX_LOOP_HEADROOM = 2.0f;
+
+inline float synth_dsp_fx_loop_saturate(float x)
+{
+    return SYNTH_FX_LOOP_HEADROOM * synth_dsp_soft_clip(x * (1.0f / SYNTH_FX_LOOP_HEADROOM));
+}
+
+struct synth_dsp_fx_feedback_path_t
+{
+    float in = 0.0f, out = 0.0f; // DC blocker
+
+    // What the loop feeds back of its output y.
+    float step(float y)
+    {
+        out = y - in + 0.999f * out;
+        in = y;
+        return synth_dsp_fx_loop_saturate(out);
+    }
+};

@@ -205,7 +205,8 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
         loop_gain = (loop_gain - gain_target) * LOOP_POLE + gain_target;
         loop_highpass += highpass_coefficient * (loop_lowpass - loop_highpass);
         const float y = (loop_highpass - loop_lowpass) * loop_gain;
-        write_line(lines[4], y - v);
+        // Its jittered delays can pump the loop: what returns saturates.
+        write_line(lines[4], synth_dsp_fx_loop_saturate(y) - v);
         wet[n] = y;
     }
     synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);

@@ -1,6 +1,7 @@
 // Chorus, phaser and pitch shifter: the chorus delay read exactly from a
 // delayed ramp, the LFO rates of chorus and phaser from the rendered output,
-// the phaser's flat all-pass magnitude, and the pitch shifter's ratio.
+// the phaser's flat all-pass magnitude, the feedback loops' resonance and
+// bounds, and the pitch shifter's ratio.
 #include "modules_fx_sweep.h"
 
 #include "base/tables.h"
@@ -205,6 +206,75 @@ TEST(PitchShifterEffect, NoShiftPlaysTheInputOneWindowLater)
     ASSERT_TRUE(h.render(200, &y));
     const auto peak = std::max_element(y.begin() + 5100, y.end()) - y.begin();
     EXPECT_NEAR((double) peak, 5000.0 + 960.0, 1.0);
+}
+
+} // namespace
+
+namespace {
+
+double peak_after(const std::vector<float>& y, size_t from)
+{
+    double p = 0.0;
+    for (size_t i = from; i < y.size(); ++i)
+        p = std::max(p, (double) std::fabs(y[i]));
+    return p;
+}
+
+// A tone on a peak of the chorus's comb at full feedback: at a small level
+// the loop rings up as its gain says, 1 / (1 - 0.9216); at full scale what
+// is fed back saturates instead of coming out 12.8 times louder.
+TEST(ChorusEffect, FeedbackResonatesAtSmallLevelsAndSaturatesAtLargeOnes)
+{
+    const double peak_hz = 10.0 * 48000.0 / 636.0; // time 64: 636 samples
+    struct Case
+    {
+        double amplitude, low, high;
+    };
+    const Case cases[] = {{0.01, 0.01 / (1.0 - 0.9216) * 0.95, 0.01 / (1.0 - 0.9216) * 1.05}, {0.5, 1.0, 3.0}};
+    for (const Case& c : cases)
+    {
+        FxHarness h(kChorus);
+        h.record[2] = 127;
+        h.record[3] = 127; // wet only
+        h.record[4] = 64;
+        h.record[5] = 127;
+        h.record[7] = 0;
+        const int blocks = 1200;
+        const std::vector<float> x = sine(peak_hz, c.amplitude, (size_t) blocks * SYNTH_BLOCK_SIZE);
+        feed_signal(h, &x);
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(blocks, &y));
+        const double level = std::abs(tone(y, 800 * SYNTH_BLOCK_SIZE, 400 * SYNTH_BLOCK_SIZE, peak_hz));
+        EXPECT_GT(level, c.low) << c.amplitude;
+        EXPECT_LT(level, c.high) << c.amplitude;
+    }
+}
+
+// An offset on the bus (a pulse wave's DC) does not circle in the loops:
+// it comes out once, not 1 / (1 - k) times (up to 100 in the phaser).
+TEST(PhaserEffect, OffsetPassesOnceThroughTheFeedbackLoops)
+{
+    for (uint8_t type : {kPhaser, kChorus})
+    {
+        FxHarness h(type);
+        h.record[2] = 127;
+        h.record[3] = 127;
+        h.record[5] = 127;
+        const int blocks = 1500;
+        std::vector<float> x = sine(300.0, 0.25, (size_t) blocks * SYNTH_BLOCK_SIZE);
+        for (float& v : x)
+            v += 0.5f;
+        feed_signal(h, &x);
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(blocks, &y));
+        double mean = 0.0;
+        const size_t from = 1000 * SYNTH_BLOCK_SIZE;
+        for (size_t i = from; i < y.size(); ++i)
+            mean += y[i];
+        mean /= (double) (y.size() - from);
+        EXPECT_NEAR(mean, 0.5, 0.05) << "type " << (int) type;
+        EXPECT_LT(peak_after(y, from), 3.0) << "type " << (int) type;
+    }
 }
 
 } // namespace

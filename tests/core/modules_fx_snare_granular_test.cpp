@@ -1,6 +1,7 @@
 // Snare drum and granular processor effects: scratch layouts, the snare's
-// loop filters and its behaviour over long silence, the granular processor's
-// grain sizes, pitch cap, reverse grains and density.
+// loop filters, its behaviour over long silence and under loud input, the
+// granular processor's grain sizes, pitch cap, reverse grains and density.
+#include "base/random_table.h"
 #include "dsp/fx/granular.h"
 #include "dsp/fx/snare_drum.h"
 #include "support/module_harness.h"
@@ -93,6 +94,42 @@ TEST(FxSnareDrum, AHitSoundsAndDecays)
     const size_t hit = 100 * SYNTH_BLOCK_SIZE;
     EXPECT_GT(peak_of(y, hit, hit + 200 * SYNTH_BLOCK_SIZE), 0.05f);
     EXPECT_LT(peak_of(y, y.size() - 500 * SYNTH_BLOCK_SIZE, y.size()), 1e-4f);
+}
+
+// Low thumps (a strike exciter played slowly) at high tuning and position:
+// the loop (gain 0.97 here, its delays jittered every sample) kept ringing
+// up after the thump had died, to four or five times its peak (seven in a
+// whole patch); what it feeds back now saturates.
+TEST(FxSnareDrum, LoudLowInputDoesNotRingTheLoopUp)
+{
+    // The drum's jitter draws from the shared random table: a few known
+    // sequences.
+    for (uint64_t seed : {1u, 2u, 3u})
+    {
+        FxHarness h(SNARE);
+        h.record[2] = 127;
+        h.record[3] = 127;
+        h.record[4] = 119;
+        h.record[5] = 91;
+        h.record[6] = 85;
+        h.record[7] = 125;
+        // A 150 Hz thump every 250 ms, dying away over about 30 ms.
+        h.feed = [](int block, float* main, float* aux) {
+            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            {
+                const double t = (double) ((block % 250) * SYNTH_BLOCK_SIZE + n) / 48000.0;
+                main[n] = (float) (1.35 * std::exp(-t / 0.03) * std::sin(2.0 * 3.141592653589793 * 150.0 * t));
+                aux[n] = 0.0f;
+            }
+        };
+        synth_random_generator_set_state(seed);
+        synth_random_table_init();
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(400, &y));
+        const float peak = peak_of(y, 0, y.size());
+        EXPECT_LT(peak, 4.0f) << "seed " << seed; // 5.5 to 7.6 with the loop left linear, 3.0 to 3.2 now
+        EXPECT_GT(peak, 0.5f) << "seed " << seed; // still a drum
+    }
 }
 
 // At head tuning 0, position 127 and buzz 127 the activity factor exceeds 1;
