@@ -4,7 +4,8 @@
 // its own duration.
 //
 //   norva_soak [--patches N] [--seconds S] [--seed N] [--only I] [--out DIR]
-//              [--peak-db DB] [--replays N] [--fail-slow] [--quiet]
+//              [--peak-db DB] [--replays N] [--replay-all] [--fail-slow]
+//              [--quiet]
 //
 // Patch i (from 0) is, by i mod 3: a randomized patch; a randomized patch with
 // random bytes written over it (values beyond their types, bit 7 set,
@@ -16,9 +17,9 @@
 //
 // The processor runs without its output stage, so the level measured is the
 // engine's. A block's time is the thread's CPU time; a patch with a block
-// slower than real time is played again (the same patch and MIDI, so the
-// same work, though not always the same samples: the voice allocator keeps
-// its place from the play before) and each block keeps its least time.
+// slower than real time is played again (each play starts from a new
+// processor, so a replay plays the same samples) and each block keeps its
+// least time.
 // A failing patch is written to DIR as soak_<seed>_<i>.norvaoxe-patch
 // with its MIDI as soak_<seed>_<i>.mid and the settings in soak_<seed>_<i>.txt
 // (play them again with norva_render --raw). Exit status: 0 when every patch
@@ -57,13 +58,14 @@ struct Options
     std::string out = ".";
     double peakDb = 24.0;
     int replays = 2;
+    bool replayAll = false;
     bool failSlow = false;
     bool quiet = false;
 };
 
 const char* const kUsage =
     "usage: norva_soak [--patches N] [--seconds S] [--seed N] [--only I] [--out DIR]\n"
-    "                  [--peak-db DB] [--replays N] [--fail-slow] [--quiet]\n"
+    "                  [--peak-db DB] [--replays N] [--replay-all] [--fail-slow] [--quiet]\n"
     "  --patches N   patches to play, 1..1000000 (default 100)\n"
     "  --seconds S   audio per patch, 0.05..60 (default 1)\n"
     "  --seed N      seed of everything random (default 1)\n"
@@ -73,6 +75,7 @@ const char* const kUsage =
     "  --replays N   when a block took longer than its own duration, play the\n"
     "                patch again up to N times and keep each block's least time\n"
     "                (default 2; 0..10)\n"
+    "  --replay-all  play every patch twice; fail when the two differ\n"
     "  --fail-slow   also fail when a block took longer than its own duration\n"
     "  --quiet       print failures and the summary only\n";
 
@@ -121,6 +124,8 @@ Options parse(int argc, char** argv)
             o.peakDb = number(value(), "--peak-db", -60.0, 200.0);
         else if (a == "--replays")
             o.replays = (int) number(value(), "--replays", 0, 10);
+        else if (a == "--replay-all")
+            o.replayAll = true;
         else if (a == "--fail-slow")
             o.failSlow = true;
         else if (a == "--quiet")
@@ -289,6 +294,7 @@ struct Result
     uint64_t fingerprint = 0;         // of every output sample, to check replays
     std::vector<uint64_t> blockPrints; // the fingerprint after each block
     int plays = 1;
+    bool replayDiffers = false;
 };
 
 Result play(NorvaProcessor& p, const juce::MemoryBlock& initialState, const metapatch_patch_t& patch, const std::vector<MidiEvent>& midi, double rate,
@@ -472,6 +478,11 @@ int main(int argc, char** argv)
             mode = (int) (rng() % 3);
             const int64_t frames = (int64_t) (o.seconds * rate);
             midi = makeMidi(rng, frames, rate, mode);
+            // A new processor each time: the engine's MIDI state (mode
+            // override, channel controllers, voice allocation) must not carry
+            // over from the patch before, so that a play can be replayed.
+            processor = std::make_unique<NorvaProcessor>();
+            processor->outputStage = NorvaProcessor::OutputStage::never;
             return play(*processor, initialState, patch, midi, rate, block, frames, mode, countHeap);
         };
         Result r = playOnce();
@@ -479,18 +490,14 @@ int main(int argc, char** argv)
         // hypervisor taking the core, interrupts): a slow block is timed again
         // in replays of the same patch and keeps its least time, so only a
         // block that is slow every time counts.
-        while (r.slowestBlockRatio > 1.0 && r.plays <= o.replays)
+        while ((r.slowestBlockRatio > 1.0 && r.plays <= o.replays) || (o.replayAll && r.plays == 1))
         {
             const Result again = playOnce();
-            if (std::getenv("NORVA_SOAK_DEBUG") && again.blockPrints != r.blockPrints)
+            if (again.blockPrints != r.blockPrints)
             {
-                size_t b = 0;
-                while (b < r.blockPrints.size() && b < again.blockPrints.size() && r.blockPrints[b] == again.blockPrints[b])
-                    ++b;
-                std::fprintf(stderr, "replay differs from block %zu (frame %lld)\n", b, (long long) b * block);
-            }
-            if (again.blockRatios.size() != r.blockRatios.size())
+                r.replayDiffers = true;
                 break;
+            }
             r.slowestBlockRatio = 0.0;
             for (size_t b = 0; b < r.blockRatios.size(); ++b)
             {
@@ -502,6 +509,7 @@ int main(int argc, char** argv)
         ++played;
         const float peakDb = r.peak > 0.0f ? 20.0f * std::log10(r.peak) : -200.0f;
         const char* why = r.nonFinite > 0          ? "non-finite samples"
+                          : r.replayDiffers        ? "a replay of the patch played other samples"
                           : r.peak > peakLimit     ? "level above the limit"
                           : r.heapCalls > 0        ? "heap calls on the audio path"
                           : o.failSlow && r.slowestBlockRatio > 1.0 ? "a block slower than real time"
