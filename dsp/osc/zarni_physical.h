@@ -3,6 +3,7 @@
 // object: a plucked string with three alternating strings, a bowed string, a
 // single-reed bore and a flute. Each takes the voice's level itself (as
 // pluck strength, bow velocity or breath pressure).
+#include "dsp/osc/zarni_loop_tuning.h"
 #include "dsp/osc/zarni_model_core.h"
 #include "engine/dsp_contract.h"
 
@@ -58,6 +59,8 @@ public:
     int32_t body1 = 0, body2 = 0;
     float friction_smoother = 0.0f;
     float position_smoother = 0.0f;
+    // Loop correction by pitch (the calibration tool puts its own here).
+    const int32_t* tuning = synth_dsp_zarni_bow_tuning_table;
 };
 
 // A reed driven by breath pressure at the end of a bore line.
@@ -90,4 +93,6 @@ public:
     uint16_t write = 0;
     float pressure_smoother = 0.0f;
     float geometry_smoother = 0.0f;
+    // Loop correction by pitch (the calibration tool puts its own here).
+    const int32_t* tuning = synth_dsp_zarni_flute_tuning_table;
 };
