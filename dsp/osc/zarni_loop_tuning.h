@@ -19,6 +19,13 @@ inline constexpr int32_t synth_dsp_zarni_flute_tuning_pressures[SYNTH_DSP_ZARNI_
 extern const int32_t
     synth_dsp_zarni_flute_tuning_table[SYNTH_DSP_ZARNI_FLUTE_PRESSURES * SYNTH_DSP_ZARNI_TUNING_ENTRIES];
 
+// Flute geometry: the jet's share of the loop (48..79 of 256) detunes the
+// jet's loop and the bore's against each other, by tens of cents at either
+// end. Entry share - 48 scales the corrected loop, in 1/65536 (65536 at the
+// default share 64, where the pitch columns were measured).
+constexpr int SYNTH_DSP_ZARNI_FLUTE_SHARES = 32;
+extern const uint32_t synth_dsp_zarni_flute_geometry_table[SYNTH_DSP_ZARNI_FLUTE_SHARES];
+
 // The correction of one column at fixed pitch m (1/128 semitone; beyond the
 // column its last entry holds).
 inline int64_t synth_dsp_zarni_loop_correction(const int32_t* column, int32_t m)
@@ -51,10 +58,10 @@ inline int64_t synth_dsp_zarni_flute_correction(const int32_t* table, int32_t m,
     return a + (b - a) * (p - lo) / (hi - lo);
 }
 
-// A loop of `period` (16.16 samples) less `correction`, never shorter than
-// one sample.
-inline uint32_t synth_dsp_zarni_tuned_loop(uint32_t period, int64_t correction)
+// A loop of `period` (16.16 samples) less `correction`, times scale / 65536
+// (at most 2^17), never shorter than one sample.
+inline uint32_t synth_dsp_zarni_tuned_loop(uint32_t period, int64_t correction, uint32_t scale = 65536)
 {
-    const int64_t loop = (int64_t) period - correction;
+    const int64_t loop = (((int64_t) period - correction) * scale) >> 16;
     return loop < 0x10000 ? 0x10000u : loop > 0xFFFFFFFF ? 0xFFFFFFFFu : (uint32_t) loop;
 }

@@ -24,11 +24,12 @@ int32_t split_octaves(uint32_t loop, uint32_t share, uint32_t a_max, uint32_t b_
     return octaves;
 }
 
-// Splits a loop that fits, shortened by its correction, into its two parts.
-void split(uint32_t loop, int64_t correction, uint32_t share, uint32_t* a, uint32_t a_max, uint32_t* b,
-           uint32_t b_max)
+// Splits a loop that fits, tuned by its correction and scale, into its two
+// parts.
+void split(uint32_t loop, int64_t correction, uint32_t scale, uint32_t share, uint32_t* a, uint32_t a_max,
+           uint32_t* b, uint32_t b_max)
 {
-    const uint32_t tuned = synth_dsp_zarni_tuned_loop(loop, correction);
+    const uint32_t tuned = synth_dsp_zarni_tuned_loop(loop, correction, scale);
     *a = (tuned >> 8) * share;
     *b = tuned - *a;
     synth_dsp_zarni_split_fit(a, a_max, b, b_max);
@@ -176,8 +177,8 @@ void synth_dsp_osc_zarni_bowd::render(synth_dsp_osc_context_t* c)
     const uint32_t period = synth_dsp_zarni_pitch_delay(m);
     const int32_t octaves = split_octaves(period, b, 0x3FF0000u, 0xFFF0000u);
     uint32_t bridge_delay, nut_delay;
-    split(period >> octaves, synth_dsp_zarni_loop_correction(tuning, m + 1536 * octaves), b, &bridge_delay,
-          0x3FF0000u, &nut_delay, 0xFFF0000u);
+    split(period >> octaves, synth_dsp_zarni_loop_correction(tuning, m + 1536 * octaves), 65536, b,
+          &bridge_delay, 0x3FF0000u, &nut_delay, 0xFFF0000u);
     const float level = synth_dsp_zarni_level(c);
     const int32_t velocity = (int32_t) (level * 5242.0f);
     const float gain = level * kScale;
@@ -262,11 +263,12 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
     const int32_t z = synth_dsp_zarni_flute_noise(pressure);
     const int32_t m = fixed_pitch(c);
     const uint32_t loop = 2 * synth_dsp_zarni_pitch_delay(m);
-    const uint32_t share = (uint32_t) ((geometry >> 10) + 48);
+    const int32_t step = geometry >> 10;
+    const uint32_t share = (uint32_t) ((step < 0 ? 0 : step > 31 ? 31 : step) + 48);
     const int32_t octaves = split_octaves(loop, share, 0x3FF0000u, 0xFFF0000u);
     uint32_t jet_delay, bore_delay;
-    split(loop >> octaves, synth_dsp_zarni_flute_correction(tuning, m + 1536 * octaves, pressure), share,
-          &jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
+    split(loop >> octaves, synth_dsp_zarni_flute_correction(tuning, m + 1536 * octaves, pressure),
+          geometry_tuning[share - 48], share, &jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
     const int32_t coefficient = synth_dsp_zarni_body_filter_table[m >> 7];
 
     uint32_t w = write;

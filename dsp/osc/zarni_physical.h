@@ -93,6 +93,8 @@ public:
     uint16_t write = 0;
     float pressure_smoother = 0.0f;
     float geometry_smoother = 0.0f;
-    // Loop correction by pitch (the calibration tool puts its own here).
+    // Loop correction by pitch and pressure, and scale by geometry (the
+    // calibration tool puts its own here).
     const int32_t* tuning = synth_dsp_zarni_flute_tuning_table;
+    const uint32_t* geometry_tuning = synth_dsp_zarni_flute_geometry_table;
 };

@@ -71,7 +71,8 @@ struct Result
 // setting s and corrections `table` (null: the committed ones). Where some
 // sequences play the fundamental and others overblow (the flute's noisy
 // breath tips it either way), the fundamental's are averaged.
-Result play(const Model& model, float pitch, const Setting& s, const int32_t* table, int seeds)
+Result play(const Model& model, float pitch, const Setting& s, const int32_t* table, int seeds,
+            const uint32_t* geometry = nullptr)
 {
     const double expected = note_hz(pitch);
     std::vector<Measured> ms;
@@ -81,7 +82,8 @@ Result play(const Model& model, float pitch, const Setting& s, const int32_t* ta
         const uint64_t seed = 0x5eed0000ull + (uint64_t) k;
         const std::vector<float> y = model.type == 17
                                          ? render_note<synth_dsp_osc_zarni_bowd>(model.type, pitch, s, seed, table)
-                                         : render_note<synth_dsp_osc_zarni_flut>(model.type, pitch, s, seed, table);
+                                         : render_note<synth_dsp_osc_zarni_flut>(model.type, pitch, s, seed, table,
+                                                                                 geometry);
         ms.push_back(measure(y, expected));
         if (ms.back().partial == 0)
             return Result{};
@@ -113,10 +115,14 @@ int32_t fixed(double samples)
     return (int32_t) std::lround(samples * 65536.0);
 }
 
+// The geometry scales that change nothing: the pitch columns are measured
+// at the default geometry with these.
+const std::vector<uint32_t> kPlainGeometry(SYNTH_DSP_ZARNI_FLUTE_SHARES, 65536u);
+
 Result play_with(const Model& model, int pitch, const Setting& s, double correction)
 {
     std::vector<int32_t> table(kTableSize, fixed(correction));
-    return play(model, (float) pitch, s, table.data(), model.seeds);
+    return play(model, (float) pitch, s, table.data(), model.seeds, kPlainGeometry.data());
 }
 
 // The correction at which `pitch` plays in tune, from `guess`.
@@ -220,6 +226,62 @@ std::vector<int32_t> calibrate(const Model& model, const Setting& s, FILE* log)
     return t;
 }
 
+// The geometry byte whose settled value gives jet share `share` (48..79):
+// the middle of the bytes that give it.
+uint8_t geometry_byte(int share)
+{
+    int first = -1, last = -1;
+    for (int b = 0; b < 128; ++b)
+        if (((int) ((float) b / 127.0f * 32767.0f) >> 10) + 48 == share)
+        {
+            first = first < 0 ? b : first;
+            last = b;
+        }
+    return (uint8_t) ((first + last) / 2);
+}
+
+// Scales of the flute's loop by jet share: for each share, the scale at
+// which pitches 72, 84 and 96 (full pressure, where the breath is steadiest
+// and the fundamental sounds at every share) play in tune on average, with
+// the pitch columns `flute` in place. Found by steps on the cents measured
+// (a loop longer by a cent plays a cent lower) until within 0.2 cent.
+std::vector<uint32_t> calibrate_geometry(const std::vector<int32_t>& flute, FILE* log)
+{
+    std::vector<uint32_t> scales(SYNTH_DSP_ZARNI_FLUTE_SHARES, 65536u);
+    for (int share = 48; share < 48 + SYNTH_DSP_ZARNI_FLUTE_SHARES; ++share)
+    {
+        if (share == 64)
+            continue;
+        const Setting s{127, geometry_byte(share), 1.0f};
+        double scale = 1.0, best_error = 1e9;
+        uint32_t best = 65536u;
+        std::vector<uint32_t> g(SYNTH_DSP_ZARNI_FLUTE_SHARES);
+        for (int step = 0; step < 6; ++step)
+        {
+            for (uint32_t& v : g)
+                v = (uint32_t) std::lround(scale * 65536.0);
+            double error = 0.0;
+            for (int p : {72, 84, 96})
+                error += play(kFlute, (float) p, s, flute.data(), kFlute.seeds, g.data()).cents / 3.0;
+            if (std::fabs(error) < std::fabs(best_error))
+            {
+                best_error = error;
+                best = g[0];
+            }
+            if (std::fabs(error) < 0.2)
+                break;
+            scale *= std::pow(2.0, error / 1200.0);
+        }
+        // Near the ends of the range some pitches overblow and the steps
+        // need not settle: the best of them is kept.
+        scales[share - 48] = best;
+        if (log)
+            std::fprintf(log, "flute share %d (geometry %d) scale %.5f: %+6.2f cents\n", share, s.byte5,
+                         best / 65536.0, best_error);
+    }
+    return scales;
+}
+
 void write_table(FILE* f, const char* declaration, const std::vector<int32_t>& t)
 {
     std::fprintf(f, "%s = {", declaration);
@@ -239,6 +301,7 @@ int write(const char* path)
         const std::vector<int32_t> column = calibrate(kFlute, Setting{(uint8_t) pressure, 64, 1.0f}, stdout);
         flute.insert(flute.end(), column.begin(), column.end());
     }
+    const std::vector<uint32_t> geometry = calibrate_geometry(flute, stdout);
     FILE* f = std::fopen(path, "w");
     if (f == nullptr)
         return 1;
@@ -250,6 +313,10 @@ int write(const char* path)
                 "const int32_t\n    synth_dsp_zarni_flute_tuning_table[SYNTH_DSP_ZARNI_FLUTE_PRESSURES * "
                 "SYNTH_DSP_ZARNI_TUNING_ENTRIES]",
                 flute);
+    std::fprintf(f, "\nconst uint32_t synth_dsp_zarni_flute_geometry_table[SYNTH_DSP_ZARNI_FLUTE_SHARES] = {");
+    for (size_t k = 0; k < geometry.size(); ++k)
+        std::fprintf(f, "%s%u,", k % 8 == 0 ? "\n    " : " ", geometry[k]);
+    std::fprintf(f, "\n};\n");
     return std::fclose(f) == 0 ? 0 : 1;
 }
 

@@ -40,18 +40,22 @@ struct Setting
 };
 
 // Renders `samples` samples of oscillator class Osc (type byte `type`) held at
-// `pitch` from a fresh object, with the loop corrections `tuning` (null: the
-// committed ones). The shared random table starts from `seed`, so a render is
-// repeatable.
+// `pitch` from a fresh object, with the loop corrections `tuning` and, for
+// the flute, the geometry scales `geometry` (null: the committed ones). The
+// shared random table starts from `seed`, so a render is repeatable.
 template <class Osc>
 std::vector<float> render_note(uint8_t type, float pitch, const Setting& s, uint64_t seed,
-                               const int32_t* tuning = nullptr, size_t samples = kSettle + kWindow)
+                               const int32_t* tuning = nullptr, const uint32_t* geometry = nullptr,
+                               size_t samples = kSettle + kWindow)
 {
     synth_random_generator_set_state(seed);
     synth_random_table_init();
     Osc osc;
     if (tuning != nullptr)
         osc.tuning = tuning;
+    if constexpr (requires { osc.geometry_tuning; })
+        if (geometry != nullptr)
+            osc.geometry_tuning = geometry;
     uint8_t record[20] = {type, 1, 64, 64, s.byte4, s.byte5};
     float pitches[SYNTH_PITCH_COUNT];
     for (float& p : pitches)
