@@ -5,6 +5,7 @@
 // the same way.
 #include "base/random_table.h"
 #include "dsp/osc/zarni_physical.h"
+#include "tools/common/osc_note_rig.h"
 
 #include <cmath>
 #include <complex>
@@ -56,35 +57,16 @@ std::vector<float> render_note(uint8_t type, float pitch, const Setting& s, uint
     if constexpr (requires { osc.geometry_tuning; })
         if (geometry != nullptr)
             osc.geometry_tuning = geometry;
-    uint8_t record[20] = {type, 1, 64, 64, s.byte4, s.byte5};
-    float pitches[SYNTH_PITCH_COUNT];
-    for (float& p : pitches)
-        p = pitch;
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float out[SYNTH_BLOCK_SIZE], work[4][SYNTH_BLOCK_SIZE], zero[SYNTH_BLOCK_SIZE] = {};
-    synth_dsp_osc_context_t c{};
-    c.out = out;
-    for (int i = 0; i < 4; ++i)
-        c.scratch[i] = work[i];
-    c.input_left = c.input_right = c.zero = zero;
-    c.record = record;
-    c.module_code = 8;
-    c.sources = sources;
-    c.triggers = triggers;
-    c.pitches = pitches;
-    c.slots = &slots;
-    c.level = s.level;
-    c.gate = s.level > 0.0f;
+    const uint8_t record[20] = {type, 1, 64, 64, s.byte4, s.byte5};
+    norva::gen::OscNoteRig rig(record, pitch, s.level);
 
     std::vector<float> y;
     y.reserve(samples + SYNTH_BLOCK_SIZE);
     for (size_t block = 0; y.size() < samples; ++block)
     {
-        c.retrigger = block == 0;
-        osc.render(&c);
-        y.insert(y.end(), out, out + SYNTH_BLOCK_SIZE);
+        rig.c.retrigger = block == 0;
+        osc.render(&rig.c);
+        y.insert(y.end(), rig.out, rig.out + SYNTH_BLOCK_SIZE);
     }
     y.resize(samples);
     return y;
