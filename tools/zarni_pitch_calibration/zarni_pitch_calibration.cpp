@@ -249,10 +249,15 @@ uint8_t geometry_byte(int share)
 std::vector<uint32_t> calibrate_geometry(const std::vector<int32_t>& flute, FILE* log)
 {
     std::vector<uint32_t> scales(SYNTH_DSP_ZARNI_FLUTE_SHARES, 65536u);
-    for (int share = 48; share < 48 + SYNTH_DSP_ZARNI_FLUTE_SHARES; ++share)
+    // Outward from the default share, so that each share's neighbour toward
+    // it is done first.
+    std::vector<int> order;
+    for (int share = 63; share >= 48; --share)
+        order.push_back(share);
+    for (int share = 65; share < 48 + SYNTH_DSP_ZARNI_FLUTE_SHARES; ++share)
+        order.push_back(share);
+    for (int share : order)
     {
-        if (share == 64)
-            continue;
         const Setting s{127, geometry_byte(share), 1.0f};
         double scale = 1.0, best_error = 1e9;
         uint32_t best = 65536u;
@@ -274,11 +279,14 @@ std::vector<uint32_t> calibrate_geometry(const std::vector<int32_t>& flute, FILE
             scale *= std::pow(2.0, error / 1200.0);
         }
         // Near the ends of the range some pitches overblow and the steps
-        // need not settle: the best of them is kept.
-        scales[share - 48] = best;
+        // need not settle: the best of them is kept, or where even that is
+        // far off (the flute overblows at most pitches), the neighbour's.
+        const int neighbour = share < 64 ? share + 1 : share - 1;
+        scales[share - 48] = std::fabs(best_error) < 5.0 ? best : scales[neighbour - 48];
         if (log)
-            std::fprintf(log, "flute share %d (geometry %d) scale %.5f: %+6.2f cents\n", share, s.byte5,
-                         best / 65536.0, best_error);
+            std::fprintf(log, "flute share %d (geometry %d) scale %.5f: %+6.2f cents%s\n", share, s.byte5,
+                         scales[share - 48] / 65536.0, best_error,
+                         scales[share - 48] == best ? "" : " (the neighbour's scale)");
     }
     return scales;
 }
@@ -321,12 +329,12 @@ const int kReportPitches[] = {24, 30, 36, 42, 48, 54, 60, 66, 69, 72, 78, 84, 90
 // Cents played at a row of pitches (each moved by `offset` semitones) for one
 // setting, with `table` (null: the committed corrections).
 void report_row(const Model& model, const char* label, const Setting& s, float offset, const int32_t* table,
-                int seeds)
+                const uint32_t* geometry, int seeds)
 {
     std::printf("%-13s %-23s", model.name, label);
     for (int p : kReportPitches)
     {
-        const Result r = play(model, (float) p + offset, s, table, seeds);
+        const Result r = play(model, (float) p + offset, s, table, seeds, geometry);
         if (r.partial == 0)
             std::printf("      - ");
         else
@@ -386,11 +394,14 @@ int report()
     {
         std::printf("%s:\n", when);
         for (const Row& r : rows)
+        {
+            const bool before = std::strcmp(when, "before") == 0;
             report_row(*r.model, r.label, r.s, r.offset,
-                       std::strcmp(when, "after") == 0 ? nullptr
-                       : r.model->type == 17          ? bow_before.data()
-                                                      : flute_before.data(),
-                       r.model->type == 19 ? 4 : 1);
+                       !before                 ? nullptr
+                       : r.model->type == 17 ? bow_before.data()
+                                             : flute_before.data(),
+                       before ? kPlainGeometry.data() : nullptr, r.model->type == 19 ? 4 : 1);
+        }
     }
     return 0;
 }
