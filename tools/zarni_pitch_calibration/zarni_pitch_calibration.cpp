@@ -12,18 +12,24 @@
 // phase advance between the window's halves). c starts from the previous
 // pitch's value (the first pitch from the loop filters' delay) and is found
 // by secant steps until the error is below 0.2 cent. The bowed string's
-// stick-slip locks its period to a whole number of samples over a few
-// periods, so its error moves in steps as c moves; when the steps end above
-// 0.5 cent, c is scanned in 1/100 samples over +-0.3 around the best value
-// and the value whose own error and its two neighbours' worst is least wins
-// (the middle of an in-tune step, not its edge). Pitches below the first
-// hold its value (their halved loops read the entry of the pitch they play);
+// stick-slip locks its period to a ratio of whole samples, so its error
+// moves in steps as c moves; when the steps end above 0.5 cent, c is scanned
+// in 1/100 samples over +-0.3 around the best value and the value whose own
+// error and its two neighbours' worst is least wins (the middle of an
+// in-tune step, not its edge). A pitch that no c near the previous pitch's
+// brings within a cent keeps the previous c. Pitches below the first hold
+// its value (their halved loops read the entry of the pitch they play);
 // pitches where the model falls silent hold the last value.
 //
 // Tuning settings: the bowed string at its default friction and position,
-// full level; the flute at its default geometry, full level and full
-// pressure (the steadiest breath: its noise wobbles the pitch), averaged over
-// two random sequences.
+// full level; the flute at its default geometry and full level, one column
+// for each pressure of synth_dsp_zarni_flute_tuning_pressures, averaged over
+// three random sequences (where some of them overblow and others play the
+// fundamental, over those that play the fundamental). The flute overblows to
+// its third partial below about pitch 50: there the partial it plays is
+// tuned.
+//
+// Then the flute's geometry scales (see calibrate_geometry).
 //
 // Usage: norva_zarni_pitch_calibration OUT.cpp   writes the tables
 //        norva_zarni_pitch_calibration --report  prints the cents played
