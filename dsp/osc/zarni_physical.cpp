@@ -13,28 +13,6 @@ int32_t fixed_pitch(const synth_dsp_osc_context_t* c)
     return synth_dsp_zarni_fixed_pitch(synth_dsp_zarni_pitch(c));
 }
 
-// Octaves that both parts of a loop, `share`/256 of it in line a and the
-// rest in line b, are halved by so that each fits its line (the model then
-// plays an octave higher per halving).
-int32_t split_octaves(uint32_t loop, uint32_t share, uint32_t a_max, uint32_t b_max)
-{
-    int32_t octaves = 0;
-    for (uint32_t x = (loop >> 8) * share, y = loop - x; x > a_max || y > b_max; x >>= 1, y >>= 1)
-        ++octaves;
-    return octaves;
-}
-
-// Splits a loop that fits, tuned by its correction and scale, into its two
-// parts.
-void split(uint32_t loop, int64_t correction, uint32_t scale, uint32_t share, uint32_t* a, uint32_t a_max,
-           uint32_t* b, uint32_t b_max)
-{
-    const uint32_t tuned = synth_dsp_zarni_tuned_loop(loop, correction, scale);
-    *a = (tuned >> 8) * share;
-    *b = tuned - *a;
-    synth_dsp_zarni_split_fit(a, a_max, b, b_max);
-}
-
 // Breath pressure of the wind models at a level of 0..1: full - (1 - level)^4
 // full, integer part.
 int32_t breath_pressure(float level, float full)
@@ -44,6 +22,25 @@ int32_t breath_pressure(float level, float full)
 }
 
 } // namespace
+
+int32_t synth_dsp_zarni_split_octaves(uint32_t loop, uint32_t share, uint32_t a_max, uint32_t b_max)
+{
+    int32_t octaves = 0;
+    for (uint32_t x = (loop >> 8) * share, y = loop - x; x > a_max || y > b_max; x >>= 1, y >>= 1)
+        ++octaves;
+    return octaves;
+}
+
+void synth_dsp_zarni_tuned_split(uint32_t loop, int64_t correction, uint32_t scale, uint32_t share, uint32_t* a,
+                                 uint32_t a_max, uint32_t* b, uint32_t b_max)
+{
+    uint32_t tuned = synth_dsp_zarni_tuned_loop(loop, correction, scale);
+    if ((tuned >> 8) * share > a_max || tuned - (tuned >> 8) * share > b_max)
+        tuned = loop;
+    *a = (tuned >> 8) * share;
+    *b = tuned - *a;
+    synth_dsp_zarni_split_fit(a, a_max, b, b_max);
+}
 
 // A full buffer up to 93.75 Hz, halved for every octave above, so the read
 // position never moves more than a few entries per sample.
@@ -175,10 +172,10 @@ void synth_dsp_osc_zarni_bowd::render(synth_dsp_osc_context_t* c)
     const int32_t m = fixed_pitch(c);
     // The loop is tuned for the pitch it plays after any halving.
     const uint32_t period = synth_dsp_zarni_pitch_delay(m);
-    const int32_t octaves = split_octaves(period, b, 0x3FF0000u, 0xFFF0000u);
+    const int32_t octaves = synth_dsp_zarni_split_octaves(period, b, 0x3FF0000u, 0xFFF0000u);
     uint32_t bridge_delay, nut_delay;
-    split(period >> octaves, synth_dsp_zarni_loop_correction(tuning, m + 1536 * octaves), 65536, b,
-          &bridge_delay, 0x3FF0000u, &nut_delay, 0xFFF0000u);
+    synth_dsp_zarni_tuned_split(period >> octaves, synth_dsp_zarni_loop_correction(tuning, m + 1536 * octaves),
+                                65536, b, &bridge_delay, 0x3FF0000u, &nut_delay, 0xFFF0000u);
     const float level = synth_dsp_zarni_level(c);
     const int32_t velocity = (int32_t) (level * 5242.0f);
     const float gain = level * kScale;
@@ -265,10 +262,11 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
     const uint32_t loop = 2 * synth_dsp_zarni_pitch_delay(m);
     const int32_t step = geometry >> 10;
     const uint32_t share = (uint32_t) ((step < 0 ? 0 : step > 31 ? 31 : step) + 48);
-    const int32_t octaves = split_octaves(loop, share, 0x3FF0000u, 0xFFF0000u);
+    const int32_t octaves = synth_dsp_zarni_split_octaves(loop, share, 0x3FF0000u, 0xFFF0000u);
     uint32_t jet_delay, bore_delay;
-    split(loop >> octaves, synth_dsp_zarni_flute_correction(tuning, m + 1536 * octaves, pressure),
-          geometry_tuning[share - 48], share, &jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
+    synth_dsp_zarni_tuned_split(loop >> octaves,
+                                synth_dsp_zarni_flute_correction(tuning, m + 1536 * octaves, pressure),
+                                geometry_tuning[share - 48], share, &jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
     const int32_t coefficient = synth_dsp_zarni_body_filter_table[m >> 7];
 
     uint32_t w = write;

@@ -370,6 +370,29 @@ TEST(ZarniPhysical, LoopCorrections)
     }
 }
 
+// The split: halvings counted on the untuned loop; the tuned loop split by
+// its share; a tuned loop too long for its lines stays untuned instead of
+// halving into the octave above.
+TEST(ZarniPhysical, TunedSplit)
+{
+    const uint32_t jet_max = 0x3FF0000u, bore_max = 0xFFF0000u;
+    EXPECT_EQ(synth_dsp_zarni_split_octaves(3292u << 16, 64, jet_max, bore_max), 0);
+    EXPECT_EQ(synth_dsp_zarni_split_octaves(5534u << 16, 64, jet_max, bore_max), 1); // the jet needs 1383
+    EXPECT_EQ(synth_dsp_zarni_split_octaves(20000u << 16, 64, jet_max, bore_max), 3);
+
+    uint32_t a = 0, b = 0;
+    synth_dsp_zarni_tuned_split(200u << 16, 0x10000, 65536, 64, &a, jet_max, &b, bore_max);
+    EXPECT_EQ(a, 199u << 14); // a quarter of the loop one sample shorter
+    EXPECT_EQ(a + b, 199u << 16);
+    synth_dsp_zarni_tuned_split(200u << 16, 0, 65536 + 655, 64, &a, jet_max, &b, bore_max);
+    EXPECT_EQ(a + b, (uint32_t) (((uint64_t) 200 << 16) * (65536 + 655) >> 16)); // scaled by about 1 percent
+    // Pitch 22 at the largest jet share: 3295 samples, 1017 in the jet line;
+    // lengthened by 2 samples and 3.3 percent it would need 1051.
+    synth_dsp_zarni_tuned_split(3295u << 16, -0x20000, 67700, 79, &a, jet_max, &b, bore_max);
+    EXPECT_EQ(a + b, 3295u << 16);
+    EXPECT_LE(a, jet_max);
+}
+
 // A bowed string too low for its lines halves them and plays an octave up,
 // tuned with the correction of the pitch it plays.
 TEST(ZarniPhysical, HalvedBowedStringPlaysTheOctaveInTune)
