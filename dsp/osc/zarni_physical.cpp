@@ -13,17 +13,6 @@ int32_t fixed_pitch(const synth_dsp_osc_context_t* c)
     return synth_dsp_zarni_fixed_pitch(synth_dsp_zarni_pitch(c));
 }
 
-// Delay in 16.16 samples that the bowed string's bridge low-pass,
-// y = a y + (1 - a) x with a = 18022/32768, adds at the played frequency: the
-// loop leaves it out of the lines, so the string plays its pitch.
-uint32_t bridge_lowpass_delay(const synth_dsp_osc_context_t* c)
-{
-    const double a = 18022.0 / 32768.0;
-    const double w = 2.0 * 3.14159265358979323846 * (double) synth_dsp_osc_increment(synth_dsp_zarni_pitch(c));
-    const double delay = std::atan2(a * std::sin(w), 1.0 - a * std::cos(w)) / w;
-    return (uint32_t) (delay * 65536.0);
-}
-
 // Breath pressure of the wind models at a level of 0..1: full - (1 - level)^4
 // full, integer part.
 int32_t breath_pressure(float level, float full)
@@ -33,6 +22,25 @@ int32_t breath_pressure(float level, float full)
 }
 
 } // namespace
+
+int32_t synth_dsp_zarni_split_octaves(uint32_t loop, uint32_t share, uint32_t a_max, uint32_t b_max)
+{
+    int32_t octaves = 0;
+    for (uint32_t x = (loop >> 8) * share, y = loop - x; x > a_max || y > b_max; x >>= 1, y >>= 1)
+        ++octaves;
+    return octaves;
+}
+
+void synth_dsp_zarni_tuned_split(uint32_t loop, int64_t correction, uint32_t scale, uint32_t share, uint32_t* a,
+                                 uint32_t a_max, uint32_t* b, uint32_t b_max)
+{
+    uint32_t tuned = synth_dsp_zarni_tuned_loop(loop, correction, scale);
+    if ((tuned >> 8) * share > a_max || tuned - (tuned >> 8) * share > b_max)
+        tuned = loop;
+    *a = (tuned >> 8) * share;
+    *b = tuned - *a;
+    synth_dsp_zarni_split_fit(a, a_max, b, b_max);
+}
 
 // A full buffer up to 93.75 Hz, halved for every octave above, so the read
 // position never moves more than a few entries per sample.
@@ -161,10 +169,13 @@ void synth_dsp_osc_zarni_bowd::render(synth_dsp_osc_context_t* c)
     const int32_t p16 = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &position_smoother));
     const int32_t slope = 172 - (int8_t) (f16 >> 8);
     const uint32_t b = (uint32_t) (p16 >> 9) + 6;
-    const uint32_t total = synth_dsp_zarni_pitch_delay(fixed_pitch(c)) - bridge_lowpass_delay(c);
-    uint32_t bridge_delay = b * (total >> 8);
-    uint32_t nut_delay = total - bridge_delay;
-    synth_dsp_zarni_split_fit(&bridge_delay, 0x3FF0000u, &nut_delay, 0xFFF0000u);
+    const int32_t m = fixed_pitch(c);
+    // The loop is tuned for the pitch it plays after any halving.
+    const uint32_t period = synth_dsp_zarni_pitch_delay(m);
+    const int32_t octaves = synth_dsp_zarni_split_octaves(period, b, 0x3FF0000u, 0xFFF0000u);
+    uint32_t bridge_delay, nut_delay;
+    synth_dsp_zarni_tuned_split(period >> octaves, synth_dsp_zarni_loop_correction(tuning, m + 1536 * octaves),
+                                65536, b, &bridge_delay, 0x3FF0000u, &nut_delay, 0xFFF0000u);
     const float level = synth_dsp_zarni_level(c);
     const int32_t velocity = (int32_t) (level * 5242.0f);
     const float gain = level * kScale;
@@ -248,10 +259,14 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
     const int32_t breath = 2 * breath_pressure(level, 17039.0f);
     const int32_t z = synth_dsp_zarni_flute_noise(pressure);
     const int32_t m = fixed_pitch(c);
-    const uint32_t total = 2 * synth_dsp_zarni_pitch_delay(m) - 0x20000u;
-    uint32_t jet_delay = (total >> 8) * (uint32_t) ((geometry >> 10) + 48);
-    uint32_t bore_delay = total - jet_delay;
-    synth_dsp_zarni_split_fit(&jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
+    const uint32_t loop = 2 * synth_dsp_zarni_pitch_delay(m);
+    const int32_t step = geometry >> 10;
+    const uint32_t share = (uint32_t) ((step < 0 ? 0 : step > 31 ? 31 : step) + 48);
+    const int32_t octaves = synth_dsp_zarni_split_octaves(loop, share, 0x3FF0000u, 0xFFF0000u);
+    uint32_t jet_delay, bore_delay;
+    synth_dsp_zarni_tuned_split(loop >> octaves,
+                                synth_dsp_zarni_flute_correction(tuning, m + 1536 * octaves, pressure),
+                                geometry_tuning[share - 48], share, &jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
     const int32_t coefficient = synth_dsp_zarni_body_filter_table[m >> 7];
 
     uint32_t w = write;

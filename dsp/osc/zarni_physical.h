@@ -3,12 +3,23 @@
 // object: a plucked string with three alternating strings, a bowed string, a
 // single-reed bore and a flute. Each takes the voice's level itself (as
 // pluck strength, bow velocity or breath pressure).
+#include "dsp/osc/zarni_loop_tuning.h"
 #include "dsp/osc/zarni_model_core.h"
 #include "engine/dsp_contract.h"
 
 // Buffer shift of a string plucked at phase increment inc: 0 (1024 entries)
 // up to 93.75 Hz, one more per octave above.
 uint32_t synth_dsp_zarni_pluck_shift(uint32_t inc);
+// Octaves that both parts of a loop (16.16 samples), `share`/256 of it in
+// line a and the rest in line b, are halved by so that each fits its line
+// (the model then plays an octave higher per halving).
+int32_t synth_dsp_zarni_split_octaves(uint32_t loop, uint32_t share, uint32_t a_max, uint32_t b_max);
+// Splits a loop that fits, less `correction` and times scale / 65536, into
+// its two parts. A loop that tuning lengthens past its lines (the flute's
+// lowest unhalved pitches at the largest jet shares) stays untuned rather
+// than halving into the octave above.
+void synth_dsp_zarni_tuned_split(uint32_t loop, int64_t correction, uint32_t scale, uint32_t share, uint32_t* a,
+                                 uint32_t a_max, uint32_t* b, uint32_t b_max);
 // Output gain of the reed at a level of 0..1; constant below a quarter.
 float synth_dsp_zarni_blow_gain(float level);
 // Breath noise amount of the flute at a 16-bit pressure: 2100 down to 53.
@@ -58,6 +69,8 @@ public:
     int32_t body1 = 0, body2 = 0;
     float friction_smoother = 0.0f;
     float position_smoother = 0.0f;
+    // Loop correction by pitch (the calibration tool puts its own here).
+    const int32_t* tuning = synth_dsp_zarni_bow_tuning_table;
 };
 
 // A reed driven by breath pressure at the end of a bore line.
@@ -90,4 +103,8 @@ public:
     uint16_t write = 0;
     float pressure_smoother = 0.0f;
     float geometry_smoother = 0.0f;
+    // Loop correction by pitch and pressure, and scale by geometry (the
+    // calibration tool puts its own here).
+    const int32_t* tuning = synth_dsp_zarni_flute_tuning_table;
+    const uint32_t* geometry_tuning = synth_dsp_zarni_flute_geometry_table;
 };

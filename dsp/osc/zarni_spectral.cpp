@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kScale = SYNTH_DSP_ZARNI_OUTPUT_SCALE;
@@ -23,7 +27,7 @@ uint32_t increment_of(float pitch)
 // Synced-formant voice
 // ---------------------------------------------------------------------------
 // Sine of a position in cycles, read from the shared 1024-point table.
-float sine_cycles(float x)
+[[maybe_unused]] float sine_cycles(float x)
 {
     // Positions here are 0..2 (phases plus at most 0.75); anything else,
     // NaN included, reads position 0.
@@ -32,6 +36,62 @@ float sine_cycles(float x)
     const float y = f * 1024.0f;
     const int i = (int) y;
     return synth_dsp_sine_table[i] + (synth_dsp_sine_table[i + 1] - synth_dsp_sine_table[i]) * (y - (float) i);
+}
+
+#if defined(__SSE2__)
+// sine_cycles of four positions, with the same operations in the same order
+// (ordered compares, truncating conversions), so each lane equals the
+// one-position read bit for bit.
+__m128 sine_cycles4(__m128 x)
+{
+    const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(x, _mm_setzero_ps()), _mm_cmplt_ps(x, _mm_set1_ps(4.0f))), x);
+    __m128 f = _mm_sub_ps(in, _mm_cvtepi32_ps(_mm_cvttps_epi32(in)));
+    f = _mm_and_ps(_mm_cmplt_ps(f, _mm_set1_ps(1.0f)), f);
+    const __m128 y = _mm_mul_ps(f, _mm_set1_ps(1024.0f));
+    const __m128i k = _mm_cvttps_epi32(y);
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), k);
+    const float* t = synth_dsp_sine_table;
+    const __m128 t0 = _mm_setr_ps(t[i[0]], t[i[1]], t[i[2]], t[i[3]]);
+    const __m128 t1 = _mm_setr_ps(t[i[0] + 1], t[i[1] + 1], t[i[2] + 1], t[i[3] + 1]);
+    return _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), _mm_sub_ps(y, _mm_cvtepi32_ps(k))));
+}
+#endif
+
+// The synced-formant voice's samples from its phases: four sine reads each,
+// independent of one another, four samples at a time where the processor
+// has the vectors; each sample's operations are those of the one-at-a-time
+// loop, in the same order.
+void formant_samples(const float* __restrict carriers, const float* __restrict formants2,
+                     const float* __restrict formants3, synth_dsp_block_ramp_t shape, float* __restrict out)
+{
+#if defined(__SSE2__)
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    for (int i = 0; i < SYNTH_BLOCK_SIZE; i += 4)
+    {
+        const __m128 n = _mm_setr_ps((float) (i + 1), (float) (i + 2), (float) (i + 3), (float) (i + 4));
+        const __m128 ramp = _mm_add_ps(_mm_set1_ps(shape.previous), _mm_mul_ps(n, _mm_set1_ps(shape.step)));
+        const __m128 window = _mm_mul_ps(
+            _mm_add_ps(_mm_set1_ps(1.0f),
+                       sine_cycles4(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(carriers + i), _mm_set1_ps(0.5f)), quarter))),
+            quarter);
+        const __m128 q = _mm_sub_ps(_mm_set1_ps(0.75f), _mm_mul_ps(ramp, quarter));
+        const __m128 u = sine_cycles4(q);
+        const __m128 a = sine_cycles4(_mm_add_ps(_mm_loadu_ps(formants2 + i), q));
+        const __m128 b = sine_cycles4(_mm_add_ps(_mm_loadu_ps(formants3 + i), q));
+        const __m128 v = _mm_sub_ps(_mm_add_ps(a, b), _mm_mul_ps(_mm_set1_ps(2.0f), u));
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(window, v), u));
+    }
+#else
+    for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+    {
+        const float window = (1.0f + sine_cycles(carriers[i] * 0.5f + 0.25f)) * 0.25f;
+        const float q = 0.75f - synth_dsp_block_ramp_at(shape, i) * 0.25f;
+        const float u = sine_cycles(q);
+        const float a = sine_cycles(formants2[i] + q), b = sine_cycles(formants3[i] + q);
+        out[i] = window * (a + b - 2.0f * u) + u;
+    }
+#endif
 }
 
 // A formant byte is a pitch (127 reads as 128, then limited to 127).
@@ -104,34 +164,41 @@ void synth_dsp_osc_zarni_vosm::render(synth_dsp_osc_context_t* c)
     const synth_dsp_block_ramp_t r2 = synth_dsp_block_ramp(previous_formant2, formant2_increment);
     const synth_dsp_block_ramp_t r3 = synth_dsp_block_ramp(previous_formant3, formant3_increment);
     const synth_dsp_block_ramp_t rs = synth_dsp_block_ramp(previous_shape, shape);
+    // The phases first (a serial recursion, in locals that the output
+    // cannot alias), then the four sine reads of each sample, independent of
+    // one another.
+    float carriers[SYNTH_BLOCK_SIZE], formants2[SYNTH_BLOCK_SIZE], formants3[SYNTH_BLOCK_SIZE];
+    float p1 = carrier_phase, p2 = formant2_phase, p3 = formant3_phase;
     for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
     {
         const float ci = synth_dsp_block_ramp_at(rc, i);
         const float i2 = synth_dsp_block_ramp_at(r2, i), i3 = synth_dsp_block_ramp_at(r3, i);
-        carrier_phase += ci;
-        if (carrier_phase >= 1.0f)
+        p1 += ci;
+        if (p1 >= 1.0f)
         {
             // Hard sync at the exact position inside the sample.
-            carrier_phase -= 1.0f;
-            const float since = carrier_phase / ci;
-            formant2_phase = since * i2;
-            formant3_phase = since * i3;
+            p1 -= 1.0f;
+            const float since = p1 / ci;
+            p2 = since * i2;
+            p3 = since * i3;
         }
         else
         {
-            formant2_phase += i2;
-            formant3_phase += i3;
-            if (formant2_phase > 1.0f)
-                formant2_phase -= 1.0f;
-            if (formant3_phase > 1.0f)
-                formant3_phase -= 1.0f;
+            p2 += i2;
+            p3 += i3;
+            if (p2 > 1.0f)
+                p2 -= 1.0f;
+            if (p3 > 1.0f)
+                p3 -= 1.0f;
         }
-        const float window = (1.0f + sine_cycles(carrier_phase * 0.5f + 0.25f)) * 0.25f;
-        const float q = 0.75f - synth_dsp_block_ramp_at(rs, i) * 0.25f;
-        const float u = sine_cycles(q);
-        const float a = sine_cycles(formant2_phase + q), b = sine_cycles(formant3_phase + q);
-        c->out[i] = window * (a + b - 2.0f * u) + u;
+        carriers[i] = p1;
+        formants2[i] = p2;
+        formants3[i] = p3;
     }
+    carrier_phase = p1;
+    formant2_phase = p2;
+    formant3_phase = p3;
+    formant_samples(carriers, formants2, formants3, rs, c->out);
     previous_carrier = carrier;
     previous_formant2 = formant2_increment;
     previous_formant3 = formant3_increment;

@@ -11,6 +11,7 @@
 #include "dsp/osc/zarni_physical.h"
 #include "base/random_table.h"
 #include "support/module_harness.h"
+#include "tools/zarni_pitch_calibration/zarni_pitch_render.h"
 #include "zarni_test_support.h"
 
 #include <gtest/gtest.h>
@@ -262,36 +263,146 @@ double peak_hz(const std::vector<float>& y, double expected)
     return ((double) best + 0.5 * (a - c) / (a - 2.0 * b + c)) * 48000.0 / (double) n;
 }
 
-// The delay-line models tune their loops from the pitch. The reed, whose
-// loop is a delay and a memoryless reed, plays on the grid when its breath
-// is steady; the bowed string's stick-slip and the flute's jet add timing of
-// their own, so they play near it (the figures measured at default bytes; a
-// loop one sample off moves pitch 96 by 60 cents).
-TEST(ZarniModelMembers, DelayLineModelsPlayTheirLoops)
+// The reed's loop is a delay and a memoryless reed: it plays on the grid
+// when its breath is steady.
+TEST(ZarniModelMembers, ReedPlaysItsLoop)
+{
+    for (float pitch : {36.0f, 69.0f, 96.0f})
+    {
+        SCOPED_TRACE(pitch);
+        seed_random_table();
+        OscHarness h(18);
+        h.record[4] = 127; // the steadiest breath
+        h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
+        const std::vector<float> y = zarni_render(h, 1400);
+        const double expected = note_hz(pitch);
+        EXPECT_NEAR(cents(peak_hz(y, expected), expected), 0.0, 2.0);
+    }
+    synth_random_table_init();
+}
+
+// The bowed string's and the flute's loops are shortened by the calibrated
+// corrections of the pitch they play. Measured as the calibration measures
+// them (the strongest of partials 1..4 over its number, on the steady part);
+// before the corrections the bowed string played +1.7/+3.4/+33 cents and the
+// flute +45/+9.9/+63 (pressure 127). The bowed string repeats exactly; the
+// flute's breath is noise, so it is heard over five random sequences: now
+// and then one overblows (pressure 127, pitch 69: one in ten) or wanders a
+// few cents (pressure 0: one in ten by 3 to 4.3 cents), the rest play within
+// a cent or so.
+TEST(ZarniModelMembers, BowedStringAndFlutePlayTheirPitch)
 {
     struct Case
     {
         uint8_t type;
+        uint8_t byte4; // friction / pressure
         float pitch;
-        double cents, tolerance;
+        int partial; // the strongest partial: the flute overblows to the twelfth low down
     } cases[] = {
-        {18, 36.0f, 0.0, 2.0}, {18, 69.0f, 0.0, 2.0},  {18, 96.0f, 0.0, 2.0},
-        {17, 36.0f, 1.7, 3.0}, {17, 69.0f, 3.4, 3.0},  {17, 96.0f, 33.0, 6.0},
-        {19, 36.0f, 45.1, 6.0}, {19, 69.0f, 9.9, 3.0}, {19, 96.0f, 62.8, 6.0},
+        {17, 64, 36.0f, 0},  {17, 64, 69.0f, 0},  {17, 64, 96.0f, 0},  {19, 0, 36.0f, 3},   {19, 0, 69.0f, 1},
+        {19, 0, 96.0f, 1},   {19, 127, 69.0f, 1}, {19, 127, 96.0f, 1}, {19, 32, 84.0f, 1},
     };
+    const int blocks = (int) ((zarni_pitch::kSettle + zarni_pitch::kWindow) / SYNTH_BLOCK_SIZE) + 1;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << (int) c.type << " pitch " << c.pitch);
-        seed_random_table();
-        OscHarness h(c.type);
-        if (c.type != 17)
-            h.record[4] = 127; // the steadiest breath
-        h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
-        const std::vector<float> y = zarni_render(h, 1400);
+        SCOPED_TRACE(::testing::Message() << (int) c.type << " byte 4 " << (int) c.byte4 << " pitch " << c.pitch);
         const double expected = note_hz(c.pitch);
-        EXPECT_NEAR(cents(peak_hz(y, expected), expected), c.cents, c.tolerance);
+        std::vector<double> played; // cents of the sequences that play the expected partial
+        const int sequences = c.type == 19 ? 5 : 1;
+        for (int seed = 0; seed < sequences; ++seed)
+        {
+            synth_random_generator_set_state(0x5eed0000ull + (uint64_t) seed);
+            synth_random_table_init();
+            OscHarness h(c.type);
+            h.record[4] = c.byte4;
+            h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
+            const zarni_pitch::Measured m = zarni_pitch::measure(zarni_render(h, blocks), expected);
+            if (c.partial != 0 && m.partial != c.partial)
+                continue;
+            played.push_back(cents(m.hz, expected));
+            EXPECT_NEAR(cents(m.phase_hz, expected), played.back(), 1.0) << seed; // two methods agree
+            EXPECT_NEAR(played.back(), 0.0, c.type == 19 ? 5.0 : 2.0) << seed;
+        }
+        ASSERT_GE(played.size(), (size_t) (sequences * 4 + 4) / 5); // all but one
+        std::sort(played.begin(), played.end());
+        EXPECT_NEAR(played[played.size() / 2], 0.0, c.type == 19 ? 1.0 : 2.0);
     }
     synth_random_table_init();
+}
+
+// The corrections: interpolated between pitches and between the flute's
+// pressure columns, and a loop never shorter than a sample.
+TEST(ZarniPhysical, LoopCorrections)
+{
+    int32_t column[SYNTH_DSP_ZARNI_TUNING_ENTRIES];
+    for (int k = 0; k < SYNTH_DSP_ZARNI_TUNING_ENTRIES; ++k)
+        column[k] = 1000 * k;
+    EXPECT_EQ(synth_dsp_zarni_loop_correction(column, 69 * 128), 69000);
+    EXPECT_EQ(synth_dsp_zarni_loop_correction(column, 69 * 128 + 64), 69500);
+    EXPECT_EQ(synth_dsp_zarni_loop_correction(column, -5), 0);
+    EXPECT_EQ(synth_dsp_zarni_loop_correction(column, 20000), 127000); // beyond the top: the last entry
+
+    int32_t table[SYNTH_DSP_ZARNI_FLUTE_PRESSURES * SYNTH_DSP_ZARNI_TUNING_ENTRIES];
+    for (int i = 0; i < SYNTH_DSP_ZARNI_FLUTE_PRESSURES; ++i)
+        for (int k = 0; k < SYNTH_DSP_ZARNI_TUNING_ENTRIES; ++k)
+            table[i * SYNTH_DSP_ZARNI_TUNING_ENTRIES + k] = 100000 * (i + 1) + k;
+    const int32_t p32 = 32 * 32767 / 127;
+    EXPECT_EQ(synth_dsp_zarni_flute_correction(table, 60 * 128, 0), 100060);
+    EXPECT_EQ(synth_dsp_zarni_flute_correction(table, 60 * 128, p32), 200060);
+    EXPECT_EQ(synth_dsp_zarni_flute_correction(table, 60 * 128, p32 / 2), 150060);
+    EXPECT_EQ(synth_dsp_zarni_flute_correction(table, 60 * 128, 32767), 300060);
+    EXPECT_NEAR(synth_dsp_zarni_flute_correction(table, 60 * 128, (p32 + 32767) / 2), 250060, 5);
+
+    EXPECT_EQ(synth_dsp_zarni_tuned_loop(0x50000u, 0x18000), 0x38000u);
+    EXPECT_EQ(synth_dsp_zarni_tuned_loop(0x50000u, -0x18000), 0x68000u);
+    EXPECT_EQ(synth_dsp_zarni_tuned_loop(0x20000u, 0x30000), 0x10000u);
+
+    // The committed corrections are small beside the loops they shorten
+    // (a few samples, tens at the flute's lowest pitches).
+    for (int k = 20; k <= 127; ++k)
+    {
+        const double period = 48000.0 / note_hz(k) * 65536.0;
+        EXPECT_LT(std::abs(synth_dsp_zarni_bow_tuning_table[k]), std::min(0.3 * period, 2.0 * 65536)) << k;
+        for (int i = 0; i < SYNTH_DSP_ZARNI_FLUTE_PRESSURES; ++i)
+            EXPECT_LT(std::abs(synth_dsp_zarni_flute_tuning_table[i * SYNTH_DSP_ZARNI_TUNING_ENTRIES + k]),
+                      0.1 * 2.0 * period)
+                << k;
+    }
+}
+
+// The split: halvings counted on the untuned loop; the tuned loop split by
+// its share; a tuned loop too long for its lines stays untuned instead of
+// halving into the octave above.
+TEST(ZarniPhysical, TunedSplit)
+{
+    const uint32_t jet_max = 0x3FF0000u, bore_max = 0xFFF0000u;
+    EXPECT_EQ(synth_dsp_zarni_split_octaves(3292u << 16, 64, jet_max, bore_max), 0);
+    EXPECT_EQ(synth_dsp_zarni_split_octaves(5534u << 16, 64, jet_max, bore_max), 1); // the jet needs 1383
+    EXPECT_EQ(synth_dsp_zarni_split_octaves(20000u << 16, 64, jet_max, bore_max), 3);
+
+    uint32_t a = 0, b = 0;
+    synth_dsp_zarni_tuned_split(200u << 16, 0x10000, 65536, 64, &a, jet_max, &b, bore_max);
+    EXPECT_EQ(a, 199u << 14); // a quarter of the loop one sample shorter
+    EXPECT_EQ(a + b, 199u << 16);
+    synth_dsp_zarni_tuned_split(200u << 16, 0, 65536 + 655, 64, &a, jet_max, &b, bore_max);
+    EXPECT_EQ(a + b, (uint32_t) (((uint64_t) 200 << 16) * (65536 + 655) >> 16)); // scaled by about 1 percent
+    // Pitch 22 at the largest jet share: 3295 samples, 1017 in the jet line;
+    // lengthened by 2 samples and 3.3 percent it would need 1051.
+    synth_dsp_zarni_tuned_split(3295u << 16, -0x20000, 67700, 79, &a, jet_max, &b, bore_max);
+    EXPECT_EQ(a + b, 3295u << 16);
+    EXPECT_LE(a, jet_max);
+}
+
+// A bowed string too low for its lines halves them and plays an octave up,
+// tuned with the correction of the pitch it plays.
+TEST(ZarniPhysical, HalvedBowedStringPlaysTheOctaveInTune)
+{
+    OscHarness h(17);
+    h.pitches[SYNTH_PITCH_CONTROLLER] = 1.0f; // a period of 5543 samples: the nut part needs a halving
+    const int blocks = (int) ((zarni_pitch::kSettle + zarni_pitch::kWindow) / SYNTH_BLOCK_SIZE) + 1;
+    const std::vector<float> y = zarni_render(h, blocks);
+    const zarni_pitch::Measured m = zarni_pitch::measure(y, note_hz(13.0));
+    EXPECT_NEAR(cents(m.hz, note_hz(13.0)), 0.0, 2.0);
 }
 
 // ---------------------------------------------------------------------------

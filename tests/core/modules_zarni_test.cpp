@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -408,6 +409,60 @@ TEST(ZarniSpectral, SyncedFormantsFollowTheirBytesAndShapeTheLevel)
             const bool passed = st.rising ? h.context_level() > 0.95f : h.context_level() < 0.05f;
             EXPECT_EQ(passed, b == st.blocks) << "block " << b << " level " << h.context_level();
         }
+    }
+}
+
+// The synced-formant voice's output, pinned bit for bit (FNV-1a over the
+// float bit patterns of every sample): defaults, extreme bytes, a pitch
+// sweep, a note on and off, and formants moved by modulation. The figures
+// are today's output, recorded before the render was restructured for speed.
+TEST(ZarniSpectral, SyncedFormantsFingerprint)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t b4, b5, b6;
+        uint64_t hash;
+    } cases[] = {
+        {"defaults", 0, 0, 0, 6169402509379437381ull},
+        {"low bytes", 0, 0, 0, 7273767646513878047ull},
+        {"high bytes", 127, 127, 127, 5136746147528997310ull},
+        {"sweep, note on and off, modulation", 0, 0, 0, 11653599768942926211ull},
+    };
+    int k = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OscHarness h(42);
+        if (k > 0)
+        {
+            h.record[4] = c.b4;
+            h.record[5] = c.b5;
+            h.record[6] = c.b6;
+        }
+        if (k == 3)
+        {
+            h.modulate(4, 0, 30.0f);
+            h.modulate(6, 1, 0.0f);
+            h.before_block = [&h](int b) {
+                h.pitches[SYNTH_PITCH_CONTROLLER] = 20.0f + (float) (b % 100);
+                h.level = b % 60 < 40 ? 1.0f : 0.0f;
+                h.slots.value[0] = (float) ((b * 7) % 128);
+                h.slots.value[1] = (float) ((b * 3) % 128);
+            };
+        }
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(300, &y));
+        uint64_t hash = 14695981039346656037ull;
+        for (float v : y)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+                hash = (hash ^ ((bits >> (8 * i)) & 0xFFu)) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, c.hash) << std::hex << hash;
+        ++k;
     }
 }
 

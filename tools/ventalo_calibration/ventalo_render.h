@@ -4,6 +4,7 @@
 // tests that check its output, so both hear the note the same way.
 #include "base/random_table.h"
 #include "dsp/osc/ventalo.h"
+#include "tools/common/osc_note_rig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,36 +42,17 @@ inline std::vector<float> render_note(const synth_dsp_ventalo_preset_t* presets,
     osc->presets = presets;
     osc->init(scratch);
 
-    uint8_t record[20] = {14, 1, 64, 64, 64, 0, 0, 64, (uint8_t) preset};
-    float pitches[SYNTH_PITCH_COUNT];
-    for (float& p : pitches)
-        p = pitch;
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float out[SYNTH_BLOCK_SIZE], work[4][SYNTH_BLOCK_SIZE], zero[SYNTH_BLOCK_SIZE] = {};
-    synth_dsp_osc_context_t c{};
-    c.out = out;
-    for (int i = 0; i < 4; ++i)
-        c.scratch[i] = work[i];
-    c.input_left = c.input_right = c.zero = zero;
-    c.record = record;
-    c.module_code = 8;
-    c.sources = sources;
-    c.triggers = triggers;
-    c.pitches = pitches;
-    c.slots = &slots;
-    c.level = level;
-    c.gate = level > 0.0f;
+    const uint8_t record[20] = {14, 1, 64, 64, 64, 0, 0, 64, (uint8_t) preset};
+    norva::gen::OscNoteRig rig(record, pitch, level);
 
     std::vector<float> y;
     y.reserve(samples + SYNTH_BLOCK_SIZE);
     for (size_t block = 0; y.size() < samples; ++block)
     {
-        triggers[SYNTH_TRIGGER_MONO] = block == 0;
-        c.retrigger = block == 0;
-        osc->render(&c);
-        y.insert(y.end(), out, out + SYNTH_BLOCK_SIZE);
+        rig.triggers[SYNTH_TRIGGER_MONO] = block == 0;
+        rig.c.retrigger = block == 0;
+        osc->render(&rig.c);
+        y.insert(y.end(), rig.out, rig.out + SYNTH_BLOCK_SIZE);
     }
     osc->~synth_dsp_osc_ventalo();
     y.resize(samples);
