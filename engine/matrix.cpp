@@ -29,46 +29,49 @@ inline float curve_lerp(const float* a, const float* b, float y, float t)
 }
 
 // Slot of parameter byte `byte`: the one already aimed at it, else the first
-// free slot, which is claimed. -1 when all 32 are taken.
-int claim_parameter_slot(synth_mod_slots_t* s, uint8_t* byte)
+// free slot, which is claimed. -1 when all 32 are taken. A claimed byte
+// holds its slot reference, so the slot it names is the only candidate.
+int claim_parameter_slot(synth_matrix_block_t* b, uint8_t* byte)
 {
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    synth_mod_slots_t* s = &b->slots;
+    const uint8_t old = *byte;
+    if ((old & 0x80) != 0)
     {
-        if (s->module[i] != SYNTH_MOD_SLOT_NO_MODULE)
-            continue;
-        if (s->target[i] == byte)
-            return i;
-        if (s->target[i] == nullptr)
-        {
-            // Any byte a writer left is read by the byte rule, so the slot
-            // starts from what the modules would have seen.
-            const uint8_t old = *byte;
-            s->target[i] = byte;
-            s->extra[i] = old;
-            s->value[i] = synth_dsp_param_byte(old, s);
-            *byte = (uint8_t) (0x80 | i);
-            return i;
-        }
+        const int k = old & 0x7F;
+        if (k < b->used && s->target[k] == byte)
+            return k;
     }
-    return -1;
+    if (b->used >= SYNTH_MOD_SLOT_COUNT)
+        return -1;
+    const int i = b->used++;
+    // Any byte a writer left is read by the byte rule, so the slot starts
+    // from what the modules would have seen.
+    s->target[i] = byte;
+    s->extra[i] = old;
+    s->value[i] = synth_dsp_param_byte(old, s);
+    *byte = (uint8_t) (0x80 | i);
+    return i;
 }
 
-int claim_extra_slot(synth_mod_slots_t* s, uint8_t module, uint8_t extra)
+int claim_extra_slot(synth_matrix_block_t* b, uint8_t module, uint8_t extra)
 {
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
-    {
-        const bool free = s->module[i] == SYNTH_MOD_SLOT_NO_MODULE && s->target[i] == nullptr;
-        if (free)
-        {
-            s->module[i] = module;
-            s->extra[i] = extra;
-            s->value[i] = 0.0f;
-            return i;
-        }
+    synth_mod_slots_t* s = &b->slots;
+    for (int i = 0; i < b->used; ++i)
         if (s->module[i] == module && s->extra[i] == extra)
             return i;
-    }
-    return -1;
+    if (b->used >= SYNTH_MOD_SLOT_COUNT)
+        return -1;
+    const int i = b->used++;
+    s->module[i] = module;
+    s->extra[i] = extra;
+    s->value[i] = 0.0f;
+    return i;
+}
+
+// True for a slot no mapping claimed; every slot after it is free too.
+inline bool is_free(const synth_mod_slots_t* s, int i)
+{
+    return s->module[i] == SYNTH_MOD_SLOT_NO_MODULE && s->target[i] == nullptr;
 }
 
 // Type of the module with list code d in the live image; null when invalid.
@@ -167,6 +170,7 @@ void synth_matrix_begin(synth_matrix_block_t* b)
         b->slots.module[i] = SYNTH_MOD_SLOT_NO_MODULE;
     }
     std::memset(b->cc_flags, 0, sizeof b->cc_flags);
+    b->used = 0;
 }
 
 void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t* block)
@@ -198,12 +202,12 @@ void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t
         bool parameter;
         if (dest.kind == METAPATCH_DESTINATION_PARAM)
         {
-            slot = claim_parameter_slot(slots, module_bytes + dest.index);
+            slot = claim_parameter_slot(block, module_bytes + dest.index);
             parameter = true;
         }
         else if (dest.kind == METAPATCH_DESTINATION_EXTRA)
         {
-            slot = claim_extra_slot(slots, d, dest.index);
+            slot = claim_extra_slot(block, d, dest.index);
             parameter = false;
             if (slot >= 0 && d == SYNTH_MATRIX_CODE_MACROS && dest.index < 4)
                 block->cc_flags[dest.index] = 1;
@@ -258,7 +262,7 @@ void synth_matrix_expressions(const synth_mod_slots_t* s, float out[5])
     // (patch settings, 0) and (oscillator k, 0), as synth_matrix_extra_value finds it.
     bool mapped[4] = { false, false, false, false };
     float value[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT && !is_free(s, i); ++i)
     {
         if (s->target[i] != nullptr || s->extra[i] != 0)
             continue;
@@ -295,7 +299,9 @@ void synth_matrix_cc_outs(synth_voice_t* voice, const synth_matrix_block_t* b)
 void synth_matrix_report_and_restore(synth_voice_t* voice, uint8_t* patch, const synth_matrix_block_t* b)
 {
     const synth_mod_slots_t& s = b->slots;
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    for (int i = b->used; i < SYNTH_MOD_SLOT_COUNT; ++i)
+        voice->report_offsets[i] = SYNTH_REPORT_NONE;
+    for (int i = 0; i < b->used; ++i)
     {
         if (s.module[i] == SYNTH_MOD_SLOT_NO_MODULE && s.target[i] != nullptr)
         {
