@@ -74,19 +74,36 @@ inline bool is_free(const synth_mod_slots_t* s, int i)
     return s->module[i] == SYNTH_MOD_SLOT_NO_MODULE && s->target[i] == nullptr;
 }
 
-// Type of the module with list code d in the live image; null when invalid.
-const metapatch_module_type_t* destination_type(const uint8_t* patch, uint8_t d, uint8_t** module_bytes)
+// The destination of mapping code d, parameter byte p, in the live image:
+// kind NONE when the code names no module or its type has no such
+// destination. Remembered in `route` for the next blocks.
+const synth_matrix_route_t& resolve_route(synth_matrix_route_t& route, const uint8_t* patch, uint8_t d, uint8_t p)
 {
+    if (route.valid != 0 && route.code == d && route.param == p &&
+        (route.typed == 0 || patch[route.module_offset] == route.type_byte))
+        return route;
+    route = synth_matrix_route_t{};
+    route.valid = 1;
+    route.code = d;
+    route.param = p;
+    route.kind = METAPATCH_DESTINATION_NONE;
     metapatch_module_coords_t c;
     if (!metapatch_module_coords_of_code(d, &c) || c.section >= METAPATCH_SECTION_COUNT)
-        return nullptr;
+        return route;
+    const metapatch_section_t& section = metapatch_sections[c.section];
+    if (c.slot >= section.slot_count)
+        return route;
     const uint8_t* section_bytes = patch + metapatch_section_offset[c.section];
-    const metapatch_module_type_t* type =
-        metapatch_module_type(section_bytes, &metapatch_sections[c.section], c.slot);
-    if (type == nullptr)
-        return nullptr;
-    *module_bytes = const_cast<uint8_t*>(section_bytes) + c.slot * metapatch_section_stride[c.section];
-    return type;
+    route.module_offset = (uint16_t) (metapatch_section_offset[c.section] + c.slot * metapatch_section_stride[c.section]);
+    route.typed = section.typed ? 1 : 0;
+    route.type_byte = patch[route.module_offset];
+    const metapatch_module_type_t* type = metapatch_module_type(section_bytes, &section, c.slot);
+    if (type == nullptr || type->destination_count == 0)
+        return route;
+    const metapatch_destination_t dest = metapatch_resolve_destination(type, p);
+    route.kind = dest.kind;
+    route.index = dest.index;
+    return route;
 }
 } // namespace
 
@@ -191,18 +208,14 @@ void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t
         const uint8_t d = rec[METAPATCH_MAPPING_DESTINATION_MODULE];
         if (d >= METAPATCH_MODULE_COUNT)
             continue;
-        uint8_t* module_bytes = nullptr;
-        const metapatch_module_type_t* type = destination_type(patch, d, &module_bytes);
-        if (type == nullptr || type->destination_count == 0)
-            continue;
-        const metapatch_destination_t dest =
-            metapatch_resolve_destination(type, rec[METAPATCH_MAPPING_DESTINATION_PARAM]);
+        const synth_matrix_route_t& dest =
+            resolve_route(voice->matrix_routes[m], patch, d, rec[METAPATCH_MAPPING_DESTINATION_PARAM]);
 
         int slot;
         bool parameter;
         if (dest.kind == METAPATCH_DESTINATION_PARAM)
         {
-            slot = claim_parameter_slot(block, module_bytes + dest.index);
+            slot = claim_parameter_slot(block, patch + dest.module_offset + dest.index);
             parameter = true;
         }
         else if (dest.kind == METAPATCH_DESTINATION_EXTRA)
