@@ -220,17 +220,17 @@ bool run_staged(loop_t& s, const float* input, float* output)
         g.tap_q = z - (float) (int32_t) tj;
     };
     open(0);
-    for (int i = 0; i < 48; ++i)
-        if (((E - (uint32_t) i) & 31) == 0)
-        {
-            const float n1 = lfo1.k * lfo1.s1 - lfo1.s0;
-            lfo1.s0 = lfo1.s1;
-            lfo1.s1 = n1;
-            const float n2 = lfo2.k * lfo2.s1 - lfo2.s0;
-            lfo2.s0 = lfo2.s1;
-            lfo2.s1 = n2;
-            open(i);
-        }
+    // The LFOs step at the samples whose write position is a multiple of 32.
+    for (int i = (int) (E & 31); i < 48; i += 32)
+    {
+        const float n1 = lfo1.k * lfo1.s1 - lfo1.s0;
+        lfo1.s0 = lfo1.s1;
+        lfo1.s1 = n1;
+        const float n2 = lfo2.k * lfo2.s1 - lfo2.s0;
+        lfo2.s0 = lfo2.s1;
+        lfo2.s1 = n2;
+        open(i);
+    }
     float* const r0 = base(0, &ok);
     float* const r100 = base(100, &ok);
     float* const r149 = base(149, &ok);
