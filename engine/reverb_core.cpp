@@ -34,6 +34,14 @@ void synth_dsp_reverb_init(synth_dsp_reverb_state_t* st, float* ring)
 
 namespace {
 
+// One step of an LFO's sine recurrence.
+inline void step(synth_dsp_reverb_lfo_t& l)
+{
+    const float n = l.k * l.s1 - l.s0;
+    l.s0 = l.s1;
+    l.s1 = n;
+}
+
 // Ring offsets of the fixed taps, ascending.
 constexpr int kFixed[14] = {0, 100, 149, 151, 364, 366, 684, 686, 1212, 1214, 3395, 3397, 6086, 6088};
 constexpr int kRing = synth_dsp_reverb_ring_size;
@@ -102,12 +110,8 @@ void run_block(loop_t& s, const float* input, float* output)
         e = (e - 1) & kMask;
         if ((e & 31) == 0)
         {
-            const float n1 = lfo1.k * lfo1.s1 - lfo1.s0;
-            lfo1.s0 = lfo1.s1;
-            lfo1.s1 = n1;
-            const float n2 = lfo2.k * lfo2.s1 - lfo2.s0;
-            lfo2.s0 = lfo2.s1;
-            lfo2.s1 = n2;
+            step(lfo1);
+            step(lfo2);
             taps();
         }
 
@@ -223,12 +227,8 @@ bool run_staged(loop_t& s, const float* input, float* output)
     // The LFOs step at the samples whose write position is a multiple of 32.
     for (int i = (int) (E & 31); i < 48; i += 32)
     {
-        const float n1 = lfo1.k * lfo1.s1 - lfo1.s0;
-        lfo1.s0 = lfo1.s1;
-        lfo1.s1 = n1;
-        const float n2 = lfo2.k * lfo2.s1 - lfo2.s0;
-        lfo2.s0 = lfo2.s1;
-        lfo2.s1 = n2;
+        step(lfo1);
+        step(lfo2);
         open(i);
     }
     float* const r0 = base(0, &ok);

@@ -8,19 +8,16 @@
 // The expected hashes were printed by this test (see the failure message)
 // from the render as it stood before the speed work on the voice framework:
 // they are that render's output, not values worked out by hand.
-#include "base/random_table.h"
-#include "engine/voice_modules.h"
-#include "engine/voice_render.h"
+#include "support/voice_scenarios.h"
+#include "voice_fixture.h"
+
 #include "patch/catalogue.h"
-#include "patch/default_patch.h"
-#include "patch/randomizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace
 {
@@ -50,24 +47,7 @@ void setSlot(metapatch_patch_t* p, int section, int slot, uint8_t type)
 
 void defaultPatch(metapatch_patch_t* p) { metapatch_make_empty_patch(p); }
 
-// All 32 mappings on distinct destinations, smoothed, with sidechains.
-void allMappings(metapatch_patch_t* p)
-{
-    metapatch_make_empty_patch(p);
-    const struct
-    {
-        uint8_t code, count;
-    } modules[] = { { 1, 11 }, { 2, 7 }, { 3, 7 }, { 4, 5 }, { 7, 2 } };
-    int m = 0;
-    for (const auto& mod : modules)
-        for (uint8_t k = 0; k < mod.count; ++k, ++m)
-        {
-            uint8_t* r = p->bytes + 608 + m * 11;
-            const uint8_t bytes[11] = { (uint8_t) (2 + m % 4), mod.code, k, 100, 0, 127, (uint8_t) (m * 4), 40, 127,
-                                        (uint8_t) (12 + m % 16), 80 };
-            std::memcpy(r, bytes, sizeof bytes);
-        }
-}
+void allMappings(metapatch_patch_t* p) { voice_scenario_all_mappings(p); }
 
 // Sixteen modulators (followers and the drum trigger among them), a sine and
 // a sawtooth, the aux bus open, and mappings from the modulators onto
@@ -97,10 +77,7 @@ void modulators(metapatch_patch_t* p)
 // effects.
 void randomPatch(metapatch_patch_t* p, uint64_t seed)
 {
-    metapatch_make_empty_patch(p);
-    synth_random_generator_set_state(seed);
-    synth_random_table_preload({}, synth_random_table_size);
-    metapatch_randomize(p);
+    voice_scenario_random(p, seed);
     for (int k = 0; k < 3; ++k)
     {
         uint8_t* osc = p->slot(METAPATCH_SECTION_OSC, k);
@@ -125,35 +102,25 @@ struct Scenario
 
 uint64_t fingerprint(const Scenario& s, float* peak)
 {
-    metapatch_patch_t patch{};
-    s.make(&patch);
-    auto voice = std::make_unique<synth_voice_t>();
-    auto pool = std::make_unique<synth_voice_scratch_t>();
-    synth_voice_init(voice.get(), pool.get());
-    float meters[SYNTH_SIGNAL_LEVELS] = {}, levels[SYNTH_SIGNAL_LEVELS] = {}, mapping_levels[32] = {};
-    alignas(32) float out_l[N], out_r[N], in_l[N], in_r[N];
-    uint8_t keys[6 * 32] = {};
-    synth_voice_input_t input{};
-    input.held_notes = keys;
-    input.held_velocities = keys + 32;
-    input.latched_notes = keys + 64;
-    input.latched_velocities = keys + 96;
-    input.chord_notes = keys + 128;
-    input.chord_velocities = keys + 160;
-    keys[0] = 57;
-    keys[32] = 100;
-    input.key = 57;
-    input.velocity = 100.0f / 127;
+    voicetest::VoiceRig rig(false); // the catalogue's modules
+    s.make(&rig.patch);
+    rig.metering = s.metered;
+    rig.monitor = s.monitor;
+    rig.keys[0] = 57;
+    rig.keys[32] = 100;
+    rig.input.key = 57;
+    rig.input.velocity = 100.0f / 127;
 
     synth_random_generator_set_state(99);
     synth_random_table_preload({}, synth_random_table_size);
     Fnv h;
     for (uint32_t block = 0; block < 400; ++block)
     {
+        synth_voice_input_t& input = rig.input;
         input.held_count = block >= 10 && block < 250 ? 1 : 0;
         input.new_note = block == 10 || block == 130 ? 1 : 0;
         if (block == 130)
-            keys[0] = input.key = 64;
+            rig.keys[0] = input.key = 64;
         input.controls[0] = block < 90 ? 0.3f : 0.8f;
         input.controls[1] = 0.6f + 0.3f * std::sin((float) block * 0.05f);
         input.bend = block < 200 ? 0.0f : 0.5f;
@@ -161,28 +128,25 @@ uint64_t fingerprint(const Scenario& s, float* peak)
         input.clock_ticks = block / 3;
         for (int i = 0; i < N; ++i)
         {
-            in_l[i] = 0.5f * std::sin(0.01f * (float) (block * N + i));
-            in_r[i] = 0.25f * std::cos(0.013f * (float) (block * N + i));
+            rig.in_l[i] = 0.5f * std::sin(0.01f * (float) (block * N + i));
+            rig.in_r[i] = 0.25f * std::cos(0.013f * (float) (block * N + i));
         }
-        voice->signal_levels = s.metered ? levels : nullptr;
-        voice->mapping_levels = s.metered ? mapping_levels : nullptr;
-        const bool fading = block >= 360 && block < 370;
-        synth_voice_render(voice.get(), &input, in_l, in_r, out_l, out_r, block < 300 ? 1.0f : 0.7f, patch.bytes,
-                           fading, block, nullptr, nullptr, s.metered ? meters : nullptr, s.monitor);
+        rig.fading = block >= 360 && block < 370;
+        rig.gain = block < 300 ? 1.0f : 0.7f;
+        rig.render();
         for (int i = 0; i < N; ++i)
-            *peak = std::fmax(*peak, std::fabs(out_l[i]) + std::fabs(out_r[i]));
-        h.add(out_l, sizeof out_l);
-        h.add(out_r, sizeof out_r);
-        h.add(voice->sources, sizeof voice->sources);
-        h.add(voice->pitches, sizeof voice->pitches);
-        h.add(voice->report_values, sizeof voice->report_values);
+            *peak = std::fmax(*peak, std::fabs(rig.out_l[i]) + std::fabs(rig.out_r[i]));
+        h.add(rig.out_l, sizeof rig.out_l);
+        h.add(rig.out_r, sizeof rig.out_r);
+        h.add(rig.voice->sources, sizeof rig.voice->sources);
+        h.add(rig.voice->pitches, sizeof rig.voice->pitches);
+        h.add(rig.voice->report_values, sizeof rig.voice->report_values);
         if (s.metered)
         {
-            h.add(levels, sizeof levels);
-            h.add(mapping_levels, sizeof mapping_levels);
+            h.add(rig.signal_levels, sizeof rig.signal_levels);
+            h.add(rig.mapping_levels, sizeof rig.mapping_levels);
         }
     }
-    synth_voice_destroy_modules(voice.get());
     return h.h;
 }
 } // namespace
