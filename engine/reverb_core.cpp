@@ -210,12 +210,13 @@ bool run_staged(loop_t& s, const float* input, float* output)
     bool ok = true;
     auto open = [&](int begin) {
         const float y = lfo1.s0 * 80.0f + 50.0f;
-        const uint32_t sj = (uint32_t) (int32_t) y;
         const float z = 6261.0f + 100.0f * lfo2.s0;
-        const uint32_t tj = (uint32_t) (int32_t) z;
         // The smear reads cells the first diffuser wrote 1..99 samples ago;
-        // the loop tap reads no cell this block writes.
-        ok = ok && (int32_t) sj >= 1 && (int32_t) sj <= 98 && (int32_t) tj >= 48 && (int32_t) tj <= 10200;
+        // the loop tap reads no cell this block writes. (Also keeps the
+        // conversions below in range.)
+        ok = ok && y >= 1.0f && y < 99.0f && z >= 48.0f && z < 10201.0f;
+        const uint32_t sj = ok ? (uint32_t) (int32_t) y : 1;
+        const uint32_t tj = ok ? (uint32_t) (int32_t) z : 48;
         segment_t& g = seg[segments++];
         g.begin = begin;
         g.smear = base(sj, &ok);
