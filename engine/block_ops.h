@@ -112,19 +112,24 @@ constexpr int kMaxLanes = 32;
 
 inline void follow_lanes(float* e, const float* const* x, int n)
 {
+    // Lanes in whole groups of eight (a vector's worth); the few past n run
+    // on zeros and are dropped.
+    const int lanes = n <= 0 ? 0 : n >= kMaxLanes ? kMaxLanes : (n + 7) & ~7;
     alignas(32) float a[N][kMaxLanes];
     alignas(32) float y[kMaxLanes] = {};
-    std::memset(a, 0, sizeof a);
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n && k < kMaxLanes; ++k)
     {
         y[k] = e[k];
         for (int i = 0; i < N; ++i)
             a[i][k] = std::fabs(x[k][i]);
     }
     for (int i = 0; i < N; ++i)
-        for (int k = 0; k < kMaxLanes; ++k)
+        for (int k = n; k < lanes; ++k)
+            a[i][k] = 0.0f;
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < lanes; ++k)
             y[k] = (y[k] - a[i][k]) * SYNTH_SMOOTH_SLOW + a[i][k];
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n && k < kMaxLanes; ++k)
         e[k] = y[k];
 }
 } // namespace synth_block

@@ -97,6 +97,21 @@ struct synth_ramp_t
     float target;      // the target it was set up for
 };
 
+// A mapping's destination as the matrix last resolved it: kept while the
+// mapping's module code and parameter byte and, for a typed section, the
+// module's type byte are the same, since the resolution reads nothing else.
+struct synth_matrix_route_t
+{
+    uint8_t valid;       // 0: resolve again
+    uint8_t code;        // destination module code
+    uint8_t param;       // destination parameter byte
+    uint8_t typed;       // the type byte at module_offset takes part
+    uint8_t type_byte;
+    uint8_t kind;        // metapatch_destination_kind_t; NONE: the mapping does nothing
+    uint8_t index;       // parameter or extra destination index
+    uint16_t module_offset; // the module's first byte in the live image
+};
+
 struct synth_arp_state_t
 {
     uint64_t repeat_counter;
@@ -200,6 +215,7 @@ struct alignas(SYNTH_OBJECT_ALIGN) synth_voice_t
     uint8_t note_history[3];          // current, previous, penultimate
     uint8_t previous_gates[2];
     uint8_t sync_pending;
+    synth_matrix_route_t matrix_routes[SYNTH_MOD_SLOT_COUNT]; // one per mapping
 };
 
 constexpr size_t SYNTH_FEEDBACK_BYTES = 440;

@@ -29,61 +29,81 @@ inline float curve_lerp(const float* a, const float* b, float y, float t)
 }
 
 // Slot of parameter byte `byte`: the one already aimed at it, else the first
-// free slot, which is claimed. -1 when all 32 are taken.
-int claim_parameter_slot(synth_mod_slots_t* s, uint8_t* byte)
+// free slot, which is claimed. -1 when all 32 are taken. A claimed byte
+// holds its slot reference, so the slot it names is the only candidate.
+int claim_parameter_slot(synth_matrix_block_t* b, uint8_t* byte)
 {
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    synth_mod_slots_t* s = &b->slots;
+    const uint8_t old = *byte;
+    if ((old & 0x80) != 0)
     {
-        if (s->module[i] != SYNTH_MOD_SLOT_NO_MODULE)
-            continue;
-        if (s->target[i] == byte)
-            return i;
-        if (s->target[i] == nullptr)
-        {
-            // Any byte a writer left is read by the byte rule, so the slot
-            // starts from what the modules would have seen.
-            const uint8_t old = *byte;
-            s->target[i] = byte;
-            s->extra[i] = old;
-            s->value[i] = synth_dsp_param_byte(old, s);
-            *byte = (uint8_t) (0x80 | i);
-            return i;
-        }
+        const int k = old & 0x7F;
+        if (k < b->used && s->target[k] == byte)
+            return k;
     }
-    return -1;
+    if (b->used >= SYNTH_MOD_SLOT_COUNT)
+        return -1;
+    const int i = b->used++;
+    // Any byte a writer left is read by the byte rule, so the slot starts
+    // from what the modules would have seen.
+    s->target[i] = byte;
+    s->extra[i] = old;
+    s->value[i] = synth_dsp_param_byte(old, s);
+    *byte = (uint8_t) (0x80 | i);
+    return i;
 }
 
-int claim_extra_slot(synth_mod_slots_t* s, uint8_t module, uint8_t extra)
+int claim_extra_slot(synth_matrix_block_t* b, uint8_t module, uint8_t extra)
 {
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
-    {
-        const bool free = s->module[i] == SYNTH_MOD_SLOT_NO_MODULE && s->target[i] == nullptr;
-        if (free)
-        {
-            s->module[i] = module;
-            s->extra[i] = extra;
-            s->value[i] = 0.0f;
-            return i;
-        }
+    synth_mod_slots_t* s = &b->slots;
+    for (int i = 0; i < b->used; ++i)
         if (s->module[i] == module && s->extra[i] == extra)
             return i;
-    }
-    return -1;
+    if (b->used >= SYNTH_MOD_SLOT_COUNT)
+        return -1;
+    const int i = b->used++;
+    s->module[i] = module;
+    s->extra[i] = extra;
+    s->value[i] = 0.0f;
+    return i;
 }
 
-// Type of the module with list code d in the live image; null when invalid.
-const metapatch_module_type_t* destination_type(const uint8_t* patch, uint8_t d, uint8_t** module_bytes)
+// True for a slot no mapping claimed; every slot after it is free too.
+inline bool is_free(const synth_mod_slots_t* s, int i)
 {
+    return s->module[i] == SYNTH_MOD_SLOT_NO_MODULE && s->target[i] == nullptr;
+}
+
+// The destination of mapping code d, parameter byte p, in the live image:
+// kind NONE when the code names no module or its type has no such
+// destination. Remembered in `route` for the next blocks.
+const synth_matrix_route_t& resolve_route(synth_matrix_route_t& route, const uint8_t* patch, uint8_t d, uint8_t p)
+{
+    if (route.valid != 0 && route.code == d && route.param == p &&
+        (route.typed == 0 || patch[route.module_offset] == route.type_byte))
+        return route;
+    route = synth_matrix_route_t{};
+    route.valid = 1;
+    route.code = d;
+    route.param = p;
+    route.kind = METAPATCH_DESTINATION_NONE;
     metapatch_module_coords_t c;
     if (!metapatch_module_coords_of_code(d, &c) || c.section >= METAPATCH_SECTION_COUNT)
-        return nullptr;
+        return route;
+    const metapatch_section_t& section = metapatch_sections[c.section];
+    if (c.slot >= section.slot_count)
+        return route;
     const uint8_t* section_bytes = patch + metapatch_section_offset[c.section];
-    const metapatch_module_type_t* type =
-        metapatch_module_type(section_bytes, &metapatch_sections[c.section], c.slot);
-    if (type == nullptr)
-        return nullptr;
-    *module_bytes = const_cast<uint8_t*>(section_bytes) + c.slot * metapatch_section_stride[c.section];
-    return type;
+    route.module_offset = (uint16_t) (metapatch_section_offset[c.section] + c.slot * metapatch_section_stride[c.section]);
+    route.typed = section.typed ? 1 : 0;
+    route.type_byte = patch[route.module_offset];
+    const metapatch_module_type_t* type = metapatch_module_type(section_bytes, &section, c.slot);
+    if (type == nullptr || type->destination_count == 0)
+        return route;
+    const metapatch_destination_t dest = metapatch_resolve_destination(type, p);
+    route.kind = dest.kind;
+    route.index = dest.index;
+    return route;
 }
 } // namespace
 
@@ -167,6 +187,7 @@ void synth_matrix_begin(synth_matrix_block_t* b)
         b->slots.module[i] = SYNTH_MOD_SLOT_NO_MODULE;
     }
     std::memset(b->cc_flags, 0, sizeof b->cc_flags);
+    b->used = 0;
 }
 
 void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t* block)
@@ -187,23 +208,19 @@ void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t
         const uint8_t d = rec[METAPATCH_MAPPING_DESTINATION_MODULE];
         if (d >= METAPATCH_MODULE_COUNT)
             continue;
-        uint8_t* module_bytes = nullptr;
-        const metapatch_module_type_t* type = destination_type(patch, d, &module_bytes);
-        if (type == nullptr || type->destination_count == 0)
-            continue;
-        const metapatch_destination_t dest =
-            metapatch_resolve_destination(type, rec[METAPATCH_MAPPING_DESTINATION_PARAM]);
+        const synth_matrix_route_t& dest =
+            resolve_route(voice->matrix_routes[m], patch, d, rec[METAPATCH_MAPPING_DESTINATION_PARAM]);
 
         int slot;
         bool parameter;
         if (dest.kind == METAPATCH_DESTINATION_PARAM)
         {
-            slot = claim_parameter_slot(slots, module_bytes + dest.index);
+            slot = claim_parameter_slot(block, patch + dest.module_offset + dest.index);
             parameter = true;
         }
         else if (dest.kind == METAPATCH_DESTINATION_EXTRA)
         {
-            slot = claim_extra_slot(slots, d, dest.index);
+            slot = claim_extra_slot(block, d, dest.index);
             parameter = false;
             if (slot >= 0 && d == SYNTH_MATRIX_CODE_MACROS && dest.index < 4)
                 block->cc_flags[dest.index] = 1;
@@ -258,7 +275,7 @@ void synth_matrix_expressions(const synth_mod_slots_t* s, float out[5])
     // (patch settings, 0) and (oscillator k, 0), as synth_matrix_extra_value finds it.
     bool mapped[4] = { false, false, false, false };
     float value[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT && !is_free(s, i); ++i)
     {
         if (s->target[i] != nullptr || s->extra[i] != 0)
             continue;
@@ -295,7 +312,9 @@ void synth_matrix_cc_outs(synth_voice_t* voice, const synth_matrix_block_t* b)
 void synth_matrix_report_and_restore(synth_voice_t* voice, uint8_t* patch, const synth_matrix_block_t* b)
 {
     const synth_mod_slots_t& s = b->slots;
-    for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    for (int i = b->used; i < SYNTH_MOD_SLOT_COUNT; ++i)
+        voice->report_offsets[i] = SYNTH_REPORT_NONE;
+    for (int i = 0; i < b->used; ++i)
     {
         if (s.module[i] == SYNTH_MOD_SLOT_NO_MODULE && s.target[i] != nullptr)
         {

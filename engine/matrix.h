@@ -13,6 +13,9 @@ struct synth_matrix_block_t
 {
     synth_mod_slots_t slots;
     uint8_t cc_flags[4];
+    // Slots 0..used-1 are claimed, the rest free: a claim always takes the
+    // first free slot and nothing frees one within a block.
+    uint8_t used;
 };
 
 // Module-list codes the voice reads extra destinations of.

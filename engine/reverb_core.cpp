@@ -34,6 +34,14 @@ void synth_dsp_reverb_init(synth_dsp_reverb_state_t* st, float* ring)
 
 namespace {
 
+// One step of an LFO's sine recurrence.
+inline void step(synth_dsp_reverb_lfo_t& l)
+{
+    const float n = l.k * l.s1 - l.s0;
+    l.s0 = l.s1;
+    l.s1 = n;
+}
+
 // Ring offsets of the fixed taps, ascending.
 constexpr int kFixed[14] = {0, 100, 149, 151, 364, 366, 684, 686, 1212, 1214, 3395, 3397, 6086, 6088};
 constexpr int kRing = synth_dsp_reverb_ring_size;
@@ -102,12 +110,8 @@ void run_block(loop_t& s, const float* input, float* output)
         e = (e - 1) & kMask;
         if ((e & 31) == 0)
         {
-            const float n1 = lfo1.k * lfo1.s1 - lfo1.s0;
-            lfo1.s0 = lfo1.s1;
-            lfo1.s1 = n1;
-            const float n2 = lfo2.k * lfo2.s1 - lfo2.s0;
-            lfo2.s0 = lfo2.s1;
-            lfo2.s1 = n2;
+            step(lfo1);
+            step(lfo2);
             taps();
         }
 
@@ -171,6 +175,163 @@ void run_block(loop_t& s, const float* input, float* output)
     s.lfo2 = lfo2;
 }
 
+// The block in two passes, for a block where no tap crosses the ring's end
+// and the modulated reads stay in their usual ranges: first the input
+// diffuser of all 48 samples as vector lanes (it reads only cells written in
+// earlier blocks), then, sample by sample, the smear, the loop tap, the
+// damping low-pass and the loop allpass filters, so that the low-pass
+// recursion shares its loop with less work. Every sample sees the same values
+// as in run_block, in the same operation order. False (nothing done) when
+// the block does not qualify.
+bool run_staged(loop_t& s, const float* input, float* output)
+{
+    float* ring = s.ring;
+    const uint32_t e0 = s.e;
+    const uint32_t E = (e0 - 1) & kMask; // write position of sample 0
+    // Cell of sample i at `offset`: base(offset)[-i], when base >= 47.
+    auto base = [ring, E](uint32_t offset, bool* ok) -> float* {
+        const uint32_t p = (E + offset) & kMask;
+        *ok = *ok && p >= 47 && p < kMask;
+        return ring + p;
+    };
+
+    // Segments between the LFO steps (every 32 samples) and their taps.
+    struct segment_t
+    {
+        int begin;
+        float* smear;
+        float smear_q;
+        float* tap;
+        float tap_q;
+    };
+    segment_t seg[3];
+    int segments = 0;
+    synth_dsp_reverb_lfo_t lfo1 = s.lfo1, lfo2 = s.lfo2;
+    bool ok = true;
+    auto open = [&](int begin) {
+        const float y = lfo1.s0 * 80.0f + 50.0f;
+        const float z = 6261.0f + 100.0f * lfo2.s0;
+        // The smear reads cells the first diffuser wrote 1..99 samples ago;
+        // the loop tap reads no cell this block writes. (Also keeps the
+        // conversions below in range.)
+        ok = ok && y >= 1.0f && y < 99.0f && z >= 48.0f && z < 10201.0f;
+        const uint32_t sj = ok ? (uint32_t) (int32_t) y : 1;
+        const uint32_t tj = ok ? (uint32_t) (int32_t) z : 48;
+        segment_t& g = seg[segments++];
+        g.begin = begin;
+        g.smear = base(sj, &ok);
+        g.smear_q = y - (float) (int32_t) sj;
+        g.tap = base(tj + 6088, &ok);
+        g.tap_q = z - (float) (int32_t) tj;
+    };
+    open(0);
+    // The LFOs step at the samples whose write position is a multiple of 32.
+    for (int i = (int) (E & 31); i < 48; i += 32)
+    {
+        step(lfo1);
+        step(lfo2);
+        open(i);
+    }
+    float* const r0 = base(0, &ok);
+    float* const r100 = base(100, &ok);
+    float* const r149 = base(149, &ok);
+    float* const r151 = base(151, &ok);
+    float* const r364 = base(364, &ok);
+    float* const r366 = base(366, &ok);
+    float* const r684 = base(684, &ok);
+    float* const r686 = base(686, &ok);
+    float* const r1212 = base(1212, &ok);
+    float* const r1214 = base(1214, &ok);
+    float* const r3395 = base(3395, &ok);
+    float* const r3397 = base(3397, &ok);
+    float* const r6086 = base(6086, &ok);
+    float* const r6088 = base(6088, &ok);
+    if (!ok)
+        return false;
+
+    // Cells at sample i are base[-i]: with j = 47 - i they are (base - 47)[j],
+    // ascending in memory, so the diffuser works on ascending arrays (loops
+    // the compiler vectorises) and only the input and the loop input turn
+    // round.
+    const float u = s.u, v = s.v, a = s.a;
+    alignas(32) float x[48], t1[48], t2[48], t3[48], t4[48], w1[48], w2[48], w3[48], w4[48];
+    for (int j = 0; j < 48; ++j)
+        x[j] = input[47 - j];
+    {
+        const float* __restrict p149 = r149 - 47;
+        const float* __restrict p364 = r364 - 47;
+        const float* __restrict p684 = r684 - 47;
+        const float* __restrict p1212 = r1212 - 47;
+        for (int j = 0; j < 48; ++j)
+        {
+            t1[j] = p149[j];
+            t2[j] = p364[j];
+            t3[j] = p684[j];
+            t4[j] = p1212[j];
+        }
+    }
+    // Diffuser. The delayed cells were all read before any stage writes:
+    // each stage writes the cells the stage before reads two samples later,
+    // so the reads see the old values, as in run_block.
+    for (int j = 0; j < 48; ++j)
+    {
+        float y = x[j];
+        w1[j] = t1[j] * u + y;
+        y = t1[j] - w1[j] * u;
+        w2[j] = t2[j] * u + y;
+        y = t2[j] - w2[j] * u;
+        w3[j] = t3[j] * u + y;
+        y = t3[j] - w3[j] * u;
+        w4[j] = t4[j] * u + y;
+        x[j] = t4[j] - w4[j] * u;
+    }
+    {
+        float* __restrict p0 = r0 - 47;
+        float* __restrict p151 = r151 - 47;
+        float* __restrict p366 = r366 - 47;
+        float* __restrict p686 = r686 - 47;
+        for (int j = 0; j < 48; ++j)
+        {
+            p0[j] = w1[j];
+            p151[j] = w2[j];
+            p366[j] = w3[j];
+            p686[j] = w4[j];
+        }
+    }
+    // Then, in sample order, the smear (it reads what the first stage wrote 10
+    // to 91 samples ago), the loop input with the modulated tap, the damping
+    // low-pass and the loop allpass filters (2181 and 2689 samples).
+    float f = s.f;
+    for (int g = 0; g < segments; ++g)
+    {
+        const int end = g + 1 < segments ? seg[g + 1].begin : 48;
+        const float* sm = seg[g].smear;
+        const float* tp = seg[g].tap;
+        const float sq = seg[g].smear_q, tq = seg[g].tap_q;
+        for (int i = seg[g].begin; i < end; ++i)
+        {
+            r100[-i] = sm[-i] + (sm[1 - i] - sm[-i]) * sq;
+            const float tap = tp[-i] + (tp[1 - i] - tp[-i]) * tq;
+            f = f + (x[47 - i] + a * tap - f) * v;
+            float t = r3395[-i];
+            float w = f - t * u;
+            r1214[-i] = w;
+            float y = t + w * u;
+            t = r6086[-i];
+            w = y + t * u;
+            r3397[-i] = w;
+            y = t - w * u;
+            r6088[-i] = y;
+            output[i] = 2.0f * y;
+        }
+    }
+    s.e = (e0 - 48) & kMask;
+    s.f = f;
+    s.lfo1 = lfo1;
+    s.lfo2 = lfo2;
+    return true;
+}
+
 using block_fn = void (*)(loop_t&, const float*, float*);
 
 template <int... K>
@@ -220,8 +381,11 @@ void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, flo
 
     loop_t s{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
         st->diffusion, st->damping, st->feedback, -1};
-    const block_fn run = pick_block(s.e, &s.tap_wrap);
-    run(s, input, output);
+    if (!run_staged(s, input, output))
+    {
+        const block_fn run = pick_block(s.e, &s.tap_wrap);
+        run(s, input, output);
+    }
     st->write_index = (int32_t) s.e;
     st->lowpass = s.f;
     st->lfo1 = s.lfo1;

@@ -266,23 +266,33 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     alignas(32) float send_gain[3][N], bus_gain[2][N], wet_gain[2][N], out_gain[N], fade_gain[N];
     {
         float* rs = v->reverb_send_smoothers;
-        synth_block::smoother_t late[9] = {
-            { &rs[0], send_main * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[0], false },
-            { &rs[1], send_aux * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[1], false },
-            { &rs[2], uni(reverb, kReverbSend, slots), SYNTH_SMOOTH_SLOW, send_gain[2], false },
-            { &v->bus_level_smoothers[0], uni(mix[0], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[0], false },
-            { &v->bus_level_smoothers[1], uni(mix[1], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[1], false },
-            { &v->output_gain, output_target, SYNTH_SMOOTH_SLOW, out_gain, false },
-            { &v->fade_gain, fade_target, SYNTH_SMOOTH_FAST, fade_gain, false },
-            // Dry/wet only moves while the reverb runs.
-            { &v->dry_wet_smoothers[0], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[0], false },
-            { &v->dry_wet_smoothers[1], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[1], false },
+        // Filled member by member: an aggregate initialiser would clear the
+        // whole array first.
+        synth_block::smoother_t late[9];
+        auto set = [&late](int k, float* state, float target, float c, float* out) {
+            late[k].state = state;
+            late[k].target = target;
+            late[k].c = c;
+            late[k].out = out;
+            late[k].silent = false;
         };
+        set(0, &rs[0], send_main * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[0]);
+        set(1, &rs[1], send_aux * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[1]);
+        set(2, &rs[2], uni(reverb, kReverbSend, slots), SYNTH_SMOOTH_SLOW, send_gain[2]);
+        set(3, &v->bus_level_smoothers[0], uni(mix[0], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[0]);
+        set(4, &v->bus_level_smoothers[1], uni(mix[1], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[1]);
+        set(5, &v->output_gain, output_target, SYNTH_SMOOTH_SLOW, out_gain);
+        set(6, &v->fade_gain, fade_target, SYNTH_SMOOTH_FAST, fade_gain);
+        // Dry/wet only moves while the reverb runs.
+        set(7, &v->dry_wet_smoothers[0], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[0]);
+        set(8, &v->dry_wet_smoothers[1], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[1]);
         synth_block::smooth_all(late, reverb_on ? 9 : 7);
     }
 
     // 4. Oscillators into the main and aux buses.
-    alignas(32) float bus[2][N] = {};
+    alignas(32) float bus[2][N];
+    for (int i = 0; i < N; ++i)
+        bus[0][i] = bus[1][i] = 0.0f;
     float* main = bus[0];
     float* aux = bus[1];
     alignas(32) float monitor[N];
@@ -346,7 +356,12 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     int early_count = 0;
     float* const monitor_target = monitor_point < SYNTH_MONITOR_OSC_1 + SYNTH_OSC_SLOTS ? monitor : nullptr;
     auto add_early = [&](float* state, float target) {
-        early[early_count] = { state, target, SYNTH_SMOOTH_FAST, early_gain[early_count], false };
+        synth_block::smoother_t& e = early[early_count];
+        e.state = state;
+        e.target = target;
+        e.c = SYNTH_SMOOTH_FAST;
+        e.out = early_gain[early_count];
+        e.silent = false;
         return early_count++;
     };
     int osc_job[SYNTH_OSC_SLOTS][3];

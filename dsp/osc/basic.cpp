@@ -3,24 +3,39 @@
 #include "dsp/conventions.h"
 #include "base/random_table.h"
 #include "base/tables.h"
+#include "engine/block_ops.h"
+
+namespace
+{
+// The interpolated table reading of a block of phases (0..1), apart from the
+// phase recursion so that it runs as vector lanes (gathers in the AVX2 copy).
+SYNTH_VECTOR_CLONES void sine_lookup(const float* __restrict phases, float* __restrict out)
+{
+    const float* table = synth_dsp_sine_table;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        // phases[n] <= 1, so i <= 1024 and i + 1 stays inside the 1281 entries.
+        const float x = phases[n] * 1024.0f;
+        const int i = (int) x;
+        out[n] = table[i] + (table[i + 1] - table[i]) * (x - (float) i);
+    }
+}
+} // namespace
 
 void synth_dsp_osc_sine::render(synth_dsp_osc_context_t* context)
 {
     const float target = synth_dsp_osc_pitch_increment(context);
     const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(previous_increment, target);
-    const float* table = synth_dsp_sine_table;
-    float* out = context->out;
+    alignas(32) float phases[SYNTH_BLOCK_SIZE];
     float ph = phase;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         ph += synth_dsp_block_ramp_at(ramp, n);
         if (ph > 1.0f)
             ph -= 1.0f;
-        // ph <= 1, so i <= 1024 and i + 1 stays inside the 1281 entries.
-        const float x = ph * 1024.0f;
-        const int i = (int) x;
-        out[n] = table[i] + (table[i + 1] - table[i]) * (x - (float) i);
+        phases[n] = ph;
     }
+    sine_lookup(phases, context->out);
     phase = ph;
     previous_increment = target;
 }

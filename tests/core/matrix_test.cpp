@@ -5,6 +5,7 @@
 #include "voice_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace voicetest;
@@ -418,4 +419,45 @@ TEST(MatrixRun, AnyByteInTheImageIsReadSafely)
     rig.runMatrix();
     EXPECT_FLOAT_EQ(rig.modulated(kLevelOffset), 73.5f);
     rig.finish();
+}
+
+TEST(MatrixRun, RemembersDestinationsOnlyWhileTheirBytesStay)
+{
+    // A voice that keeps its resolved destinations across blocks against a
+    // fresh voice for every block, through edits of the destination code,
+    // parameter byte and the destination module's type byte (the square's
+    // pulse width is a destination the sine lacks; 255 names no type).
+    MatrixRig kept;
+    uint8_t* map = kept.patch.bytes + 608;
+    map[METAPATCH_MAPPING_SOURCE] = kSourceA;
+    map[METAPATCH_MAPPING_AMOUNT] = 100;
+    map[METAPATCH_MAPPING_MAX] = 127;
+    map[METAPATCH_MAPPING_SCALE] = 127;
+    kept.voice->sources[kSourceA] = 0.7f;
+    const struct
+    {
+        uint8_t code, param, osc_type;
+    } steps[] = { { 8, 3, 27 }, { 8, 3, 27 }, { 8, 3, 0 }, { 8, 3, 27 }, { 8, 2, 255 }, { 8, 2, 27 }, { 8, 4, 27 }, { 8, 4, 29 }, { 8, 4, 29 }, { 8, 4, 27 },
+                  { 8, 4, 255 }, { 8, 4, 29 }, { 9, 4, 29 }, { kMixMain, kMixLevel, 29 }, { 5, 0, 29 },
+                  { 63, 0, 29 }, { 8, 200, 29 } };
+    for (const auto& s : steps)
+    {
+        map[METAPATCH_MAPPING_DESTINATION_MODULE] = s.code;
+        map[METAPATCH_MAPPING_DESTINATION_PARAM] = s.param;
+        kept.patch.bytes[128] = s.osc_type;
+        kept.patch.bytes[148] = s.osc_type;
+        MatrixRig fresh;
+        std::memcpy(fresh.patch.bytes, kept.patch.bytes, sizeof fresh.patch.bytes);
+        fresh.voice->sources[kSourceA] = 0.7f;
+        kept.runMatrix();
+        fresh.runMatrix();
+        EXPECT_EQ(std::memcmp(kept.patch.bytes, fresh.patch.bytes, sizeof kept.patch.bytes), 0)
+            << "code " << (int) s.code << " param " << (int) s.param << " type " << (int) s.osc_type;
+        EXPECT_EQ(kept.claimed(), fresh.claimed());
+        EXPECT_EQ(std::memcmp(kept.block.slots.value, fresh.block.slots.value, sizeof kept.block.slots.value), 0);
+        EXPECT_EQ(std::memcmp(kept.block.slots.module, fresh.block.slots.module, sizeof kept.block.slots.module), 0);
+        EXPECT_EQ(std::memcmp(kept.block.cc_flags, fresh.block.cc_flags, sizeof kept.block.cc_flags), 0);
+        kept.finish();
+        fresh.finish();
+    }
 }

@@ -3,6 +3,7 @@
 // same samples, bit for bit, through ramps, settled blocks, meters, monitor
 // taps, releases and fades.
 #include "support/reference_voice_render.h"
+#include "support/voice_scenarios.h"
 
 #include "base/random_table.h"
 #include "engine/voice_modules.h"
@@ -63,25 +64,7 @@ struct Scenario
 
 void defaultPatch(metapatch_patch_t* p) { metapatch_make_empty_patch(p); }
 
-// All 32 mappings on distinct destinations, smoothed, with sidechains; the
-// aux bus, noise input and a pan move so that every smoother ramps.
-void allMappings(metapatch_patch_t* p)
-{
-    metapatch_make_empty_patch(p);
-    const struct
-    {
-        uint8_t code, count;
-    } modules[] = { { 1, 11 }, { 2, 7 }, { 3, 7 }, { 4, 5 }, { 7, 2 } };
-    int m = 0;
-    for (const auto& mod : modules)
-        for (uint8_t k = 0; k < mod.count; ++k, ++m)
-        {
-            uint8_t* r = p->bytes + 608 + m * 11;
-            const uint8_t bytes[11] = { (uint8_t) (2 + m % 4), mod.code, k, 100, 0, 127, (uint8_t) (m * 4), 40, 127,
-                                        (uint8_t) (12 + m % 16), 80 };
-            std::memcpy(r, bytes, sizeof bytes);
-        }
-}
+void allMappings(metapatch_patch_t* p) { voice_scenario_all_mappings(p); }
 
 // Noise into the main bus, the left input into aux, both heard, and a
 // modulator following the left input.
@@ -100,13 +83,7 @@ void noiseAndInput(metapatch_patch_t* p)
     std::memcpy(p->slot(METAPATCH_SECTION_MOD, 1), follower, sizeof follower);
 }
 
-void randomPatch(metapatch_patch_t* p, uint64_t seed)
-{
-    metapatch_make_empty_patch(p);
-    synth_random_generator_set_state(seed);
-    synth_random_table_preload({}, synth_random_table_size); // next draw refills from the seed
-    metapatch_randomize(p);
-}
+void randomPatch(metapatch_patch_t* p, uint64_t seed) { voice_scenario_random(p, seed); }
 void randomA(metapatch_patch_t* p) { randomPatch(p, 0x1234567); }
 void randomB(metapatch_patch_t* p) { randomPatch(p, 0xBADC0FFEE); }
 void randomC(metapatch_patch_t* p) { randomPatch(p, 77); }
