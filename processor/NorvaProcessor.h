@@ -235,6 +235,10 @@ private:
     void runEngineBlock(int j, int n, juce::MidiBuffer& midi);
     void deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time);
     bool completePatchChange();
+    void buildPendingVoice(int v);
+    // Voices reset by the last patch change whose modules are not built yet
+    // (bit v for voice v; audio thread only).
+    uint32_t voicesToBuild = 0;
     void notifyFromAudioThread(uint32_t bits) { pendingNotifications.fetch_or(bits, std::memory_order_release); }
 
     // --- message thread ---

@@ -20,6 +20,8 @@ constexpr size_t kArpEnabledByte = metapatch_section_offset[METAPATCH_SECTION_GE
 constexpr uint8_t kArpLatch = 2;
 constexpr float kSilenceThreshold = 0.005f;
 constexpr uint32_t kSilenceReleaseMs = 200;
+// Silent voices built ahead per engine block after a patch change.
+constexpr int kVoicesBuiltPerBlock = 2;
 // MIDI bytes kept for the next block without reallocating.
 constexpr size_t kCarryOverReserve = 65536;
 
@@ -476,6 +478,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
             const bool active = engine.voice_active[v] != 0;
             if (!active && v != displayVoice)
                 continue;
+            buildPendingVoice(v);
             synth_voice_t& voice = engine.voices[v];
             const bool monitored = (uint64_t) v == engine.monitored_voice;
             if (monitored)
@@ -528,6 +531,9 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     // 14-15. Patch change completion.
     if (resetNow || (pending && allFaded))
         completePatchChange();
+    else
+        for (int built = 0; built < kVoicesBuiltPerBlock && voicesToBuild != 0; ++built)
+            buildPendingVoice(__builtin_ctz(voicesToBuild));
 
     // 16.
     engine.last_engine_time = blockTime;
@@ -538,6 +544,14 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     const int64_t produced = synth_resampler_process(&rs->output, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
     rs->available = produced > 0 ? (uint64_t) produced : 0;
     rs->read = 0;
+}
+
+void NorvaProcessor::buildPendingVoice(int v)
+{
+    if ((voicesToBuild & (1u << v)) == 0)
+        return;
+    voicesToBuild &= ~(1u << v);
+    synth_voice_rebuild_modules(&engine.voices[v], engine.live_patch);
 }
 
 bool NorvaProcessor::completePatchChange()
@@ -560,8 +574,16 @@ bool NorvaProcessor::completePatchChange()
         synth_voice_t& voice = engine.voices[v];
         engine.last_loud_times[v] = 0;
         synth_voice_reset(&voice);
-        synth_voice_rebuild_modules(&voice, engine.live_patch);
     }
+    // Building a voice clears all of its modules' memory (up to 2 MB for five
+    // delay effects), and 16 at once took longer than a short device block:
+    // the one voice that sounds next is built now, the others just before
+    // they first render or a few per block meanwhile. Nothing renders a voice
+    // between its reset and its build, so it starts from the same state.
+    voicesToBuild = 0;
+    for (int v = 0; v < polyphony; ++v)
+        voicesToBuild |= 1u << v;
+    buildPendingVoice(0);
     std::memset(signalLevels, 0, sizeof signalLevels);
     std::memset(mappingLevels, 0, sizeof mappingLevels);
     for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)

@@ -539,3 +539,49 @@ TEST(ProcessorBlock, MonoOutputGetsTheLeftSignalAndMissingInputsReadSilence)
     EXPECT_EQ(0.5f, h.buffer.getSample(0, 479));
     EXPECT_EQ(0.0f, h.render->calls[h.render->callCount - 1].inLeft0) << "a disabled input reads silence";
 }
+
+TEST(ProcessorBlock, PatchChangeBuildsTheSoundingVoiceAtOnceAndTheOthersBeforeTheyRender)
+{
+    // Building a voice clears its modules' memory; building all of them in the
+    // swap block took longer than a short device block. Voice 0 is built at
+    // once, a voice that starts to sound is built before it renders, and the
+    // rest a couple per block.
+    constexpr int kDelayType = 30, kFxTypeByte = 188;
+    Harness h;
+    h.withDocument([](synth_document_t& d) {
+        d.polyMode = 1;
+        d.polyphony = 16;
+        d.currentPatch.bytes[kFxTypeByte] = kDelayType;
+    });
+    h.prepare(48000.0, 48);
+    auto built = [&](int v) { return h.p().engine.voices[v].fx_types[0] == kDelayType; };
+    h.run(48); // the first engine block resets and builds
+    ASSERT_EQ(1u, h.p().patchSwapsDone);
+    EXPECT_TRUE(built(0));
+    for (int v = 1; v < 16; ++v)
+        EXPECT_FALSE(built(v)) << v;
+
+    h.run(48); // the display voice, then two more
+    int count = 0;
+    for (int v = 0; v < 16; ++v)
+        count += built(v) ? 1 : 0;
+    EXPECT_EQ(4, count);
+
+    // A chord: every voice it takes is built before its first render.
+    for (int k = 0; k < 6; ++k)
+        h.send(juce::MidiMessage::noteOn(1, 60 + k, (uint8_t) 100));
+    h.run(48);
+    h.run(48);
+    int sounding = 0;
+    for (int v = 0; v < 16; ++v)
+        if (h.p().engine.voice_active[v])
+        {
+            ++sounding;
+            EXPECT_TRUE(built(v)) << v;
+        }
+    EXPECT_GE(sounding, 6);
+    for (int b = 0; b < 8; ++b)
+        h.run(48);
+    for (int v = 0; v < 16; ++v)
+        EXPECT_TRUE(built(v)) << v;
+}
