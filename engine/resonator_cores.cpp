@@ -359,59 +359,94 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     float* line = st->line;
     uint64_t w = st->write_position & kRingMask;
     uint64_t lp_pos = st->line_position & kLineMask;
-    float phase = st->step_phase;
-    // Locals: the ring writes could otherwise alias the state for the compiler.
-    float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
-    float jitter = st->jitter;
-    const float dc_coefficient = st->dc_coefficient;
-    float dc_in = st->dc_previous_input, dc_out = st->dc_previous_output;
-    const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
-    float ls1 = st->loop_s1, ls2 = st->loop_s2;
-    float newest = st->newest, previous = st->previous;
 
-    for (int i = 0; i < 48; ++i)
+    // The string steps at the samples where the phase passes 1; which ones
+    // those are depends only on the rate, so the step plan, the smoothed
+    // delay, pickup and scale, the jitter and every read position are worked
+    // out first, in loops that carry only their own short recursions. The
+    // serial loop after them carries the string's own chain (reads of what it
+    // wrote, DC blocker, loop filter). Values and random draws are those of
+    // the one-loop form, in the same order.
+    constexpr int N = 48;
+    int step_sample[N];
+    alignas(16) float phase_at[N];
+    int steps = 0;
+    float phase = st->step_phase;
+    for (int i = 0; i < N; ++i)
     {
         phase += rate;
         if (phase > 1.0f)
         {
-            // One string step.
-            length = (length - L0) * 0.9305503f + L0;
-            pickup = (pickup - p) * 0.9305503f + p;
-            scale = (scale - S) * 0.9305503f + S;
             phase -= 1.0f;
-
-            const float R = scale * length - 1.0f;
-            jitter += ((float) synth_random_next() * 4.65661287e-10f - 1.5f - jitter) * ai;
-            const float Rj = (1.0f + aj * jitter) * R;
-
-            float read;
-            const float M = ak * Rj;
-            const float Nn = Rj - ag * M;
-            if (M >= 4.0f && Nn >= 4.0f)
-            {
-                const float z = ring_linear(ring, w, Nn);
-                const float y = line[((uint64_t) (int64_t) (int32_t) M + lp_pos) & kLineMask];
-                const float in = y * ap + z;
-                line[lp_pos] = in;
-                lp_pos = (lp_pos - 1) & kLineMask;
-                read = y - ap * in;
-            }
-            else
-                read = ring_cubic(ring, w, Rj);
-
-            const float s = clamp(read + work[i], -20.0f, 20.0f);
-            const float yd = s - dc_in + dc_coefficient * dc_out;
-            dc_in = s;
-            dc_out = yd;
-
-            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
-            ring[w] = lp;
-            w = (w - 1) & kRingMask;
-
-            previous = newest;
-            newest = lp - ring_linear(ring, w, pickup * length);
+            step_sample[steps++] = i;
         }
-        output[i] = previous + (newest - previous) * phase;
+        phase_at[i] = phase;
+    }
+    uint32_t draws[N];
+    synth_random_fill(draws, steps);
+
+    alignas(16) float read_d[N], pickup_d[N];
+    bool dispersed[N];
+    int32_t line_tap[N];
+    float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
+    float jitter = st->jitter;
+    for (int j = 0; j < steps; ++j)
+    {
+        length = (length - L0) * 0.9305503f + L0;
+        pickup = (pickup - p) * 0.9305503f + p;
+        scale = (scale - S) * 0.9305503f + S;
+        const float R = scale * length - 1.0f;
+        jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
+        const float Rj = (1.0f + aj * jitter) * R;
+        const float M = ak * Rj;
+        const float Nn = Rj - ag * M;
+        dispersed[j] = M >= 4.0f && Nn >= 4.0f;
+        read_d[j] = dispersed[j] ? Nn : Rj;
+        line_tap[j] = dispersed[j] ? (int32_t) M : 0;
+        pickup_d[j] = pickup * length;
+    }
+
+    const float dc_coefficient = st->dc_coefficient;
+    float dc_in = st->dc_previous_input, dc_out = st->dc_previous_output;
+    const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
+    float ls1 = st->loop_s1, ls2 = st->loop_s2;
+    alignas(16) float newest_at[N];
+    for (int j = 0; j < steps; ++j)
+    {
+        float read;
+        if (dispersed[j])
+        {
+            const float z = ring_linear(ring, w, read_d[j]);
+            const float y = line[((uint64_t) (int64_t) line_tap[j] + lp_pos) & kLineMask];
+            const float in = y * ap + z;
+            line[lp_pos] = in;
+            lp_pos = (lp_pos - 1) & kLineMask;
+            read = y - ap * in;
+        }
+        else
+            read = ring_cubic(ring, w, read_d[j]);
+
+        const float s = clamp(read + work[step_sample[j]], -20.0f, 20.0f);
+        const float yd = s - dc_in + dc_coefficient * dc_out;
+        dc_in = s;
+        dc_out = yd;
+
+        const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+        ring[w] = lp;
+        w = (w - 1) & kRingMask;
+        newest_at[j] = lp - ring_linear(ring, w, pickup_d[j]);
+    }
+
+    // Output: between the last two string values, by the phase.
+    float newest = st->newest, previous = st->previous;
+    for (int i = 0, j = 0; i < N; ++i)
+    {
+        if (j < steps && step_sample[j] == i)
+        {
+            previous = newest;
+            newest = newest_at[j++];
+        }
+        output[i] = previous + (newest - previous) * phase_at[i];
     }
     st->step_phase = phase;
     st->write_position = w;
