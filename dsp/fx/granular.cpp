@@ -47,11 +47,20 @@ float fast_inverse_sqrt(float x)
     return y * (1.5f - 0.5f * x * y * y);
 }
 
-// Non-negative remainder of a (possibly negative) index.
+// Non-negative remainder of a (possibly negative) index. A grain's reads lie
+// within two buffer lengths of 0, where a subtraction does.
 int32_t wrap_index(int64_t j, int32_t length)
 {
+    if (j >= 0 && j < 2 * (int64_t) length)
+        return (int32_t) (j < length ? j : j - length);
     int64_t r = j % length;
     return (int32_t) (r < 0 ? r + length : r);
+}
+
+// std::fmin(x, 1) (NaN gives 1) without the library call.
+float min1(float x)
+{
+    return x < 1.0f ? x : 1.0f;
 }
 } // namespace
 
@@ -171,10 +180,12 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     const float b = shape_value(SHAPE_B, k, t);
 
     // 7. Start grains.
+    uint32_t draws[SYNTH_BLOCK_SIZE]; // one per sample, grain or not
+    synth_random_fill(draws, SYNTH_BLOCK_SIZE);
     for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
     {
         since_last_grain += 1.0f;
-        const float u = (float) synth_random_next() * 2.3283064e-10f;
+        const float u = (float) draws[i] * 2.3283064e-10f;
         if (free_count == 0 || !((u < chance && active_smoothed < wanted) || since_last_grain >= period))
             continue;
         synth_dsp_grain_t& g = grains[free_list[--free_count]];
@@ -207,8 +218,8 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         for (; n < SYNTH_BLOCK_SIZE; ++n)
         {
             const float ph = g.envelope_phase;
-            const float e = ph <= g.peak ? std::fmin(ph * g.steepness / g.peak, 1.0f)
-                                         : std::fmin((2.0f - ph) * g.steepness / (2.0f - g.peak), 1.0f);
+            const float e = ph <= g.peak ? min1(ph * g.steepness / g.peak)
+                                         : min1((2.0f - ph) * g.steepness / (2.0f - g.peak));
             g.envelope_phase = ph + g.envelope_increment;
             if (g.envelope_phase >= 2.0f)
             {
@@ -232,11 +243,15 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     // 10. Output gain: more grains, less gain each.
     const float gn = active_smoothed > 2.0f ? fast_inverse_sqrt(active_smoothed - 1.0f) : 1.0f;
     const float target = (std::fmin(2.0f * shape, 1.0f) * density + 1.0f) * gn;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        output_gain += (target - output_gain) * 0.01f;
-        wet[n] *= output_gain;
-    }
+    if (synth_dsp_fx_settled(output_gain, output_gain + (target - output_gain) * 0.01f))
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            wet[n] *= output_gain;
+    else
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            output_gain += (target - output_gain) * 0.01f;
+            wet[n] *= output_gain;
+        }
 
     // 11. Diffuser: four all-pass stages of 125, 179, 268 and 443 samples.
     diffusion_amount = diffusion;

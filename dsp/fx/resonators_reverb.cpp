@@ -17,16 +17,23 @@ constexpr int SEND_BYTE = 2, DRY_WET_BYTE = 3;
 // rational saturator, without the hard limit at +-3.
 void limit(float* level, float* x)
 {
+    // The follower's recursion first, then the saturator in a loop the
+    // compiler vectorises.
+    float gain[SYNTH_BLOCK_SIZE];
     float l = *level;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         const float d = std::fabs(x[n]) - l;
         l += d * (d > 0.0f ? 0.05f : 0.00002f);
-        const float y = x[n] * (l > 1.0f ? 0.8f / l : 0.8f);
+        gain[n] = l > 1.0f ? 0.8f / l : 0.8f;
+    }
+    *level = l;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float y = x[n] * gain[n];
         const float y2 = y * y;
         x[n] = y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
     }
-    *level = l;
 }
 
 // One block of either resonator. reset(i) makes voice i a new core;

@@ -17,16 +17,20 @@ float smoothed(float s, const synth_dsp_osc_context_t* c, int byte, float coeffi
 
 void synth_dsp_resonator_limiter_t::process(float* x)
 {
+    // The envelope's recursion first, then the clipper in a loop the
+    // compiler vectorises.
+    float gain[SYNTH_BLOCK_SIZE];
     float env = envelope;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         const float a = x[n] < 0.0f ? -x[n] : x[n];
         const float d = a - env;
         env += d * (d > 0.0f ? 0.05f : 0.00002f);
-        const float g = env > 1.0f ? 0.8f / env : 0.8f;
-        x[n] = synth_dsp_soft_clip(g * x[n]);
+        gain[n] = env > 1.0f ? 0.8f / env : 0.8f;
     }
     envelope = env;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        x[n] = synth_dsp_soft_clip(gain[n] * x[n]);
 }
 
 synth_dsp_resonator_pool_t::block_t synth_dsp_resonator_pool_t::begin(const synth_dsp_osc_context_t* c,
