@@ -27,7 +27,9 @@ float clamp_unit(float x)
 
 } // namespace
 
-float synth_dsp_bitcrush(float y, int t, int u, float q)
+namespace {
+
+inline float crush(float y, int t, int u, float q)
 {
     // y * 2^31 + 2^31 reaches 2^32 at +1.0, one past the 32-bit range: the
     // top of the range decodes as +1.0 exactly at every resolution.
@@ -37,6 +39,13 @@ float synth_dsp_bitcrush(float y, int t, int u, float q)
     const uint32_t c = v > 0.0 ? (uint32_t) v : 0u;
     const float a = decode(keep_bits(c, t)), b = decode(keep_bits(c, u));
     return clamp_unit(a + (b - a) * q);
+}
+
+} // namespace
+
+float synth_dsp_bitcrush(float y, int t, int u, float q)
+{
+    return crush(y, t, u, q);
 }
 
 void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
@@ -58,23 +67,35 @@ void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
     const float e = w - (float) n_hold;
     const uint64_t reload[2] = {(uint64_t) (n_hold - 1), (uint64_t) (n_hold < 46 ? n_hold : 46)};
 
+    // The two holds first, then the quantiser over the block.
+    float* x = c->scratch;
+    float h0 = held[0], h1 = held[1];
+    uint64_t k0 = counter[0], k1 = counter[1];
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float x = clamp_unit(c->scratch[n]);
-        float h[2];
-        for (int k = 0; k < 2; ++k)
+        const float in = clamp_unit(x[n]);
+        if (k0 != 0)
+            --k0;
+        else
         {
-            if (counter[k] != 0)
-                --counter[k];
-            else
-            {
-                held[k] = x;
-                counter[k] = reload[k];
-            }
-            h[k] = held[k];
+            h0 = in;
+            k0 = reload[0];
         }
-        c->scratch[n] = synth_dsp_bitcrush(h[0] + (h[1] - h[0]) * e, t, u, q);
+        if (k1 != 0)
+            --k1;
+        else
+        {
+            h1 = in;
+            k1 = reload[1];
+        }
+        x[n] = h0 + (h1 - h0) * e;
     }
+    held[0] = h0;
+    held[1] = h1;
+    counter[0] = k0;
+    counter[1] = k1;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        x[n] = crush(x[n], t, u, q);
     synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 
