@@ -243,15 +243,10 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     // 10. Output gain: more grains, less gain each.
     const float gn = active_smoothed > 2.0f ? fast_inverse_sqrt(active_smoothed - 1.0f) : 1.0f;
     const float target = (std::fmin(2.0f * shape, 1.0f) * density + 1.0f) * gn;
-    if (synth_dsp_fx_settled(output_gain, output_gain + (target - output_gain) * 0.01f))
-        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            wet[n] *= output_gain;
-    else
-        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        {
-            output_gain += (target - output_gain) * 0.01f;
-            wet[n] *= output_gain;
-        }
+    // Applied in the diffuser's loop, where its recursion overlaps the
+    // diffuser's work; a settled gain stays where it is.
+    const bool gain_moves = !synth_dsp_fx_settled(output_gain, output_gain + (target - output_gain) * 0.01f);
+    float og = output_gain;
 
     // 11. Diffuser: four all-pass stages of 125, 179, 268 and 443 samples.
     diffusion_amount = diffusion;
@@ -259,7 +254,9 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     constexpr uint32_t mask = RING - 1;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float x = wet[n];
+        if (gain_moves)
+            og += (target - og) * 0.01f;
+        const float x = wet[n] * og;
         const float t0 = ring[(e + 125) & mask];
         const float w0 = x + DIFFUSER_GAIN * t0;
         ring[e & mask] = w0;
@@ -278,6 +275,7 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         e = (e - 1) & mask;
     }
     diffuser_position = e;
+    output_gain = og;
 
     // 13. Keep the output for the feedback path, mix it in.
     std::memcpy(feedback, wet, sizeof feedback);
