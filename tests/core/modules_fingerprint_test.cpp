@@ -92,6 +92,24 @@ void set_params(uint8_t (&record)[20], bool osc, uint8_t value)
         record[k] = value;
 }
 
+// Every parameter byte reads a moving slot; move(h, block) moves the slots
+// and sweeps the pitches.
+template <class Harness>
+void modulate_params(Harness& h, bool osc)
+{
+    for (int k = first_param(osc); k < 20; ++k)
+        h.modulate(k, k % 8, moving_value(0, k % 8));
+}
+
+template <class Harness>
+void move(Harness& h, int block)
+{
+    for (int s = 0; s < 8; ++s)
+        h.slots.value[s] = moving_value(block, s);
+    for (float& p : h.pitches)
+        p = 60.0f + 12.0f * std::sin(0.02f * (float) block);
+}
+
 std::vector<float> render_fx(const Case& c)
 {
     FxHarness h(c.type);
@@ -112,14 +130,8 @@ std::vector<float> render_fx(const Case& c)
         set_params(h.record, false, 127);
         break;
     case Setting::Moving:
-        for (int k = 2; k < 20; ++k)
-            h.modulate(k, k % 8, moving_value(0, k % 8));
-        h.before_block = [&h](int block) {
-            for (int s = 0; s < 8; ++s)
-                h.slots.value[s] = moving_value(block, s);
-            for (float& p : h.pitches)
-                p = 60.0f + 12.0f * std::sin(0.02f * (float) block);
-        };
+        modulate_params(h, false);
+        h.before_block = [&h](int block) { move(h, block); };
         break;
     case Setting::SilenceFirst:
         h.feed = [&seed](int block, float* main, float* aux) {
@@ -187,15 +199,11 @@ std::vector<float> render_osc(const Case& c)
         set_params(h.record, true, 127);
         break;
     case Setting::Moving:
-        for (int k = 1; k < 20; ++k)
-            h.modulate(k, k % 8, moving_value(0, k % 8));
+        modulate_params(h, true);
         h.before_block = [&h](int block) {
             h.retrigger = block % 23 == 0;
             h.level = 0.8f;
-            for (int s = 0; s < 8; ++s)
-                h.slots.value[s] = moving_value(block, s);
-            for (float& p : h.pitches)
-                p = 60.0f + 12.0f * std::sin(0.02f * (float) block);
+            move(h, block);
         };
         break;
     case Setting::Notes:
