@@ -75,7 +75,7 @@ void synth_dsp_fx_vca::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
     const float v = synth_dsp_param_unipolar(c->record, LEVEL_BYTE, c->slots);
     float g = level;
-    if (synth_dsp_fx_settled(g, synth_dsp_smooth(g, v, SYNTH_DSP_SMOOTH_SAMPLE)))
+    if (synth_dsp_fx_same_bits(g, synth_dsp_smooth(g, v, SYNTH_DSP_SMOOTH_SAMPLE)))
     {
         for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
             bus[n] *= g;

@@ -87,6 +87,7 @@ void synth_dsp_fx_granular_processor::init(void* scratch)
     std::memset(scratch, 0, scratch_bytes);
     ring = static_cast<float*>(scratch);
     buffer = ring + RING;
+    ahead_valid = false;
     for (synth_dsp_grain_t& g : grains)
     {
         g.active = 0;
@@ -124,15 +125,24 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     hp_g = f * (3.1415927f + 10.108047f * f2 + 55.787395f * f2 * f2);
     hp_2r = 1.0f;
     hp_h = 1.0f / ((hp_g + hp_2r) * hp_g + 1.0f);
-    for (float& y : feedback)
+    if (ahead_valid && synth_dsp_fx_same_bits(ahead_g, hp_g) && synth_dsp_fx_same_bits(ahead_h, hp_h))
     {
-        const float hp = (y - (hp_2r + hp_g) * hp_s1 - hp_s2) * hp_h;
-        const float v = hp * hp_g;
-        const float bp = hp_s1 + v;
-        hp_s1 = bp + v;
-        hp_s2 += 2.0f * hp_g * bp;
-        y = hp;
+        // The last block's diffuser loop ran this filter already, with
+        // these coefficients.
+        std::memcpy(feedback, feedback_ahead, sizeof feedback);
+        hp_s1 = ahead_s1;
+        hp_s2 = ahead_s2;
     }
+    else
+        for (float& y : feedback)
+        {
+            const float hp = (y - (hp_2r + hp_g) * hp_s1 - hp_s2) * hp_h;
+            const float v = hp * hp_g;
+            const float bp = hp_s1 + v;
+            hp_s1 = bp + v;
+            hp_s2 += 2.0f * hp_g * bp;
+            y = hp;
+        }
 
     // 3-4. Record input plus feedback, saturated and clamped; the first 8
     // cells are repeated past the end so a read at the last cell can
@@ -245,13 +255,18 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     const float target = (std::fmin(2.0f * shape, 1.0f) * density + 1.0f) * gn;
     // Applied in the diffuser's loop, where its recursion overlaps the
     // diffuser's work; a settled gain stays where it is.
-    const bool gain_moves = !synth_dsp_fx_settled(output_gain, output_gain + (target - output_gain) * 0.01f);
+    const bool gain_moves = !synth_dsp_fx_same_bits(output_gain, output_gain + (target - output_gain) * 0.01f);
     float og = output_gain;
 
     // 11. Diffuser: four all-pass stages of 125, 179, 268 and 443 samples.
+    // The next block's high-pass of this output runs here too, ahead, with
+    // this block's coefficients: its recursion overlaps the diffuser's work,
+    // and the next block uses the result when its coefficients are the same.
     diffusion_amount = diffusion;
     uint32_t e = diffuser_position;
     constexpr uint32_t mask = RING - 1;
+    const float hg = hp_g, h2r = hp_2r, hh = hp_h;
+    float a1 = hp_s1, a2 = hp_s2;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         if (gain_moves)
@@ -271,9 +286,22 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         ring[(e + 578) & mask] = w3;
         const float y = t3 - DIFFUSER_GAIN * w3;
         // 12. Soft clip.
-        wet[n] = synth_dsp_soft_clip(x + (y - x) * diffusion_amount);
+        const float out = synth_dsp_soft_clip(x + (y - x) * diffusion_amount);
+        wet[n] = out;
         e = (e - 1) & mask;
+
+        const float hp = (out - (h2r + hg) * a1 - a2) * hh;
+        const float v = hp * hg;
+        const float bp = a1 + v;
+        a1 = bp + v;
+        a2 += 2.0f * hg * bp;
+        feedback_ahead[n] = hp;
     }
+    ahead_valid = true;
+    ahead_g = hg;
+    ahead_h = hh;
+    ahead_s1 = a1;
+    ahead_s2 = a2;
     diffuser_position = e;
     output_gain = og;
 
