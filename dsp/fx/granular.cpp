@@ -225,25 +225,33 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         ++active;
         int n = g.delay;
         g.delay = 0;
+        // In locals: the writes to wet could otherwise alias the grain for
+        // the compiler, which would keep its phases in memory.
+        const float steepness = g.steepness, peak = g.peak, envelope_increment = g.envelope_increment;
+        const int32_t start = g.start, increment = g.increment;
+        float envelope_phase = g.envelope_phase;
+        int64_t phase = g.phase;
         for (; n < SYNTH_BLOCK_SIZE; ++n)
         {
-            const float ph = g.envelope_phase;
-            const float e = ph <= g.peak ? min1(ph * g.steepness / g.peak)
-                                         : min1((2.0f - ph) * g.steepness / (2.0f - g.peak));
-            g.envelope_phase = ph + g.envelope_increment;
-            if (g.envelope_phase >= 2.0f)
+            const float ph = envelope_phase;
+            const float e = ph <= peak ? min1(ph * steepness / peak)
+                                       : min1((2.0f - ph) * steepness / (2.0f - peak));
+            envelope_phase = ph + envelope_increment;
+            if (envelope_phase >= 2.0f)
             {
                 g.active = 0;
                 break;
             }
             // The read phase never leaves the segment, but it is wrapped
             // into the buffer whatever it holds.
-            const int32_t j = wrap_index((g.phase >> 16) + g.start, BUFFER);
-            const float frac = (float) (g.phase & 0xFFFF) * (1.0f / 65536.0f);
+            const int32_t j = wrap_index((phase >> 16) + start, BUFFER);
+            const float frac = (float) (phase & 0xFFFF) * (1.0f / 65536.0f);
             const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
             wet[n] += e * e * s;
-            g.phase += g.increment;
+            phase += increment;
         }
+        g.envelope_phase = envelope_phase;
+        g.phase = phase;
     }
 
     // 9. Smoothed count of active grains (fast up, slow down).
