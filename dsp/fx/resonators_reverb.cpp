@@ -18,15 +18,12 @@ constexpr int SEND_BYTE = 2, DRY_WET_BYTE = 3;
 void limit(float* level, float* x)
 {
     // The follower's recursion first, then the saturator in a loop the
-    // compiler vectorises. The rate comes from a table: a branch on the sign
-    // of d would be mispredicted whenever the signal crosses the level.
-    static constexpr float rate[2] = {0.00002f, 0.05f};
+    // compiler vectorises.
     float gain[SYNTH_BLOCK_SIZE];
     float l = *level;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float d = std::fabs(x[n]) - l;
-        l += d * rate[d > 0.0f];
+        l = synth_dsp_resonator_follow(l, std::fabs(x[n]));
         gain[n] = l > 1.0f ? 0.8f / l : 0.8f;
     }
     *level = l;

@@ -19,16 +19,11 @@ void synth_dsp_resonator_limiter_t::process(float* x)
 {
     // The envelope's recursion first, then the clipper in a loop the
     // compiler vectorises.
-    // The rate comes from a table: a branch on the sign of d would be
-    // mispredicted whenever the signal crosses the envelope.
-    static constexpr float rate[2] = {0.00002f, 0.05f};
     float gain[SYNTH_BLOCK_SIZE];
     float env = envelope;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float a = x[n] < 0.0f ? -x[n] : x[n];
-        const float d = a - env;
-        env += d * rate[d > 0.0f];
+        env = synth_dsp_resonator_follow(env, x[n] < 0.0f ? -x[n] : x[n]);
         gain[n] = env > 1.0f ? 0.8f / env : 0.8f;
     }
     envelope = env;
