@@ -1,5 +1,4 @@
 #pragma once
-#include <bit>
 #include <cstdint>
 
 // Two block routines that turn an excitation into a ringing sound, shared by
@@ -75,13 +74,14 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, 
     float* output, float a, float structure, float brightness, float sustain, float position, float excitation);
 
 // One step of the level follower of the resonators' output limiters: fast
-// up (0.05 of the difference), slow down (0.00002). Both steps are taken and
-// one kept by a bit mask: a branch on the sign of the difference would be
-// mispredicted whenever the signal crosses the level.
+// up (0.05 of the difference d), slow down (0.00002). The step kept is
+// always the larger of the two (rounding is monotonic: d > 0 makes the fast
+// one larger, d < 0 the slow one, d = 0 both the same, NaN both NaN), which a
+// maximum takes without the branch on the sign of d that is mispredicted
+// whenever the signal crosses the level.
 inline float synth_dsp_resonator_follow(float level, float magnitude)
 {
     const float d = magnitude - level;
     const float up = level + d * 0.05f, down = level + d * 0.00002f;
-    const uint32_t rising = 0u - (uint32_t) (d > 0.0f);
-    return std::bit_cast<float>((std::bit_cast<uint32_t>(up) & rising) | (std::bit_cast<uint32_t>(down) & ~rising));
+    return up > down ? up : down;
 }

@@ -17,18 +17,14 @@ float smoothed(float s, const synth_dsp_osc_context_t* c, int byte, float coeffi
 
 void synth_dsp_resonator_limiter_t::process(float* x)
 {
-    // The envelope's recursion first, then the clipper in a loop the
-    // compiler vectorises.
-    float gain[SYNTH_BLOCK_SIZE];
     float env = envelope;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         env = synth_dsp_resonator_follow(env, x[n] < 0.0f ? -x[n] : x[n]);
-        gain[n] = env > 1.0f ? 0.8f / env : 0.8f;
+        // 0.8 / 1 is 0.8: no branch beside the division.
+        x[n] = synth_dsp_soft_clip(0.8f / (env > 1.0f ? env : 1.0f) * x[n]);
     }
     envelope = env;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        x[n] = synth_dsp_soft_clip(gain[n] * x[n]);
 }
 
 synth_dsp_resonator_pool_t::block_t synth_dsp_resonator_pool_t::begin(const synth_dsp_osc_context_t* c,
