@@ -23,11 +23,12 @@ constexpr float MIN_CUTOFF = 0.000020833333f; // 1 Hz
 constexpr float MAX_LINEAR_CUTOFF = 0.14791666f;
 constexpr float ROTATION_C = 0.6373666f, ROTATION_S = 0.7704457f;
 
+// 1..2400; NaN reads 1. Written as a maximum and a minimum, which need no
+// branch.
 float clamp_delay(float d)
 {
-    if (!(d >= 1.0f)) // NaN too
-        return 1.0f;
-    return d > 2400.0f ? 2400.0f : d;
+    const float lo = d > 1.0f ? d : 1.0f;
+    return lo < 2400.0f ? lo : 2400.0f;
 }
 
 // Where a linear read `delay` samples behind write index w of a line falls:
@@ -58,7 +59,7 @@ SYNTH_VECTOR_CLONES void read_positions(int64_t w0, const float* __restrict dela
     constexpr int32_t L = (int32_t) synth_dsp_fx_snare_drum::LINE_LENGTH;
     int wild = 0;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        wild |= !(delays[n] >= 0.0f && delays[n] <= (float) L);
+        wild |= (int) !(delays[n] >= 0.0f) | (int) !(delays[n] <= (float) L);
     if (wild != 0 || w0 < 0 || w0 >= L)
     {
         int64_t w = w0;
