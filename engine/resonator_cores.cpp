@@ -154,15 +154,11 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* st, const
         work[i] += synth_random_bipolar() * st->burst_level;
     st->burst_samples_left -= m;
 
-    {
-        const float g = g_short(t);
-        const float n = 1.0f / (1.0f + g * (re + g));
-        float s1 = st->exciter_s1, s2 = st->exciter_s2;
-        for (int i = 0; i < 48; ++i)
-            work[i] = svf(g, re, n, s1, s2, work[i]).lp;
-        st->exciter_s1 = s1;
-        st->exciter_s2 = s2;
-    }
+    // The exciter's filter runs in the bank's first loop (below), where its
+    // recursion overlaps the modes'.
+    const float eg = g_short(t);
+    const float en = 1.0f / (1.0f + eg * (re + eg));
+    float es1 = st->exciter_s1, es2 = st->exciter_s2;
 
     synth_dsp_modal_mode_t mode[synth_dsp_modal_max_modes];
     const int modes = synth_dsp_modal_modes(mode, quality_index, a, structure, brightness, damping, position);
@@ -177,42 +173,71 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* st, const
         A[j] = mode[j].amplitude;
     }
 
-    // Bank: four modes at a time share the per-sample arithmetic.
-    for (int grp = 0; grp < modes / 4; ++grp)
+    // Bank: four modes at a time share the per-sample arithmetic, and two
+    // such groups run in one loop so that their recursions overlap. The
+    // output takes the first group's sum, then the second's, as one group
+    // after the other would. The first loop also filters the excitation
+    // and leaves it in work for the later ones.
+    const int groups = modes / 4;
+    for (int grp = 0; grp < groups; grp += 2)
     {
-        float* s1 = st->modes[grp][0];
-        float* s2 = st->modes[grp][1];
+        const int count = grp + 1 < groups ? 2 : 1;
+        float a1[2][4], a2[2][4];
+        for (int k = 0; k < count; ++k)
+            for (int l = 0; l < 4; ++l)
+            {
+                a1[k][l] = st->modes[grp + k][0][l];
+                a2[k][l] = st->modes[grp + k][1][l];
+            }
         const float* g = G + 4 * grp;
         const float* r = R + 4 * grp;
         const float* n = N + 4 * grp;
         const float* amp = A + 4 * grp;
-        float a1[4], a2[4];
-        for (int l = 0; l < 4; ++l)
-        {
-            a1[l] = s1[l];
-            a2[l] = s2[l];
-        }
-        for (int i = 0; i < 48; ++i)
-        {
-            const float x = work[i] * 0.125f;
+        // One sample of group k (0 or 1 of this pair).
+        auto step = [&](int k, float x) {
             float sum = 0.0f;
             for (int l = 0; l < 4; ++l)
             {
-                const float v = g[l] * (x - (r[l] + g[l]) * a1[l] - a2[l]) * n[l];
-                const float bp = a1[l] + v;
-                const float lp = a2[l] + g[l] * bp;
-                a1[l] = bp + v;
-                a2[l] = lp + g[l] * bp;
-                sum += amp[l] * bp;
+                const int m = 4 * k + l;
+                const float v = g[m] * (x - (r[m] + g[m]) * a1[k][l] - a2[k][l]) * n[m];
+                const float bp = a1[k][l] + v;
+                const float lp = a2[k][l] + g[m] * bp;
+                a1[k][l] = bp + v;
+                a2[k][l] = lp + g[m] * bp;
+                sum += amp[m] * bp;
             }
-            output[i] += sum;
-        }
-        for (int l = 0; l < 4; ++l)
-        {
-            s1[l] = a1[l];
-            s2[l] = a2[l];
-        }
+            return sum;
+        };
+        const bool first = grp == 0;
+        if (count == 2)
+            for (int i = 0; i < 48; ++i)
+            {
+                if (first)
+                    work[i] = svf(eg, re, en, es1, es2, work[i]).lp;
+                const float x = work[i] * 0.125f;
+                const float s0 = step(0, x);
+                const float s1 = step(1, x);
+                output[i] = (output[i] + s0) + s1;
+            }
+        else
+            for (int i = 0; i < 48; ++i)
+            {
+                if (first)
+                    work[i] = svf(eg, re, en, es1, es2, work[i]).lp;
+                output[i] += step(0, work[i] * 0.125f);
+            }
+        for (int k = 0; k < count; ++k)
+            for (int l = 0; l < 4; ++l)
+            {
+                st->modes[grp + k][0][l] = a1[k][l];
+                st->modes[grp + k][1][l] = a2[k][l];
+            }
     }
+    if (groups == 0) // not reached: every quality has at least four modes
+        for (int i = 0; i < 48; ++i)
+            work[i] = svf(eg, re, en, es1, es2, work[i]).lp;
+    st->exciter_s1 = es1;
+    st->exciter_s2 = es2;
 }
 
 // ---------------------------------------------------------------------------
