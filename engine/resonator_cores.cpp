@@ -3,6 +3,7 @@
 #include "base/random_table.h"
 #include "base/tables.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ float clamp(float x, float lo, float hi)
 }
 
 float clamp01(float x) { return clamp(x, 0.0f, 1.0f); }
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 // Increments below this would make a burst last beyond reason; callers never
 // pass 0, but a bad value must not hang or overflow.
@@ -397,16 +400,28 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     alignas(16) float phase_at[N];
     int steps = 0;
     float phase = st->step_phase;
-    for (int i = 0; i < N; ++i)
-    {
-        phase += rate;
-        if (phase > 1.0f)
+    // At the full rate the phase comes back to the same value after every
+    // step: then every sample steps at that phase, with no recursion to run.
+    const bool every_sample = phase + rate > 1.0f && same_bits((phase + rate) - 1.0f, phase);
+    if (every_sample)
+        for (int i = 0; i < N; ++i)
         {
-            phase -= 1.0f;
-            step_sample[steps++] = i;
+            step_sample[i] = i;
+            phase_at[i] = phase;
         }
-        phase_at[i] = phase;
-    }
+    else
+        for (int i = 0; i < N; ++i)
+        {
+            phase += rate;
+            if (phase > 1.0f)
+            {
+                phase -= 1.0f;
+                step_sample[steps++] = i;
+            }
+            phase_at[i] = phase;
+        }
+    if (every_sample)
+        steps = N;
     uint32_t draws[N];
     synth_random_fill(draws, steps);
 
@@ -464,15 +479,24 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
 
     // Output: between the last two string values, by the phase.
     float newest = st->newest, previous = st->previous;
-    for (int i = 0, j = 0; i < N; ++i)
+    if (every_sample)
     {
-        if (j < steps && step_sample[j] == i)
-        {
-            previous = newest;
-            newest = newest_at[j++];
-        }
-        output[i] = previous + (newest - previous) * phase_at[i];
+        output[0] = newest + (newest_at[0] - newest) * phase;
+        for (int i = 1; i < N; ++i)
+            output[i] = newest_at[i - 1] + (newest_at[i] - newest_at[i - 1]) * phase;
+        previous = newest_at[N - 2];
+        newest = newest_at[N - 1];
     }
+    else
+        for (int i = 0, j = 0; i < N; ++i)
+        {
+            if (j < steps && step_sample[j] == i)
+            {
+                previous = newest;
+                newest = newest_at[j++];
+            }
+            output[i] = previous + (newest - previous) * phase_at[i];
+        }
     st->step_phase = phase;
     st->write_position = w;
     st->line_position = lp_pos;
