@@ -74,14 +74,11 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, 
     float* output, float a, float structure, float brightness, float sustain, float position, float excitation);
 
 // One step of the level follower of the resonators' output limiters: fast
-// up (0.05 of the difference d), slow down (0.00002). The step kept is
-// always the larger of the two (rounding is monotonic: d > 0 makes the fast
-// one larger, d < 0 the slow one, d = 0 both the same, NaN both NaN), which a
-// maximum takes without the branch on the sign of d that is mispredicted
-// whenever the signal crosses the level.
+// up (0.05 of the difference), slow down (0.00002). A resonator's output is
+// tonal, so the branch on the direction is mispredicted only near its peaks,
+// which costs less than taking both steps every sample.
 inline float synth_dsp_resonator_follow(float level, float magnitude)
 {
     const float d = magnitude - level;
-    const float up = level + d * 0.05f, down = level + d * 0.00002f;
-    return up > down ? up : down;
+    return level + d * (d > 0.0f ? 0.05f : 0.00002f);
 }
