@@ -123,6 +123,14 @@ void synth_random_fill_bipolar(float* out, int n)
     });
 }
 
+void synth_random_fill(uint32_t* out, int n)
+{
+    advance(n, [out](int k, uint64_t i, int run) {
+        for (int j = 0; j < run; ++j)
+            out[k + j] = synth_random_table.values[i + j].load(std::memory_order_relaxed);
+    });
+}
+
 void synth_random_skip(int n)
 {
     advance(n, [](int, uint64_t, int) {});

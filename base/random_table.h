@@ -43,6 +43,10 @@ inline float synth_random_bipolar()
 // same order, with the same refills, as n single calls.
 void synth_random_fill_bipolar(float* out, int n);
 
+// n values of synth_random_next() in one call, the same as n single calls,
+// refills included: for a block's worth of draws ahead of a loop.
+void synth_random_fill(uint32_t* out, int n);
+
 // Moves past n values as n calls to synth_random_next() would, refills
 // included, without reading them: every later value is the same.
 void synth_random_skip(int n);

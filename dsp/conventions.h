@@ -128,12 +128,27 @@ inline float* synth_dsp_fx_other_bus(const synth_dsp_fx_context_t* c, uint8_t bu
     return bus == 0 ? c->aux : c->main;
 }
 
+// a and b are the same float, bit for bit. When a smoother's next step is
+// the same as its value, every step of the block is, and the block can use
+// the value as a constant: a smoother settles there a few thousand samples
+// after its target last moved, so most blocks skip the per-sample recursion.
+inline bool synth_dsp_fx_same_bits(float a, float b)
+{
+    return __builtin_bit_cast(uint32_t, a) == __builtin_bit_cast(uint32_t, b);
+}
+
 // Send: per sample the gain follows target (a unipolar reading) through the
 // given smoother, then wet[n] = bus[n] * gain. wet may equal bus.
 inline void synth_dsp_fx_send(float* gain, float target, const float* bus, float* wet,
                               float coefficient = SYNTH_DSP_SMOOTH_SAMPLE)
 {
     float g = *gain;
+    if (synth_dsp_fx_same_bits(g, synth_dsp_smooth(g, target, coefficient)))
+    {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            wet[n] = bus[n] * g;
+        return;
+    }
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         g = synth_dsp_smooth(g, target, coefficient);
@@ -149,6 +164,12 @@ inline void synth_dsp_fx_dry_wet(float* mix, float target, float* bus, const flo
                                  float coefficient = SYNTH_DSP_SMOOTH_SAMPLE)
 {
     float m = *mix;
+    if (synth_dsp_fx_same_bits(m, synth_dsp_smooth(m, target, coefficient)))
+    {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            bus[n] = bus[n] + (wet[n] - bus[n]) * m;
+        return;
+    }
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         m = synth_dsp_smooth(m, target, coefficient);
@@ -163,6 +184,12 @@ inline void synth_dsp_fx_dry_wet(float* mix, float target, float* bus, const flo
 inline void synth_dsp_fx_fade_in(float* gain, const float* in, float* out)
 {
     float g = *gain;
+    if (synth_dsp_fx_same_bits(g, g * SYNTH_DSP_SMOOTH_SAMPLE + SYNTH_DSP_FADE_IN_STEP))
+    {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            out[n] = in[n] * g;
+        return;
+    }
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         g = g * SYNTH_DSP_SMOOTH_SAMPLE + SYNTH_DSP_FADE_IN_STEP;

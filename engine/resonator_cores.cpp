@@ -3,6 +3,7 @@
 #include "base/random_table.h"
 #include "base/tables.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@ float clamp(float x, float lo, float hi)
 }
 
 float clamp01(float x) { return clamp(x, 0.0f, 1.0f); }
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 // Increments below this would make a burst last beyond reason; callers never
 // pass 0, but a bad value must not hang or overflow.
@@ -154,15 +157,11 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* st, const
         work[i] += synth_random_bipolar() * st->burst_level;
     st->burst_samples_left -= m;
 
-    {
-        const float g = g_short(t);
-        const float n = 1.0f / (1.0f + g * (re + g));
-        float s1 = st->exciter_s1, s2 = st->exciter_s2;
-        for (int i = 0; i < 48; ++i)
-            work[i] = svf(g, re, n, s1, s2, work[i]).lp;
-        st->exciter_s1 = s1;
-        st->exciter_s2 = s2;
-    }
+    // The exciter's filter runs in the bank's first loop (below), where its
+    // recursion overlaps the modes'.
+    const float eg = g_short(t);
+    const float en = 1.0f / (1.0f + eg * (re + eg));
+    float es1 = st->exciter_s1, es2 = st->exciter_s2;
 
     synth_dsp_modal_mode_t mode[synth_dsp_modal_max_modes];
     const int modes = synth_dsp_modal_modes(mode, quality_index, a, structure, brightness, damping, position);
@@ -177,42 +176,71 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* st, const
         A[j] = mode[j].amplitude;
     }
 
-    // Bank: four modes at a time share the per-sample arithmetic.
-    for (int grp = 0; grp < modes / 4; ++grp)
+    // Bank: four modes at a time share the per-sample arithmetic, and two
+    // such groups run in one loop so that their recursions overlap. The
+    // output takes the first group's sum, then the second's, as one group
+    // after the other would. The first loop also filters the excitation
+    // and leaves it in work for the later ones.
+    const int groups = modes / 4;
+    for (int grp = 0; grp < groups; grp += 2)
     {
-        float* s1 = st->modes[grp][0];
-        float* s2 = st->modes[grp][1];
+        const int count = grp + 1 < groups ? 2 : 1;
+        float a1[2][4], a2[2][4];
+        for (int k = 0; k < count; ++k)
+            for (int l = 0; l < 4; ++l)
+            {
+                a1[k][l] = st->modes[grp + k][0][l];
+                a2[k][l] = st->modes[grp + k][1][l];
+            }
         const float* g = G + 4 * grp;
         const float* r = R + 4 * grp;
         const float* n = N + 4 * grp;
         const float* amp = A + 4 * grp;
-        float a1[4], a2[4];
-        for (int l = 0; l < 4; ++l)
-        {
-            a1[l] = s1[l];
-            a2[l] = s2[l];
-        }
-        for (int i = 0; i < 48; ++i)
-        {
-            const float x = work[i] * 0.125f;
+        // One sample of group k (0 or 1 of this pair).
+        auto step = [&](int k, float x) {
             float sum = 0.0f;
             for (int l = 0; l < 4; ++l)
             {
-                const float v = g[l] * (x - (r[l] + g[l]) * a1[l] - a2[l]) * n[l];
-                const float bp = a1[l] + v;
-                const float lp = a2[l] + g[l] * bp;
-                a1[l] = bp + v;
-                a2[l] = lp + g[l] * bp;
-                sum += amp[l] * bp;
+                const int m = 4 * k + l;
+                const float v = g[m] * (x - (r[m] + g[m]) * a1[k][l] - a2[k][l]) * n[m];
+                const float bp = a1[k][l] + v;
+                const float lp = a2[k][l] + g[m] * bp;
+                a1[k][l] = bp + v;
+                a2[k][l] = lp + g[m] * bp;
+                sum += amp[m] * bp;
             }
-            output[i] += sum;
-        }
-        for (int l = 0; l < 4; ++l)
-        {
-            s1[l] = a1[l];
-            s2[l] = a2[l];
-        }
+            return sum;
+        };
+        const bool first = grp == 0;
+        if (count == 2)
+            for (int i = 0; i < 48; ++i)
+            {
+                if (first)
+                    work[i] = svf(eg, re, en, es1, es2, work[i]).lp;
+                const float x = work[i] * 0.125f;
+                const float s0 = step(0, x);
+                const float s1 = step(1, x);
+                output[i] = (output[i] + s0) + s1;
+            }
+        else
+            for (int i = 0; i < 48; ++i)
+            {
+                if (first)
+                    work[i] = svf(eg, re, en, es1, es2, work[i]).lp;
+                output[i] += step(0, work[i] * 0.125f);
+            }
+        for (int k = 0; k < count; ++k)
+            for (int l = 0; l < 4; ++l)
+            {
+                st->modes[grp + k][0][l] = a1[k][l];
+                st->modes[grp + k][1][l] = a2[k][l];
+            }
     }
+    if (groups == 0) // not reached: every quality has at least four modes
+        for (int i = 0; i < 48; ++i)
+            work[i] = svf(eg, re, en, es1, es2, work[i]).lp;
+    st->exciter_s1 = es1;
+    st->exciter_s2 = es2;
 }
 
 // ---------------------------------------------------------------------------
@@ -359,60 +387,116 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     float* line = st->line;
     uint64_t w = st->write_position & kRingMask;
     uint64_t lp_pos = st->line_position & kLineMask;
+
+    // The string steps at the samples where the phase passes 1; which ones
+    // those are depends only on the rate, so the step plan, the smoothed
+    // delay, pickup and scale, the jitter and every read position are worked
+    // out first, in loops that carry only their own short recursions. The
+    // serial loop after them carries the string's own chain (reads of what it
+    // wrote, DC blocker, loop filter). Values and random draws are those of
+    // the one-loop form, in the same order.
+    constexpr int N = 48;
+    int step_sample[N];
+    alignas(16) float phase_at[N];
+    int steps = 0;
     float phase = st->step_phase;
-    // Locals: the ring writes could otherwise alias the state for the compiler.
+    // At the full rate the phase comes back to the same value after every
+    // step: then every sample steps at that phase, with no recursion to run.
+    const bool every_sample = phase + rate > 1.0f && same_bits((phase + rate) - 1.0f, phase);
+    if (every_sample)
+        for (int i = 0; i < N; ++i)
+        {
+            step_sample[i] = i;
+            phase_at[i] = phase;
+        }
+    else
+        for (int i = 0; i < N; ++i)
+        {
+            phase += rate;
+            if (phase > 1.0f)
+            {
+                phase -= 1.0f;
+                step_sample[steps++] = i;
+            }
+            phase_at[i] = phase;
+        }
+    if (every_sample)
+        steps = N;
+    uint32_t draws[N];
+    synth_random_fill(draws, steps);
+
+    alignas(16) float read_d[N], pickup_d[N];
+    bool dispersed[N];
+    int32_t line_tap[N];
     float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
     float jitter = st->jitter;
+    for (int j = 0; j < steps; ++j)
+    {
+        length = (length - L0) * 0.9305503f + L0;
+        pickup = (pickup - p) * 0.9305503f + p;
+        scale = (scale - S) * 0.9305503f + S;
+        const float R = scale * length - 1.0f;
+        jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
+        const float Rj = (1.0f + aj * jitter) * R;
+        const float M = ak * Rj;
+        const float Nn = Rj - ag * M;
+        dispersed[j] = M >= 4.0f && Nn >= 4.0f;
+        read_d[j] = dispersed[j] ? Nn : Rj;
+        line_tap[j] = dispersed[j] ? (int32_t) M : 0;
+        pickup_d[j] = pickup * length;
+    }
+
     const float dc_coefficient = st->dc_coefficient;
     float dc_in = st->dc_previous_input, dc_out = st->dc_previous_output;
     const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
     float ls1 = st->loop_s1, ls2 = st->loop_s2;
-    float newest = st->newest, previous = st->previous;
-
-    for (int i = 0; i < 48; ++i)
+    alignas(16) float newest_at[N];
+    for (int j = 0; j < steps; ++j)
     {
-        phase += rate;
-        if (phase > 1.0f)
+        float read;
+        if (dispersed[j])
         {
-            // One string step.
-            length = (length - L0) * 0.9305503f + L0;
-            pickup = (pickup - p) * 0.9305503f + p;
-            scale = (scale - S) * 0.9305503f + S;
-            phase -= 1.0f;
-
-            const float R = scale * length - 1.0f;
-            jitter += ((float) synth_random_next() * 4.65661287e-10f - 1.5f - jitter) * ai;
-            const float Rj = (1.0f + aj * jitter) * R;
-
-            float read;
-            const float M = ak * Rj;
-            const float Nn = Rj - ag * M;
-            if (M >= 4.0f && Nn >= 4.0f)
-            {
-                const float z = ring_linear(ring, w, Nn);
-                const float y = line[((uint64_t) (int64_t) (int32_t) M + lp_pos) & kLineMask];
-                const float in = y * ap + z;
-                line[lp_pos] = in;
-                lp_pos = (lp_pos - 1) & kLineMask;
-                read = y - ap * in;
-            }
-            else
-                read = ring_cubic(ring, w, Rj);
-
-            const float s = clamp(read + work[i], -20.0f, 20.0f);
-            const float yd = s - dc_in + dc_coefficient * dc_out;
-            dc_in = s;
-            dc_out = yd;
-
-            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
-            ring[w] = lp;
-            w = (w - 1) & kRingMask;
-
-            previous = newest;
-            newest = lp - ring_linear(ring, w, pickup * length);
+            const float z = ring_linear(ring, w, read_d[j]);
+            const float y = line[((uint64_t) (int64_t) line_tap[j] + lp_pos) & kLineMask];
+            const float in = y * ap + z;
+            line[lp_pos] = in;
+            lp_pos = (lp_pos - 1) & kLineMask;
+            read = y - ap * in;
         }
-        output[i] = previous + (newest - previous) * phase;
+        else
+            read = ring_cubic(ring, w, read_d[j]);
+
+        const float s = clamp(read + work[step_sample[j]], -20.0f, 20.0f);
+        const float yd = s - dc_in + dc_coefficient * dc_out;
+        dc_in = s;
+        dc_out = yd;
+
+        const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+        ring[w] = lp;
+        w = (w - 1) & kRingMask;
+        newest_at[j] = lp - ring_linear(ring, w, pickup_d[j]);
     }
+
+    // Output: between the last two string values, by the phase.
+    float newest = st->newest, previous = st->previous;
+    if (every_sample)
+    {
+        output[0] = newest + (newest_at[0] - newest) * phase;
+        for (int i = 1; i < N; ++i)
+            output[i] = newest_at[i - 1] + (newest_at[i] - newest_at[i - 1]) * phase;
+        previous = newest_at[N - 2];
+        newest = newest_at[N - 1];
+    }
+    else
+        for (int i = 0, j = 0; i < N; ++i)
+        {
+            if (j < steps && step_sample[j] == i)
+            {
+                previous = newest;
+                newest = newest_at[j++];
+            }
+            output[i] = previous + (newest - previous) * phase_at[i];
+        }
     st->step_phase = phase;
     st->write_position = w;
     st->line_position = lp_pos;

@@ -72,3 +72,13 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* state, co
 // sustain is 0..1 (the modules pass 1 - damping); the rest as above.
 void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, const float* input, float* work,
     float* output, float a, float structure, float brightness, float sustain, float position, float excitation);
+
+// One step of the level follower of the resonators' output limiters: fast
+// up (0.05 of the difference), slow down (0.00002). A resonator's output is
+// tonal, so the branch on the direction is mispredicted only near its peaks,
+// which costs less than taking both steps every sample.
+inline float synth_dsp_resonator_follow(float level, float magnitude)
+{
+    const float d = magnitude - level;
+    return level + d * (d > 0.0f ? 0.05f : 0.00002f);
+}

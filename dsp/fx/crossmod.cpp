@@ -123,9 +123,11 @@ void synth_dsp_fx_crossfolder::process(synth_dsp_fx_context_t* c)
     const float target = f * f;
     core.run(c, {3, 4, 2, 6}, [&](float* a, const float* b, int count) {
         float s = fold;
+        const bool moving = !synth_dsp_fx_same_bits(s, synth_dsp_smooth(s, target, SYNTH_DSP_SMOOTH_SAMPLE));
         for (int n = 0; n < count; ++n)
         {
-            s = synth_dsp_smooth(s, target, SYNTH_DSP_SMOOTH_SAMPLE);
+            if (moving)
+                s = synth_dsp_smooth(s, target, SYNTH_DSP_SMOOTH_SAMPLE);
             const float p = (892.3747f * s + 17.847494f) * (a[n] + b[n] + a[n] * b[n] * 0.25f);
             a[n] = synth_dsp_fold(p);
         }

@@ -34,6 +34,138 @@ float triangle(float shifted, float& next, bool& rising, float t)
 
 } // namespace
 
+namespace {
+
+// The sample loop of the core; SelfMod false when the self-modulation is
+// +0 and stays there for the block.
+template <bool SelfMod>
+void fm_operator_loop(synth_dsp_fm_operator_core_t* st, const float* input, float* output, int count, float lo,
+                      float half_self, float waveform, float index, float inc_step, float damp_step)
+{
+    float phase = st->phase, y = st->previous_output;
+    // The state in locals: the writes to output could otherwise alias it
+    // for the compiler, which would keep it in memory.
+    float wf = st->waveform, ix = st->index, sm = st->selfmod;
+    float triangle_next = st->triangle_next, sawtooth_next = st->sawtooth_next, square_next = st->square_next;
+    bool triangle_rising = st->triangle_rising, square_high = st->square_high;
+    const float previous_increment = st->previous_increment, previous_damping = st->previous_damping;
+    for (int n = 0; n < count; ++n)
+    {
+        const float f = previous_increment + (float) (n + 1) * inc_step;
+        const float fd = previous_damping + (float) (n + 1) * damp_step;
+        wf = synth_dsp_smooth(wf, waveform, SYNTH_DSP_SMOOTH_SAMPLE);
+        ix = synth_dsp_smooth(ix, index, SYNTH_DSP_SMOOTH_SAMPLE);
+        if (SelfMod)
+            sm = synth_dsp_smooth(sm, half_self, SYNTH_DSP_SMOOTH_SAMPLE_2);
+        const float x = input[n];
+        // Without self-modulation (sm +0 all block) x + (y - x) sm is x or,
+        // for x = -0, +-0; either way index fd times it is +-0 and the sum
+        // exactly 1 + index fd x, so the previous output is not waited for.
+        float t = f * (1.0f + ix * fd * (SelfMod ? x + (y - x) * sm : x));
+        if (!(t > lo))
+            t = lo;
+        if (t > 0.999f)
+            t = 0.999f;
+        if (t < kMinIncrement && t > -kMinIncrement)
+            t = t < 0.0f ? -kMinIncrement : kMinIncrement;
+        const float sign = t < 0.0f ? -1.0f : 1.0f;
+
+        const float w4 = 4.0f * wf;
+        const int L = synth_dsp_index(w4, 4);
+        const float m = w4 - (float) L;
+
+        // Shifted phase (half a period ahead) and the sine's phase.
+        const float shifted = phase + 0.5f < 1.0f ? phase + 0.5f : phase - 0.5f;
+        phase += t;
+        if (phase > 1.0f)
+            phase -= 1.0f;
+        else if (phase < 0.0f)
+            phase += 1.0f;
+        const float sine = synth_dsp_table_lerp(synth_dsp_sine_table, phase * 1024.0f);
+
+        const float tri = triangle(shifted, triangle_next, triangle_rising, t);
+
+        // Sawtooth on u = shifted + t.
+        float u = shifted + t;
+        float saw = sawtooth_next;
+        if (u >= 1.0f)
+        {
+            const float u1 = u - 1.0f, v = u1 / t;
+            saw -= v * v * 0.5f;
+            sawtooth_next = u1 + (1.0f - v) * (1.0f - v) * 0.5f;
+        }
+        else if (u < 0.0f)
+        {
+            const float v = u / t;
+            saw += v * v * 0.5f;
+            sawtooth_next = (u + 1.0f) - (1.0f - v) * (1.0f - v) * 0.5f;
+        }
+        else
+            sawtooth_next = u;
+        const float saw_out = 2.0f * saw - 1.0f;
+
+        // Square on the same u, with its pulse width from the waveform.
+        const float width = L < 3 ? 0.5f : L == 3 ? 0.5f - 0.49f * m : 0.01f;
+        const float at = 2.0f * std::fabs(t);
+        float p = width < at ? at : width;
+        if (p > 1.0f - at)
+            p = 1.0f - at;
+        float sq = square_next, corr = 0.0f;
+        const float d = u - p;
+        const bool high = d >= 0.0f;
+        if (high != square_high)
+        {
+            const float q = d / t;
+            sq += sign * q * q * 0.5f;
+            corr = -sign * (1.0f - q) * (1.0f - q) * 0.5f;
+            square_high = high;
+        }
+        if (u >= 1.0f)
+        {
+            u -= 1.0f;
+            square_high = false;
+            const float r = u / t;
+            sq -= r * r * 0.5f;
+            corr += (1.0f - r) * (1.0f - r) * 0.5f;
+        }
+        else if (u < 0.0f)
+        {
+            const float v = u / t;
+            sq += v * v * 0.5f;
+            corr -= (1.0f - v) * (1.0f - v) * 0.5f;
+            square_high = true;
+            u += 1.0f;
+        }
+        square_next = (u < p ? 0.0f : 1.0f) + corr;
+        const float sq_out = 2.0f * sq - 1.0f;
+
+        float z;
+        if (L >= 3)
+            z = sq_out;
+        else if (L == 2)
+            z = saw_out + m * (sq_out - saw_out);
+        else if (L == 1)
+            z = tri + m * (saw_out - tri);
+        else
+            z = sine + m * (tri - sine);
+        y = synth_dsp_soft_clip(z);
+        output[n] = y;
+    }
+    st->phase = phase;
+    st->previous_output = y;
+    st->waveform = wf;
+    st->index = ix;
+    st->selfmod = sm;
+    st->triangle_next = triangle_next;
+    st->sawtooth_next = sawtooth_next;
+    st->square_next = square_next;
+    st->triangle_rising = triangle_rising;
+    st->square_high = square_high;
+}
+
+} // namespace
+
+
 void synth_dsp_fm_operator_core(synth_dsp_fm_operator_core_t* st, const float* input, float* output, int count,
                                 bool through_zero, float note, float waveform, float index, float selfmod,
                                 float damping)
@@ -58,107 +190,11 @@ void synth_dsp_fm_operator_core(synth_dsp_fm_operator_core_t* st, const float* i
     const float lo = through_zero ? -0.999f : 0.001f;
     const float half_self = selfmod * 0.5f;
 
-    float phase = st->phase, y = st->previous_output;
-    for (int n = 0; n < count; ++n)
-    {
-        const float f = st->previous_increment + (float) (n + 1) * inc_step;
-        const float fd = st->previous_damping + (float) (n + 1) * damp_step;
-        st->waveform = synth_dsp_smooth(st->waveform, waveform, SYNTH_DSP_SMOOTH_SAMPLE);
-        st->index = synth_dsp_smooth(st->index, index, SYNTH_DSP_SMOOTH_SAMPLE);
-        st->selfmod = synth_dsp_smooth(st->selfmod, half_self, SYNTH_DSP_SMOOTH_SAMPLE_2);
-        const float x = input[n];
-        float t = f * (1.0f + st->index * fd * (x + (y - x) * st->selfmod));
-        if (!(t > lo))
-            t = lo;
-        if (t > 0.999f)
-            t = 0.999f;
-        if (t < kMinIncrement && t > -kMinIncrement)
-            t = t < 0.0f ? -kMinIncrement : kMinIncrement;
-        const float sign = t < 0.0f ? -1.0f : 1.0f;
-
-        const float w4 = 4.0f * st->waveform;
-        const int L = synth_dsp_index(w4, 4);
-        const float m = w4 - (float) L;
-
-        // Shifted phase (half a period ahead) and the sine's phase.
-        const float shifted = phase + 0.5f < 1.0f ? phase + 0.5f : phase - 0.5f;
-        phase += t;
-        if (phase > 1.0f)
-            phase -= 1.0f;
-        else if (phase < 0.0f)
-            phase += 1.0f;
-        const float sine = synth_dsp_table_lerp(synth_dsp_sine_table, phase * 1024.0f);
-
-        const float tri = triangle(shifted, st->triangle_next, st->triangle_rising, t);
-
-        // Sawtooth on u = shifted + t.
-        float u = shifted + t;
-        float saw = st->sawtooth_next;
-        if (u >= 1.0f)
-        {
-            const float u1 = u - 1.0f, v = u1 / t;
-            saw -= v * v * 0.5f;
-            st->sawtooth_next = u1 + (1.0f - v) * (1.0f - v) * 0.5f;
-        }
-        else if (u < 0.0f)
-        {
-            const float v = u / t;
-            saw += v * v * 0.5f;
-            st->sawtooth_next = (u + 1.0f) - (1.0f - v) * (1.0f - v) * 0.5f;
-        }
-        else
-            st->sawtooth_next = u;
-        const float saw_out = 2.0f * saw - 1.0f;
-
-        // Square on the same u, with its pulse width from the waveform.
-        const float width = L < 3 ? 0.5f : L == 3 ? 0.5f - 0.49f * m : 0.01f;
-        const float at = 2.0f * std::fabs(t);
-        float p = width < at ? at : width;
-        if (p > 1.0f - at)
-            p = 1.0f - at;
-        float sq = st->square_next, corr = 0.0f;
-        const float d = u - p;
-        const bool high = d >= 0.0f;
-        if (high != st->square_high)
-        {
-            const float q = d / t;
-            sq += sign * q * q * 0.5f;
-            corr = -sign * (1.0f - q) * (1.0f - q) * 0.5f;
-            st->square_high = high;
-        }
-        if (u >= 1.0f)
-        {
-            u -= 1.0f;
-            st->square_high = false;
-            const float r = u / t;
-            sq -= r * r * 0.5f;
-            corr += (1.0f - r) * (1.0f - r) * 0.5f;
-        }
-        else if (u < 0.0f)
-        {
-            const float v = u / t;
-            sq += v * v * 0.5f;
-            corr -= (1.0f - v) * (1.0f - v) * 0.5f;
-            st->square_high = true;
-            u += 1.0f;
-        }
-        st->square_next = (u < p ? 0.0f : 1.0f) + corr;
-        const float sq_out = 2.0f * sq - 1.0f;
-
-        float z;
-        if (L >= 3)
-            z = sq_out;
-        else if (L == 2)
-            z = saw_out + m * (sq_out - saw_out);
-        else if (L == 1)
-            z = tri + m * (saw_out - tri);
-        else
-            z = sine + m * (tri - sine);
-        y = synth_dsp_soft_clip(z);
-        output[n] = y;
-    }
-    st->phase = phase;
-    st->previous_output = y;
+    const bool self_modulated = !(synth_dsp_fx_same_bits(st->selfmod, 0.0f) && synth_dsp_fx_same_bits(half_self, 0.0f));
+    if (self_modulated)
+        fm_operator_loop<true>(st, input, output, count, lo, half_self, waveform, index, inc_step, damp_step);
+    else
+        fm_operator_loop<false>(st, input, output, count, lo, half_self, waveform, index, inc_step, damp_step);
     st->previous_increment = increment_target;
     st->previous_damping = damping_target;
 }
@@ -210,6 +246,12 @@ void synth_dsp_fx_fm_operator::process(synth_dsp_fx_context_t* c)
         synth_dsp_fx_oversample_down(&os, factor, high, bus);
     }
     float g = gain;
+    if (synth_dsp_fx_same_bits(g, synth_dsp_smooth(g, e, SYNTH_DSP_SMOOTH_EXPRESSION)))
+    {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            bus[n] *= g;
+        return;
+    }
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         g = synth_dsp_smooth(g, e, SYNTH_DSP_SMOOTH_EXPRESSION);

@@ -55,10 +55,13 @@ void synth_dsp_fx_drive::process(synth_dsp_fx_context_t* c)
         synth_dsp_fx_oversample_up(&os, factor, bus, high);
         in = out = high;
     }
+    // A settled gain is a constant for the block, and the loop vectorises.
     float g = gain;
+    const bool moving = !synth_dsp_fx_same_bits(g, g * 0.999f + 0.001f * target);
     for (int n = 0; n < count; ++n)
     {
-        g = g * 0.999f + 0.001f * target;
+        if (moving)
+            g = g * 0.999f + 0.001f * target;
         const float x = in[n];
         const float m = std::fabs(x);
         out[n] = g * x * (m + knee) / (x * x + 1.0f + m * (knee - 1.0f));
@@ -75,6 +78,12 @@ void synth_dsp_fx_vca::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
     const float v = synth_dsp_param_unipolar(c->record, LEVEL_BYTE, c->slots);
     float g = level;
+    if (synth_dsp_fx_same_bits(g, synth_dsp_smooth(g, v, SYNTH_DSP_SMOOTH_SAMPLE)))
+    {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            bus[n] *= g;
+        return;
+    }
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         g = synth_dsp_smooth(g, v, SYNTH_DSP_SMOOTH_SAMPLE);

@@ -47,11 +47,20 @@ float fast_inverse_sqrt(float x)
     return y * (1.5f - 0.5f * x * y * y);
 }
 
-// Non-negative remainder of a (possibly negative) index.
+// Non-negative remainder of a (possibly negative) index. A grain's reads lie
+// within two buffer lengths of 0, where a subtraction does.
 int32_t wrap_index(int64_t j, int32_t length)
 {
+    if (j >= 0 && j < 2 * (int64_t) length)
+        return (int32_t) (j < length ? j : j - length);
     int64_t r = j % length;
     return (int32_t) (r < 0 ? r + length : r);
+}
+
+// std::fmin(x, 1) (NaN gives 1) without the library call.
+float min1(float x)
+{
+    return x < 1.0f ? x : 1.0f;
 }
 } // namespace
 
@@ -78,6 +87,7 @@ void synth_dsp_fx_granular_processor::init(void* scratch)
     std::memset(scratch, 0, scratch_bytes);
     ring = static_cast<float*>(scratch);
     buffer = ring + RING;
+    ahead_valid = false;
     for (synth_dsp_grain_t& g : grains)
     {
         g.active = 0;
@@ -115,15 +125,24 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     hp_g = f * (3.1415927f + 10.108047f * f2 + 55.787395f * f2 * f2);
     hp_2r = 1.0f;
     hp_h = 1.0f / ((hp_g + hp_2r) * hp_g + 1.0f);
-    for (float& y : feedback)
+    if (ahead_valid && synth_dsp_fx_same_bits(ahead_g, hp_g) && synth_dsp_fx_same_bits(ahead_h, hp_h))
     {
-        const float hp = (y - (hp_2r + hp_g) * hp_s1 - hp_s2) * hp_h;
-        const float v = hp * hp_g;
-        const float bp = hp_s1 + v;
-        hp_s1 = bp + v;
-        hp_s2 += 2.0f * hp_g * bp;
-        y = hp;
+        // The last block's diffuser loop ran this filter already, with
+        // these coefficients.
+        std::memcpy(feedback, feedback_ahead, sizeof feedback);
+        hp_s1 = ahead_s1;
+        hp_s2 = ahead_s2;
     }
+    else
+        for (float& y : feedback)
+        {
+            const float hp = (y - (hp_2r + hp_g) * hp_s1 - hp_s2) * hp_h;
+            const float v = hp * hp_g;
+            const float bp = hp_s1 + v;
+            hp_s1 = bp + v;
+            hp_s2 += 2.0f * hp_g * bp;
+            y = hp;
+        }
 
     // 3-4. Record input plus feedback, saturated and clamped; the first 8
     // cells are repeated past the end so a read at the last cell can
@@ -171,10 +190,12 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     const float b = shape_value(SHAPE_B, k, t);
 
     // 7. Start grains.
+    uint32_t draws[SYNTH_BLOCK_SIZE]; // one per sample, grain or not
+    synth_random_fill(draws, SYNTH_BLOCK_SIZE);
     for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
     {
         since_last_grain += 1.0f;
-        const float u = (float) synth_random_next() * 2.3283064e-10f;
+        const float u = (float) draws[i] * 2.3283064e-10f;
         if (free_count == 0 || !((u < chance && active_smoothed < wanted) || since_last_grain >= period))
             continue;
         synth_dsp_grain_t& g = grains[free_list[--free_count]];
@@ -204,25 +225,33 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         ++active;
         int n = g.delay;
         g.delay = 0;
+        // In locals: the writes to wet could otherwise alias the grain for
+        // the compiler, which would keep its phases in memory.
+        const float steepness = g.steepness, peak = g.peak, envelope_increment = g.envelope_increment;
+        const int32_t start = g.start, increment = g.increment;
+        float envelope_phase = g.envelope_phase;
+        int64_t phase = g.phase;
         for (; n < SYNTH_BLOCK_SIZE; ++n)
         {
-            const float ph = g.envelope_phase;
-            const float e = ph <= g.peak ? std::fmin(ph * g.steepness / g.peak, 1.0f)
-                                         : std::fmin((2.0f - ph) * g.steepness / (2.0f - g.peak), 1.0f);
-            g.envelope_phase = ph + g.envelope_increment;
-            if (g.envelope_phase >= 2.0f)
+            const float ph = envelope_phase;
+            const float e = ph <= peak ? min1(ph * steepness / peak)
+                                       : min1((2.0f - ph) * steepness / (2.0f - peak));
+            envelope_phase = ph + envelope_increment;
+            if (envelope_phase >= 2.0f)
             {
                 g.active = 0;
                 break;
             }
             // The read phase never leaves the segment, but it is wrapped
             // into the buffer whatever it holds.
-            const int32_t j = wrap_index((g.phase >> 16) + g.start, BUFFER);
-            const float frac = (float) (g.phase & 0xFFFF) * (1.0f / 65536.0f);
+            const int32_t j = wrap_index((phase >> 16) + start, BUFFER);
+            const float frac = (float) (phase & 0xFFFF) * (1.0f / 65536.0f);
             const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
             wet[n] += e * e * s;
-            g.phase += g.increment;
+            phase += increment;
         }
+        g.envelope_phase = envelope_phase;
+        g.phase = phase;
     }
 
     // 9. Smoothed count of active grains (fast up, slow down).
@@ -232,19 +261,25 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     // 10. Output gain: more grains, less gain each.
     const float gn = active_smoothed > 2.0f ? fast_inverse_sqrt(active_smoothed - 1.0f) : 1.0f;
     const float target = (std::fmin(2.0f * shape, 1.0f) * density + 1.0f) * gn;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        output_gain += (target - output_gain) * 0.01f;
-        wet[n] *= output_gain;
-    }
+    // Applied in the diffuser's loop, where its recursion overlaps the
+    // diffuser's work; a settled gain stays where it is.
+    const bool gain_moves = !synth_dsp_fx_same_bits(output_gain, output_gain + (target - output_gain) * 0.01f);
+    float og = output_gain;
 
     // 11. Diffuser: four all-pass stages of 125, 179, 268 and 443 samples.
+    // The next block's high-pass of this output runs here too, ahead, with
+    // this block's coefficients: its recursion overlaps the diffuser's work,
+    // and the next block uses the result when its coefficients are the same.
     diffusion_amount = diffusion;
     uint32_t e = diffuser_position;
     constexpr uint32_t mask = RING - 1;
+    const float hg = hp_g, h2r = hp_2r, hh = hp_h;
+    float a1 = hp_s1, a2 = hp_s2;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float x = wet[n];
+        if (gain_moves)
+            og += (target - og) * 0.01f;
+        const float x = wet[n] * og;
         const float t0 = ring[(e + 125) & mask];
         const float w0 = x + DIFFUSER_GAIN * t0;
         ring[e & mask] = w0;
@@ -259,10 +294,24 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         ring[(e + 578) & mask] = w3;
         const float y = t3 - DIFFUSER_GAIN * w3;
         // 12. Soft clip.
-        wet[n] = synth_dsp_soft_clip(x + (y - x) * diffusion_amount);
+        const float out = synth_dsp_soft_clip(x + (y - x) * diffusion_amount);
+        wet[n] = out;
         e = (e - 1) & mask;
+
+        const float hp = (out - (h2r + hg) * a1 - a2) * hh;
+        const float v = hp * hg;
+        const float bp = a1 + v;
+        a1 = bp + v;
+        a2 += 2.0f * hg * bp;
+        feedback_ahead[n] = hp;
     }
+    ahead_valid = true;
+    ahead_g = hg;
+    ahead_h = hh;
+    ahead_s1 = a1;
+    ahead_s2 = a2;
     diffuser_position = e;
+    output_gain = og;
 
     // 13. Keep the output for the feedback path, mix it in.
     std::memcpy(feedback, wet, sizeof feedback);

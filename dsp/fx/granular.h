@@ -53,6 +53,11 @@ public:
     int32_t buffer_length = BUFFER;
     int32_t write_position = 0;
     float hp_g = 0.0f, hp_2r = 1.0f, hp_h = 0.0f, hp_s1 = 0.0f, hp_s2 = 0.0f;
+    // The high-pass of the last output run ahead with coefficients g and h,
+    // and the filter state after it.
+    float feedback_ahead[SYNTH_BLOCK_SIZE] = {};
+    bool ahead_valid = false;
+    float ahead_g = 0.0f, ahead_h = 0.0f, ahead_s1 = 0.0f, ahead_s2 = 0.0f;
     float send_gain = 0.0f;
     float mix = 0.0f;
     float diffusion = 0.0f, shape = 0.0f;

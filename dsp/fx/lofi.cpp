@@ -1,6 +1,7 @@
 #include "dsp/fx/lofi.h"
 #include "base/dsp_math.h"
 #include "dsp/fx/fx_common.h"
+#include "engine/block_ops.h"
 #include "engine/formant_step.h"
 
 #include <cmath>
@@ -20,14 +21,18 @@ float decode(uint32_t c)
     return (float) ((double) c * (1.0 / 2147483648.0) - 1.0);
 }
 
+// -1..1, NaN kept: a maximum and a minimum, which need no branch.
 float clamp_unit(float x)
 {
-    return x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x;
+    const float lo = -1.0f > x ? -1.0f : x;
+    return 1.0f < lo ? 1.0f : lo;
 }
 
 } // namespace
 
-float synth_dsp_bitcrush(float y, int t, int u, float q)
+namespace {
+
+inline float crush(float y, int t, int u, float q)
 {
     // y * 2^31 + 2^31 reaches 2^32 at +1.0, one past the 32-bit range: the
     // top of the range decodes as +1.0 exactly at every resolution.
@@ -37,6 +42,59 @@ float synth_dsp_bitcrush(float y, int t, int u, float q)
     const uint32_t c = v > 0.0 ? (uint32_t) v : 0u;
     const float a = decode(keep_bits(c, t)), b = decode(keep_bits(c, u));
     return clamp_unit(a + (b - a) * q);
+}
+
+// crush() over a block, for resolutions of 2 to 16 bits (the 1-bit sign
+// takes crush itself), written so that the compiler vectorises it: the
+// conversion of v to 32 bits goes through a signed one of v - 2^31 (exact:
+// v is 0 or at least 128 and a multiple of its float step), truncation
+// turned into the floor the unsigned conversion of a non-negative v is, and
+// the decoding likewise back through a signed code. An out-of-range v gives
+// 1, as in crush.
+SYNTH_VECTOR_CLONES void crush_block(float* __restrict x, int t, int u, float q)
+{
+    // Inputs are held to -1..1 by the holds; a NaN or a resolution the masks
+    // do not cover takes crush itself.
+    int wild = (int) (t < 2) | (int) (u < 2) | (int) (t > 16) | (int) (u > 16);
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        wild |= (int) !(x[n] >= -1.0f) | (int) !(x[n] <= 1.0f);
+    if (wild != 0)
+    {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            x[n] = crush(x[n], t, u, q);
+        return;
+    }
+    const uint32_t mt = ~(0xffffffffu >> t), mu = ~(0xffffffffu >> u);
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        // v reaches 2^32 only at +1, which decodes as +1 (top); that sample
+        // is coded from 0 instead, and replaced at the end.
+        const uint32_t xb = __builtin_bit_cast(uint32_t, x[n]);
+        const uint32_t top = 0u - (uint32_t) (xb == 0x3f800000u);
+        const double v = (double) __builtin_bit_cast(float, xb & ~top) * 2147483648.0 + 2147483648.0;
+        const double d = v - 2147483648.0;
+        int32_t s = (int32_t) d;
+        s -= (int32_t) ((double) s > d);
+        const uint32_t c = (uint32_t) s ^ 0x80000000u;
+        const int32_t ct = (int32_t) ((c & mt) ^ 0x80000000u), cu = (int32_t) ((c & mu) ^ 0x80000000u);
+        const float a = (float) (((double) ct + 2147483648.0) * (1.0 / 2147483648.0) - 1.0);
+        const float b = (float) (((double) cu + 2147483648.0) * (1.0 / 2147483648.0) - 1.0);
+        const float r = clamp_unit(a + (b - a) * q);
+        const uint32_t bits = (__builtin_bit_cast(uint32_t, r) & ~top) | (0x3f800000u & top);
+        x[n] = __builtin_bit_cast(float, bits);
+    }
+}
+
+} // namespace
+
+float synth_dsp_bitcrush(float y, int t, int u, float q)
+{
+    return crush(y, t, u, q);
+}
+
+void synth_dsp_bitcrush_block(float* x, int t, int u, float q)
+{
+    crush_block(x, t, u, q);
 }
 
 void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
@@ -58,23 +116,34 @@ void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
     const float e = w - (float) n_hold;
     const uint64_t reload[2] = {(uint64_t) (n_hold - 1), (uint64_t) (n_hold < 46 ? n_hold : 46)};
 
+    // The two holds first, then the quantiser over the block.
+    float* x = c->scratch;
+    float h0 = held[0], h1 = held[1];
+    uint64_t k0 = counter[0], k1 = counter[1];
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float x = clamp_unit(c->scratch[n]);
-        float h[2];
-        for (int k = 0; k < 2; ++k)
+        const float in = clamp_unit(x[n]);
+        if (k0 != 0)
+            --k0;
+        else
         {
-            if (counter[k] != 0)
-                --counter[k];
-            else
-            {
-                held[k] = x;
-                counter[k] = reload[k];
-            }
-            h[k] = held[k];
+            h0 = in;
+            k0 = reload[0];
         }
-        c->scratch[n] = synth_dsp_bitcrush(h[0] + (h[1] - h[0]) * e, t, u, q);
+        if (k1 != 0)
+            --k1;
+        else
+        {
+            h1 = in;
+            k1 = reload[1];
+        }
+        x[n] = h0 + (h1 - h0) * e;
     }
+    held[0] = h0;
+    held[1] = h1;
+    counter[0] = k0;
+    counter[1] = k1;
+    synth_dsp_bitcrush_block(x, t, u, q);
     synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 

@@ -12,6 +12,8 @@
 // so +1.0 stays +1.0), kept to its top t and top u bits, decoded and blended
 // a + (b - a) q. t = 1 is a symmetric sign.
 float synth_dsp_bitcrush(float y, int t, int u, float q);
+// synth_dsp_bitcrush of each of a block's 48 samples, in place.
+void synth_dsp_bitcrush_block(float* x, int t, int u, float q);
 
 class synth_dsp_fx_bitcrusher final : public synth_dsp_fx
 {

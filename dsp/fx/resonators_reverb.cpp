@@ -17,16 +17,22 @@ constexpr int SEND_BYTE = 2, DRY_WET_BYTE = 3;
 // rational saturator, without the hard limit at +-3.
 void limit(float* level, float* x)
 {
+    // The follower's recursion first, then gain and saturator in a loop the
+    // compiler vectorises (0.8 / 1 is 0.8, so the division needs no branch).
+    float levels[SYNTH_BLOCK_SIZE];
     float l = *level;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float d = std::fabs(x[n]) - l;
-        l += d * (d > 0.0f ? 0.05f : 0.00002f);
-        const float y = x[n] * (l > 1.0f ? 0.8f / l : 0.8f);
+        l = synth_dsp_resonator_follow(l, std::fabs(x[n]));
+        levels[n] = l;
+    }
+    *level = l;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float y = x[n] * (0.8f / (levels[n] > 1.0f ? levels[n] : 1.0f));
         const float y2 = y * y;
         x[n] = y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
     }
-    *level = l;
 }
 
 // One block of either resonator. reset(i) makes voice i a new core;

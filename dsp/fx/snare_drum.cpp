@@ -4,6 +4,7 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
+#include "engine/block_ops.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,33 +23,68 @@ constexpr float MIN_CUTOFF = 0.000020833333f; // 1 Hz
 constexpr float MAX_LINEAR_CUTOFF = 0.14791666f;
 constexpr float ROTATION_C = 0.6373666f, ROTATION_S = 0.7704457f;
 
+// 1..2400; NaN reads 1. Written as a maximum and a minimum, which need no
+// branch.
 float clamp_delay(float d)
 {
-    if (!(d >= 1.0f)) // NaN too
-        return 1.0f;
-    return d > 2400.0f ? 2400.0f : d;
+    const float lo = d > 1.0f ? d : 1.0f;
+    return lo < 2400.0f ? lo : 2400.0f;
 }
 
-float read_line(const synth_dsp_snare_line_t& line, float delay)
+// Where a linear read `delay` samples behind write index w of a line falls:
+// entries i0 and i1 and the fraction between them.
+void read_position(int64_t w, float delay, int64_t* i0, int64_t* i1, float* frac)
 {
-    const float length = (float) line.length;
-    float p = (float) line.write - delay;
+    constexpr int64_t L = synth_dsp_fx_snare_drum::LINE_LENGTH;
+    const float length = (float) L;
+    float p = (float) w - delay;
     while (p < 0.0f)
         p += length;
     while (p > length)
         p -= length;
-    int64_t i = (int64_t) p;
-    const float f = p - (float) i;
-    const int64_t i0 = i >= line.length ? 0 : i;
-    const int64_t i1 = i0 + 1 >= line.length ? 0 : i0 + 1;
-    return line.data[i0] + (line.data[i1] - line.data[i0]) * f;
+    const int64_t i = (int64_t) p;
+    *frac = p - (float) i;
+    *i0 = i >= L ? 0 : i;
+    *i1 = *i0 + 1 >= L ? 0 : *i0 + 1;
 }
 
-void write_line(synth_dsp_snare_line_t& line, float x)
+// read_position() for sample n of a block at write index w0 + n (wrapped),
+// with delays[n] behind it. The smoothed delays lie within 0..2400 (their
+// targets are clamped to 1..2400 and they start at 0), where one wrap of a
+// negative position is all the two loops do, which makes a loop the
+// compiler vectorises; a block with any delay beyond takes read_position.
+SYNTH_VECTOR_CLONES void read_positions(int64_t w0, const float* __restrict delays, int32_t* __restrict i0,
+                                        int32_t* __restrict i1, float* __restrict frac)
 {
-    line.data[line.write] = x;
-    if (++line.write >= line.length)
-        line.write = 0;
+    constexpr int32_t L = (int32_t) synth_dsp_fx_snare_drum::LINE_LENGTH;
+    int wild = 0;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        wild |= (int) !(delays[n] >= 0.0f) | (int) !(delays[n] <= (float) L);
+    if (wild != 0 || w0 < 0 || w0 >= L)
+    {
+        int64_t w = w0;
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            int64_t a, b;
+            read_position(w, delays[n], &a, &b, &frac[n]);
+            i0[n] = (int32_t) a;
+            i1[n] = (int32_t) b;
+            w = w + 1 >= L ? 0 : w + 1;
+        }
+        return;
+    }
+    const int32_t w32 = (int32_t) w0;
+    for (int32_t n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t w = w32 + n >= L ? w32 + n - L : w32 + n;
+        float p = (float) w - delays[n];
+        p = p + (p < 0.0f ? (float) L : 0.0f); // p is never -0, so + 0 keeps it
+        const int32_t i = (int32_t) p;
+        frac[n] = p - (float) i;
+        const int32_t a = i >= L ? 0 : i;
+        i0[n] = a;
+        i1[n] = a + 1 >= L ? 0 : a + 1;
+    }
 }
 
 // Linear read of the 128-step sine table at 128 frac(y).
@@ -68,6 +104,43 @@ void rotation(float phi, float* c, float* s)
 {
     *c = sine_at(phi + 0.25f);
     *s = sine_at(phi);
+}
+
+// sine_at(phi[n] + offset) for phases below 2^22 in size, where truncation
+// is the integer conversion; x stays within 0..128, so the index clamp is a
+// minimum.
+inline void sine_block(const float* __restrict phi, float offset, float* __restrict out)
+{
+    const float* t = synth_dsp_sine128_table;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float y = phi[n] + offset;
+        float fr = y - (float) (int32_t) y;
+        fr = fr + (fr < 0.0f ? 1.0f : 0.0f); // + 0 only turns -0 into +0, which reads the same entry
+        const float x = fr * 128.0f;
+        int32_t j = (int32_t) x;
+        j = j < 127 ? j : 127;
+        out[n] = t[j] + (t[j + 1] - t[j]) * (x - (float) j);
+    }
+}
+
+// rotation() of a block of phases: the smoothed random phases stay within
+// 0..1.5, where sine_block's loop (which the compiler vectorises) gives
+// sine_at's values; a block with any phase beyond takes sine_at itself.
+SYNTH_VECTOR_CLONES void rotations(const float* __restrict phi, float* __restrict c, float* __restrict s)
+{
+    constexpr int N = SYNTH_BLOCK_SIZE;
+    int wild = 0;
+    for (int n = 0; n < N; ++n)
+        wild |= !(std::fabs(phi[n]) < 4194304.0f);
+    if (wild != 0)
+    {
+        for (int n = 0; n < N; ++n)
+            rotation(phi[n], &c[n], &s[n]);
+        return;
+    }
+    sine_block(phi, 0.25f, c);
+    sine_block(phi, 0.0f, s);
 }
 
 float loop_coefficient(float f)
@@ -144,70 +217,139 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     const float mb2 = mb * mb;
     const float gain_target = 0.975f - 0.275f * mb2 * mb2;
 
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    // Everything but the line network depends only on the input and the
+    // random draws: it runs first, in loops whose recursions are independent
+    // of each other, so that the network's loop below carries only its own
+    // chain. Every value is computed as the one-loop form computed it.
+    constexpr int N = SYNTH_BLOCK_SIZE;
+    // Three draws per sample, in the order the samples take them.
+    uint32_t draws[3 * N];
+    synth_random_fill(draws, 3 * N);
+
+    // Input high-pass: one low-pass subtracted, then three one-pole stages,
+    // and what follows the input (the low follower, the activity); the
+    // smoothed delays, rotation phases, loop cutoffs and loop gain. The
+    // activity holds at 1 while there is input and decays otherwise; g can
+    // exceed 1 at some settings, so it never rises above 1.
+    // Two loops of a few recursions each keep their states in registers.
+    alignas(32) float v_[N], follower_[N], activity_[N];
+    alignas(32) float head_[N], strike_[N], phi1_[N], phi2_[N], lc_[N], hc_[N], gain_[N];
     {
-        const float u = wet[n];
-        // Input high-pass: one low-pass subtracted, then three one-pole stages.
-        input_lowpass = u + INPUT_POLE * (input_lowpass - u);
-        float x = input_lowpass - u;
-        for (float& s : input_highpass)
+        float lp = input_lowpass, h0 = input_highpass[0], h1 = input_highpass[1], h2 = input_highpass[2];
+        float lf = low_follower, act = activity;
+        for (int n = 0; n < N; ++n)
         {
-            const float y = INPUT_POLE * (x + s);
-            s = y - x;
-            x = y;
+            const float u = wet[n];
+            lp = u + INPUT_POLE * (lp - u);
+            const float x0 = lp - u;
+            const float y0 = INPUT_POLE * (x0 + h0);
+            h0 = y0 - x0;
+            const float y1 = INPUT_POLE * (y0 + h1);
+            h1 = y1 - y0;
+            const float v = INPUT_POLE * (y1 + h2);
+            h2 = v - y1;
+            v_[n] = v;
+            const float m = -v - u;
+            lf = (lf - m) * FOLLOWER_POLE + m;
+            if (std::fabs(v) > 0.0001f)
+                act = 1.0f;
+            else
+                act = std::fmin(act * g, 1.0f);
+            follower_[n] = lf;
+            activity_[n] = act;
         }
-        const float v = x;
-
-        const float m = -v - u;
-        low_follower = (low_follower - m) * FOLLOWER_POLE + m;
-
-        // The activity holds at 1 while there is input and decays otherwise;
-        // g can exceed 1 at some settings, so it never rises above 1.
-        if (std::fabs(v) > 0.0001f)
-            activity = 1.0f;
-        else
-            activity = std::fmin(activity * g, 1.0f);
-
-        const uint32_t r1 = synth_random_next();
-        const float strike_target = clamp_delay((5.0f * low_follower + oa) * 48.0f);
-        const float head_target = clamp_delay(((float) r1 * 2.3283064e-10f + ob) * 48.0f);
-        head_delay = (head_delay - head_target) * HEAD_POLE + head_target;
-        strike_delay = (strike_delay - strike_target) * STRIKE_POLE + strike_target;
-
-        const uint32_t r2 = synth_random_next();
-        const float p1 = (float) r2 * 3.4924597e-10f;
-        phi1 = (phi1 - p1) * PHI1_POLE + p1;
-        float c1, s1;
-        rotation(phi1, &c1, &s1);
-
-        const uint32_t r3 = synth_random_next();
-        const float p2 = c2 + w2 * ((float) r3 * 4.65661287e-10f - 1.0f);
-        phi2 = (phi2 - p2) * PHI2_POLE + p2;
-        float c2r, s2r;
-        rotation(phi2, &c2r, &s2r);
-
-        const float lp_target = activity * a_lp;
-        lowpass_cutoff = (lowpass_cutoff - lp_target) * LOOP_POLE + lp_target;
-        highpass_cutoff = (highpass_cutoff - a_hp) * LOOP_POLE + a_hp;
-        lowpass_coefficient = loop_coefficient(lowpass_cutoff);
-        highpass_coefficient = loop_coefficient(highpass_cutoff);
-
-        const float a = read_line(lines[4], strike_delay);
-        const float b = read_line(lines[0], head_delay);
-        write_line(lines[0], b * c1 + a * s1);
-        const float b2 = b * s1 - a * c1;
-        const float cc = read_line(lines[2], 120.0f);
-        write_line(lines[2], ROTATION_C * cc + ROTATION_S * b2);
-        const float d = read_line(lines[3], 120.0f);
-        const float xx = ROTATION_C * b2 - ROTATION_S * cc;
-        write_line(lines[3], d * c2r + xx * s2r);
-        loop_lowpass += lowpass_coefficient * (xx * c2r - d * s2r - loop_lowpass);
-        loop_gain = (loop_gain - gain_target) * LOOP_POLE + gain_target;
-        loop_highpass += highpass_coefficient * (loop_lowpass - loop_highpass);
-        const float y = (loop_highpass - loop_lowpass) * loop_gain;
-        // Its jittered delays can pump the loop: what returns saturates.
-        write_line(lines[4], synth_dsp_fx_loop_saturate(y) - v);
-        wet[n] = y;
+        input_lowpass = lp;
+        input_highpass[0] = h0;
+        input_highpass[1] = h1;
+        input_highpass[2] = h2;
+        low_follower = lf;
+        activity = act;
     }
+    {
+        float hd = head_delay, sd = strike_delay, f1 = phi1, f2 = phi2;
+        float lpc = lowpass_cutoff, hpc = highpass_cutoff, lg = loop_gain;
+        for (int n = 0; n < N; ++n)
+        {
+            const float lf = follower_[n], act = activity_[n];
+            const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
+            const float head_target = clamp_delay(((float) draws[3 * n] * 2.3283064e-10f + ob) * 48.0f);
+            hd = (hd - head_target) * HEAD_POLE + head_target;
+            sd = (sd - strike_target) * STRIKE_POLE + strike_target;
+            head_[n] = hd;
+            strike_[n] = sd;
+            const float p1 = (float) draws[3 * n + 1] * 3.4924597e-10f;
+            f1 = (f1 - p1) * PHI1_POLE + p1;
+            phi1_[n] = f1;
+            const float p2 = c2 + w2 * ((float) draws[3 * n + 2] * 4.65661287e-10f - 1.0f);
+            f2 = (f2 - p2) * PHI2_POLE + p2;
+            phi2_[n] = f2;
+            const float lp_target = act * a_lp;
+            lpc = (lpc - lp_target) * LOOP_POLE + lp_target;
+            hpc = (hpc - a_hp) * LOOP_POLE + a_hp;
+            lc_[n] = lpc;
+            hc_[n] = hpc;
+            lg = (lg - gain_target) * LOOP_POLE + gain_target;
+            gain_[n] = lg;
+        }
+        head_delay = hd;
+        strike_delay = sd;
+        phi1 = f1;
+        phi2 = f2;
+        lowpass_cutoff = lpc;
+        highpass_cutoff = hpc;
+        loop_gain = lg;
+        lowpass_coefficient = loop_coefficient(lpc);
+        highpass_coefficient = loop_coefficient(hpc);
+    }
+    alignas(32) float c1_[N], s1_[N], c2_[N], s2_[N];
+    rotations(phi1_, c1_, s1_);
+    rotations(phi2_, c2_, s2_);
+    for (int n = 0; n < N; ++n)
+    {
+        lc_[n] = loop_coefficient(lc_[n]);
+        hc_[n] = loop_coefficient(hc_[n]);
+    }
+    // Read positions of the strike and head delays. Every line is written
+    // once per sample, so all share one write index.
+    const int64_t w0 = lines[0].write;
+    int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
+    alignas(32) float strike_f[N], head_f[N];
+    read_positions(w0, strike_, strike_i0, strike_i1, strike_f);
+    read_positions(w0, head_, head_i0, head_i1, head_f);
+
+    float* const l0 = lines[0].data;
+    float* const l2 = lines[2].data;
+    float* const l3 = lines[3].data;
+    float* const l4 = lines[4].data;
+    float lp = loop_lowpass, hp = loop_highpass;
+    int64_t w = w0;
+    // The two fixed 120-sample taps, read as a linear read at a whole
+    // position reads them.
+    int64_t t = w - 120 < 0 ? w - 120 + LINE_LENGTH : w - 120;
+    for (int n = 0; n < N; ++n)
+    {
+        const float a = l4[strike_i0[n]] + (l4[strike_i1[n]] - l4[strike_i0[n]]) * strike_f[n];
+        const float b = l0[head_i0[n]] + (l0[head_i1[n]] - l0[head_i0[n]]) * head_f[n];
+        l0[w] = b * c1_[n] + a * s1_[n];
+        const float b2 = b * s1_[n] - a * c1_[n];
+        const int64_t t1 = t + 1 >= LINE_LENGTH ? 0 : t + 1;
+        const float cc = l2[t] + (l2[t1] - l2[t]) * 0.0f;
+        l2[w] = ROTATION_C * cc + ROTATION_S * b2;
+        const float d = l3[t] + (l3[t1] - l3[t]) * 0.0f;
+        const float xx = ROTATION_C * b2 - ROTATION_S * cc;
+        l3[w] = d * c2_[n] + xx * s2_[n];
+        lp += lc_[n] * (xx * c2_[n] - d * s2_[n] - lp);
+        hp += hc_[n] * (lp - hp);
+        const float y = (hp - lp) * gain_[n];
+        // Its jittered delays can pump the loop: what returns saturates.
+        l4[w] = synth_dsp_fx_loop_saturate(y) - v_[n];
+        wet[n] = y;
+        w = w + 1 >= LINE_LENGTH ? 0 : w + 1;
+        t = t1;
+    }
+    loop_lowpass = lp;
+    loop_highpass = hp;
+    for (synth_dsp_snare_line_t& line : lines)
+        line.write = w;
     synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);
 }

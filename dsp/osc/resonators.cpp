@@ -20,11 +20,9 @@ void synth_dsp_resonator_limiter_t::process(float* x)
     float env = envelope;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float a = x[n] < 0.0f ? -x[n] : x[n];
-        const float d = a - env;
-        env += d * (d > 0.0f ? 0.05f : 0.00002f);
-        const float g = env > 1.0f ? 0.8f / env : 0.8f;
-        x[n] = synth_dsp_soft_clip(g * x[n]);
+        env = synth_dsp_resonator_follow(env, x[n] < 0.0f ? -x[n] : x[n]);
+        // 0.8 / 1 is 0.8: no branch beside the division.
+        x[n] = synth_dsp_soft_clip(0.8f / (env > 1.0f ? env : 1.0f) * x[n]);
     }
     envelope = env;
 }

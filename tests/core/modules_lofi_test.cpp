@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -46,6 +47,52 @@ TEST(Bitcrusher, QuantiserKeepsFullScaleAndTruncatesDownward)
     {
         EXPECT_FLOAT_EQ(synth_dsp_bitcrush(k.y, k.t, k.u, k.q), k.expected)
             << "y " << k.y << " t " << k.t << " u " << k.u << " q " << k.q;
+    }
+}
+
+// The block quantiser (vectorised where it can be) gives the per-sample
+// quantiser's bits at every pair of resolutions, on ordinary samples, the
+// ends of the range, signed zeros, the steps next to them and a NaN.
+TEST(Bitcrusher, BlockQuantiserMatchesSamples)
+{
+    std::vector<float> pool = {1.0f, -1.0f, 0.0f, -0.0f, 0.99999994f, -0.99999994f, 0x1p-30f, -0x1p-30f,
+                               0x1p-126f, 0.5f, -0.5f, 0.25f + 0x1p-25f, std::nanf(""), 1.5f, -7.0f};
+    uint32_t seed = 1;
+    while (pool.size() < 48 * 6)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        pool.push_back((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    for (int t = 1; t <= 16; ++t)
+        for (int u = t; u <= 16 && u <= t + 1; ++u)
+            for (float q : {0.0f, 0.37f, 0.999f})
+                for (size_t start = 0; start + 48 <= pool.size(); start += 48)
+                {
+                    // Blocks of in-range samples take the vector path; the
+                    // first block (NaN, beyond +-1) the per-sample one.
+                    float x[48];
+                    for (int n = 0; n < 48; ++n)
+                        x[n] = pool[start + n];
+                    synth_dsp_bitcrush_block(x, t, u, q);
+                    for (int n = 0; n < 48; ++n)
+                    {
+                        const float want = synth_dsp_bitcrush(pool[start + n], t, u, q);
+                        ASSERT_EQ(std::memcmp(&x[n], &want, sizeof want), 0)
+                            << "y " << pool[start + n] << " t " << t << " u " << u << " q " << q;
+                    }
+                }
+    // The same with the awkward values in an otherwise in-range block.
+    for (int t = 2; t <= 16; ++t)
+    {
+        float x[48], y[48];
+        for (int n = 0; n < 48; ++n)
+            x[n] = y[n] = pool[n % 12]; // the in-range awkward ones
+        synth_dsp_bitcrush_block(x, t, t < 16 ? t + 1 : 16, 0.5f);
+        for (int n = 0; n < 48; ++n)
+        {
+            const float want = synth_dsp_bitcrush(y[n], t, t < 16 ? t + 1 : 16, 0.5f);
+            ASSERT_EQ(std::memcmp(&x[n], &want, sizeof want), 0) << "y " << y[n] << " t " << t;
+        }
     }
 }
 
