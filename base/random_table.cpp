@@ -38,16 +38,15 @@ constexpr lcg_jump_t lcg_jump(int steps)
     return j;
 }
 
-constexpr lcg_jump_t kJump2 = lcg_jump(2), kJump4 = lcg_jump(4), kJump6 = lcg_jump(6), kJump8 = lcg_jump(8);
-
-inline uint64_t lcg_apply(const lcg_jump_t& j, uint64_t s)
-{
-    return (s * j.a + j.c) & kMask48;
-}
+// Jumps of 2, 4, .., 16 steps: the entries of a group of eight.
+constexpr lcg_jump_t kJumps[8] = {lcg_jump(2),  lcg_jump(4),  lcg_jump(6),  lcg_jump(8),
+                                  lcg_jump(10), lcg_jump(12), lcg_jump(14), lcg_jump(16)};
 
 // Each entry takes two generator steps and keeps bits 16..47 of the second.
-// Four entries are computed from one state by jumps of 2, 4, 6 and 8 steps,
-// which gives the same values without waiting on each step.
+// Eight entries are computed from one state by jumps of 2 .. 16 steps, which
+// gives the same values without waiting on each step. Arithmetic mod 2^64
+// agrees with arithmetic mod 2^48 in the low 48 bits, so the state is masked
+// only when stored, and an entry is bits 16..47 of an unmasked value.
 void refill()
 {
     if (!generator_seeded.load(std::memory_order_relaxed))
@@ -57,17 +56,15 @@ void refill()
         generator_seeded.store(true, std::memory_order_relaxed);
     }
     uint64_t s = generator_state.load(std::memory_order_relaxed);
-    static_assert(synth_random_table_size % 4 == 0);
-    for (int i = 0; i < synth_random_table_size; i += 4)
+    static_assert(synth_random_table_size % 8 == 0);
+    for (int i = 0; i < synth_random_table_size; i += 8)
     {
-        const uint64_t s2 = lcg_apply(kJump2, s), s4 = lcg_apply(kJump4, s), s6 = lcg_apply(kJump6, s);
-        s = lcg_apply(kJump8, s);
-        synth_random_table.values[i].store((uint32_t) (s2 >> 16), std::memory_order_relaxed);
-        synth_random_table.values[i + 1].store((uint32_t) (s4 >> 16), std::memory_order_relaxed);
-        synth_random_table.values[i + 2].store((uint32_t) (s6 >> 16), std::memory_order_relaxed);
-        synth_random_table.values[i + 3].store((uint32_t) (s >> 16), std::memory_order_relaxed);
+        for (int k = 0; k < 8; ++k)
+            synth_random_table.values[i + k].store((uint32_t) ((s * kJumps[k].a + kJumps[k].c) >> 16),
+                                                   std::memory_order_relaxed);
+        s = s * kJumps[7].a + kJumps[7].c;
     }
-    generator_state.store(s, std::memory_order_relaxed);
+    generator_state.store(s & kMask48, std::memory_order_relaxed);
 }
 
 struct start_up_t

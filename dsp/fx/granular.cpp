@@ -57,6 +57,25 @@ int32_t wrap_index(int64_t j, int32_t length)
     return (int32_t) (r < 0 ? r + length : r);
 }
 
+// Asks for the cache lines a grain reads in the next block (48 steps of
+// `increment` from cell j): sixteen voices' recording buffers do not stay in
+// the cache between blocks, and the reads of sixteen grains per voice are
+// too many streams for the hardware to foresee. A hint only: no result
+// depends on it.
+void prefetch_reads(const float* buffer, int32_t j, int32_t increment)
+{
+    constexpr int32_t LIMIT = synth_dsp_fx_granular_processor::BUFFER + synth_dsp_fx_granular_processor::GUARD;
+    const int64_t cells = ((int64_t) (increment < 0 ? -(int64_t) increment : increment) * SYNTH_BLOCK_SIZE >> 16) + 2;
+    const int32_t span = (int32_t) (cells < 1024 ? cells : 1024);
+    const int32_t step = increment < 0 ? -16 : 16;
+    for (int32_t k = 0; k <= span; k += 16)
+    {
+        const int32_t i = j + (step < 0 ? -k : k);
+        if (i >= 0 && i < LIMIT)
+            __builtin_prefetch(buffer + i);
+    }
+}
+
 // std::fmin(x, 1) (NaN gives 1) without the library call.
 float min1(float x)
 {
@@ -252,6 +271,8 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         }
         g.envelope_phase = envelope_phase;
         g.phase = phase;
+        if (g.active)
+            prefetch_reads(buffer, wrap_index((phase >> 16) + start, BUFFER), increment);
     }
 
     // 9. Smoothed count of active grains (fast up, slow down).

@@ -232,11 +232,13 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // activity holds at 1 while there is input and decays otherwise; g can
     // exceed 1 at some settings, so it never rises above 1.
     // Two loops of a few recursions each keep their states in registers.
-    alignas(32) float v_[N], follower_[N], activity_[N];
+    alignas(32) float v_[N];
     alignas(32) float head_[N], strike_[N], phi1_[N], phi2_[N], lc_[N], hc_[N], gain_[N];
     {
         float lp = input_lowpass, h0 = input_highpass[0], h1 = input_highpass[1], h2 = input_highpass[2];
         float lf = low_follower, act = activity;
+        float hd = head_delay, sd = strike_delay, f1 = phi1, f2 = phi2;
+        float lpc = lowpass_cutoff, hpc = highpass_cutoff, lg = loop_gain;
         for (int n = 0; n < N; ++n)
         {
             const float u = wet[n];
@@ -255,22 +257,6 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
                 act = 1.0f;
             else
                 act = std::fmin(act * g, 1.0f);
-            follower_[n] = lf;
-            activity_[n] = act;
-        }
-        input_lowpass = lp;
-        input_highpass[0] = h0;
-        input_highpass[1] = h1;
-        input_highpass[2] = h2;
-        low_follower = lf;
-        activity = act;
-    }
-    {
-        float hd = head_delay, sd = strike_delay, f1 = phi1, f2 = phi2;
-        float lpc = lowpass_cutoff, hpc = highpass_cutoff, lg = loop_gain;
-        for (int n = 0; n < N; ++n)
-        {
-            const float lf = follower_[n], act = activity_[n];
             const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
             const float head_target = clamp_delay(((float) draws[3 * n] * 2.3283064e-10f + ob) * 48.0f);
             hd = (hd - head_target) * HEAD_POLE + head_target;
@@ -291,6 +277,12 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             lg = (lg - gain_target) * LOOP_POLE + gain_target;
             gain_[n] = lg;
         }
+        input_lowpass = lp;
+        input_highpass[0] = h0;
+        input_highpass[1] = h1;
+        input_highpass[2] = h2;
+        low_follower = lf;
+        activity = act;
         head_delay = hd;
         strike_delay = sd;
         phi1 = f1;

@@ -44,8 +44,10 @@ TEST(RandomTable, StartUpLeavesIndexAtOneAndRefillsOnThe768thCall)
     EXPECT_EQ(read_index(), 1u);
     // The rest of the refill follows the generator, two steps per entry.
     for (int i = 1; i < 768; ++i)
+    {
         s = lcg(lcg(s));
-    EXPECT_EQ(synth_random_table.values[767].load(), (uint32_t) (s >> 16));
+        ASSERT_EQ(synth_random_table.values[i].load(), (uint32_t) (s >> 16)) << i;
+    }
     EXPECT_EQ(synth_random_generator_state(), s);
     EXPECT_NE(synth_random_table.values[5].load(), first_fill_entry5);
 }
