@@ -6,6 +6,8 @@
 #include "dsp/fx/fx_common.h"
 #include "engine/block_ops.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -141,6 +143,51 @@ SYNTH_VECTOR_CLONES void rotations(const float* __restrict phi, float* __restric
     }
     sine_block(phi, 0.25f, c);
     sine_block(phi, 0.0f, s);
+}
+
+// Whether no read of sample n (i0[n], i1[n]) falls on a cell written by
+// samples 0 .. n - 1 of the block starting at write index w0, i.e. 1 .. n
+// cells behind sample n's own.
+bool strike_reads_before(int64_t w0, const int32_t* i0, const int32_t* i1)
+{
+    constexpr int32_t L = (int32_t) synth_dsp_fx_snare_drum::LINE_LENGTH;
+    if (w0 < 0 || w0 >= L)
+        return false;
+    int clash = 0;
+    for (int32_t n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t w = (int32_t) w0 + n >= L ? (int32_t) w0 + n - L : (int32_t) w0 + n;
+        int32_t b0 = w - i0[n], b1 = w - i1[n];
+        b0 += b0 < 0 ? L : 0;
+        b1 += b1 < 0 ? L : 0;
+        clash |= (int) (b0 != 0 && b0 <= n) | (int) (b1 != 0 && b1 <= n);
+    }
+    return clash == 0;
+}
+
+// out[k] = synth_dsp_fx_loop_saturate(y[k]) - v[k], with the same
+// operations: the clip's division runs for every sample in one loop and
+// the selects in another, as the compiler vectorises neither a division it
+// would have to move under a branch nor a loop with branches.
+SYNTH_VECTOR_CLONES void loop_returns(const float* __restrict y, const float* __restrict v, float* __restrict out,
+                                      int count)
+{
+    static_assert(SYNTH_FX_LOOP_HEADROOM == 2.0f);
+    float r[SYNTH_BLOCK_SIZE];
+    for (int k = 0; k < count; ++k)
+    {
+        const float x = y[k] * (1.0f / SYNTH_FX_LOOP_HEADROOM);
+        const float x2 = x * x;
+        r[k] = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        const float x = y[k] * (1.0f / SYNTH_FX_LOOP_HEADROOM);
+        const uint32_t high = x > 3.0f ? ~0u : 0u, low = x < -3.0f ? ~0u : 0u;
+        const uint32_t bits = (std::bit_cast<uint32_t>(r[k]) & ~(high | low)) |
+                              (std::bit_cast<uint32_t>(1.0f) & high) | (std::bit_cast<uint32_t>(-1.0f) & low);
+        out[k] = SYNTH_FX_LOOP_HEADROOM * std::bit_cast<float>(bits) - v[k];
+    }
 }
 
 float loop_coefficient(float f)
@@ -309,6 +356,12 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     read_positions(w0, strike_, strike_i0, strike_i1, strike_f);
     read_positions(w0, head_, head_i0, head_i1, head_f);
 
+    // The saturated loop return is off the loop's chain; when no strike read
+    // of this block reaches a cell this block writes before it, every read
+    // sees the cells as they were, so the returns are written after the loop
+    // in a loop the compiler vectorises. A read at the cell written by the
+    // same sample precedes that write either way.
+    const bool returns_after = strike_reads_before(w0, strike_i0, strike_i1);
     float* const l0 = lines[0].data;
     float* const l2 = lines[2].data;
     float* const l3 = lines[3].data;
@@ -334,10 +387,17 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
         hp += hc_[n] * (lp - hp);
         const float y = (hp - lp) * gain_[n];
         // Its jittered delays can pump the loop: what returns saturates.
-        l4[w] = synth_dsp_fx_loop_saturate(y) - v_[n];
+        if (!returns_after)
+            l4[w] = synth_dsp_fx_loop_saturate(y) - v_[n];
         wet[n] = y;
         w = w + 1 >= LINE_LENGTH ? 0 : w + 1;
         t = t1;
+    }
+    if (returns_after)
+    {
+        const int first = (int) std::min<int64_t>(N, LINE_LENGTH - w0);
+        loop_returns(wet, v_, l4 + w0, first);
+        loop_returns(wet + first, v_ + first, l4, N - first);
     }
     loop_lowpass = lp;
     loop_highpass = hp;
