@@ -5,6 +5,7 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
+#include "engine/block_ops.h"
 
 #include <cmath>
 #include <cstring>
@@ -74,6 +75,26 @@ void prefetch_reads(const float* buffer, int32_t j, int32_t increment)
         if (i >= 0 && i < LIMIT)
             __builtin_prefetch(buffer + i);
     }
+}
+
+// Whether a grain may start in this block (step 7 below starts one at
+// sample i when a grain is free and u_i < chance with room for more, or
+// since + i + 1 >= period). False only where it surely cannot and where
+// `since` is a whole number small enough that 48 steps of + 1 are exact,
+// which makes + 48 the same.
+SYNTH_VECTOR_CLONES bool grains_may_start(const uint32_t* __restrict draws, float chance, bool room, float since,
+                                          float period)
+{
+    if (!(std::fabs(since) <= 16777216.0f - 2.0f * SYNTH_BLOCK_SIZE) || since != (float) (int32_t) since)
+        return true;
+    if (since + (float) SYNTH_BLOCK_SIZE >= period)
+        return true;
+    if (!room)
+        return false;
+    int hit = 0;
+    for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+        hit |= (int) ((float) draws[i] * 2.3283064e-10f < chance);
+    return hit != 0;
 }
 
 // std::fmin(x, 1) (NaN gives 1) without the library call.
@@ -211,6 +232,10 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     // 7. Start grains.
     uint32_t draws[SYNTH_BLOCK_SIZE]; // one per sample, grain or not
     synth_random_fill(draws, SYNTH_BLOCK_SIZE);
+    const bool starts = grains_may_start(draws, chance, active_smoothed < wanted, since_last_grain, period);
+    if (!starts)
+        since_last_grain += (float) SYNTH_BLOCK_SIZE; // exact: see grains_may_start
+    else
     for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
     {
         since_last_grain += 1.0f;
