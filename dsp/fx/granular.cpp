@@ -7,6 +7,8 @@
 #include "dsp/fx/fx_common.h"
 #include "engine/block_ops.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +97,28 @@ SYNTH_VECTOR_CLONES bool grains_may_start(const uint32_t* __restrict draws, floa
     for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
         hit |= (int) ((float) draws[i] * 2.3283064e-10f < chance);
     return hit != 0;
+}
+
+// What is recorded: input plus feedback, saturated and clamped to -1..1
+// (NaN stays NaN). The division runs for every sample and the clamp is a
+// bit select, so that the compiler vectorises both loops.
+SYNTH_VECTOR_CLONES void record_saturate(const float* __restrict feedback, const float* __restrict wet, float fb,
+                                         float* __restrict out)
+{
+    float r[SYNTH_BLOCK_SIZE];
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float x = feedback[n] * fb + wet[n];
+        const float x2 = x * x;
+        r[n] = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    }
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const uint32_t low = r[n] < -1.0f ? ~0u : 0u, high = r[n] > 1.0f ? ~0u : 0u;
+        const uint32_t bits = (std::bit_cast<uint32_t>(r[n]) & ~(low | high)) |
+                              (std::bit_cast<uint32_t>(-1.0f) & low) | (std::bit_cast<uint32_t>(1.0f) & high);
+        out[n] = std::bit_cast<float>(bits);
+    }
 }
 
 // std::fmin(x, 1) (NaN gives 1) without the library call.
@@ -187,16 +211,20 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     // 3-4. Record input plus feedback, saturated and clamped; the first 8
     // cells are repeated past the end so a read at the last cell can
     // interpolate without wrapping.
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    float recorded[SYNTH_BLOCK_SIZE];
+    record_saturate(feedback, wet, fb, recorded);
+    if (write_position < 0 || write_position >= BUFFER) // never, but a run must not be empty
+        write_position = 0;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE;)
     {
-        const float x = feedback[n] * fb + wet[n];
-        const float x2 = x * x;
-        float r = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
-        r = r < -1.0f ? -1.0f : r > 1.0f ? 1.0f : r;
-        buffer[write_position] = r;
-        if (write_position < GUARD)
-            buffer[write_position + BUFFER] = r;
-        if (++write_position >= BUFFER)
+        // Up to the buffer's end, then on from 0.
+        const int run = std::min<int>(SYNTH_BLOCK_SIZE - n, BUFFER - write_position);
+        std::memcpy(buffer + write_position, recorded + n, sizeof(float) * (size_t) run);
+        for (int k = 0; k < run && write_position + k < GUARD; ++k)
+            buffer[write_position + k + BUFFER] = recorded[n + k];
+        n += run;
+        write_position += run;
+        if (write_position >= BUFFER)
             write_position = 0;
     }
 
