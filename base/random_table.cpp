@@ -59,6 +59,7 @@ void refill()
     static_assert(synth_random_table_size % 8 == 0);
     for (int i = 0; i < synth_random_table_size; i += 8)
     {
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
             synth_random_table.values[i + k].store((uint32_t) ((s * kJumps[k].a + kJumps[k].c) >> 16),
                                                    std::memory_order_relaxed);
