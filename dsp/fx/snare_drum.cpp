@@ -286,6 +286,10 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
         float lf = low_follower, act = activity;
         float hd = head_delay, sd = strike_delay, f1 = phi1, f2 = phi2;
         float lpc = lowpass_cutoff, hpc = highpass_cutoff, lg = loop_gain;
+        // The high-pass cutoff and the loop gain have fixed targets: a step
+        // that returns the same bits returns them for the whole block.
+        const bool settled = synth_dsp_fx_same_bits(hpc, (hpc - a_hp) * LOOP_POLE + a_hp) &&
+                             synth_dsp_fx_same_bits(lg, (lg - gain_target) * LOOP_POLE + gain_target);
         for (int n = 0; n < N; ++n)
         {
             const float u = wet[n];
@@ -318,10 +322,13 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             phi2_[n] = f2;
             const float lp_target = act * a_lp;
             lpc = (lpc - lp_target) * LOOP_POLE + lp_target;
-            hpc = (hpc - a_hp) * LOOP_POLE + a_hp;
+            if (!settled)
+            {
+                hpc = (hpc - a_hp) * LOOP_POLE + a_hp;
+                lg = (lg - gain_target) * LOOP_POLE + gain_target;
+            }
             lc_[n] = lpc;
             hc_[n] = hpc;
-            lg = (lg - gain_target) * LOOP_POLE + gain_target;
             gain_[n] = lg;
         }
         input_lowpass = lp;
