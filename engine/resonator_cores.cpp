@@ -430,11 +430,19 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     int32_t line_tap[N];
     float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
     float jitter = st->jitter;
+    // Length, pickup and scale have fixed targets: steps that return the
+    // same bits return them for the whole block.
+    const bool settled = same_bits((length - L0) * 0.9305503f + L0, length) &&
+                         same_bits((pickup - p) * 0.9305503f + p, pickup) &&
+                         same_bits((scale - S) * 0.9305503f + S, scale);
     for (int j = 0; j < steps; ++j)
     {
-        length = (length - L0) * 0.9305503f + L0;
-        pickup = (pickup - p) * 0.9305503f + p;
-        scale = (scale - S) * 0.9305503f + S;
+        if (!settled)
+        {
+            length = (length - L0) * 0.9305503f + L0;
+            pickup = (pickup - p) * 0.9305503f + p;
+            scale = (scale - S) * 0.9305503f + S;
+        }
         const float R = scale * length - 1.0f;
         jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
         const float Rj = (1.0f + aj * jitter) * R;
