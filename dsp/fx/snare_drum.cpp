@@ -111,9 +111,23 @@ void rotation(float phi, float* c, float* s)
 // sine_at(phi[n] + offset) for phases below 2^22 in size, where truncation
 // is the integer conversion; x stays within 0..128, so the index clamp is a
 // minimum.
+// Entries j and j + 1 of the sine table side by side, so that one 64-bit
+// read fetches both.
+struct sine_pairs_t
+{
+    uint64_t v[128];
+    sine_pairs_t()
+    {
+        for (int j = 0; j < 128; ++j)
+            v[j] = (uint64_t) std::bit_cast<uint32_t>(synth_dsp_sine128_table[j]) |
+                   (uint64_t) std::bit_cast<uint32_t>(synth_dsp_sine128_table[j + 1]) << 32;
+    }
+};
+const sine_pairs_t sine_pairs;
+
 inline void sine_block(const float* __restrict phi, float offset, float* __restrict out)
 {
-    const float* t = synth_dsp_sine128_table;
+    const uint64_t* t = sine_pairs.v;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         const float y = phi[n] + offset;
@@ -122,7 +136,9 @@ inline void sine_block(const float* __restrict phi, float offset, float* __restr
         const float x = fr * 128.0f;
         int32_t j = (int32_t) x;
         j = j < 127 ? j : 127;
-        out[n] = t[j] + (t[j + 1] - t[j]) * (x - (float) j);
+        const uint64_t pair = t[j];
+        const float a = std::bit_cast<float>((uint32_t) pair), b = std::bit_cast<float>((uint32_t) (pair >> 32));
+        out[n] = a + (b - a) * (x - (float) j);
     }
 }
 
