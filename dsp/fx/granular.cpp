@@ -60,7 +60,7 @@ int32_t wrap_index(int64_t j, int32_t length)
     return (int32_t) (r < 0 ? r + length : r);
 }
 
-// Asks for the cache lines a grain reads in the next block (48 steps of
+// Asks for the cache lines a grain reads in a block (48 steps of
 // `increment` from cell j): sixteen voices' recording buffers do not stay in
 // the cache between blocks, and the reads of sixteen grains per voice are
 // too many streams for the hardware to foresee. A hint only: no result
@@ -161,6 +161,11 @@ void synth_dsp_fx_granular_processor::init(void* scratch)
 
 void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
 {
+    // The running grains' reads of this block are asked for first, so that
+    // they arrive while the recording and scheduling run.
+    for (const synth_dsp_grain_t& g : grains)
+        if (g.active)
+            prefetch_reads(buffer, wrap_index((g.phase >> 16) + g.start, BUFFER), g.increment);
     const uint8_t* rec = c->record;
     const synth_mod_slots_t* slots = c->slots;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
@@ -324,8 +329,6 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         }
         g.envelope_phase = envelope_phase;
         g.phase = phase;
-        if (g.active)
-            prefetch_reads(buffer, wrap_index((phase >> 16) + start, BUFFER), increment);
     }
 
     // 9. Smoothed count of active grains (fast up, slow down).
