@@ -4,25 +4,16 @@
 // every device block, so that speed work on the engine block keeps them bit
 // for bit.
 #include "processor_fixture.h"
+#include "support/fnv_hash.h"
 
 #include <algorithm>
 #include <cstring>
 
+using norva::test::Fnv;
 using norva::test::Harness;
 
 namespace
 {
-struct Fnv
-{
-    uint64_t h = 1469598103934665603ull;
-    void add(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
-    }
-};
-
 void runAndHash(Harness& h, Fnv& f, int blocks, float& peak)
 {
     for (int b = 0; b < blocks; ++b)
