@@ -465,9 +465,15 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         std::memcpy(engine.live_patch, document.currentPatch.bytes, SYNTH_LIVE_PATCH_SIZE);
     endDocumentAccess();
 
-    // 11-12. Render.
+    // 11-12. Render. Each sounding voice's block is kept until all voices
+    // have rendered: its silence sum is a serial float chain (left, then
+    // right, in sample order), and the chains of all voices run side by side
+    // instead of one after another. The mix adds the voices in the same order.
     std::memset(rs->mixLeft, 0, sizeof rs->mixLeft);
     std::memset(rs->mixRight, 0, sizeof rs->mixRight);
+    alignas(32) float voiceOut[SYNTH_VOICE_COUNT][2 * SYNTH_BLOCK_SIZE];
+    int mixedVoices[SYNTH_VOICE_COUNT];
+    int mixedCount = 0;
     bool allFaded = true;
     const bool resetNow = resetVoicesNow.load(std::memory_order_relaxed);
     if (!resetNow)
@@ -486,8 +492,10 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
                 voice.mapping_levels = mappingLevels;
                 voice.signal_levels = signalLevels;
             }
-            alignas(16) float outLeft[SYNTH_BLOCK_SIZE];
-            alignas(16) float outRight[SYNTH_BLOCK_SIZE];
+            // The display voice's output lands in the next free row and is
+            // overwritten by the next sounding voice.
+            float* outLeft = voiceOut[mixedCount];
+            float* outRight = outLeft + SYNTH_BLOCK_SIZE;
             const bool faded = voiceRender(voiceRenderUser, &voice, &inputs[v], inLeft, inRight, outLeft, outRight,
                                            gain, engine.live_patch, pending, blockTime, &activeTuning,
                                            monitored ? meterState : nullptr, engine.monitor_point);
@@ -497,30 +505,55 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
             voice.signal_levels = nullptr;
             if (!active)
                 continue;
-            float sum = 0.0f;
-            for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
-            {
-                rs->mixLeft[i] += outLeft[i];
-                rs->mixRight[i] += outRight[i];
-            }
-            for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
-                sum += outLeft[i];
-            for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
-                sum += outRight[i];
             if (!faded)
                 allFaded = false;
-            // Silence release.
-            if (std::fabs(sum) >= kSilenceThreshold)
-            {
-                engine.voice_sounding[v] = 1;
-                engine.last_loud_times[v] = blockTime;
-            }
-            else if ((uint32_t) (blockTime - engine.last_loud_times[v]) > kSilenceReleaseMs)
-            {
-                engine.voice_sounding[v] = 0;
-                if (inputs[v].held_count == 0 && engine.live_patch[kArpEnabledByte] != kArpLatch)
-                    engine.voice_active[v] = 0;
-            }
+            mixedVoices[mixedCount++] = v;
+        }
+    }
+    for (int k = 0; k < mixedCount; ++k)
+    {
+        juce::FloatVectorOperations::add(rs->mixLeft, voiceOut[k], SYNTH_BLOCK_SIZE);
+        juce::FloatVectorOperations::add(rs->mixRight, voiceOut[k] + SYNTH_BLOCK_SIZE, SYNTH_BLOCK_SIZE);
+    }
+    // Eight sums at a time, each in its own register; a missing voice of the
+    // last group sums a silent row.
+    static const float silentRow[2 * SYNTH_BLOCK_SIZE] = {};
+    float sums[SYNTH_VOICE_COUNT];
+    for (int k0 = 0; k0 < mixedCount; k0 += 8)
+    {
+        const auto row = [&](int r) { return k0 + r < mixedCount ? voiceOut[k0 + r] : silentRow; };
+        const float *r0 = row(0), *r1 = row(1), *r2 = row(2), *r3 = row(3);
+        const float *r4 = row(4), *r5 = row(5), *r6 = row(6), *r7 = row(7);
+        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f, a4 = 0.0f, a5 = 0.0f, a6 = 0.0f, a7 = 0.0f;
+        for (int i = 0; i < 2 * SYNTH_BLOCK_SIZE; ++i)
+        {
+            a0 += r0[i];
+            a1 += r1[i];
+            a2 += r2[i];
+            a3 += r3[i];
+            a4 += r4[i];
+            a5 += r5[i];
+            a6 += r6[i];
+            a7 += r7[i];
+        }
+        const float acc[8] = { a0, a1, a2, a3, a4, a5, a6, a7 };
+        for (int r = 0; r < 8 && k0 + r < mixedCount; ++r)
+            sums[k0 + r] = acc[r];
+    }
+    // Silence release.
+    for (int k = 0; k < mixedCount; ++k)
+    {
+        const int v = mixedVoices[k];
+        if (std::fabs(sums[k]) >= kSilenceThreshold)
+        {
+            engine.voice_sounding[v] = 1;
+            engine.last_loud_times[v] = blockTime;
+        }
+        else if ((uint32_t) (blockTime - engine.last_loud_times[v]) > kSilenceReleaseMs)
+        {
+            engine.voice_sounding[v] = 0;
+            if (inputs[v].held_count == 0 && engine.live_patch[kArpEnabledByte] != kArpLatch)
+                engine.voice_active[v] = 0;
         }
     }
 

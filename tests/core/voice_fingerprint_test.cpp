@@ -8,6 +8,7 @@
 // The expected hashes were printed by this test (see the failure message)
 // from the render as it stood before the speed work on the voice framework:
 // they are that render's output, not values worked out by hand.
+#include "support/fnv_hash.h"
 #include "support/voice_scenarios.h"
 #include "voice_fixture.h"
 
@@ -23,16 +24,7 @@ namespace
 {
 constexpr int N = SYNTH_BLOCK_SIZE;
 
-struct Fnv
-{
-    uint64_t h = 1469598103934665603ull;
-    void add(const void* data, size_t n)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ p[i]) * 1099511628211ull;
-    }
-};
+using norva::test::Fnv;
 
 void setSlot(metapatch_patch_t* p, int section, int slot, uint8_t type)
 {

@@ -1,0 +1,66 @@
+// The engine block's mix and silence release with the real voice render:
+// sixteen voices of the default patch played, held, released and freed. The
+// hash pins the output samples and the voices' sounding/active state after
+// every device block, so that speed work on the engine block keeps them bit
+// for bit.
+#include "processor_fixture.h"
+#include "support/fnv_hash.h"
+
+#include <algorithm>
+#include <cstring>
+
+using norva::test::Fnv;
+using norva::test::Harness;
+
+namespace
+{
+void runAndHash(Harness& h, Fnv& f, int blocks, float& peak)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        h.run(h.blockSize);
+        for (int c = 0; c < 2; ++c)
+        {
+            f.add(h.buffer.getReadPointer(c), sizeof(float) * (size_t) h.blockSize);
+            peak = std::max(peak, h.buffer.getMagnitude(c, 0, h.blockSize));
+        }
+        const synth_engine_t& e = h.p().engine;
+        f.add(e.voice_active, sizeof e.voice_active);
+        f.add(e.voice_sounding, sizeof e.voice_sounding);
+        f.add(e.last_loud_times, sizeof e.last_loud_times);
+    }
+}
+} // namespace
+
+TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
+{
+    Harness h(false);
+    h.withDocument([](synth_document_t& d) {
+        d.polyMode = 1;
+        d.polyphony = 16;
+    });
+    h.prepare(48000.0, 256);
+    Fnv f;
+    float peak = 0.0f;
+    runAndHash(h, f, 100, peak); // past the start-up mute and fade-in
+    for (int v = 0; v < 16; ++v)
+        h.send(juce::MidiMessage::noteOn(1, 40 + 3 * v, (uint8_t) (40 + 5 * v)), 16 * v);
+    runAndHash(h, f, 60, peak);
+    for (int v = 0; v < 16; v += 2)
+        h.send(juce::MidiMessage::noteOff(1, 40 + 3 * v), 10 * v);
+    runAndHash(h, f, 150, peak); // the released voices go silent and are freed
+    int active = 0;
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        active += h.p().engine.voice_active[v];
+    EXPECT_EQ(8, active);
+    for (int v = 0; v < 6; ++v)
+        h.send(juce::MidiMessage::noteOn(1, 90 - 5 * v, (uint8_t) 100), 30 * v);
+    runAndHash(h, f, 40, peak);
+    for (int v = 0; v < 16; ++v)
+        h.send(juce::MidiMessage::noteOff(1, 40 + 3 * v));
+    runAndHash(h, f, 100, peak);
+    // Printed by this test from the engine block as it was before the mix and
+    // silence sums were moved after the voice loop.
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_EQ(0x41F82AC4F21405A9ull, f.h);
+}
