@@ -11,6 +11,7 @@
 // as raw 32-bit floats (<dir>/<case>.f32), for comparing two builds sample by
 // sample.
 #include "base/random_table.h"
+#include "support/fnv_hash.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,7 @@ constexpr int kBlocks = 800;
 
 uint64_t fnv1a(uint64_t h, const float* x, int n)
 {
-    for (int i = 0; i < n; ++i)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &x[i], sizeof bits);
-        for (int b = 0; b < 4; ++b)
-        {
-            h ^= (bits >> (8 * b)) & 0xffu;
-            h *= 0x100000001b3ull;
-        }
-    }
-    return h;
+    return norva::test::fnv_of_samples(x, (size_t) n, h);
 }
 
 // Deterministic noise in -1..1.

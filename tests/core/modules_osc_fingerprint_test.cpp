@@ -4,6 +4,7 @@
 // bytes, a pitch sweep, notes on and off, moving modulation) and the bits of
 // every sample are hashed. The hashes were taken from the classes' output
 // before their block-wise rewrite (NORVA_PRINT_FINGERPRINTS=1 prints them).
+#include "support/fnv_hash.h"
 #include "base/random_table.h"
 #include "dsp/osc/osc_block.h"
 #include "support/module_harness.h"
@@ -57,18 +58,7 @@ uint32_t lcg(uint32_t* s)
 // FNV-1a over the bits of every sample.
 uint64_t fingerprint(const std::vector<float>& y)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (float v : y)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int b = 0; b < 4; ++b)
-        {
-            h ^= (bits >> (8 * b)) & 0xFFu;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
+    return norva::test::fnv_of_samples(y.data(), y.size(), norva::test::Fnv().h);
 }
 
 // Renders one scene of one type; the shared random table starts from a known

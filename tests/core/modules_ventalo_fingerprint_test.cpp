@@ -7,6 +7,7 @@
 // test with NORVA_PRINT_FINGERPRINTS=1); a faster render must reproduce them.
 // The same renders, and every value of every byte, are also compared sample
 // for sample with a frozen copy of that model (support/reference_ventalo).
+#include "support/fnv_hash.h"
 #include "base/random_table.h"
 #include "dsp/osc/ventalo.h"
 #include "support/module_harness.h"
@@ -31,18 +32,7 @@ constexpr uint8_t kVentalo = 14;
 
 uint64_t fnv1a(const std::vector<float>& y)
 {
-    uint64_t h = 14695981039346656037ull;
-    for (float v : y)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int i = 0; i < 4; ++i)
-        {
-            h ^= (bits >> (8 * i)) & 0xffu;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
+    return norva::test::fnv_of_samples(y.data(), y.size(), norva::test::kFnvBasis);
 }
 
 struct Case

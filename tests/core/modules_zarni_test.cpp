@@ -3,6 +3,7 @@
 //
 // The random sweep runs a short version here; NORVA_LONG_SWEEP=1 runs every
 // pitch 1..127 with many more byte sets.
+#include "support/fnv_hash.h"
 #include "dsp/osc/zarni_classic.h"
 #include "dsp/osc/zarni_core.h"
 #include "dsp/osc/zarni_spectral.h"
@@ -453,14 +454,7 @@ TEST(ZarniSpectral, SyncedFormantsFingerprint)
         }
         std::vector<float> y;
         ASSERT_TRUE(h.render(300, &y));
-        uint64_t hash = 14695981039346656037ull;
-        for (float v : y)
-        {
-            uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            for (int i = 0; i < 4; ++i)
-                hash = (hash ^ ((bits >> (8 * i)) & 0xFFu)) * 1099511628211ull;
-        }
+        const uint64_t hash = norva::test::fnv_of_samples(y.data(), y.size(), norva::test::kFnvBasis);
         EXPECT_EQ(hash, c.hash) << std::hex << hash;
         ++k;
     }
