@@ -100,6 +100,18 @@ inline void mix(float* __restrict dst, const float* __restrict src, const float*
         dst[i] += src[i] * g[i];
 }
 
+// x = 0 with plain vector stores: a zero the compiler cannot see keeps it
+// from turning the loop into a memset (a `rep stos`, slow to start).
+inline void clear(float* __restrict x)
+{
+    float zero = 0.0f;
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("" : "+x"(zero));
+#endif
+    for (int i = 0; i < N; ++i)
+        x[i] = zero;
+}
+
 // x *= g
 inline void scale(float* __restrict x, const float* __restrict g)
 {

@@ -293,8 +293,8 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
 
     // 4. Oscillators into the main and aux buses.
     alignas(32) float bus[2][N];
-    for (int i = 0; i < N; ++i)
-        bus[0][i] = bus[1][i] = 0.0f;
+    synth_block::clear(bus[0]);
+    synth_block::clear(bus[1]);
     float* main = bus[0];
     float* aux = bus[1];
     alignas(32) float monitor[N];
