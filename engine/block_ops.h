@@ -24,18 +24,22 @@ namespace synth_block
 {
 constexpr int N = SYNTH_BLOCK_SIZE;
 
-// One smoother y = (y - target) * c + target run over a block: `out` gets
-// the 48 values, `state` keeps the last. A smoother whose next step would
-// leave it where it is stays there for the whole block, so that block is a
-// constant; the others step exactly as the per-sample recursion does, all of
-// them in one loop so that their chains overlap instead of queueing.
+// One smoother y = (y - target) * c + target run over a block: `state`
+// keeps the last value. A smoother whose next step would leave it where it is
+// stays there for the whole block, so that block is the constant `level`
+// (`still`) and `out` is left unwritten until `values` asks for it; the others
+// write their 48 values to `out`, stepping exactly as the per-sample recursion
+// does, all of them in one loop so that their chains overlap instead of
+// queueing.
 struct smoother_t
 {
     float* state;
     float target;
     float c;
-    float* out;     // 48 values, always written
+    float* out;     // 48 values: written by smooth_all unless still
     bool silent;    // set by smooth_all: every value is 0
+    bool still;     // set by smooth_all: every value is `level`
+    float level;
 };
 
 inline void smooth_all(smoother_t* s, int n)
@@ -51,9 +55,9 @@ inline void smooth_all(smoother_t* s, int n)
         const float target = s[j].target;
         if ((y0 - target) * s[j].c + target == y0)
         {
-            for (int i = 0; i < N; ++i)
-                s[j].out[i] = y0;
             *s[j].state = y0;
+            s[j].level = y0;
+            s[j].still = true;
             s[j].silent = y0 == 0.0f;
         }
         else
@@ -63,6 +67,7 @@ inline void smooth_all(smoother_t* s, int n)
             c[m] = s[j].c;
             out[m] = s[j].out;
             moving[m++] = j;
+            s[j].still = false;
             s[j].silent = false;
         }
     }
@@ -76,6 +81,18 @@ inline void smooth_all(smoother_t* s, int n)
         *s[moving[k]].state = y[k];
 }
 
+// The 48 values of a smoother after smooth_all, written out if it was still.
+inline const float* values(smoother_t& s)
+{
+    if (s.still)
+    {
+        for (int i = 0; i < N; ++i)
+            s.out[i] = s.level;
+        s.still = false;
+    }
+    return s.out;
+}
+
 // dst += src * g
 inline void mix(float* __restrict dst, const float* __restrict src, const float* __restrict g)
 {
@@ -83,11 +100,52 @@ inline void mix(float* __restrict dst, const float* __restrict src, const float*
         dst[i] += src[i] * g[i];
 }
 
+// x = 0 with plain vector stores: a zero the compiler cannot see keeps it
+// from turning the loop into a memset (a `rep stos`, slow to start).
+inline void clear(float* __restrict x)
+{
+    float zero = 0.0f;
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("" : "+x"(zero));
+#endif
+    for (int i = 0; i < N; ++i)
+        x[i] = zero;
+}
+
 // x *= g
 inline void scale(float* __restrict x, const float* __restrict g)
 {
     for (int i = 0; i < N; ++i)
         x[i] *= g[i];
+}
+
+// x *= g for a constant g
+inline void scale(float* __restrict x, float g)
+{
+    for (int i = 0; i < N; ++i)
+        x[i] *= g;
+}
+
+// dst += src * (the smoother's values); x *= (the smoother's values): a still
+// smoother is read as its constant, the same products.
+inline void mix(float* __restrict dst, const float* __restrict src, const smoother_t& g)
+{
+    if (!g.still)
+    {
+        mix(dst, src, g.out);
+        return;
+    }
+    const float k = g.level;
+    for (int i = 0; i < N; ++i)
+        dst[i] += src[i] * k;
+}
+
+inline void scale(float* __restrict x, const smoother_t& g)
+{
+    if (g.still)
+        scale(x, g.level);
+    else
+        scale(x, g.out);
 }
 
 // True when the block holds an infinity or a NaN: the largest magnitude's

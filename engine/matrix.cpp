@@ -177,7 +177,9 @@ float synth_ramp_step(synth_ramp_t* r, float k, float target)
     return r->current;
 }
 
-void synth_matrix_begin(synth_matrix_block_t* b)
+// Plain vector stores: as a memset the 416 cleared bytes cost a `rep stos`,
+// whose start-up alone outlasts the stores.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void synth_matrix_begin(synth_matrix_block_t* b)
 {
     for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
     {
@@ -186,7 +188,8 @@ void synth_matrix_begin(synth_matrix_block_t* b)
         b->slots.extra[i] = 0;
         b->slots.module[i] = SYNTH_MOD_SLOT_NO_MODULE;
     }
-    std::memset(b->cc_flags, 0, sizeof b->cc_flags);
+    for (int x = 0; x < 4; ++x)
+        b->cc_flags[x] = 0;
     b->used = 0;
 }
 

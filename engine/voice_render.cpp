@@ -264,17 +264,19 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
             ++v->fade_counter;
     }
     alignas(32) float send_gain[3][N], bus_gain[2][N], wet_gain[2][N], out_gain[N], fade_gain[N];
+    // Filled member by member: an aggregate initialiser would clear the
+    // whole array first.
+    synth_block::smoother_t late[9];
+    enum { kLateSend = 0, kLateBus = 3, kLateOut = 5, kLateFade = 6, kLateWet = 7 };
     {
         float* rs = v->reverb_send_smoothers;
-        // Filled member by member: an aggregate initialiser would clear the
-        // whole array first.
-        synth_block::smoother_t late[9];
         auto set = [&late](int k, float* state, float target, float c, float* out) {
             late[k].state = state;
             late[k].target = target;
             late[k].c = c;
             late[k].out = out;
             late[k].silent = false;
+            late[k].still = false;
         };
         set(0, &rs[0], send_main * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[0]);
         set(1, &rs[1], send_aux * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[1]);
@@ -291,8 +293,8 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
 
     // 4. Oscillators into the main and aux buses.
     alignas(32) float bus[2][N];
-    for (int i = 0; i < N; ++i)
-        bus[0][i] = bus[1][i] = 0.0f;
+    synth_block::clear(bus[0]);
+    synth_block::clear(bus[1]);
     float* main = bus[0];
     float* aux = bus[1];
     alignas(32) float monitor[N];
@@ -362,6 +364,7 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         e.c = SYNTH_SMOOTH_FAST;
         e.out = early_gain[early_count];
         e.silent = false;
+        e.still = false;
         return early_count++;
     };
     int osc_job[SYNTH_OSC_SLOTS][3];
@@ -401,7 +404,7 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         synth_random_skip(N);
     auto mix_job = [&](float* dst, const float* src, int job) {
         if (!early[job].silent) // adds nothing while the gain rests at 0
-            synth_block::mix(dst, src, early[job].out);
+            synth_block::mix(dst, src, early[job]);
     };
     for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
     {
@@ -485,8 +488,21 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     // 8. General reverb: sends taken before the bus levels.
     alignas(32) float wet[N];
     {
-        for (int i = 0; i < N; ++i)
-            wet[i] = (main[i] * send_gain[0][i] + aux[i] * send_gain[1][i]) * send_gain[2][i];
+        synth_block::smoother_t* sends = late + kLateSend;
+        if (sends[0].still && sends[1].still && sends[2].still)
+        {
+            const float g0 = sends[0].level, g1 = sends[1].level, g2 = sends[2].level;
+            for (int i = 0; i < N; ++i)
+                wet[i] = (main[i] * g0 + aux[i] * g1) * g2;
+        }
+        else
+        {
+            const float* g0 = synth_block::values(sends[0]);
+            const float* g1 = synth_block::values(sends[1]);
+            const float* g2 = synth_block::values(sends[2]);
+            for (int i = 0; i < N; ++i)
+                wet[i] = (main[i] * g0[i] + aux[i] * g1[i]) * g2[i];
+        }
         if (reverb_on && v->reverb_ring != nullptr)
         {
             v->reverb_state.ring = v->reverb_ring;
@@ -506,7 +522,7 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
 
     // 9. Bus levels.
     for (int b = 0; b < 2; ++b)
-        synth_block::scale(bus[b], bus_gain[b]);
+        synth_block::scale(bus[b], late[kLateBus + b]);
     if (meters.on())
     {
         meters.note(SYNTH_LEVEL_MAIN_OUT, main);
@@ -539,14 +555,26 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     // 11. Wet return: the mono reverb crossfades the whole output.
     if (reverb_on)
     {
-        const float* wl = wet_gain[0];
-        const float* wr = wet_gain[1];
         float* l = out_l;
         float* r = out_r;
-        for (int i = 0; i < N; ++i)
+        if (late[kLateWet].still && late[kLateWet + 1].still)
         {
-            l[i] += (wet[i] - l[i]) * wl[i];
-            r[i] += (wet[i] - r[i]) * wr[i];
+            const float wl = late[kLateWet].level, wr = late[kLateWet + 1].level;
+            for (int i = 0; i < N; ++i)
+            {
+                l[i] += (wet[i] - l[i]) * wl;
+                r[i] += (wet[i] - r[i]) * wr;
+            }
+        }
+        else
+        {
+            const float* wl = synth_block::values(late[kLateWet]);
+            const float* wr = synth_block::values(late[kLateWet + 1]);
+            for (int i = 0; i < N; ++i)
+            {
+                l[i] += (wet[i] - l[i]) * wl[i];
+                r[i] += (wet[i] - r[i]) * wr[i];
+            }
         }
     }
 
@@ -558,8 +586,8 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     }
 
     // 13. Output gain.
-    synth_block::scale(out_l, out_gain);
-    synth_block::scale(out_r, out_gain);
+    synth_block::scale(out_l, late[kLateOut]);
+    synth_block::scale(out_r, late[kLateOut]);
     if (meters.on())
     {
         meters.note_copy(SYNTH_LEVEL_OUT_LEFT, out_l);
@@ -569,8 +597,8 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
 
     // 14. Fade: muted while fading and for 16 blocks after, then up to the
     // output gain (stepped with the others above).
-    synth_block::scale(out_l, fade_gain);
-    synth_block::scale(out_r, fade_gain);
+    synth_block::scale(out_l, late[kLateFade]);
+    synth_block::scale(out_r, late[kLateFade]);
 
     // CC outputs, then the control layer for the next block.
     synth_matrix_cc_outs(v, &mb);
