@@ -178,8 +178,14 @@ float synth_ramp_step(synth_ramp_t* r, float k, float target)
 }
 
 // Plain vector stores: as a memset the 416 cleared bytes cost a `rep stos`,
-// whose start-up alone outlasts the stores.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void synth_matrix_begin(synth_matrix_block_t* b)
+// whose start-up alone outlasts the stores. (Only GCC turns the loop into a
+// memset call this way; clang knows no such attribute.)
+#if defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_NO_MEMSET_LOOPS __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define SYNTH_NO_MEMSET_LOOPS
+#endif
+SYNTH_NO_MEMSET_LOOPS void synth_matrix_begin(synth_matrix_block_t* b)
 {
     for (int i = 0; i < SYNTH_MOD_SLOT_COUNT; ++i)
     {
