@@ -1,5 +1,7 @@
 #include "engine/oversampling.h"
 
+#include "engine/block_ops.h"
+
 namespace {
 
 // First halves of the symmetric 48-tap filters (h[47 - k] = h[k]).
@@ -125,7 +127,67 @@ void synth_dsp_decimate_4x(synth_dsp_decimator_t* st, const float* input, float*
     decimate<4>(st, input, output, synth_dsp_decimate_4x_taps);
 }
 
-void synth_dsp_decimate_2x(synth_dsp_decimator_t* st, const float* input, float* output)
+// The same samples and the same state as decimate<2>, with the 48 output sums
+// run side by side as vector lanes instead of one after another: each sum
+// still adds h[k] times the k-th newest sample for k from 0 up.
+SYNTH_VECTOR_CLONES void synth_dsp_decimate_2x(synth_dsp_decimator_t* st, const float* __restrict input,
+                                               float* __restrict output)
 {
-    decimate<2>(st, input, output, synth_dsp_decimate_2x_taps);
+    typedef float v8f __attribute__((vector_size(32)));
+    constexpr int H = 48; // taps, and cells of the ring
+    constexpr int N = SYNTH_BLOCK_SIZE;
+    const uint32_t pos0 = st->position % 48u;
+    // s[i]: the 47 samples before the block (oldest first), then the 96 new
+    // ones. The ring keeps each sample at the cell below the one before it,
+    // and the copy of each cell 48 further on lets cells pos0 + 1.. be read
+    // without wrapping: older[m] is the (m + 1)-th newest, s[46 - m]. The
+    // newest sample of output n is s[48 + 2n]: split into even and odd cells
+    // (even[m] = s[2m], odd[m] = s[2m + 1]), each tap reads one run of
+    // consecutive values.
+    const float* older = st->history + pos0 + 1;
+    constexpr int S = (H - 1 + 2 * N + 1) / 2;
+    float even[S], odd[S];
+    for (int m = 0; m < H / 2; ++m)
+        even[m] = older[H - 2 - 2 * m];
+    for (int m = H / 2; m < S; ++m)
+        even[m] = input[2 * m - (H - 1)];
+    for (int m = 0; m < H / 2 - 1; ++m)
+        odd[m] = older[H - 3 - 2 * m];
+    for (int m = H / 2 - 1; m < S - 1; ++m)
+        odd[m] = input[2 * m - (H - 2)];
+    odd[S - 1] = 0.0f; // past the last sample, never read
+    constexpr int V = N / 8;
+    v8f acc[V];
+    for (int v = 0; v < V; ++v)
+        acc[v] = v8f{};
+    const float* h = synth_dsp_decimate_2x_taps;
+    for (int j = 0; j < H / 2; ++j)
+    {
+        // k = 2j reads s[48 - 2j + 2n], k = 2j + 1 reads s[47 - 2j + 2n].
+        const float he = h[2 * j], ho = h[2 * j + 1];
+        for (int v = 0; v < V; ++v)
+        {
+            v8f x;
+            __builtin_memcpy(&x, even + H / 2 - j + 8 * v, sizeof x);
+            acc[v] += he * x;
+        }
+        for (int v = 0; v < V; ++v)
+        {
+            v8f x;
+            __builtin_memcpy(&x, odd + H / 2 - 1 - j + 8 * v, sizeof x);
+            acc[v] += ho * x;
+        }
+    }
+    for (int v = 0; v < V; ++v)
+        __builtin_memcpy(output + 8 * v, &acc[v], sizeof acc[v]);
+    // The ring as 96 single writes leave it: the last 48 samples, each twice.
+    // Sample N + m sits at cell pos0 - m, wrapping below 0 to 47.
+    const int p = (int) pos0;
+    for (int m = 0; m <= p; ++m)
+        st->history[p - m] = input[N + m];
+    for (int m = p + 1; m < N; ++m)
+        st->history[p + H - m] = input[N + m];
+    for (int c = 0; c < H; ++c)
+        st->history[H + c] = st->history[c];
+    st->position = pos0; // 96 steps down come back to the same cell
 }

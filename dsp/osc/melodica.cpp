@@ -89,7 +89,7 @@ void synth_dsp_osc_melodica::render(synth_dsp_osc_context_t* context)
     {
         float high[2 * SYNTH_BLOCK_SIZE];
         run(high, 2 * SYNTH_BLOCK_SIZE, {0.99856144f, 0.99928045f, 0.99282795f}, amp, t, c, increment_target);
-        synth_osc_block::decimate_2x(&decimator, high, context->out);
+        synth_dsp_decimate_2x(&decimator, high, context->out);
     }
     else
         run(context->out, SYNTH_BLOCK_SIZE, {0.99712497f, 0.99856144f, 0.9857073f}, amp, t, c, increment_target);

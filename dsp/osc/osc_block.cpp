@@ -1,7 +1,6 @@
 #include "dsp/osc/osc_block.h"
 
 #include "base/tables.h"
-#include "engine/oversampling.h"
 
 #include <atomic>
 #include <cstring>
@@ -162,60 +161,6 @@ const bool has_avx2 = detect_avx2();
 #endif
 std::atomic<bool> gathers_allowed{true};
 } // namespace
-
-SYNTH_VECTOR_CLONES void decimate_2x(synth_dsp_decimator_t* st, const float* __restrict input,
-                                     float* __restrict output)
-{
-    constexpr int H = 48; // taps, and cells of the ring
-    const uint32_t pos0 = st->position % 48u;
-    // s[i]: the 47 samples before the block (oldest first), then the 96 new
-    // ones. The ring keeps each sample at the cell below the one before it,
-    // and the copy of each cell 48 further on lets cells pos0 + 1.. be read
-    // without wrapping: older[m] is the (m + 1)-th newest, s[46 - m].
-    const float* older = st->history + pos0 + 1;
-    // Output n sums h[k] times the k-th newest sample, k from 0 up, as the
-    // per-output loop does; here each k is one step of 48 running sums. The
-    // newest sample of output n is s[48 + 2n]: split into even and odd
-    // cells (even[m] = s[2m], odd[m] = s[2m + 1]), each step reads one run
-    // of consecutive values.
-    constexpr int S = (H - 1 + 2 * N + 1) / 2;
-    float even[S], odd[S];
-    for (int m = 0; m < H / 2; ++m)
-        even[m] = older[H - 2 - 2 * m];
-    for (int m = H / 2; m < S; ++m)
-        even[m] = input[2 * m - (H - 1)];
-    for (int m = 0; m < H / 2 - 1; ++m)
-        odd[m] = older[H - 3 - 2 * m];
-    for (int m = H / 2 - 1; m < S - 1; ++m)
-        odd[m] = input[2 * m - (H - 2)];
-    odd[S - 1] = 0.0f; // past the last sample, never read
-    constexpr int V = N / 8;
-    v8f acc[V];
-    for (int v = 0; v < V; ++v)
-        acc[v] = splat8(0.0f);
-    const float* h = synth_dsp_decimate_2x_taps;
-    for (int j = 0; j < H / 2; ++j)
-    {
-        // k = 2j reads s[48 - 2j + 2n], k = 2j + 1 reads s[47 - 2j + 2n].
-        const v8f he = splat8(h[2 * j]), ho = splat8(h[2 * j + 1]);
-        for (int v = 0; v < V; ++v)
-            acc[v] += he * load8(even + H / 2 - j + 8 * v);
-        for (int v = 0; v < V; ++v)
-            acc[v] += ho * load8(odd + H / 2 - 1 - j + 8 * v);
-    }
-    for (int v = 0; v < V; ++v)
-        store8(output + 8 * v, acc[v]);
-    // The ring as 96 single writes leave it: the last 48 samples, each twice.
-    // Sample N + m sits at cell pos0 - m, wrapping below 0 to 47.
-    const int p = (int) pos0;
-    for (int m = 0; m <= p; ++m)
-        st->history[p - m] = input[N + m];
-    for (int m = p + 1; m < N; ++m)
-        st->history[p + H - m] = input[N + m];
-    for (int c = 0; c < H; ++c)
-        st->history[H + c] = st->history[c];
-    st->position = pos0; // 96 steps down come back to the same cell
-}
 
 void allow_gathers(bool allowed)
 {

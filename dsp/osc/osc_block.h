@@ -5,7 +5,6 @@
 // that serial recursions run side by side and the rest vectorises.
 #include "engine/block_ops.h"
 #include "engine/dsp_contract.h"
-#include "engine/oversampling.h"
 
 namespace synth_osc_block
 {
@@ -77,10 +76,6 @@ inline bool smooth(float* state, float target, float c, float* __restrict out, i
     *state = y;
     return false;
 }
-
-// The 2x decimator of engine/oversampling.h over one block, with the same
-// samples and the same state afterwards; the 48 output sums run side by side.
-void decimate_2x(synth_dsp_decimator_t* st, const float* __restrict input, float* __restrict output);
 
 // Test seam: false makes the table reads take the plain loops that a machine
 // without AVX2 runs (the same samples); true (the default) lets them gather.

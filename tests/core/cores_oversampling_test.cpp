@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -183,5 +184,47 @@ TEST(Oversampling, DecimatorMatchesDirectConvolution)
             if (newest - k >= 0)
                 y += synth_dsp_decimate_4x_taps[k] * high[newest - k];
         ASSERT_NEAR(out[n], y, 1e-5) << n;
+    }
+}
+
+TEST(Oversampling, TwoTimesDecimatorMatchesThePerSampleFilterBitForBit)
+{
+    // The block decimator runs its 48 sums side by side; each must still add
+    // h[k] times the k-th newest sample for k from 0 up, and leave the ring
+    // as 96 single writes do, from any write cell.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.5f, 1.5f);
+    for (uint32_t start : { 0u, 1u, 23u, 46u, 47u, 95u })
+    {
+        synth_dsp_decimator_t fast{};
+        fast.position = start;
+        for (float& x : fast.history)
+            x = u(rng);
+        for (int c = 0; c < 48; ++c)
+            fast.history[48 + c] = fast.history[c];
+        synth_dsp_decimator_t slow = fast;
+        uint32_t pos = slow.position % 48u;
+        for (int block = 0; block < 50; ++block)
+        {
+            float in[96], out[48], expected[48];
+            for (float& x : in)
+                x = u(rng);
+            synth_dsp_decimate_2x(&fast, in, out);
+            for (int n = 0; n < 48; ++n)
+            {
+                for (int r = 0; r < 2; ++r)
+                {
+                    slow.history[pos] = slow.history[pos + 48] = in[2 * n + r];
+                    pos = pos == 0 ? 47 : pos - 1;
+                }
+                float acc = 0.0f;
+                for (int k = 0; k < 48; ++k)
+                    acc += synth_dsp_decimate_2x_taps[k] * slow.history[pos + 1 + k];
+                expected[n] = acc;
+            }
+            ASSERT_EQ(0, std::memcmp(out, expected, sizeof out)) << "start " << start << " block " << block;
+            ASSERT_EQ(0, std::memcmp(fast.history, slow.history, sizeof fast.history));
+            ASSERT_EQ(fast.position, pos);
+        }
     }
 }
