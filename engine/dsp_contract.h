@@ -216,6 +216,20 @@ public:
     // True when the class applies level, gate and retrigger itself; the voice
     // then mixes its output at gain 1.0.
     virtual bool handles_amplitude() { return false; }
+
+    // Oscillators whose sample loop is one long serial recursion can run
+    // that loop for several voices' instances of their class at once, in the
+    // lanes of one vector, where one instance alone waits on its own latency.
+    // Such a class returns its group function; begin_block(c) then does all
+    // that render(c) does before the loop, in the same order (random draws
+    // included), and keeps what the loop needs; the group function runs the
+    // loops of `count` instances of the class on which begin_block was just
+    // called, each writing contexts[i]->out (contexts[i] is the context its
+    // begin_block was given, still valid). render(c) gives the same samples
+    // as begin_block(c) followed by the group function with count 1.
+    using group_fn_t = void (*)(synth_dsp_osc* const* oscs, synth_dsp_osc_context_t* const* contexts, int count);
+    virtual group_fn_t group_render() const { return nullptr; }
+    virtual void begin_block(synth_dsp_osc_context_t* context) { (void) context; }
 };
 
 class synth_dsp_fx
