@@ -206,6 +206,20 @@ SYNTH_VECTOR_CLONES void loop_returns(const float* __restrict y, const float* __
     }
 }
 
+// The per-sample values that come from the three draws alone: head delay
+// targets and the two rotation phase targets, the same operations as in the
+// loop that smooths them, in one pass the compiler vectorises.
+SYNTH_VECTOR_CLONES void draw_targets(const uint32_t* __restrict draws, float ob, float c2, float w2,
+                                      float* __restrict head, float* __restrict p1, float* __restrict p2)
+{
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        head[n] = clamp_delay(((float) draws[3 * n] * 2.3283064e-10f + ob) * 48.0f);
+        p1[n] = (float) draws[3 * n + 1] * 3.4924597e-10f;
+        p2[n] = c2 + w2 * ((float) draws[3 * n + 2] * 4.65661287e-10f - 1.0f);
+    }
+}
+
 float loop_coefficient(float f)
 {
     if (!(f >= MIN_CUTOFF))
@@ -288,6 +302,8 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // Three draws per sample, in the order the samples take them.
     uint32_t draws[3 * N];
     synth_random_fill(draws, 3 * N);
+    alignas(32) float head_target_[N], p1_[N], p2_[N];
+    draw_targets(draws, ob, c2, w2, head_target_, p1_, p2_);
 
     // Input high-pass: one low-pass subtracted, then three one-pole stages,
     // and what follows the input (the low follower, the activity); the
@@ -325,15 +341,15 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             else
                 act = std::fmin(act * g, 1.0f);
             const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
-            const float head_target = clamp_delay(((float) draws[3 * n] * 2.3283064e-10f + ob) * 48.0f);
+            const float head_target = head_target_[n];
             hd = (hd - head_target) * HEAD_POLE + head_target;
             sd = (sd - strike_target) * STRIKE_POLE + strike_target;
             head_[n] = hd;
             strike_[n] = sd;
-            const float p1 = (float) draws[3 * n + 1] * 3.4924597e-10f;
+            const float p1 = p1_[n];
             f1 = (f1 - p1) * PHI1_POLE + p1;
             phi1_[n] = f1;
-            const float p2 = c2 + w2 * ((float) draws[3 * n + 2] * 4.65661287e-10f - 1.0f);
+            const float p2 = p2_[n];
             f2 = (f2 - p2) * PHI2_POLE + p2;
             phi2_[n] = f2;
             const float lp_target = act * a_lp;
