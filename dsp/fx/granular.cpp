@@ -126,6 +126,39 @@ float min1(float x)
 {
     return x < 1.0f ? x : 1.0f;
 }
+
+// Envelope value of a grain at envelope phase ph: rising to the peak, then
+// falling.
+float grain_envelope(float ph, float steepness, float peak)
+{
+    return ph <= peak ? min1(ph * steepness / peak) : min1((2.0f - ph) * steepness / (2.0f - peak));
+}
+
+// `count` samples of one grain added into wet, from its envelope phases and
+// read phases p0 + k increment (16.16, p0 the fraction of the first one) at
+// cells base + (p >> 16), which the caller has checked lie within 0 .. two
+// buffer lengths. Both envelope branches and the wrap are computed for
+// every sample and then selected, so that the compiler vectorises the loop;
+// the values are those of the sample-by-sample form.
+SYNTH_VECTOR_CLONES void grain_samples(const float* __restrict buffer, const float* __restrict envelope_phases,
+                                       int count, float steepness, float peak, int32_t base, int32_t p0,
+                                       int32_t increment, float* __restrict wet)
+{
+    constexpr int32_t B = synth_dsp_fx_granular_processor::BUFFER;
+    const float fall = 2.0f - peak;
+    for (int k = 0; k < count; ++k)
+    {
+        const float ph = envelope_phases[k];
+        const float up = min1(ph * steepness / peak), down = min1((2.0f - ph) * steepness / fall);
+        const float e = ph <= peak ? up : down;
+        const int32_t p = p0 + k * increment;
+        const int32_t i = base + (p >> 16);
+        const int32_t j = i < B ? i : i - B;
+        const float frac = (float) (p & 0xFFFF) * (1.0f / 65536.0f);
+        const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
+        wet[k] += e * e * s;
+    }
+}
 } // namespace
 
 float synth_dsp_grain_size(float z)
@@ -300,35 +333,49 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         if (!g.active)
             continue;
         ++active;
-        int n = g.delay;
+        const int n0 = g.delay;
         g.delay = 0;
-        // In locals: the writes to wet could otherwise alias the grain for
-        // the compiler, which would keep its phases in memory.
-        const float steepness = g.steepness, peak = g.peak, envelope_increment = g.envelope_increment;
-        const int32_t start = g.start, increment = g.increment;
+        // The envelope's phases first (their sum is a recursion), up to the
+        // sample at which the grain ends, which it does not play.
+        float envelope_phases[SYNTH_BLOCK_SIZE];
         float envelope_phase = g.envelope_phase;
-        int64_t phase = g.phase;
-        for (; n < SYNTH_BLOCK_SIZE; ++n)
+        int count = 0;
+        while (n0 + count < SYNTH_BLOCK_SIZE)
         {
             const float ph = envelope_phase;
-            const float e = ph <= peak ? min1(ph * steepness / peak)
-                                       : min1((2.0f - ph) * steepness / (2.0f - peak));
-            envelope_phase = ph + envelope_increment;
+            envelope_phase = ph + g.envelope_increment;
             if (envelope_phase >= 2.0f)
             {
                 g.active = 0;
                 break;
             }
-            // The read phase never leaves the segment, but it is wrapped
-            // into the buffer whatever it holds.
-            const int32_t j = wrap_index((phase >> 16) + start, BUFFER);
-            const float frac = (float) (phase & 0xFFFF) * (1.0f / 65536.0f);
-            const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
-            wet[n] += e * e * s;
-            phase += increment;
+            envelope_phases[count++] = ph;
         }
+        // The read phase never leaves the segment, but it is wrapped into
+        // the buffer whatever it holds: a grain whose reads of this block
+        // lie within two buffer lengths of 0 (all, in practice) takes the
+        // vectorised loop.
+        const int64_t phase = g.phase;
+        const int32_t increment = g.increment;
+        const int64_t first = (phase >> 16) + g.start;
+        const int64_t last = ((phase + (int64_t) increment * (count > 0 ? count - 1 : 0)) >> 16) + g.start;
+        constexpr int64_t STEP_LIMIT = (int64_t) 1 << 24;
+        if (increment > -STEP_LIMIT && increment < STEP_LIMIT && std::min(first, last) >= 0 &&
+            std::max(first, last) < 2 * (int64_t) BUFFER)
+            grain_samples(buffer, envelope_phases, count, g.steepness, g.peak, (int32_t) first,
+                          (int32_t) (phase & 0xFFFF), increment, wet + n0);
+        else
+            for (int k = 0; k < count; ++k)
+            {
+                const int64_t p = phase + (int64_t) increment * k;
+                const float e = grain_envelope(envelope_phases[k], g.steepness, g.peak);
+                const int32_t j = wrap_index((p >> 16) + g.start, BUFFER);
+                const float frac = (float) (p & 0xFFFF) * (1.0f / 65536.0f);
+                const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
+                wet[n0 + k] += e * e * s;
+            }
         g.envelope_phase = envelope_phase;
-        g.phase = phase;
+        g.phase = phase + (int64_t) increment * count;
     }
 
     // 9. Smoothed count of active grains (fast up, slow down).
