@@ -4,6 +4,7 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
+#include "dsp/fx/lerp_reads.h"
 #include "engine/block_ops.h"
 
 #include <algorithm>
@@ -110,24 +111,11 @@ void rotation(float phi, float* c, float* s)
 
 // sine_at(phi[n] + offset) for phases below 2^22 in size, where truncation
 // is the integer conversion; x stays within 0..128, so the index clamp is a
-// minimum.
-// Entries j and j + 1 of the sine table side by side, so that one 64-bit
-// read fetches both.
-struct sine_pairs_t
+// minimum. The cells and fractions come first, in a loop the compiler
+// vectorises, then the table reads.
+SYNTH_VECTOR_CLONES void sine_cells(const float* __restrict phi, float offset, int32_t* __restrict cells,
+                                    float* __restrict fractions)
 {
-    uint64_t v[128];
-    sine_pairs_t()
-    {
-        for (int j = 0; j < 128; ++j)
-            v[j] = (uint64_t) std::bit_cast<uint32_t>(synth_dsp_sine128_table[j]) |
-                   (uint64_t) std::bit_cast<uint32_t>(synth_dsp_sine128_table[j + 1]) << 32;
-    }
-};
-const sine_pairs_t sine_pairs;
-
-inline void sine_block(const float* __restrict phi, float offset, float* __restrict out)
-{
-    const uint64_t* t = sine_pairs.v;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         const float y = phi[n] + offset;
@@ -136,10 +124,17 @@ inline void sine_block(const float* __restrict phi, float offset, float* __restr
         const float x = fr * 128.0f;
         int32_t j = (int32_t) x;
         j = j < 127 ? j : 127;
-        const uint64_t pair = t[j];
-        const float a = std::bit_cast<float>((uint32_t) pair), b = std::bit_cast<float>((uint32_t) (pair >> 32));
-        out[n] = a + (b - a) * (x - (float) j);
+        cells[n] = j;
+        fractions[n] = x - (float) j;
     }
+}
+
+void sine_block(const float* phi, float offset, float* out)
+{
+    alignas(32) int32_t cells[SYNTH_BLOCK_SIZE];
+    alignas(32) float fractions[SYNTH_BLOCK_SIZE];
+    sine_cells(phi, offset, cells, fractions);
+    synth_dsp_lerp_reads(synth_dsp_sine128_table, cells, fractions, out, SYNTH_BLOCK_SIZE);
 }
 
 // rotation() of a block of phases: the smoothed random phases stay within
