@@ -5,6 +5,7 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
+#include "dsp/fx/lerp_reads.h"
 #include "engine/block_ops.h"
 
 #include <algorithm>
@@ -134,15 +135,15 @@ float grain_envelope(float ph, float steepness, float peak)
     return ph <= peak ? min1(ph * steepness / peak) : min1((2.0f - ph) * steepness / (2.0f - peak));
 }
 
-// `count` samples of one grain added into wet, from its envelope phases and
-// read phases p0 + k increment (16.16, p0 the fraction of the first one) at
-// cells base + (p >> 16), which the caller has checked lie within 0 .. two
-// buffer lengths. Both envelope branches and the wrap are computed for
-// every sample and then selected, so that the compiler vectorises the loop;
-// the values are those of the sample-by-sample form.
-SYNTH_VECTOR_CLONES void grain_samples(const float* __restrict buffer, const float* __restrict envelope_phases,
-                                       int count, float steepness, float peak, int32_t base, int32_t p0,
-                                       int32_t increment, float* __restrict wet)
+// Envelope values, read cells and fractions of `count` samples of one grain,
+// from its envelope phases and read phases p0 + k increment (16.16, p0 the
+// fraction of the first one) at cells base + (p >> 16), which the caller has
+// checked lie within 0 .. two buffer lengths. Both envelope branches and the
+// wrap are computed for every sample and then selected, so that the compiler
+// vectorises the loop; the values are those of the sample-by-sample form.
+SYNTH_VECTOR_CLONES void grain_reads(const float* __restrict envelope_phases, int count, float steepness, float peak,
+                                     int32_t base, int32_t p0, int32_t increment, float* __restrict envelope,
+                                     int32_t* __restrict cells, float* __restrict fractions)
 {
     constexpr int32_t B = synth_dsp_fx_granular_processor::BUFFER;
     const float fall = 2.0f - peak;
@@ -150,14 +151,20 @@ SYNTH_VECTOR_CLONES void grain_samples(const float* __restrict buffer, const flo
     {
         const float ph = envelope_phases[k];
         const float up = min1(ph * steepness / peak), down = min1((2.0f - ph) * steepness / fall);
-        const float e = ph <= peak ? up : down;
+        envelope[k] = ph <= peak ? up : down;
         const int32_t p = p0 + k * increment;
         const int32_t i = base + (p >> 16);
-        const int32_t j = i < B ? i : i - B;
-        const float frac = (float) (p & 0xFFFF) * (1.0f / 65536.0f);
-        const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
-        wet[k] += e * e * s;
+        cells[k] = i < B ? i : i - B;
+        fractions[k] = (float) (p & 0xFFFF) * (1.0f / 65536.0f);
     }
+}
+
+// wet[k] += e[k]^2 s[k].
+SYNTH_VECTOR_CLONES void add_grain(const float* __restrict e, const float* __restrict s, float* __restrict wet,
+                                   int count)
+{
+    for (int k = 0; k < count; ++k)
+        wet[k] += e[k] * e[k] * s[k];
 }
 } // namespace
 
@@ -362,8 +369,14 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         constexpr int64_t STEP_LIMIT = (int64_t) 1 << 24;
         if (increment > -STEP_LIMIT && increment < STEP_LIMIT && std::min(first, last) >= 0 &&
             std::max(first, last) < 2 * (int64_t) BUFFER)
-            grain_samples(buffer, envelope_phases, count, g.steepness, g.peak, (int32_t) first,
-                          (int32_t) (phase & 0xFFFF), increment, wet + n0);
+        {
+            alignas(32) float e[SYNTH_BLOCK_SIZE], fractions[SYNTH_BLOCK_SIZE], s[SYNTH_BLOCK_SIZE];
+            alignas(32) int32_t cells[SYNTH_BLOCK_SIZE];
+            grain_reads(envelope_phases, count, g.steepness, g.peak, (int32_t) first, (int32_t) (phase & 0xFFFF),
+                        increment, e, cells, fractions);
+            synth_dsp_lerp_reads(buffer, cells, fractions, s, count);
+            add_grain(e, s, wet + n0, count);
+        }
         else
             for (int k = 0; k < count; ++k)
             {
