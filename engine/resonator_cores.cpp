@@ -435,6 +435,10 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     const bool settled = same_bits((length - L0) * 0.9305503f + L0, length) &&
                          same_bits((pickup - p) * 0.9305503f + p, pickup) &&
                          same_bits((scale - S) * 0.9305503f + S, scale);
+    // Without jitter depth (aj = 0) the bounded jitter leaves the delay as it
+    // is ((1 + 0 jitter) R is R): its recursion then runs in the string's
+    // loop below, off that loop's chain, only to carry its state on.
+    const bool jitter_later = aj == 0.0f;
     for (int j = 0; j < steps; ++j)
     {
         if (!settled)
@@ -444,8 +448,12 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
             scale = (scale - S) * 0.9305503f + S;
         }
         const float R = scale * length - 1.0f;
-        jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
-        const float Rj = (1.0f + aj * jitter) * R;
+        float Rj = R;
+        if (!jitter_later)
+        {
+            jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
+            Rj = (1.0f + aj * jitter) * R;
+        }
         const float M = ak * Rj;
         const float Nn = Rj - ag * M;
         dispersed[j] = M >= 4.0f && Nn >= 4.0f;
@@ -483,6 +491,8 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
         ring[w] = lp;
         w = (w - 1) & kRingMask;
         newest_at[j] = lp - ring_linear(ring, w, pickup_d[j]);
+        if (jitter_later)
+            jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
     }
 
     // Output: between the last two string values, by the phase.
