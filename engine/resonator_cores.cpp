@@ -439,8 +439,17 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     // is ((1 + 0 jitter) R is R): its recursion then runs in the string's
     // loop below, off that loop's chain, only to carry its state on.
     const bool jitter_later = aj == 0.0f;
-    for (int j = 0; j < steps; ++j)
+    // Then with settled smoothers every step has the same delays.
+    for (int j = 0, same = settled && jitter_later ? 1 : steps; j < steps; ++j)
     {
+        if (j >= same)
+        {
+            dispersed[j] = dispersed[0];
+            read_d[j] = read_d[0];
+            line_tap[j] = line_tap[0];
+            pickup_d[j] = pickup_d[0];
+            continue;
+        }
         if (!settled)
         {
             length = (length - L0) * 0.9305503f + L0;
