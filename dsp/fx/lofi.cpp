@@ -45,12 +45,14 @@ inline float crush(float y, int t, int u, float q)
 }
 
 // crush() over a block, for resolutions of 2 to 16 bits (the 1-bit sign
-// takes crush itself), written so that the compiler vectorises it: the
-// conversion of v to 32 bits goes through a signed one of v - 2^31 (exact:
-// v is 0 or at least 128 and a multiple of its float step), truncation
-// turned into the floor the unsigned conversion of a non-negative v is, and
-// the decoding likewise back through a signed code. An out-of-range v gives
-// 1, as in crush.
+// takes crush itself), in float arithmetic the compiler vectorises. The top
+// t bits of the code c = floor(v) are k = floor(x 2^(t-1)) + 2^(t-1), and
+// the decoded k 2^(1-t) - 1 is exact in float, so every step below is exact
+// and gives crush's value: the scaling by a power of two, the floor (taken
+// through a truncation, which is exact for |x 2^(t-1)| <= 2^15), the sums of
+// whole numbers up to 2^16. One difference needs care: crush rounds v to
+// double first, which carries x in -2^-54 .. 0 up to v = 2^31 (the code of
+// 0). An out-of-range x gives 1, as in crush.
 SYNTH_VECTOR_CLONES void crush_block(float* __restrict x, int t, int u, float q)
 {
     // Inputs are held to -1..1 by the holds; a NaN or a resolution the masks
@@ -64,24 +66,25 @@ SYNTH_VECTOR_CLONES void crush_block(float* __restrict x, int t, int u, float q)
             x[n] = crush(x[n], t, u, q);
         return;
     }
-    const uint32_t mt = ~(0xffffffffu >> t), mu = ~(0xffffffffu >> u);
+    // 2^(t-1) and 2^(1-t), likewise for u: exact powers of two.
+    const float st = (float) (1 << (t - 1)), rt = 1.0f / st;
+    const float su = (float) (1 << (u - 1)), ru = 1.0f / su;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        // v reaches 2^32 only at +1, which decodes as +1 (top); that sample
-        // is coded from 0 instead, and replaced at the end.
+        // +1 decodes as +1 at every resolution (v reaches 2^32 there). The
+        // selects are bit masks, which keep the loop free of branches.
         const uint32_t xb = __builtin_bit_cast(uint32_t, x[n]);
         const uint32_t top = 0u - (uint32_t) (xb == 0x3f800000u);
-        const double v = (double) __builtin_bit_cast(float, xb & ~top) * 2147483648.0 + 2147483648.0;
-        const double d = v - 2147483648.0;
-        int32_t s = (int32_t) d;
-        s -= (int32_t) ((double) s > d);
-        const uint32_t c = (uint32_t) s ^ 0x80000000u;
-        const int32_t ct = (int32_t) ((c & mt) ^ 0x80000000u), cu = (int32_t) ((c & mu) ^ 0x80000000u);
-        const float a = (float) (((double) ct + 2147483648.0) * (1.0 / 2147483648.0) - 1.0);
-        const float b = (float) (((double) cu + 2147483648.0) * (1.0 / 2147483648.0) - 1.0);
+        const uint32_t tiny = 0u - ((uint32_t) (x[n] < 0.0f) & (uint32_t) (x[n] >= -0x1p-54f));
+        const float y = __builtin_bit_cast(float, xb & ~tiny);
+        const float yt = y * st, yu = y * su;
+        int32_t kt = (int32_t) yt, ku = (int32_t) yu;
+        kt -= (int32_t) ((float) kt > yt);
+        ku -= (int32_t) ((float) ku > yu);
+        const float a = ((float) kt + st) * rt - 1.0f;
+        const float b = ((float) ku + su) * ru - 1.0f;
         const float r = clamp_unit(a + (b - a) * q);
-        const uint32_t bits = (__builtin_bit_cast(uint32_t, r) & ~top) | (0x3f800000u & top);
-        x[n] = __builtin_bit_cast(float, bits);
+        x[n] = __builtin_bit_cast(float, (__builtin_bit_cast(uint32_t, r) & ~top) | (0x3f800000u & top));
     }
 }
 

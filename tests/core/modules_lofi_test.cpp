@@ -96,6 +96,52 @@ TEST(Bitcrusher, BlockQuantiserMatchesSamples)
     }
 }
 
+// The block quantiser's float arithmetic against the per-sample one around
+// every place where the two could part: a few floats either side of each
+// code step of every resolution, tiny values of both signs (the per-sample
+// form rounds the smallest negative ones up to the code of 0) and the
+// exact neighbours of that rounding edge.
+TEST(Bitcrusher, BlockQuantiserMatchesSamplesAtStepEdges)
+{
+    std::vector<float> edges;
+    for (int t = 2; t <= 16; ++t)
+        for (int k = 0; k <= (1 << t); k += t <= 10 ? 1 : 37)
+        {
+            const float step = (float) k * std::ldexp(1.0f, 1 - t) - 1.0f;
+            float below = step, above = step;
+            for (int i = 0; i < 3; ++i)
+            {
+                below = std::nextafter(below, -2.0f);
+                above = std::nextafter(above, 2.0f);
+                edges.insert(edges.end(), {below, above});
+            }
+            edges.push_back(step);
+        }
+    for (int e = 20; e <= 149; ++e)
+        edges.insert(edges.end(), {std::ldexp(1.0f, -e), -std::ldexp(1.0f, -e), -1.5f * std::ldexp(1.0f, -e)});
+    const float edge = -0x1p-54f;
+    edges.insert(edges.end(), {edge, std::nextafter(edge, -1.0f), std::nextafter(edge, 0.0f), 0.0f, -0.0f});
+    for (float& x : edges)
+        x = std::fmin(std::fmax(x, -1.0f), 1.0f);
+    while (edges.size() % 48 != 0)
+        edges.push_back(0.5f);
+    for (int t = 2; t <= 16; ++t)
+        for (int u : {t, t < 16 ? t + 1 : 16})
+            for (float q : {0.0f, 0.61f})
+                for (size_t start = 0; start < edges.size(); start += 48)
+                {
+                    float x[48];
+                    std::memcpy(x, edges.data() + start, sizeof x);
+                    synth_dsp_bitcrush_block(x, t, u, q);
+                    for (int n = 0; n < 48; ++n)
+                    {
+                        const float want = synth_dsp_bitcrush(edges[start + n], t, u, q);
+                        ASSERT_EQ(std::memcmp(&x[n], &want, sizeof want), 0)
+                            << "y " << edges[start + n] << " t " << t << " u " << u << " q " << q;
+                    }
+                }
+}
+
 TEST(Bitcrusher, FullScaleInputGivesFullScaleOutput)
 {
     for (uint8_t depth : {0, 64, 127})
