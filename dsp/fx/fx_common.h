@@ -18,12 +18,13 @@ constexpr float SYNTH_FX_GUARD_LIMIT = 64.0f;
 // What a feedback line may hold: loops at or near unity gain stay bounded.
 constexpr float SYNTH_FX_LINE_LIMIT = 8.0f;
 
-// x held to +-limit; NaN reads 0.
+// x held to +-limit; NaN reads 0. Written as selects, which need no branch,
+// so that the loops over blocks vectorise.
 inline float synth_dsp_fx_limit(float x, float limit)
 {
-    if (!(x > -limit)) // also NaN
-        return x != x ? 0.0f : -limit;
-    return x < limit ? x : limit;
+    const float high = x < limit ? x : limit;
+    const float low = x != x ? 0.0f : -limit; // also NaN
+    return x > -limit ? high : low;
 }
 
 inline float synth_dsp_fx_guard(float x)
