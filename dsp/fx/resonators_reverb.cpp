@@ -3,7 +3,9 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
+#include "engine/block_ops.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -15,10 +17,12 @@ constexpr int SEND_BYTE = 2, DRY_WET_BYTE = 3;
 // Output limiter of the resonators: a level follower (fast up, slow down)
 // scales the sum to 0.8 of full scale once the level passes 1, then the
 // rational saturator, without the hard limit at +-3.
-void limit(float* level, float* x)
+SYNTH_VECTOR_CLONES void limit(float* level, float* __restrict x)
 {
     // The follower's recursion first, then gain and saturator in a loop the
-    // compiler vectorises (0.8 / 1 is 0.8, so the division needs no branch).
+    // compiler vectorises. The level's floor of 1 is a bit select: as a
+    // plain select the compiler would turn 0.8 / 1 into a constant and put
+    // the division under a branch, which it does not vectorise.
     float levels[SYNTH_BLOCK_SIZE];
     float l = *level;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
@@ -29,7 +33,10 @@ void limit(float* level, float* x)
     *level = l;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        const float y = x[n] * (0.8f / (levels[n] > 1.0f ? levels[n] : 1.0f));
+        const uint32_t above = levels[n] > 1.0f ? ~0u : 0u;
+        const float floor1 = std::bit_cast<float>((std::bit_cast<uint32_t>(levels[n]) & above) |
+                                                  (std::bit_cast<uint32_t>(1.0f) & ~above));
+        const float y = x[n] * (0.8f / floor1);
         const float y2 = y * y;
         x[n] = y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
     }
