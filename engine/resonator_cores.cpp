@@ -317,8 +317,10 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
 
     // 2-3. Burst through the exciter, plus the input.
     const uint64_t m = st->burst_samples_left < 48 ? st->burst_samples_left : 48;
-    for (uint64_t i = 0; i < 48; ++i)
-        work[i] = i < m ? synth_random_bipolar() * st->burst_level : 0.0f;
+    for (uint64_t i = 0; i < m; ++i)
+        work[i] = synth_random_bipolar() * st->burst_level;
+    for (uint64_t i = m; i < 48; ++i)
+        work[i] = 0.0f;
     st->burst_samples_left -= m;
     if (m == 0 && st->exciter_s1 == 0.0f && st->exciter_s2 == 0.0f)
     {

@@ -215,11 +215,27 @@ SYNTH_VECTOR_CLONES void draw_targets(const uint32_t* __restrict draws, float ob
     }
 }
 
+// Bits of a where mask is set, of b elsewhere.
+float select_bits(uint32_t mask, float a, float b)
+{
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+// As bit selects, so that the loop over a block of cutoffs vectorises.
 float loop_coefficient(float f)
 {
-    if (!(f >= MIN_CUTOFF))
-        f = MIN_CUTOFF;
-    return f < MAX_LINEAR_CUTOFF ? 6.2831855f * f : 0.9293878f;
+    const float g = select_bits(f >= MIN_CUTOFF ? ~0u : 0u, f, MIN_CUTOFF);
+    return select_bits(g < MAX_LINEAR_CUTOFF ? ~0u : 0u, 6.2831855f * g, 0.9293878f);
+}
+
+// loop_coefficient() of a block of low-pass and high-pass cutoffs, in place.
+SYNTH_VECTOR_CLONES void loop_coefficients(float* __restrict lowpass, float* __restrict highpass)
+{
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        lowpass[n] = loop_coefficient(lowpass[n]);
+        highpass[n] = loop_coefficient(highpass[n]);
+    }
 }
 
 float clamp_cutoff(float hz)
@@ -377,11 +393,7 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     alignas(32) float c1_[N], s1_[N], c2_[N], s2_[N];
     rotations(phi1_, c1_, s1_);
     rotations(phi2_, c2_, s2_);
-    for (int n = 0; n < N; ++n)
-    {
-        lc_[n] = loop_coefficient(lc_[n]);
-        hc_[n] = loop_coefficient(hc_[n]);
-    }
+    loop_coefficients(lc_, hc_);
     // Read positions of the strike and head delays. Every line is written
     // once per sample, so all share one write index.
     const int64_t w0 = lines[0].write;
