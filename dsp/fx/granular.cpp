@@ -135,8 +135,30 @@ float grain_envelope(float ph, float steepness, float peak)
     return ph <= peak ? min1(ph * steepness / peak) : min1((2.0f - ph) * steepness / (2.0f - peak));
 }
 
+// Grains whose envelope phases are summed side by side, and the layout of
+// those sums: lane j of row k is the phase of the chunk's grain j at its
+// k-th sample of the block.
+constexpr int PHASE_LANES = 4;
+typedef float phase_lanes_t[SYNTH_BLOCK_SIZE + 1][PHASE_LANES];
+
+// Rows 1..48 of the lanes: row k - 1 plus the increments. Each lane is the
+// running sum a grain's own sample loop would form; side by side, the sums'
+// chains overlap.
+void envelope_lanes(const float* increments, phase_lanes_t& lanes)
+{
+    typedef float row_t __attribute__((vector_size(PHASE_LANES * sizeof(float))));
+    row_t row, step;
+    std::memcpy(&row, lanes[0], sizeof row);
+    std::memcpy(&step, increments, sizeof step);
+    for (int k = 1; k <= SYNTH_BLOCK_SIZE; ++k)
+    {
+        row = row + step;
+        std::memcpy(lanes[k], &row, sizeof row);
+    }
+}
+
 // Envelope values, read cells and fractions of `count` samples of one grain,
-// from its envelope phases and read phases p0 + k increment (16.16, p0 the
+// from its envelope phases (every PHASE_LANES-th float) and read phases p0 + k increment (16.16, p0 the
 // fraction of the first one) at cells base + (p >> 16), which the caller has
 // checked lie within 0 .. two buffer lengths. Both envelope branches and the
 // wrap are computed for every sample and then selected, so that the compiler
@@ -149,7 +171,7 @@ SYNTH_VECTOR_CLONES void grain_reads(const float* __restrict envelope_phases, in
     const float fall = 2.0f - peak;
     for (int k = 0; k < count; ++k)
     {
-        const float ph = envelope_phases[k];
+        const float ph = envelope_phases[PHASE_LANES * k];
         const float up = min1(ph * steepness / peak), down = min1((2.0f - ph) * steepness / fall);
         envelope[k] = ph <= peak ? up : down;
         const int32_t p = p0 + k * increment;
@@ -332,63 +354,81 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
         since_last_grain = 0.0f;
     }
 
-    // 8. Render the active grains.
+    // 8. Render the active grains, in chunks of PHASE_LANES whose envelope
+    // phases are summed side by side first.
     std::memset(wet, 0, sizeof(float) * SYNTH_BLOCK_SIZE);
+    int running[GRAINS];
     int active = 0;
-    for (synth_dsp_grain_t& g : grains)
+    for (int k = 0; k < GRAINS; ++k)
+        if (grains[k].active)
+            running[active++] = k;
+    for (int chunk = 0; chunk < active; chunk += PHASE_LANES)
     {
-        if (!g.active)
-            continue;
-        ++active;
-        const int n0 = g.delay;
-        g.delay = 0;
-        // The envelope's phases first (their sum is a recursion), up to the
-        // sample at which the grain ends, which it does not play.
-        float envelope_phases[SYNTH_BLOCK_SIZE];
-        float envelope_phase = g.envelope_phase;
-        int count = 0;
-        while (n0 + count < SYNTH_BLOCK_SIZE)
+        alignas(16) phase_lanes_t lanes;
         {
-            const float ph = envelope_phase;
-            envelope_phase = ph + g.envelope_increment;
-            if (envelope_phase >= 2.0f)
+            alignas(16) float increments[PHASE_LANES];
+            for (int j = 0; j < PHASE_LANES; ++j)
             {
+                const bool used = chunk + j < active;
+                lanes[0][j] = used ? grains[running[chunk + j]].envelope_phase : 0.0f;
+                increments[j] = used ? grains[running[chunk + j]].envelope_increment : 0.0f;
+            }
+            envelope_lanes(increments, lanes);
+        }
+        for (int lane = 0; lane < PHASE_LANES && chunk + lane < active; ++lane)
+        {
+            synth_dsp_grain_t& g = grains[running[chunk + lane]];
+            const int n0 = g.delay;
+            g.delay = 0;
+            // The grain ends at the first sample whose next phase reaches 2,
+            // and does not play it. The phases only rise (the increment is
+            // above 0), so a block whose last one stays below 2 has no end.
+            const int room = SYNTH_BLOCK_SIZE - n0;
+            int count = room;
+            if (!(lanes[room][lane] < 2.0f))
+                for (int k = 0; k < room; ++k)
+                    if (lanes[k + 1][lane] >= 2.0f)
+                    {
+                        count = k;
+                        break;
+                    }
+            const bool ends = count < room;
+            if (ends)
                 g.active = 0;
-                break;
-            }
-            envelope_phases[count++] = ph;
-        }
-        // The read phase never leaves the segment, but it is wrapped into
-        // the buffer whatever it holds: a grain whose reads of this block
-        // lie within two buffer lengths of 0 (all, in practice) takes the
-        // vectorised loop.
-        const int64_t phase = g.phase;
-        const int32_t increment = g.increment;
-        const int64_t first = (phase >> 16) + g.start;
-        const int64_t last = ((phase + (int64_t) increment * (count > 0 ? count - 1 : 0)) >> 16) + g.start;
-        constexpr int64_t STEP_LIMIT = (int64_t) 1 << 24;
-        if (increment > -STEP_LIMIT && increment < STEP_LIMIT && std::min(first, last) >= 0 &&
-            std::max(first, last) < 2 * (int64_t) BUFFER)
-        {
-            alignas(32) float e[SYNTH_BLOCK_SIZE], fractions[SYNTH_BLOCK_SIZE], s[SYNTH_BLOCK_SIZE];
-            alignas(32) int32_t cells[SYNTH_BLOCK_SIZE];
-            grain_reads(envelope_phases, count, g.steepness, g.peak, (int32_t) first, (int32_t) (phase & 0xFFFF),
-                        increment, e, cells, fractions);
-            synth_dsp_lerp_reads(buffer, cells, fractions, s, count);
-            add_grain(e, s, wet + n0, count);
-        }
-        else
-            for (int k = 0; k < count; ++k)
+            const float envelope_phase = lanes[count + (ends ? 1 : 0)][lane];
+            const float* envelope_phases = &lanes[0][lane];
+            // The read phase never leaves the segment, but it is wrapped
+            // into the buffer whatever it holds: a grain whose reads of this
+            // block lie within two buffer lengths of 0 (all, in practice)
+            // takes the vectorised loop.
+            const int64_t phase = g.phase;
+            const int32_t increment = g.increment;
+            const int64_t first = (phase >> 16) + g.start;
+            const int64_t last = ((phase + (int64_t) increment * (count > 0 ? count - 1 : 0)) >> 16) + g.start;
+            constexpr int64_t STEP_LIMIT = (int64_t) 1 << 24;
+            if (increment > -STEP_LIMIT && increment < STEP_LIMIT && std::min(first, last) >= 0 &&
+                std::max(first, last) < 2 * (int64_t) BUFFER)
             {
-                const int64_t p = phase + (int64_t) increment * k;
-                const float e = grain_envelope(envelope_phases[k], g.steepness, g.peak);
-                const int32_t j = wrap_index((p >> 16) + g.start, BUFFER);
-                const float frac = (float) (p & 0xFFFF) * (1.0f / 65536.0f);
-                const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
-                wet[n0 + k] += e * e * s;
+                alignas(32) float e[SYNTH_BLOCK_SIZE], fractions[SYNTH_BLOCK_SIZE], s[SYNTH_BLOCK_SIZE];
+                alignas(32) int32_t cells[SYNTH_BLOCK_SIZE];
+                grain_reads(envelope_phases, count, g.steepness, g.peak, (int32_t) first, (int32_t) (phase & 0xFFFF),
+                            increment, e, cells, fractions);
+                synth_dsp_lerp_reads(buffer, cells, fractions, s, count);
+                add_grain(e, s, wet + n0, count);
             }
-        g.envelope_phase = envelope_phase;
-        g.phase = phase + (int64_t) increment * count;
+            else
+                for (int k = 0; k < count; ++k)
+                {
+                    const int64_t p = phase + (int64_t) increment * k;
+                    const float e = grain_envelope(envelope_phases[PHASE_LANES * k], g.steepness, g.peak);
+                    const int32_t j = wrap_index((p >> 16) + g.start, BUFFER);
+                    const float frac = (float) (p & 0xFFFF) * (1.0f / 65536.0f);
+                    const float s = buffer[j] + (buffer[j + 1] - buffer[j]) * frac;
+                    wet[n0 + k] += e * e * s;
+                }
+            g.envelope_phase = envelope_phase;
+            g.phase = phase + (int64_t) increment * count;
+        }
     }
 
     // 9. Smoothed count of active grains (fast up, slow down).
