@@ -3,12 +3,16 @@
 // trigger's onsets.
 #include "dsp/mod/followers.h"
 #include "base/tables.h"
+#include "support/fnv_hash.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -138,6 +142,59 @@ TEST(Followers, DrumTriggerFiresOnOnsetsOnly)
                     || std::find(fired.begin(), fired.end(), onset + 1) != fired.end()) << onset;
     for (int b : fired)
         EXPECT_TRUE((b < 1000 && b % 200 < 5) || (b >= 1400 && b < 1420)) << b;
+}
+
+// Output fingerprints of the three followers over several settings and
+// inputs: silence first (the state at rest), noise bursts and tones at
+// changing levels, silence again, on a listening input and on a silent one.
+// The expected hashes are the classes' output as it stood before their
+// silent blocks were skipped (printed by this test with
+// NORVA_FINGERPRINT_PRINT=1), so any change to an output bit shows here.
+TEST(Followers, OutputsBitForBit)
+{
+    struct Case
+    {
+        uint8_t type;
+        uint8_t input;
+        uint8_t bytes; // 0: catalogue defaults, else bytes 2..6 at this value
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 0, 0xc2b05ed5d003b191ull},   {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 40, 0x0ull},
+        {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 1, 0x20e8feed284f7f28ull},   {kEnvelope, 0, 0, 0x89290f58593c8ea5ull},
+        {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 0, 0xd3f438a239049fb5ull},     {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 127, 0xa27508d6a1731d3full},
+        {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 1, 0xa139b4b790a02db8ull},     {kTimbre, 0, 0, 0x89290f58593c8ea5ull},
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 0, 0x1ae012f94d1913c5ull},       {kDrum, SYNTH_AUDIO_INPUT_LEFT, 127, 0x49e4ce7df1ef533eull},
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 1, 0xc08ddb4913711e48ull},       {kDrum, 0, 0, 0x89290f58593c8ea5ull},
+    };
+    const char* print = std::getenv("NORVA_FINGERPRINT_PRINT");
+    for (const Case& k : cases)
+    {
+        ModHarness h(k.type);
+        h.record[1] = k.input;
+        if (k.bytes != 0)
+            for (int b = 2; b <= 6; ++b)
+                h.record[b] = k.bytes;
+        uint32_t seed = 99u;
+        h.before_block = [&](int b) {
+            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const float noise = (float) (seed >> 8) / 8388608.0f - 1.0f;
+                const double t = (double) (b * SYNTH_BLOCK_SIZE + n) / 48000.0;
+                const bool burst = b >= 40 && b < 300 && b % 25 < 3;
+                const bool tone = (b >= 150 && b < 300) || b >= 500;
+                h.input_left[n] = (burst ? 0.9f * noise : 0.0f) +
+                                  (tone ? (float) (0.05 * (b % 7) * std::sin(2.0 * M_PI * 3000.0 * t)) : 0.0f);
+            }
+        };
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(600, &y));
+        const uint64_t got = norva::test::fnv_of_samples(y.data(), y.size(), 0xcbf29ce484222325ull);
+        EXPECT_EQ(got, k.expected) << (int) k.type << " " << (int) k.input << " " << (int) k.bytes;
+        if (print != nullptr && print[0] == '1')
+            std::printf("0x%016" PRIx64 "ull\n", got);
+    }
 }
 
 } // namespace
