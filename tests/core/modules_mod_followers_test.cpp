@@ -160,12 +160,18 @@ TEST(Followers, OutputsBitForBit)
         uint64_t expected;
     };
     const Case cases[] = {
-        {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 0, 0xc2b05ed5d003b191ull},   {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 40, 0x0ull},
-        {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 1, 0x20e8feed284f7f28ull},   {kEnvelope, 0, 0, 0x89290f58593c8ea5ull},
-        {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 0, 0xd3f438a239049fb5ull},     {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 127, 0xa27508d6a1731d3full},
-        {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 1, 0xa139b4b790a02db8ull},     {kTimbre, 0, 0, 0x89290f58593c8ea5ull},
-        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 0, 0x1ae012f94d1913c5ull},       {kDrum, SYNTH_AUDIO_INPUT_LEFT, 127, 0x49e4ce7df1ef533eull},
-        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 1, 0xc08ddb4913711e48ull},       {kDrum, 0, 0, 0x89290f58593c8ea5ull},
+        {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 0, 0xc2b05ed5d003b191ull},
+        {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 40, 0x0775836cec2e23a9ull},
+        {kEnvelope, SYNTH_AUDIO_INPUT_LEFT, 1, 0x20e8feed284f7f28ull},
+        {kEnvelope, 0, 0, 0x89290f58593c8ea5ull},
+        {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 0, 0xd3f438a239049fb5ull},
+        {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 127, 0xa27508d6a1731d3full},
+        {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 1, 0xa139b4b790a02db8ull},
+        {kTimbre, 0, 0, 0x89290f58593c8ea5ull},
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 0, 0x1ae012f94d1913c5ull},
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 127, 0x49e4ce7df1ef533eull},
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 1, 0xc08ddb4913711e48ull},
+        {kDrum, 0, 0, 0x89290f58593c8ea5ull},
     };
     const char* print = std::getenv("NORVA_FINGERPRINT_PRINT");
     for (const Case& k : cases)
