@@ -4,7 +4,9 @@
 #include "base/tables.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -37,6 +39,25 @@ float gain_of(float v)
     return v >= 127.0f ? 4.0f : v / 32.0f;
 }
 
+// Whether every sample of the block is 0 (either sign).
+bool silent(const float* in)
+{
+    int loud = 0;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        loud |= (int) (in[n] != 0.0f);
+    return loud == 0;
+}
+
+// Whether every value is +0, bit for bit: a follower whose state is all +0
+// stays there through a silent block (each step then adds and scales only
+// zeros, and x - +0 and +0 + +-0 keep no minus sign), so such a block can
+// be skipped.
+template <class... T>
+bool at_rest(T... values)
+{
+    return ((std::bit_cast<uint32_t>(values) == 0u) && ...);
+}
+
 } // namespace
 
 float synth_dsp_mod_follower_sample_coef(float x)
@@ -55,11 +76,12 @@ void synth_dsp_mod_envelope_follower::process(synth_dsp_mod_context_t* c)
     const float rise = synth_dsp_mod_follower_sample_coef(time_position(c, 2));
     const float fall = synth_dsp_mod_follower_sample_coef(time_position(c, 3));
     float m = value;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
-        const float a = std::sqrt(std::fabs(synth_dsp_mod_sample(in[n])));
-        m = synth_dsp_smooth(m, a, m <= a ? rise : fall);
-    }
+    if (!(at_rest(m) && silent(in)))
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            const float a = std::sqrt(std::fabs(synth_dsp_mod_sample(in[n])));
+            m = synth_dsp_smooth(m, a, m <= a ? rise : fall);
+        }
     value = m;
     const float v = synth_dsp_mod_param(c, 4);
     const float floor = v >= 127.0f ? 0.999f : 0.0078046876f * v;
@@ -95,7 +117,8 @@ void synth_dsp_mod_timbre_follower::process(synth_dsp_mod_context_t* c)
     const float g = synth_dsp_mod_timbre_stage_coef(1.5f * synth_dsp_note_increment(note));
     const float floor = synth_dsp_mod_unipolar(c, 4);
     float e = energy, hi = high_energy;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    const bool skip = at_rest(e, hi, stage[0], stage[1], stage[2], stage[3]) && silent(in);
+    for (int n = 0; n < SYNTH_BLOCK_SIZE && !skip; ++n)
     {
         float x = synth_dsp_mod_sample(in[n]);
         if (std::fabs(x) < floor)
@@ -166,7 +189,10 @@ void synth_dsp_mod_drum_trigger::process(synth_dsp_mod_context_t* c)
     const float attack = drum_coef(synth_dsp_mod_param(c, 2));
     const float release = drum_coef(synth_dsp_mod_param(c, 3));
     float sum = 0.0f;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    bool skip = at_rest(low_s1, low_s2, high_s1, high_s2) && silent(in);
+    for (const band_t& b : bands)
+        skip = skip && at_rest(b.e1, b.e2, b.peak, b.envelope);
+    for (int n = 0; n < SYNTH_BLOCK_SIZE && !skip; ++n)
     {
         const float x = synth_dsp_mod_sample(in[n]);
         float lp_a, hp_a, lp_b, hp_b;
