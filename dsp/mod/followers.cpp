@@ -118,6 +118,9 @@ void synth_dsp_mod_timbre_follower::process(synth_dsp_mod_context_t* c)
     const float floor = synth_dsp_mod_unipolar(c, 4);
     float e = energy, hi = high_energy;
     const bool skip = at_rest(e, hi, stage[0], stage[1], stage[2], stage[3]) && silent(in);
+    // The stages in locals: the compiler would otherwise keep them in
+    // memory, as stores to them might change the input for all it knows.
+    float st[4] = {stage[0], stage[1], stage[2], stage[3]};
     for (int n = 0; n < SYNTH_BLOCK_SIZE && !skip; ++n)
     {
         float x = synth_dsp_mod_sample(in[n]);
@@ -128,9 +131,9 @@ void synth_dsp_mod_timbre_follower::process(synth_dsp_mod_context_t* c)
         float stage_in = y;
         for (int k = 0; k < 4; ++k)
         {
-            const float v = (stage_in - stage[k]) * g;
-            const float o = stage[k] + v;
-            stage[k] = o + v;
+            const float v = (stage_in - st[k]) * g;
+            const float o = st[k] + v;
+            st[k] = o + v;
             l[k] = o;
             stage_in = o;
         }
@@ -138,6 +141,8 @@ void synth_dsp_mod_timbre_follower::process(synth_dsp_mod_context_t* c)
         e = synth_dsp_smooth(e, x * x, SYNTH_DSP_SMOOTH_SAMPLE);
         hi = synth_dsp_smooth(hi, h * h, SYNTH_DSP_SMOOTH_SAMPLE);
     }
+    for (int k = 0; k < 4; ++k)
+        stage[k] = st[k];
     energy = e;
     high_energy = hi;
     const float b = 1000.0f * hi / (e + 1.0f);
