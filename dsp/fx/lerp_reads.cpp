@@ -33,7 +33,12 @@ __attribute__((target("avx2"))) void lerp_reads_avx2(const float* table, const i
     lerp_reads(table, cells, fractions, out, n, count);
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+// Set during static initialisation, which may run before the compiler's
+// own feature probe: hence the explicit init.
+const bool has_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 } // namespace
 
