@@ -3,6 +3,7 @@
 // granular processor's grain sizes, pitch cap, reverse grains and density.
 #include "base/random_table.h"
 #include "dsp/fx/granular.h"
+#include "dsp/fx/lerp_reads.h"
 #include "dsp/fx/snare_drum.h"
 #include "support/module_harness.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -165,6 +167,33 @@ TEST(FxSnareDrum, StaysFiniteOverAMinuteOfSilenceAtTheExtremes)
     EXPECT_TRUE(finite);
     EXPECT_LE(h.as<synth_dsp_fx_snare_drum>()->activity, 1.0f);
     EXPECT_LT(last, 1e-6f);
+}
+
+// The gathered linear reads both effects use, against the plain form, for
+// counts around the eight-wide steps, cells at both ends of the table and
+// fractions 0, between and 1.
+TEST(FxGranular, GatheredReadsMatchPlainReads)
+{
+    std::vector<float> table(301);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = std::sin(0.37f * (float) i) + (i % 5 == 0 ? -0.0f : 0.0f);
+    for (int count : {0, 1, 7, 8, 9, 16, 47, 48})
+    {
+        std::vector<int32_t> cells(48);
+        std::vector<float> fractions(48), out(48, 99.0f);
+        for (int n = 0; n < 48; ++n)
+        {
+            cells[n] = n % 3 == 0 ? 0 : n % 3 == 1 ? 299 : (n * 37) % 300;
+            fractions[n] = n % 4 == 0 ? 0.0f : n % 4 == 1 ? 1.0f : 0.001f * (float) (n * 19 % 1000);
+        }
+        synth_dsp_lerp_reads(table.data(), cells.data(), fractions.data(), out.data(), count);
+        for (int n = 0; n < 48; ++n)
+        {
+            const float a = table[cells[n]], b = table[cells[n] + 1];
+            const float want = n < count ? a + (b - a) * fractions[n] : 99.0f;
+            ASSERT_EQ(std::memcmp(&out[n], &want, sizeof want), 0) << count << " " << n;
+        }
+    }
 }
 
 TEST(FxGranular, SizeTableAndScratchLayout)
