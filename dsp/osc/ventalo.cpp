@@ -6,12 +6,17 @@
 #include "dsp/conventions.h"
 #include "dsp/osc/model_helpers.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+
+// Everything of the sample loop is inlined into it, so that its state stays
+// in registers whichever instruction set the loop is compiled for.
+#define SYNTH_VENTALO_INLINE inline __attribute__((always_inline))
 
 namespace
 {
@@ -47,18 +52,7 @@ float round_half_away(float x)
     return x < 0.0f ? -std::floor(-x + 0.5f) : std::floor(x + 0.5f);
 }
 
-// What both voices share in one block.
-struct block_t
-{
-    const float* par;
-    float reflection, am_depth, am_ratio, depth, am, cin, cout, c14, level, eff, sk1, sk2, k;
-    float g1[2], h1[2], a1[2], g0[2], h0[2];
-    bool svf, jet, invert;
-    // Breath noise: level, low-pass coefficients, reduction with pressure.
-    float noise_level, c17, c18, noise_reduction;
-    // Mix: gate target and the key's output level offset.
-    float gate_target, level_offset;
-};
+using block_t = synth_dsp_osc_ventalo::block_t;
 
 // Both voices run side by side in the lanes of one four-float vector:
 // lanes 0 and 1 hold voice 0 and voice 1 and lanes 2 and 3 repeat them, except
@@ -71,25 +65,25 @@ struct block_t
 typedef float f4 __attribute__((vector_size(16)));
 typedef int32_t i4 __attribute__((vector_size(16)));
 
-inline f4 splat(float x)
+SYNTH_VENTALO_INLINE f4 splat(float x)
 {
     return f4{x, x, x, x};
 }
 
 // Per lane: m ? a : b (m all ones or all zeros).
-inline f4 select(i4 m, f4 a, f4 b)
+SYNTH_VENTALO_INLINE f4 select(i4 m, f4 a, f4 b)
 {
     return (f4) (((i4) a & m) | ((i4) b & ~m));
 }
 
-inline f4 voices(float v0, float v1)
+SYNTH_VENTALO_INLINE f4 voices(float v0, float v1)
 {
     return f4{v0, v1, v0, v1};
 }
 
 // True when any lane of m is set. The rare cases below branch on it, which
 // keeps their selects off the recursion when no lane needs them.
-inline bool any(i4 m)
+SYNTH_VENTALO_INLINE bool any(i4 m)
 {
 #if defined(__SSE__)
     return _mm_movemask_ps((__m128) m) != 0;
@@ -99,14 +93,14 @@ inline bool any(i4 m)
 }
 
 // The cubic soft clip inside its knees, +-1 beyond (synth_dsp_soft_clip).
-inline f4 soft_clip_inner(f4 x)
+SYNTH_VENTALO_INLINE f4 soft_clip_inner(f4 x)
 {
     const f4 x2 = x * x;
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
 // Branching when a lane passes a knee: for inputs that rarely do.
-inline f4 soft_clip_rare(f4 x)
+SYNTH_VENTALO_INLINE f4 soft_clip_rare(f4 x)
 {
     const f4 r = soft_clip_inner(x);
     const i4 above = x > 3.0f, below = x < -3.0f;
@@ -117,7 +111,7 @@ inline f4 soft_clip_rare(f4 x)
 
 // Selecting per lane: for inputs that pass a knee often and irregularly. The
 // knee value is chosen beside the division, so one select follows it.
-inline f4 soft_clip(f4 x)
+SYNTH_VENTALO_INLINE f4 soft_clip(f4 x)
 {
     const f4 r = soft_clip_inner(x);
     const i4 above = x > 3.0f, beyond = above | (x < -3.0f);
@@ -125,7 +119,7 @@ inline f4 soft_clip(f4 x)
 }
 
 // x > lo ? x : lo per lane (a NaN gives lo).
-inline f4 max(f4 x, float lo)
+SYNTH_VENTALO_INLINE f4 max(f4 x, float lo)
 {
 #if defined(__SSE__)
     return (f4) _mm_max_ps((__m128) x, _mm_set1_ps(lo));
@@ -135,7 +129,7 @@ inline f4 max(f4 x, float lo)
 }
 
 // x < lo ? lo : x > hi ? hi : x per lane (a NaN stays).
-inline f4 clamp(f4 x, float lo, float hi)
+SYNTH_VENTALO_INLINE f4 clamp(f4 x, float lo, float hi)
 {
 #if defined(__SSE__)
     // minps(a, b) is a < b ? a : b and maxps(a, b) a > b ? a : b, the second
@@ -147,7 +141,7 @@ inline f4 clamp(f4 x, float lo, float hi)
 }
 
 // True when every lane of m is set.
-inline bool all(i4 m)
+SYNTH_VENTALO_INLINE bool all(i4 m)
 {
 #if defined(__SSE__)
     return _mm_movemask_ps((__m128) m) == 15;
@@ -158,7 +152,7 @@ inline bool all(i4 m)
 
 // Whether the four points around every lane's index lie inside the ring
 // without wrapping.
-inline bool unwrapped(i4 index)
+SYNTH_VENTALO_INLINE bool unwrapped(i4 index)
 {
     return !any((index < 1) | (index > SYNTH_VENTALO_RING - 3));
 }
@@ -170,7 +164,7 @@ struct cubic_t
     f4 c, wa, a, x0;
 
     cubic_t() = default;
-    cubic_t(f4 xm, f4 p0, f4 x1, f4 x2)
+    SYNTH_VENTALO_INLINE cubic_t(f4 xm, f4 p0, f4 x1, f4 x2)
     {
         c = (x1 - xm) * 0.5f;
         const f4 v = p0 - x1;
@@ -182,7 +176,7 @@ struct cubic_t
 
     // The points index - 1 .. index + 2 of each lane's ring (unwrapped):
     // one load per ring, then a transpose.
-    static cubic_t load(float* const (&ring)[4], i4 index)
+    SYNTH_VENTALO_INLINE static cubic_t load(float* const (&ring)[4], i4 index)
     {
         f4 r0, r1, r2, r3;
         std::memcpy(&r0, ring[0] + index[0] - 1, sizeof r0);
@@ -195,84 +189,362 @@ struct cubic_t
                        __builtin_shufflevector(t1, t3, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 2, 3, 6, 7));
     }
 
-    f4 at(f4 fr) const { return ((a * fr - wa) * fr + c) * fr + x0; }
+    SYNTH_VENTALO_INLINE f4 at(f4 fr) const { return ((a * fr - wa) * fr + c) * fr + x0; }
 };
+
+// The four rings read at the positions `pos` (in [0, 1024)) with 4-point
+// interpolation, the points fetched now.
+SYNTH_VENTALO_INLINE f4 read_rings(float* const (&ring)[4], f4 pos)
+{
+    const i4 ip = __builtin_convertvector(pos, i4);
+    const f4 fr = pos - __builtin_convertvector(ip, f4);
+    if (__builtin_expect(unwrapped(ip), 1))
+        return cubic_t::load(ring, ip).at(fr);
+    // Indexes masked to the ring.
+    constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
+    f4 xm, x0, x1, x2;
+    for (int l = 0; l < 4; ++l)
+    {
+        const float* r = ring[l];
+        xm[l] = r[(ip[l] - 1) & mask];
+        x0[l] = r[ip[l] & mask];
+        x1[l] = r[(ip[l] + 1) & mask];
+        x2[l] = r[(ip[l] + 2) & mask];
+    }
+    return cubic_t(xm, x0, x1, x2).at(fr);
+}
+
+// G instances from different voices run side by side: chunk g of each value
+// below holds instance g's four lanes, laid out as above. Every operator
+// applies the four-lane operation to each chunk, so each instance's samples
+// are the ones it gives alone, while the G recursions overlap their latency.
+template <int G>
+struct vf
+{
+    f4 v[G];
+};
+template <int G>
+struct vi
+{
+    i4 v[G];
+};
+
+#define VENTALO_CHUNKS(expr)                                                                                           \
+    _Pragma("GCC unroll 4") for (int g = 0; g < G; ++g) r.v[g] = expr;                                                 \
+    return r
+#define VENTALO_ARITHMETIC(op)                                                                                         \
+    template <int G>                                                                                                   \
+    SYNTH_VENTALO_INLINE vf<G> operator op(vf<G> a, vf<G> b)                                                                         \
+    {                                                                                                                  \
+        vf<G> r;                                                                                                       \
+        VENTALO_CHUNKS(a.v[g] op b.v[g]);                                                                              \
+    }                                                                                                                  \
+    template <int G>                                                                                                   \
+    SYNTH_VENTALO_INLINE vf<G> operator op(vf<G> a, float b)                                                                         \
+    {                                                                                                                  \
+        vf<G> r;                                                                                                       \
+        VENTALO_CHUNKS(a.v[g] op b);                                                                                   \
+    }                                                                                                                  \
+    template <int G>                                                                                                   \
+    SYNTH_VENTALO_INLINE vf<G> operator op(float a, vf<G> b)                                                                         \
+    {                                                                                                                  \
+        vf<G> r;                                                                                                       \
+        VENTALO_CHUNKS(a op b.v[g]);                                                                                   \
+    }                                                                                                                  \
+    template <int G>                                                                                                   \
+    SYNTH_VENTALO_INLINE vf<G>& operator op##=(vf<G>& a, vf<G> b)                                                                    \
+    {                                                                                                                  \
+        return a = a op b;                                                                                             \
+    }
+VENTALO_ARITHMETIC(+)
+VENTALO_ARITHMETIC(-)
+VENTALO_ARITHMETIC(*)
+VENTALO_ARITHMETIC(/)
+#undef VENTALO_ARITHMETIC
+
+#define VENTALO_COMPARISON(op)                                                                                         \
+    template <int G>                                                                                                   \
+    SYNTH_VENTALO_INLINE vi<G> operator op(vf<G> a, float b)                                                                         \
+    {                                                                                                                  \
+        vi<G> r;                                                                                                       \
+        VENTALO_CHUNKS(a.v[g] op b);                                                                                   \
+    }
+VENTALO_COMPARISON(<)
+VENTALO_COMPARISON(>)
+VENTALO_COMPARISON(>=)
+#undef VENTALO_COMPARISON
+
+template <int G>
+SYNTH_VENTALO_INLINE vi<G> operator&(vi<G> a, vi<G> b)
+{
+    vi<G> r;
+    VENTALO_CHUNKS(a.v[g] & b.v[g]);
+}
+template <int G>
+SYNTH_VENTALO_INLINE vi<G> operator|(vi<G> a, vi<G> b)
+{
+    vi<G> r;
+    VENTALO_CHUNKS(a.v[g] | b.v[g]);
+}
+template <int G>
+SYNTH_VENTALO_INLINE vi<G> operator~(vi<G> a)
+{
+    vi<G> r;
+    VENTALO_CHUNKS(~a.v[g]);
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> splat(float x)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(splat(x));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> select(vi<G> m, vf<G> a, vf<G> b)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(select(m.v[g], a.v[g], b.v[g]));
+}
+// The bits of a, kept where m is set and cleared elsewhere.
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> keep(vf<G> a, vi<G> m)
+{
+    vf<G> r;
+    VENTALO_CHUNKS((f4) ((i4) a.v[g] & m.v[g]));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> soft_clip_inner(vf<G> x)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(soft_clip_inner(x.v[g]));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> soft_clip_rare(vf<G> x)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(soft_clip_rare(x.v[g]));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> soft_clip(vf<G> x)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(soft_clip(x.v[g]));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> max(vf<G> x, float lo)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(max(x.v[g], lo));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> clamp(vf<G> x, float lo, float hi)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(clamp(x.v[g], lo, hi));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vi<G> to_int(vf<G> x)
+{
+    vi<G> r;
+    VENTALO_CHUNKS(__builtin_convertvector(x.v[g], i4));
+}
+// Lanes 0, 1, 0, 1 (first line) and 2, 3, 2, 3 (second line) of each chunk.
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> first_lines(vf<G> x)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(__builtin_shufflevector(x.v[g], x.v[g], 0, 1, 0, 1));
+}
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> second_lines(vf<G> x)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(__builtin_shufflevector(x.v[g], x.v[g], 2, 3, 2, 3));
+}
+// Lanes 0 and 1 of a, 2 and 3 of b.
+template <int G>
+SYNTH_VENTALO_INLINE vf<G> lines(vf<G> a, vf<G> b)
+{
+    vf<G> r;
+    VENTALO_CHUNKS(__builtin_shufflevector(a.v[g], b.v[g], 0, 1, 6, 7));
+}
+#undef VENTALO_CHUNKS
+
+template <int G>
+SYNTH_VENTALO_INLINE bool any(vi<G> m)
+{
+    i4 x = m.v[0];
+    for (int g = 1; g < G; ++g)
+        x |= m.v[g];
+    return any(x);
+}
+template <int G>
+SYNTH_VENTALO_INLINE bool all(vi<G> m)
+{
+    i4 x = m.v[0];
+    for (int g = 1; g < G; ++g)
+        x &= m.v[g];
+    return all(x);
+}
 
 // Constants of the per-sample step of both voices.
+template <int G>
 struct step_t
 {
-    f4 am_depth, end, reed_gain, operating_point, jet_offset, second_share;
-    f4 cin, cout, c14, sk1, sk2, k, depth, am;
+    vf<G> am_depth, end, reed_gain, operating_point, jet_offset, second_share;
+    vf<G> cin, cout, c14, sk1, sk2, k, depth, am;
+    vf<G> am_inc, g1, h1, a1, g0, h0, target, shaper_coefficient;
+
+    SYNTH_VENTALO_INLINE void set(int g, const synth_dsp_osc_ventalo& o)
+    {
+        const block_t& b = o.block;
+        const float* par = b.par;
+        const synth_dsp_osc_ventalo::voice_t& va = o.voice[0];
+        const synth_dsp_osc_ventalo::voice_t& vb = o.voice[1];
+        am_depth.v[g] = splat(b.am_depth);
+        // The end reflection closes a loop with no other bound on its gain: a
+        // reflection of magnitude 1 or more, less the breath term, would let
+        // the bore grow without limit, so it stays just inside.
+        end.v[g] = splat(synth_dsp_clamp(b.reflection - 0.05f * b.level, -0.999f, 0.999f));
+        reed_gain.v[g] = splat(b.eff * par[40] * 0.5f + par[25]);
+        operating_point.v[g] = splat(0.75f * par[19] + 0.16f);
+        jet_offset.v[g] = splat(0.5f * par[7]);
+        second_share.v[g] = splat(par[1]);
+        cin.v[g] = splat(b.cin);
+        cout.v[g] = splat(b.cout);
+        c14.v[g] = splat(b.c14);
+        sk1.v[g] = splat(b.sk1);
+        sk2.v[g] = splat(b.sk2);
+        k.v[g] = splat(b.k);
+        depth.v[g] = splat(b.depth);
+        // Negating the AM factor negates the product exactly.
+        am.v[g] = splat(b.invert ? -b.am : b.am);
+        am_inc.v[g] = voices(b.am_ratio * va.key_increment, b.am_ratio * vb.key_increment);
+        g1.v[g] = voices(b.g1[0], b.g1[1]);
+        h1.v[g] = voices(b.h1[0], b.h1[1]);
+        a1.v[g] = voices(b.a1[0], b.a1[1]);
+        g0.v[g] = voices(b.g0[0], b.g0[1]);
+        h0.v[g] = voices(b.h0[0], b.h0[1]);
+        target.v[g] = voices(va.target_length, vb.target_length);
+        shaper_coefficient.v[g] = voices(va.shaper_coefficient, vb.shaper_coefficient);
+    }
 };
 
-// One block: the breath and its noise, both voices and their mix, sample by
-// sample in one loop, so that the short recursions of the breath, the noise
-// filters and the mix smoothers hide in the latency of the bore's. `rnd` holds
-// the block's 48 noise draws. The two voices' write indexes always move
-// together (both start at 0 and advance every sample), so one index serves
-// the four rings.
-template <bool Svf, bool Jet>
-void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, float* out)
+// The bore state of both voices, in the lanes.
+template <int G>
+struct bore_t
 {
-    synth_dsp_osc_ventalo::voice_t (&voice)[2] = o.voice;
-    const float* par = b.par;
-    synth_dsp_osc_ventalo::voice_t& va = voice[0];
-    synth_dsp_osc_ventalo::voice_t& vb = voice[1];
-    step_t k;
-    k.am_depth = splat(b.am_depth);
-    // The end reflection closes a loop with no other bound on its gain: a
-    // reflection of magnitude 1 or more, less the breath term, would let the
-    // bore grow without limit, so it stays just inside.
-    k.end = splat(synth_dsp_clamp(b.reflection - 0.05f * b.level, -0.999f, 0.999f));
-    k.reed_gain = splat(b.eff * par[40] * 0.5f + par[25]);
-    k.operating_point = splat(0.75f * par[19] + 0.16f);
-    k.jet_offset = splat(0.5f * par[7]);
-    k.second_share = splat(par[1]);
-    k.cin = splat(b.cin);
-    k.cout = splat(b.cout);
-    k.c14 = splat(b.c14);
-    k.sk1 = splat(b.sk1);
-    k.sk2 = splat(b.sk2);
-    k.k = splat(b.k);
-    k.depth = splat(b.depth);
-    // Negating the AM factor negates the product exactly.
-    k.am = splat(b.invert ? -b.am : b.am);
-
-    const f4 am_inc = voices(b.am_ratio * va.key_increment, b.am_ratio * vb.key_increment);
-    const f4 g1 = voices(b.g1[0], b.g1[1]), h1 = voices(b.h1[0], b.h1[1]), a1 = voices(b.a1[0], b.a1[1]);
-    const f4 g0 = voices(b.g0[0], b.g0[1]), h0 = voices(b.h0[0], b.h0[1]);
-    const f4 target = voices(va.target_length, vb.target_length);
-    const f4 shaper_coefficient = voices(va.shaper_coefficient, vb.shaper_coefficient);
-    f4 phase = voices(va.am_phase, vb.am_phase), loss1 = voices(va.loss1, vb.loss1);
-    f4 loss2 = voices(va.loss2, vb.loss2), highpass = voices(va.highpass, vb.highpass);
-    f4 junction = voices(va.junction, vb.junction), shaper = voices(va.shaper, vb.shaper);
-    f4 length = voices(va.length, vb.length);
+    vf<G> phase, loss1, loss2, highpass, junction, shaper, length;
     // The four rings' returns of the previous sample.
-    f4 ret = f4{va.return1, vb.return1, va.return2, vb.return2};
-    float* const ring[4] = {va.ring1, vb.ring1, va.ring2, vb.ring2};
-    uint32_t write = va.write;
-    const float* sine = synth_dsp_sine_table;
+    vf<G> ret;
     // The last three read positions of the four rings.
-    f4 position, before_position, earlier_position;
-    std::memcpy(&position, o.read_positions[0], sizeof position);
-    std::memcpy(&before_position, o.read_positions[1], sizeof before_position);
-    std::memcpy(&earlier_position, o.read_positions[2], sizeof earlier_position);
+    vf<G> position, before_position, earlier_position;
 
-    const float lv = b.level, nl = b.noise_level, c17 = b.c17, c18 = b.c18, reduction = b.noise_reduction;
-    float breath = o.breath, breath_previous = o.breath_previous, noise1 = o.noise1, noise2 = o.noise2;
-    float gain_new = o.gain_new, gain_old = o.gain_old, gate = o.gate, level = o.level;
-    const float fade_step = o.fade_step, gate_target = b.gate_target, level_offset = b.level_offset;
-    bool fading = o.fading;
-    const int active = o.active;
-    float* breath_values = o.breath_values;
-
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    SYNTH_VENTALO_INLINE void load(int g, const synth_dsp_osc_ventalo& o)
     {
-        // Breath and its noise, shared by both voices.
+        const synth_dsp_osc_ventalo::voice_t& va = o.voice[0];
+        const synth_dsp_osc_ventalo::voice_t& vb = o.voice[1];
+        phase.v[g] = voices(va.am_phase, vb.am_phase);
+        loss1.v[g] = voices(va.loss1, vb.loss1);
+        loss2.v[g] = voices(va.loss2, vb.loss2);
+        highpass.v[g] = voices(va.highpass, vb.highpass);
+        junction.v[g] = voices(va.junction, vb.junction);
+        shaper.v[g] = voices(va.shaper, vb.shaper);
+        length.v[g] = voices(va.length, vb.length);
+        ret.v[g] = f4{va.return1, vb.return1, va.return2, vb.return2};
+        std::memcpy(&position.v[g], o.read_positions[0], sizeof(f4));
+        std::memcpy(&before_position.v[g], o.read_positions[1], sizeof(f4));
+        std::memcpy(&earlier_position.v[g], o.read_positions[2], sizeof(f4));
+    }
+
+    SYNTH_VENTALO_INLINE void store(int g, synth_dsp_osc_ventalo& o, uint32_t write) const
+    {
+        std::memcpy(o.read_positions[0], &position.v[g], sizeof(f4));
+        std::memcpy(o.read_positions[1], &before_position.v[g], sizeof(f4));
+        std::memcpy(o.read_positions[2], &earlier_position.v[g], sizeof(f4));
+        for (int i = 0; i < 2; ++i)
+        {
+            synth_dsp_osc_ventalo::voice_t& vv = o.voice[i];
+            vv.write = write;
+            vv.return1 = ret.v[g][i];
+            vv.return2 = ret.v[g][i + 2];
+            vv.am_phase = phase.v[g][i];
+            vv.loss1 = loss1.v[g][i];
+            vv.loss2 = loss2.v[g][i];
+            vv.highpass = highpass.v[g][i];
+            vv.junction = junction.v[g][i];
+            vv.shaper = shaper.v[g][i];
+            vv.length = length.v[g][i];
+        }
+    }
+};
+
+// The breath and its noise, the cross-fade and the output smoothers of one
+// instance: short scalar recursions.
+struct mix_t
+{
+    float lv, nl, c17, c18, reduction, fade_step, gate_target, level_offset;
+    float breath, breath_previous, noise1, noise2, gain_new, gain_old, gate, level;
+    bool fading;
+    int active;
+    const float* rnd;
+    float* out;
+    float* breath_values;
+    uint32_t write;
+    float* ring[4];
+
+    SYNTH_VENTALO_INLINE void load(synth_dsp_osc_ventalo& o)
+    {
+        const block_t& b = o.block;
+        lv = b.level;
+        nl = b.noise_level;
+        c17 = b.c17;
+        c18 = b.c18;
+        reduction = b.noise_reduction;
+        fade_step = o.fade_step;
+        gate_target = b.gate_target;
+        level_offset = b.level_offset;
+        breath = o.breath;
+        breath_previous = o.breath_previous;
+        noise1 = o.noise1;
+        noise2 = o.noise2;
+        gain_new = o.gain_new;
+        gain_old = o.gain_old;
+        gate = o.gate;
+        level = o.level;
+        fading = o.fading;
+        active = o.active;
+        rnd = o.draws;
+        out = o.out;
+        breath_values = o.breath_values;
+        // The two voices' write indexes always move together (both start at
+        // 0 and advance every sample), so one index serves the four rings.
+        write = o.voice[0].write;
+        ring[0] = o.voice[0].ring1;
+        ring[1] = o.voice[1].ring1;
+        ring[2] = o.voice[0].ring2;
+        ring[3] = o.voice[1].ring2;
+    }
+
+    SYNTH_VENTALO_INLINE void store(synth_dsp_osc_ventalo& o) const
+    {
+        o.breath = breath;
+        o.breath_previous = breath_previous;
+        o.noise1 = noise1;
+        o.noise2 = noise2;
+        o.gain_new = gain_new;
+        o.gain_old = gain_old;
+        o.gate = gate;
+        o.level = level;
+        o.fading = fading;
+    }
+
+    // Sample n's breath (kept in breath_values) and the excitation flow.
+    SYNTH_VENTALO_INLINE float breath_flow(int n, float& bv)
+    {
         breath = synth_dsp_smooth(breath, lv, SYNTH_DSP_SMOOTH_EXPRESSION);
         const float ds = breath - breath_previous;
         breath_previous = breath;
-        float bv = std::sqrt(1.4f * breath);
+        bv = std::sqrt(1.4f * breath);
         bv = bv < 1.0f ? bv : 1.0f;
         if (ds > 0.0f)
             bv += 0.998f * ds;
@@ -283,148 +555,12 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         const float r = rnd[n] < 1.0f ? rnd[n] : 0.99999994f;
         noise1 += ((1.0f - std::sqrt(breath) * reduction) * r - noise1) * c17;
         noise2 += (noise1 - noise2) * c18;
-        const float flow = std::sqrt(1.4f * bv) * nl * (noise1 - noise2) + bv * (1.0f - 0.1f * nl);
+        return std::sqrt(1.4f * bv) * nl * (noise1 - noise2) + bv * (1.0f - 0.1f * nl);
+    }
 
-        // The read positions move smoothly, by about one sample per sample:
-        // the interpolation points at the position extrapolated from the
-        // last three (quadratically) are fetched and prepared here, off the
-        // bore's recursion, and serve when the real position falls between
-        // the same two points. A wrong guess costs only the time.
-        const i4 guess_index = __builtin_convertvector(3.0f * (position - before_position) + earlier_position, i4);
-        const bool guessed = unwrapped(guess_index);
-        cubic_t guess;
-        f4 guess_base = splat(0.0f);
-        if (guessed)
-        {
-            guess = cubic_t::load(ring, guess_index);
-            guess_base = __builtin_convertvector(guess_index, f4);
-        }
-
-        phase += am_inc;
-        phase = select(phase > 1.0f, phase - 1.0f, phase);
-        // The shared sine table, linearly interpolated.
-        const f4 xs = phase * 1024.0f;
-        const i4 is = __builtin_convertvector(xs, i4);
-        const f4 s0 = voices(sine[is[0]], sine[is[1]]), s1 = voices(sine[is[0] + 1], sine[is[1] + 1]);
-        const f4 sn = s0 + (s1 - s0) * (xs - __builtin_convertvector(is, f4));
-        const f4 pm = (k.am_depth * sn + 1.0f) * flow;
-
-        // Loss filter on the first line's return.
-        const f4 x = __builtin_shufflevector(ret, ret, 0, 1, 0, 1);
-        f4 l1, h;
-        if constexpr (Svf)
-        {
-            l1 = (g1 * x + loss1) * h1;
-            h = x - l1;
-            loss1 += 2.0f * g1 * h;
-        }
-        else
-        {
-            const f4 y0 = x - a1 * loss1;
-            l1 = (loss1 + x + a1 * y0) * 0.5f;
-            loss1 = y0;
-            h = x - l1;
-        }
-        const f4 s = l1 + 0.01f * h;
-        const f4 l2 = (g0 * s + loss2) * h0;
-        loss2 += 2.0f * g0 * (s - l2);
-        const f4 y = l2 * k.end;
-
-        const f4 d = y - __builtin_shufflevector(ret, ret, 2, 3, 2, 3);
-        const f4 diff = pm - d;
-        const f4 q = clamp(diff * k.reed_gain + k.operating_point, -1.0f, 1.0f);
-        // q is held to [-1, 1], so 2q + 0.5 never reaches a knee.
-        const f4 u = pm - 0.5f * diff * (soft_clip_inner(2.0f * q + 0.5f) + q);
-
-        f4 e, shaper_in;
-        if constexpr (Jet)
-        {
-            const f4 j = u - k.jet_offset;
-            const f4 c = select(j > 1.0f, splat(1.0f), select(j < -1.0f, splat(-1.0f), (1.5f - 0.5f * j * j) * j));
-            highpass += ((c - y) - highpass) * k.c14;
-            e = (c - y) - highpass;
-            shaper_in = u;
-        }
-        else
-        {
-            const f4 c = soft_clip_rare(u * k.cin) * k.cout;
-            highpass += (c - highpass) * k.c14;
-            e = (c - highpass) - y;
-            shaper_in = c - highpass;
-        }
-
-        const f4 xj = e * k.sk1;
-        const f4 gj = (xj - junction) * k.k;
-        const f4 into_bore = (gj + junction) * k.sk2;
-        junction = xj + gj;
-
-        shaper += (soft_clip(2.5f * shaper_in) - shaper) * shaper_coefficient;
-        const f4 fm0 = shaper * k.depth + 1.0f;
-        const i4 fm_held = ~(fm0 > 0.001f);
-        const f4 fm = __builtin_expect(any(fm_held), 0) ? select(fm_held, splat(0.001f), fm0) : fm0;
-
-        length = (length - target) * length_smooth + target;
-        const f4 total = length * fm;
-        const f4 second = total * k.second_share;
-        // Lanes 0 and 1 the first line, 2 and 3 the second.
-        f4 len = __builtin_shufflevector(total - second, second, 0, 1, 6, 7);
-        // Short bores cross 4 irregularly: a select, not a branch.
-        len = max(len, 4.0f);
-
-        // The four rings read at their lengths with 4-point interpolation;
-        // a length of the whole ring or more reads 0 (see
-        // synth_dsp_ring_read). With the length in [4, 1024) the wrapped
-        // position lies in [0, 1024]; a lane at 1024 or beyond (up to
-        // infinity) reads from position 0 instead, so that every conversion
-        // to an index stays in range, and its result is masked to 0.
-        f4 pos = (float) write - len;
-        const i4 wrapped = pos < 0.0f;
-        if (any(wrapped))
-            pos = select(wrapped, pos + (float) SYNTH_VENTALO_RING, pos);
-        const i4 inside = len < (float) SYNTH_VENTALO_RING;
-        if (__builtin_expect(!all(inside), 0))
-            pos = (f4) ((i4) pos & inside);
-        f4 read;
-        const f4 guess_fraction = pos - guess_base;
-        if (guessed && all((guess_fraction >= 0.0f) & (guess_fraction < 1.0f)))
-            read = guess.at(guess_fraction);
-        else
-        {
-            const i4 ip = __builtin_convertvector(pos, i4);
-            const f4 fr = pos - __builtin_convertvector(ip, f4);
-            if (__builtin_expect(unwrapped(ip), 1))
-                read = cubic_t::load(ring, ip).at(fr);
-            else
-            {
-                // Indexes masked to the ring.
-                constexpr int32_t mask = SYNTH_VENTALO_RING - 1;
-                f4 xm, x0, x1, x2;
-                for (int l = 0; l < 4; ++l)
-                {
-                    const float* r = ring[l];
-                    xm[l] = r[(ip[l] - 1) & mask];
-                    x0[l] = r[ip[l] & mask];
-                    x1[l] = r[(ip[l] + 1) & mask];
-                    x2[l] = r[(ip[l] + 2) & mask];
-                }
-                read = cubic_t(xm, x0, x1, x2).at(fr);
-            }
-        }
-        earlier_position = before_position;
-        before_position = position;
-        position = pos;
-        ret = (f4) ((i4) read & inside);
-
-        ring[2][write] = y[0];
-        ring[3][write] = y[1];
-        ring[0][write] = into_bore[0];
-        ring[1][write] = into_bore[1];
-        write = (write + 1) & (SYNTH_VENTALO_RING - 1);
-
-        // The polarity rides on the AM factor (k.am carries the sign).
-        const f4 vo = ((diff + 1.0f) * d * k.am + d) * (Jet ? bv + 0.1f : 0.5f);
-
-        // The mix.
+    // Sample n of the output from both voices' outputs vo.
+    SYNTH_VENTALO_INLINE void mix(int n, f4 vo)
+    {
         if (fading)
         {
             gain_old -= fade_step;
@@ -445,34 +581,272 @@ void run_block(synth_dsp_osc_ventalo& o, const block_t& b, const float* rnd, flo
         // one's level for a moment) swing further, and the guard holds them.
         out[n] = synth_dsp_output_guard((level + 1.0f) * gate * (gain_new * now + gain_old * before));
     }
+};
 
-    std::memcpy(o.read_positions[0], &position, sizeof position);
-    std::memcpy(o.read_positions[1], &before_position, sizeof before_position);
-    std::memcpy(o.read_positions[2], &earlier_position, sizeof earlier_position);
-    o.breath = breath;
-    o.breath_previous = breath_previous;
-    o.noise1 = noise1;
-    o.noise2 = noise2;
-    o.gain_new = gain_new;
-    o.gain_old = gain_old;
-    o.gate = gate;
-    o.level = level;
-    o.fading = fading;
-
-    for (int i = 0; i < 2; ++i)
+// One block of G instances of one loop variant: the breath and its noise,
+// both voices and their mix, sample by sample in one loop, so that the short
+// recursions of the breath, the noise filters and the mix smoothers hide in
+// the latency of the bores'.
+template <int G, bool Svf, bool Jet>
+SYNTH_VENTALO_INLINE void run_group(synth_dsp_osc_ventalo* const* o)
+{
+    using V = vf<G>;
+    using M = vi<G>;
+    step_t<G> k;
+    bore_t<G> s;
+    mix_t m[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g)
     {
-        synth_dsp_osc_ventalo::voice_t& vv = voice[i];
-        vv.write = write;
-        vv.return1 = ret[i];
-        vv.return2 = ret[i + 2];
-        vv.am_phase = phase[i];
-        vv.loss1 = loss1[i];
-        vv.loss2 = loss2[i];
-        vv.highpass = highpass[i];
-        vv.junction = junction[i];
-        vv.shaper = shaper[i];
-        vv.length = length[i];
+        k.set(g, *o[g]);
+        s.load(g, *o[g]);
+        m[g].load(*o[g]);
     }
+    const float* sine = synth_dsp_sine_table;
+
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        // Breath and its noise, shared by both voices.
+        V flow, gain;
+        V write_position;
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+        {
+            float bv;
+            flow.v[g] = splat(m[g].breath_flow(n, bv));
+            gain.v[g] = splat(Jet ? bv + 0.1f : 0.5f);
+            write_position.v[g] = splat((float) m[g].write);
+        }
+
+        // The read positions move smoothly, by about one sample per sample:
+        // the interpolation points at the position extrapolated from the
+        // last three (quadratically) are fetched and prepared here, off the
+        // bore's recursion, and serve when the real position falls between
+        // the same two points. A wrong guess costs only the time.
+        const M guess_index = to_int(3.0f * (s.position - s.before_position) + s.earlier_position);
+        cubic_t guess[G];
+        f4 guess_base[G];
+        bool guessed[G];
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+        {
+            guess_base[g] = splat(0.0f);
+            guessed[g] = unwrapped(guess_index.v[g]);
+            if (guessed[g])
+            {
+                guess[g] = cubic_t::load(m[g].ring, guess_index.v[g]);
+                guess_base[g] = __builtin_convertvector(guess_index.v[g], f4);
+            }
+        }
+
+        s.phase += k.am_inc;
+        s.phase = select(s.phase > 1.0f, s.phase - 1.0f, s.phase);
+        // The shared sine table, linearly interpolated.
+        const V xs = s.phase * 1024.0f;
+        const M is = to_int(xs);
+        V s0, s1, fs;
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+        {
+            const i4 i = is.v[g];
+            s0.v[g] = voices(sine[i[0]], sine[i[1]]);
+            s1.v[g] = voices(sine[i[0] + 1], sine[i[1] + 1]);
+            fs.v[g] = xs.v[g] - __builtin_convertvector(i, f4);
+        }
+        const V sn = s0 + (s1 - s0) * fs;
+        const V pm = (k.am_depth * sn + 1.0f) * flow;
+
+        // Loss filter on the first line's return.
+        const V x = first_lines(s.ret);
+        V l1, h;
+        if constexpr (Svf)
+        {
+            l1 = (k.g1 * x + s.loss1) * k.h1;
+            h = x - l1;
+            s.loss1 += 2.0f * k.g1 * h;
+        }
+        else
+        {
+            const V y0 = x - k.a1 * s.loss1;
+            l1 = (s.loss1 + x + k.a1 * y0) * 0.5f;
+            s.loss1 = y0;
+            h = x - l1;
+        }
+        const V sl = l1 + 0.01f * h;
+        const V l2 = (k.g0 * sl + s.loss2) * k.h0;
+        s.loss2 += 2.0f * k.g0 * (sl - l2);
+        const V y = l2 * k.end;
+
+        const V d = y - second_lines(s.ret);
+        const V diff = pm - d;
+        const V q = clamp(diff * k.reed_gain + k.operating_point, -1.0f, 1.0f);
+        // q is held to [-1, 1], so 2q + 0.5 never reaches a knee.
+        const V u = pm - 0.5f * diff * (soft_clip_inner(2.0f * q + 0.5f) + q);
+
+        V e, shaper_in;
+        if constexpr (Jet)
+        {
+            const V j = u - k.jet_offset;
+            const V c = select(j > 1.0f, splat<G>(1.0f), select(j < -1.0f, splat<G>(-1.0f), (1.5f - 0.5f * j * j) * j));
+            s.highpass += ((c - y) - s.highpass) * k.c14;
+            e = (c - y) - s.highpass;
+            shaper_in = u;
+        }
+        else
+        {
+            const V c = soft_clip_rare(u * k.cin) * k.cout;
+            s.highpass += (c - s.highpass) * k.c14;
+            e = (c - s.highpass) - y;
+            shaper_in = c - s.highpass;
+        }
+
+        const V xj = e * k.sk1;
+        const V gj = (xj - s.junction) * k.k;
+        const V into_bore = (gj + s.junction) * k.sk2;
+        s.junction = xj + gj;
+
+        s.shaper += (soft_clip(2.5f * shaper_in) - s.shaper) * k.shaper_coefficient;
+        const V fm0 = s.shaper * k.depth + 1.0f;
+        const M fm_held = ~(fm0 > 0.001f);
+        const V fm = __builtin_expect(any(fm_held), 0) ? select(fm_held, splat<G>(0.001f), fm0) : fm0;
+
+        s.length = (s.length - k.target) * length_smooth + k.target;
+        const V total = s.length * fm;
+        const V second = total * k.second_share;
+        // Lanes 0 and 1 the first line, 2 and 3 the second.
+        V len = lines(total - second, second);
+        // Short bores cross 4 irregularly: a select, not a branch.
+        len = max(len, 4.0f);
+
+        // The four rings read at their lengths with 4-point interpolation;
+        // a length of the whole ring or more reads 0 (see
+        // synth_dsp_ring_read). With the length in [4, 1024) the wrapped
+        // position lies in [0, 1024]; a lane at 1024 or beyond (up to
+        // infinity) reads from position 0 instead, so that every conversion
+        // to an index stays in range, and its result is masked to 0.
+        V pos = write_position - len;
+        const M wrapped = pos < 0.0f;
+        if (any(wrapped))
+            pos = select(wrapped, pos + (float) SYNTH_VENTALO_RING, pos);
+        const M inside = len < (float) SYNTH_VENTALO_RING;
+        if (__builtin_expect(!all(inside), 0))
+            pos = keep(pos, inside);
+        V read;
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+        {
+            // The guess and the direct read give the same value: which one
+            // serves changes only the time.
+            const f4 guess_fraction = pos.v[g] - guess_base[g];
+            if (guessed[g] && all((guess_fraction >= 0.0f) & (guess_fraction < 1.0f)))
+                read.v[g] = guess[g].at(guess_fraction);
+            else
+                read.v[g] = read_rings(m[g].ring, pos.v[g]);
+        }
+        s.earlier_position = s.before_position;
+        s.before_position = s.position;
+        s.position = pos;
+        s.ret = keep(read, inside);
+
+        // The polarity rides on the AM factor (k.am carries the sign).
+        const V vo = ((diff + 1.0f) * d * k.am + d) * gain;
+
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+        {
+            float* const(&ring)[4] = m[g].ring;
+            const uint32_t w = m[g].write;
+            ring[2][w] = y.v[g][0];
+            ring[3][w] = y.v[g][1];
+            ring[0][w] = into_bore.v[g][0];
+            ring[1][w] = into_bore.v[g][1];
+            m[g].write = (w + 1) & (SYNTH_VENTALO_RING - 1);
+            m[g].mix(n, vo.v[g]);
+        }
+    }
+
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g)
+    {
+        s.store(g, *o[g], m[g].write);
+        m[g].store(*o[g]);
+    }
+}
+
+// Runs `count` instances of one loop variant, four, two or one at a time.
+template <bool Svf, bool Jet>
+SYNTH_VENTALO_INLINE void run_variant(synth_dsp_osc_ventalo* const* o, int count)
+{
+    for (; count >= 4; o += 4, count -= 4)
+        run_group<4, Svf, Jet>(o);
+    if (count >= 2)
+    {
+        run_group<2, Svf, Jet>(o);
+        o += 2;
+        count -= 2;
+    }
+    if (count == 1)
+        run_group<1, Svf, Jet>(o);
+}
+
+// The loop variant of a block: 2 for the state-variable bore filter, plus 1
+// for the jet.
+int variant_of(const block_t& b)
+{
+    return (b.svf ? 2 : 0) + (b.jet ? 1 : 0);
+}
+
+SYNTH_VENTALO_INLINE void run_instances(synth_dsp_osc_ventalo* const* o, int count, int variant)
+{
+    switch (variant)
+    {
+    case 0:
+        run_variant<false, false>(o, count);
+        break;
+    case 1:
+        run_variant<false, true>(o, count);
+        break;
+    case 2:
+        run_variant<true, false>(o, count);
+        break;
+    default:
+        run_variant<true, true>(o, count);
+        break;
+    }
+}
+
+void run_plain(synth_dsp_osc_ventalo* const* o, int count, int variant)
+{
+    run_instances(o, count, variant);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same operations with the VEX encoding (no fused multiply-add).
+__attribute__((target("avx2"))) void run_avx2(synth_dsp_osc_ventalo* const* o, int count, int variant)
+{
+    run_instances(o, count, variant);
+}
+
+// Asked once, while the program starts.
+bool detect_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool has_avx2 = detect_avx2();
+#endif
+std::atomic<bool> avx2_allowed{true};
+
+void run(synth_dsp_osc_ventalo* const* o, int count, int variant)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2 && avx2_allowed.load(std::memory_order_relaxed))
+    {
+        run_avx2(o, count, variant);
+        return;
+    }
+#endif
+    run_plain(o, count, variant);
 }
 } // namespace
 
@@ -497,7 +871,7 @@ void synth_dsp_osc_ventalo::clear_bore()
     std::memset(breath_values, 0, sizeof breath_values);
 }
 
-void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
+void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
 {
     const uint8_t* record = context->record;
     const synth_mod_slots_t* slots = context->slots;
@@ -534,7 +908,7 @@ void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
     const float held_inc = inc > min_increment ? inc : min_increment;
     const float target_length = 1.0f / held_inc - 1.0f;
 
-    block_t b;
+    block_t& b = block;
     b.par = par;
     b.level = lv;
     b.eff = eff;
@@ -609,11 +983,45 @@ void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
     b.gate_target = context->level > 0.0f ? 1.0f : 0.0f;
     b.level_offset = pr.key[SYNTH_VENTALO_LEVEL][kk];
 
-    float rnd[SYNTH_BLOCK_SIZE];
-    synth_random_fill_bipolar(rnd, SYNTH_BLOCK_SIZE);
-    float* out = context->out;
-    if (b.svf)
-        b.jet ? run_block<true, true>(*this, b, rnd, out) : run_block<true, false>(*this, b, rnd, out);
-    else
-        b.jet ? run_block<false, true>(*this, b, rnd, out) : run_block<false, false>(*this, b, rnd, out);
+    synth_random_fill_bipolar(draws, SYNTH_BLOCK_SIZE);
+    out = context->out;
+}
+
+void synth_dsp_osc_ventalo::render(synth_dsp_osc_context_t* context)
+{
+    begin_block(context);
+    synth_dsp_osc_ventalo* self = this;
+    run(&self, 1, variant_of(block));
+}
+
+void synth_dsp_osc_ventalo::render_group(synth_dsp_osc* const* oscs, synth_dsp_osc_context_t* const* contexts,
+                                         int count)
+{
+    // Each loop variant's instances in batches, in their order.
+    constexpr int batch = 16;
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        synth_dsp_osc_ventalo* picked[batch];
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            auto* v = static_cast<synth_dsp_osc_ventalo*>(oscs[i]);
+            if (variant_of(v->block) != variant)
+                continue;
+            v->out = contexts[i]->out;
+            picked[n++] = v;
+            if (n == batch)
+            {
+                run(picked, n, variant);
+                n = 0;
+            }
+        }
+        if (n > 0)
+            run(picked, n, variant);
+    }
+}
+
+void synth_dsp_ventalo_allow_avx2(bool allowed)
+{
+    avx2_allowed.store(allowed, std::memory_order_relaxed);
 }
