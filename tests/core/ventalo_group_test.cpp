@@ -204,15 +204,17 @@ double compare(int count, int blocks, const Script& script, bool plain)
 }
 
 // Every group size from 1 to 16, mixed presets and loop variants in each
-// call, the instances' own pitches, bytes, notes and breath.
+// call, the instances' own pitches, bytes, notes and breath; with the loops
+// of the machine and the plain ones.
 TEST(ReedModelGroup, EveryCountMatchesTheInstancesRenderedAlone)
 {
-    for (int count = 1; count <= 16; ++count)
-    {
-        const double energy = compare(count, 60, Script{}, false);
-        ASSERT_FALSE(HasFailure()) << count;
-        EXPECT_GT(energy, 1.0) << count;
-    }
+    for (bool plain : {false, true})
+        for (int count = 1; count <= 16; ++count)
+        {
+            const double energy = compare(count, 60, Script{}, plain);
+            ASSERT_FALSE(HasFailure()) << count << " instances, plain " << plain;
+            EXPECT_GT(energy, 1.0) << count;
+        }
 }
 
 // Long runs: sixteen instances for several hundred blocks (preset switches,
@@ -227,8 +229,8 @@ TEST(ReedModelGroup, LongRunsMatchTheInstancesRenderedAlone)
         bool long_lines, plain;
         int preset;
     };
-    for (const Run& r : {Run{16, 300, false, false, -1}, Run{16, 300, false, true, -1}, Run{8, 150, true, false, 0},
-                         Run{8, 150, true, true, 1}, Run{7, 150, true, false, 2}, Run{6, 150, true, false, 3},
+    for (const Run& r : {Run{16, 300, false, false, -1}, Run{7, 300, false, true, -1}, Run{8, 150, true, false, 0},
+                         Run{8, 150, true, true, 1}, Run{7, 150, true, false, 2}, Run{7, 150, true, true, 3},
                          Run{5, 150, true, false, -1}})
     {
         Script script;
