@@ -7,6 +7,7 @@
 #include "bench_support.h"
 #include "dsp/osc/ventalo.h"
 #include "patch/catalogue.h"
+#include "tools/common/osc_note_rig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,43 +19,30 @@ namespace {
 
 constexpr uint8_t kVentalo = 14;
 
+// The catalogue's defaults of the reed model's record, one preset for the
+// mixed runs.
+struct Record
+{
+    uint8_t bytes[20] = {};
+    Record(int index, bool mixed)
+    {
+        const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_OSC, kVentalo);
+        bytes[0] = kVentalo;
+        for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
+            bytes[k] = t->params[k].default_value;
+        if (mixed)
+            bytes[synth_dsp_osc_ventalo::PRESET_BYTE] = (uint8_t) (index % SYNTH_VENTALO_PRESETS);
+    }
+};
+
 struct Instance
 {
     alignas(SYNTH_OBJECT_ALIGN) unsigned char slot[SYNTH_OSC_OBJECT_BYTES];
     alignas(SYNTH_OBJECT_ALIGN) unsigned char share[SYNTH_OSC_SCRATCH_BYTES];
-    uint8_t record[20] = {};
-    float pitches[SYNTH_PITCH_COUNT];
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float out[SYNTH_BLOCK_SIZE] = {}, scratch[4][SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
-    synth_dsp_osc_context_t c{};
-    synth_dsp_osc* osc = nullptr;
+    norva::gen::OscNoteRig rig;
+    synth_dsp_osc* osc = synth_dsp_create_osc(kVentalo, slot, share);
 
-    Instance(int index, bool mixed)
-    {
-        const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_OSC, kVentalo);
-        record[0] = kVentalo;
-        for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
-            record[k] = t->params[k].default_value;
-        if (mixed)
-            record[synth_dsp_osc_ventalo::PRESET_BYTE] = (uint8_t) (index % SYNTH_VENTALO_PRESETS);
-        osc = synth_dsp_create_osc(kVentalo, slot, share);
-        for (float& p : pitches)
-            p = 48.0f + (float) ((index * 7) % 36);
-        c.out = out;
-        for (int i = 0; i < 4; ++i)
-            c.scratch[i] = scratch[i];
-        c.input_left = c.input_right = c.zero = zero;
-        c.record = record;
-        c.module_code = 8;
-        c.sources = sources;
-        c.triggers = triggers;
-        c.pitches = pitches;
-        c.slots = &slots;
-        c.level = 1.0f;
-        c.gate = 1;
-    }
+    Instance(int index, bool mixed) : rig(Record(index, mixed).bytes, 48.0f + (float) ((index * 7) % 36), 1.0f) {}
     ~Instance()
     {
         if (osc != nullptr)
@@ -76,7 +64,7 @@ void BM_VentaloGroup(benchmark::State& state)
     {
         instances.push_back(std::make_unique<Instance>(i, mixed));
         oscs.push_back(instances.back()->osc);
-        contexts.push_back(&instances.back()->c);
+        contexts.push_back(&instances.back()->rig.c);
     }
     const synth_dsp_osc::group_fn_t fn = oscs[0]->group_render();
     norva::bench::FlushDenormals ftz;
@@ -84,7 +72,7 @@ void BM_VentaloGroup(benchmark::State& state)
     for (auto _ : state)
     {
         for (auto& in : instances)
-            in->triggers[SYNTH_TRIGGER_MONO] = block % 50 == 0;
+            in->rig.triggers[SYNTH_TRIGGER_MONO] = block % 50 == 0;
         ++block;
         if (group)
         {
@@ -96,7 +84,7 @@ void BM_VentaloGroup(benchmark::State& state)
             for (int i = 0; i < count; ++i)
                 oscs[i]->render(contexts[i]);
         for (auto& in : instances)
-            benchmark::DoNotOptimize(in->out);
+            benchmark::DoNotOptimize(in->rig.out);
         benchmark::ClobberMemory();
     }
     synth_dsp_ventalo_allow_avx2(true);

@@ -8,6 +8,7 @@
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 #include "support/module_harness.h"
+#include "tools/common/osc_note_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -23,54 +24,31 @@ using ventalo_t = synth_dsp_osc_ventalo;
 constexpr uint8_t kVentalo = 14;
 constexpr int N = SYNTH_BLOCK_SIZE;
 
+// The catalogue's defaults of the reed model's record.
+struct DefaultRecord
+{
+    uint8_t bytes[20];
+    DefaultRecord() { norva::test::module_default_record(METAPATCH_SECTION_OSC, kVentalo, bytes); }
+};
+
 // One instance in voice-sized memory with the inputs a voice hands it.
 struct Instance
 {
     alignas(SYNTH_OBJECT_ALIGN) unsigned char slot[SYNTH_OSC_OBJECT_BYTES];
     alignas(SYNTH_OBJECT_ALIGN) unsigned char share[SYNTH_OSC_SCRATCH_BYTES];
-    uint8_t record[20] = {};
-    float pitches[SYNTH_PITCH_COUNT];
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float out[N];
-    float scratch[4][N] = {}, zero[N] = {};
-    synth_dsp_osc_context_t c{};
-    ventalo_t* osc = nullptr;
+    norva::gen::OscNoteRig rig{DefaultRecord().bytes, 60.0f, 1.0f};
+    ventalo_t* osc = static_cast<ventalo_t*>(synth_dsp_create_osc(kVentalo, slot, share));
 
-    Instance()
-    {
-        norva::test::module_default_record(METAPATCH_SECTION_OSC, kVentalo, record);
-        osc = static_cast<ventalo_t*>(synth_dsp_create_osc(kVentalo, slot, share));
-        for (float& p : pitches)
-            p = 60.0f;
-        for (int s = 0; s < SYNTH_MOD_SLOT_COUNT; ++s)
-        {
-            slots.module[s] = SYNTH_MOD_SLOT_NO_MODULE;
-            slots.value[s] = 0.0f;
-        }
-    }
     ~Instance() { osc->~ventalo_t(); }
 
     // The context for the next block, its output marked unwritten.
     synth_dsp_osc_context_t* context(float level)
     {
-        c = {};
-        c.out = out;
-        for (int i = 0; i < 4; ++i)
-            c.scratch[i] = scratch[i];
-        c.input_left = c.input_right = c.zero = zero;
-        c.record = record;
-        c.module_code = 8;
-        c.sources = sources;
-        c.triggers = triggers;
-        c.pitches = pitches;
-        c.slots = &slots;
-        c.level = level;
-        c.gate = level > 0.0f;
-        for (float& y : out)
+        rig.c.level = level;
+        rig.c.gate = level > 0.0f;
+        for (float& y : rig.out)
             y = std::nanf("");
-        return &c;
+        return &rig.c;
     }
 };
 
@@ -89,7 +67,7 @@ struct Script
         // Presets: one of each in turn; every third instance switches preset
         // (and so its loop variant) every 70 blocks.
         const int own = i % 3 == 2 ? (i + b / 70) % 4 : i % 4;
-        x.record[ventalo_t::PRESET_BYTE] = (uint8_t) (preset >= 0 ? preset : own);
+        x.rig.record[ventalo_t::PRESET_BYTE] = (uint8_t) (preset >= 0 ? preset : own);
         // Control bytes: the defaults, both ends, slot reads (128..159) and
         // beyond the slots (255), and one instance moving through slots.
         static const uint8_t ends[] = {0, 127, 255, 130};
@@ -97,23 +75,23 @@ struct Script
         {
             const int kind = (i + byte) % 6;
             if (kind < 4)
-                x.record[byte] = ends[kind];
+                x.rig.record[byte] = ends[kind];
             else if (kind == 4)
-                x.record[byte] = (uint8_t) (128 + byte);
+                x.rig.record[byte] = (uint8_t) (128 + byte);
             // kind 5 keeps the default
         }
         for (int s = 0; s < SYNTH_MOD_SLOT_COUNT; ++s)
-            x.slots.value[s] = 63.5f + 63.5f * std::sin(0.05f * (float) (b + 7 * i + 3 * s));
+            x.rig.slots.value[s] = 63.5f + 63.5f * std::sin(0.05f * (float) (b + 7 * i + 3 * s));
         // Pitches across the keys and past both limits, some gliding.
         const float base = 20.0f + (float) ((i * 23) % 96);
-        x.pitches[SYNTH_PITCH_CONTROLLER] = i % 4 == 1 ? base + 6.0f * std::sin(0.04f * (float) b) : base;
+        x.rig.pitches[SYNTH_PITCH_CONTROLLER] = i % 4 == 1 ? base + 6.0f * std::sin(0.04f * (float) b) : base;
         if (long_lines && i % 2 == 1)
-            x.pitches[SYNTH_PITCH_CONTROLLER] = 20.0f + 4.0f * std::sin(0.03f * (float) b);
-        x.record[3] = (uint8_t) (64 + (i % 5) * 10 - 20); // fine tuning
+            x.rig.pitches[SYNTH_PITCH_CONTROLLER] = 20.0f + 4.0f * std::sin(0.03f * (float) b);
+        x.rig.record[3] = (uint8_t) (64 + (i % 5) * 10 - 20); // fine tuning
         // Notes at different blocks per instance, some close together (a
         // deferred move during a cross-fade).
         const int period = 23 + 7 * (i % 5);
-        x.triggers[SYNTH_TRIGGER_MONO] = b % period == i % 7 || b % period == i % 7 + 2;
+        x.rig.triggers[SYNTH_TRIGGER_MONO] = b % period == i % 7 || b % period == i % 7 + 2;
         // Breath moving; gate off for a stretch now and then.
         *level = 0.55f + 0.5f * std::sin(0.07f * (float) b + (float) i);
         if ((b + 11 * i) % 90 >= 75)
@@ -193,10 +171,10 @@ double compare(int count, int blocks, const Script& script, bool plain)
         synth_dsp_ventalo_allow_avx2(true);
         for (int i = 0; i < count; ++i)
         {
-            EXPECT_TRUE(same_bits(group[i]->out, alone[i]->out, i, b)) << count << " instances";
+            EXPECT_TRUE(same_bits(group[i]->rig.out, alone[i]->rig.out, i, b)) << count << " instances";
             if (::testing::Test::HasFailure())
                 return energy;
-            for (float y : alone[i]->out)
+            for (float y : alone[i]->rig.out)
                 energy += (double) y * y;
         }
     }
