@@ -62,8 +62,7 @@ float round_half_away(float x)
 
 using block_t = synth_dsp_osc_ventalo::block_t;
 
-// The sample loop's vectors: four floats (one instance's two voices) and,
-// where AVX2 serves, eight (two instances).
+// The sample loops' vectors: four floats and, where AVX2 serves, eight.
 typedef float f4 __attribute__((vector_size(16)));
 typedef int32_t i4 __attribute__((vector_size(16)));
 typedef float f8 __attribute__((vector_size(32)));
@@ -86,7 +85,6 @@ namespace avx2
 #undef SYNTH_VENTALO_WIDE
 } // namespace avx2
 #pragma GCC pop_options
-
 
 // Asked once, while the program starts.
 bool detect_avx2()
