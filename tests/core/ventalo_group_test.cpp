@@ -198,7 +198,8 @@ TEST(ReedModelGroup, EveryCountMatchesTheInstancesRenderedAlone)
 // Long runs: sixteen instances for several hundred blocks (preset switches,
 // notes during cross-fades, gate pauses); bores that outgrow the ring beside
 // ordinary ones in the same groups, for every preset; with the loops of the
-// machine and the plain ones.
+// machine and the plain ones; more instances of one preset than one batch
+// of the group function holds.
 TEST(ReedModelGroup, LongRunsMatchTheInstancesRenderedAlone)
 {
     struct Run
@@ -209,7 +210,7 @@ TEST(ReedModelGroup, LongRunsMatchTheInstancesRenderedAlone)
     };
     for (const Run& r : {Run{16, 300, false, false, -1}, Run{7, 300, false, true, -1}, Run{8, 150, true, false, 0},
                          Run{8, 150, true, true, 1}, Run{7, 150, true, false, 2}, Run{7, 150, true, true, 3},
-                         Run{5, 150, true, false, -1}})
+                         Run{5, 150, true, false, -1}, Run{21, 60, false, false, 0}})
     {
         Script script;
         script.long_lines = r.long_lines;
