@@ -37,6 +37,11 @@ struct synth_dsp_ventalo_preset_t
 // Reed One, Flute, Duduk, Corvinet. Written by tools/ventalo_calibration.
 extern const synth_dsp_ventalo_preset_t synth_dsp_ventalo_presets[SYNTH_VENTALO_PRESETS];
 
+// Test seam: false makes the sample loops take the plain x86-64 code that a
+// machine without AVX2 runs (the same samples); true (the default) lets them
+// use AVX2 where the machine has it.
+void synth_dsp_ventalo_allow_avx2(bool allowed);
+
 class synth_dsp_osc_ventalo final : public synth_dsp_osc
 {
 public:
@@ -53,6 +58,23 @@ public:
     void init(void* scratch) override;
     void render(synth_dsp_osc_context_t* context) override;
     bool handles_amplitude() override { return true; }
+    // Several voices' instances run their sample loops side by side.
+    group_fn_t group_render() const override { return &render_group; }
+    void begin_block(synth_dsp_osc_context_t* context) override;
+    static void render_group(synth_dsp_osc* const* oscs, synth_dsp_osc_context_t* const* contexts, int count);
+
+    // What both bore voices share in one block, set by begin_block.
+    struct block_t
+    {
+        const float* par;
+        float reflection, am_depth, am_ratio, depth, am, cin, cout, c14, level, eff, sk1, sk2, k;
+        float g1[2], h1[2], a1[2], g0[2], h0[2];
+        bool svf, jet, invert;
+        // Breath noise: level, low-pass coefficients, reduction with pressure.
+        float noise_level, c17, c18, noise_reduction;
+        // Mix: gate target and the key's output level offset.
+        float gate_target, level_offset;
+    };
 
     struct voice_t
     {
@@ -85,6 +107,11 @@ public:
     // 0 and 1, second line of voice 0 and 1), newest first: only a guess
     // where the next reads fall, so that their points are fetched early.
     float read_positions[3][4] = {};
+    // The block begin_block prepared: its constants, its 48 noise draws and
+    // where its samples go.
+    block_t block = {};
+    float draws[SYNTH_BLOCK_SIZE] = {};
+    float* out = nullptr;
 
 private:
     void clear_bore();
