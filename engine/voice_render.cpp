@@ -375,6 +375,30 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     s->osc_ran[k] = true;
 }
 
+// At a voice's first stop: the rest of its block renders on its own copy of
+// the image, matrix bytes included, and the caller's image gets its own bytes
+// back at once, so the voices rendering meanwhile never see them. Copied only
+// here: a voice that does not stop renders on the caller's image as
+// synth_voice_render does.
+inline void stage_own_image(stage_t* s)
+{
+    uint8_t* shared = s->patch;
+    std::memcpy(s->image, shared, SYNTH_LIVE_PATCH_SIZE);
+    synth_mod_slots_t& slots = s->mb.slots;
+    for (int i = 0; i < s->mb.used; ++i)
+        if (slots.target[i] != nullptr)
+        {
+            const ptrdiff_t at = slots.target[i] - shared;
+            if (slots.module[i] == SYNTH_MOD_SLOT_NO_MODULE)
+                shared[at] = slots.extra[i];
+            slots.target[i] = s->image + at;
+        }
+    s->patch = s->image;
+    s->mix[0] = general(s->image, METAPATCH_GENERAL_MIX_MAIN);
+    s->mix[1] = general(s->image, METAPATCH_GENERAL_MIX_AUX);
+    s->reverb = general(s->image, METAPATCH_GENERAL_REVERB);
+}
+
 // Oscillator slots from `from` on; true when the voice stops at a grouped
 // oscillator (its begin_block has run).
 [[gnu::always_inline]] inline bool stage_slots(stage_t* s, int from)
@@ -424,6 +448,12 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
             const group_fn_t fn = g_group_all.load(std::memory_order_relaxed) ? render_each : osc->group_render();
             if (fn != nullptr)
             {
+                if (s->patch != s->image)
+                {
+                    stage_own_image(s);
+                    c.record = s->patch + kOscOffset + source * kStride;
+                    c.replicant_record = source != k ? s->patch + kOscOffset + k * kStride : nullptr;
+                }
                 if (fn != render_each)
                     osc->begin_block(&c);
                 s->pending = true;
@@ -766,14 +796,7 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     s->may_group = may_group;
     s->pending = false;
     s->group_fn = nullptr;
-    if (may_group)
-    {
-        // The voice's own image: its matrix bytes stay out of the caller's.
-        std::memcpy(s->image, patch, SYNTH_LIVE_PATCH_SIZE);
-        s->patch = s->image;
-    }
-    else
-        s->patch = patch;
+    s->patch = patch;
     stage_begin(s, input_left, input_right, gain, fading);
 }
 

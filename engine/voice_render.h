@@ -44,10 +44,11 @@ bool synth_voice_render(synth_voice_t* voice, const synth_voice_input_t* input, 
 //
 // What lives across the stop is kept in a frame owned by the caller
 // (SYNTH_VOICE_FRAME_BYTES: allocate the frames once, not on the audio
-// thread's stack per block). A
-// frame renders on its own copy of the patch image, so the matrix bytes of a
-// voice stopped halfway never reach the caller's image, which the staged
-// render leaves untouched.
+// thread's stack per block). A voice renders on the caller's image up to its
+// first stop and from there on its own copy in the frame; the caller's image
+// gets its bytes back at the stop, so a voice stopped halfway never leaves its
+// matrix bytes there for the voices rendering meanwhile, and the image is as
+// it was after every call.
 //
 // Random draws: a voice's draws after its stop come after the earlier stages
 // of the voices after it, so a patch with a grouped oscillator gives each
