@@ -5,6 +5,7 @@
 // after it, so where voices stop the random table is filled with one value
 // before each block, which every order reads alike.
 #include "full_load_patches.h"
+#include "support/random_state.h"
 #include "support/voice_scenarios.h"
 #include "voice_fixture.h"
 
@@ -32,25 +33,7 @@ struct GroupAll
     ~GroupAll() { synth_voice_render_group_all_for_tests(false); }
 };
 
-struct RandomState
-{
-    uint32_t values[synth_random_table_size];
-    uint64_t index;
-    uint64_t generator;
-
-    void save()
-    {
-        for (int i = 0; i < synth_random_table_size; ++i)
-            values[i] = synth_random_table.values[i].load(std::memory_order_relaxed);
-        index = synth_random_table.read_index.load(std::memory_order_relaxed);
-        generator = synth_random_generator_state();
-    }
-    void restore() const
-    {
-        synth_random_table_preload(values, index);
-        synth_random_generator_set_state(generator);
-    }
-};
+using norva::test::RandomState;
 
 constexpr uint32_t kConstantDraw = 0x9E3779B9u;
 
