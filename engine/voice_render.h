@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-// Renders one block of `voice` and returns true when its fade gain is below
-// 0.0001 in a block where it is fading or still muted after a fade.
+// Renders one block of `voice` (a grouped oscillator renders alone) and
+// returns true when its fade gain is below 0.0001 in a block where it is
+// fading or still muted after a fade.
 //
 // - input: the voice's control record for this block (a copy the caller made).
 // - input_left/right: 48 samples of audio input at 48000 Hz; null reads silence.
@@ -73,7 +74,8 @@ bool synth_voice_render_start(synth_voice_frame_t* frame, synth_voice_t* voice, 
                               const uint8_t* tuning_note, const uint16_t* tuning_fraction, float* meter_state,
                               uint8_t monitor_point, bool may_group);
 
-// Runs the group functions of the pending frames among frames[0..count):
+// Runs the group functions of the pending frames among frames[0..count)
+// (each of them started since its last use):
 // each distinct function once (per 16 frames), with its oscillators and
 // contexts in the order the frames are given.
 void synth_voice_render_groups(synth_voice_frame_t* const* frames, int count);

@@ -57,44 +57,24 @@ uint64_t drawsSincePreload()
     return synth_random_table.read_index.load(std::memory_order_relaxed);
 }
 
-// One voice with its own key, controls, audio input and meters.
-struct Voice
+// One voice with its own key, controls, audio input and meters (the rig's
+// own patch is not used: the voices of a side share one image).
+struct Voice : voicetest::VoiceRig
 {
-    std::unique_ptr<synth_voice_t> voice = std::make_unique<synth_voice_t>();
-    std::unique_ptr<synth_voice_scratch_t> pool = std::make_unique<synth_voice_scratch_t>();
-    uint8_t keys[6 * SYNTH_KEY_LIST_SIZE] = {};
-    synth_voice_input_t input{};
-    alignas(32) float in_l[N] = {}, in_r[N] = {}, out_l[N] = {}, out_r[N] = {};
-    float meter_state[SYNTH_SIGNAL_LEVELS] = {};
-    float levels[SYNTH_SIGNAL_LEVELS] = {};
-    float mapping_levels[SYNTH_MOD_SLOT_COUNT] = {};
     bool metered = false;
     bool faded = false;
     int index;
 
-    Voice(int v, const synth_voice_factories_t* factories = nullptr) : index(v)
+    Voice(int v, const synth_voice_factories_t* factories = nullptr) : VoiceRig(false), index(v)
     {
-        synth_voice_init(voice.get(), pool.get());
         voice->factories = factories;
-        input.held_notes = keys;
-        input.held_velocities = keys + 32;
-        input.latched_notes = keys + 64;
-        input.latched_velocities = keys + 96;
-        input.chord_notes = keys + 128;
-        input.chord_velocities = keys + 160;
-        const uint8_t key = (uint8_t) (40 + 5 * v);
-        keys[0] = key;
-        keys[32] = (uint8_t) (60 + 4 * v);
-        input.held_count = 1;
-        input.key = key;
+        hold({ 40 + 5 * v }, (uint8_t) (60 + 4 * v));
         input.new_note = 1;
-        input.velocity = keys[32] / 127.0f;
         input.controls[0] = 0.1f + 0.05f * (float) v;
         input.controls[1] = 0.9f - 0.04f * (float) v;
         input.controls[2] = 0.5f;
         input.bend = v % 3 == 0 ? 0.25f : 0.0f;
     }
-    ~Voice() { synth_voice_destroy_modules(voice.get()); }
 
     // This block's input: a slow saw of the voice's own rate, and the key let
     // go at `release`.
@@ -110,7 +90,7 @@ struct Voice
         if (block == release)
             input.held_count = 0;
         voice->mapping_levels = metered ? mapping_levels : nullptr;
-        voice->signal_levels = metered ? levels : nullptr;
+        voice->signal_levels = metered ? signal_levels : nullptr;
     }
     void finish()
     {
@@ -118,7 +98,10 @@ struct Voice
         voice->signal_levels = nullptr;
         input.new_note = 0;
     }
-    synth_voice_job_t job() { return { voice.get(), &input, in_l, in_r, out_l, out_r, metered ? meter_state : nullptr, false }; }
+    synth_voice_job_t job()
+    {
+        return { voice.get(), &input, in_l, in_r, out_l, out_r, metered ? meter_state : nullptr, false };
+    }
 };
 
 // N voices on one patch image, rendered one by one or staged.
@@ -181,27 +164,21 @@ void expectSameVoice(const Voice& a, const Voice& b, const std::string& where)
     EXPECT_TRUE(sameBits(a.voice->report_values, b.voice->report_values)) << where << " report values";
     EXPECT_TRUE(sameBits(a.voice->cc_outs, b.voice->cc_outs)) << where << " CC outs";
     EXPECT_TRUE(sameBits(a.meter_state, b.meter_state)) << where << " meters";
-    EXPECT_TRUE(sameBits(a.levels, b.levels)) << where << " levels";
+    EXPECT_TRUE(sameBits(a.signal_levels, b.signal_levels)) << where << " levels";
     EXPECT_TRUE(sameBits(a.mapping_levels, b.mapping_levels)) << where << " mapping levels";
 }
 
-uint8_t oscType(const char* id)
+// The type index of a catalogue id.
+uint8_t typeIndex(const metapatch_module_type_t* types, int count, const char* id)
 {
-    for (int t = 0; t < METAPATCH_OSC_TYPE_COUNT; ++t)
-        if (std::strcmp(metapatch_osc_types[t].id, id) == 0)
+    for (int t = 0; t < count; ++t)
+        if (std::strcmp(types[t].id, id) == 0)
             return (uint8_t) t;
     ADD_FAILURE() << id;
     return 0;
 }
-
-uint8_t fxType(const char* id)
-{
-    for (int t = 0; t < METAPATCH_FX_TYPE_COUNT; ++t)
-        if (std::strcmp(metapatch_fx_types[t].id, id) == 0)
-            return (uint8_t) t;
-    ADD_FAILURE() << id;
-    return 0;
-}
+uint8_t oscType(const char* id) { return typeIndex(metapatch_osc_types, METAPATCH_OSC_TYPE_COUNT, id); }
+uint8_t fxType(const char* id) { return typeIndex(metapatch_fx_types, METAPATCH_FX_TYPE_COUNT, id); }
 
 void defaultPatch(metapatch_patch_t* p) { metapatch_make_empty_patch(p); }
 template <int Mix> void fullLoad(metapatch_patch_t* p) { norva_full_load_patch(Mix, p); }
