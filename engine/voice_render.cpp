@@ -204,7 +204,7 @@ enum
 
 // What one voice's block keeps from its start to its end, across a stop at
 // a grouped oscillator. The stages below run on it in order.
-struct stage_t
+struct alignas(64) stage_t
 {
     synth_voice_t* v;
     const synth_voice_input_t* input;
@@ -234,7 +234,7 @@ struct stage_t
     float osc_gain[SYNTH_OSC_SLOTS];
     synth_osc_resolution_t resolved;
     synth_dsp_osc_context_t osc_context;
-    synth_matrix_block_t mb;
+    alignas(64) synth_matrix_block_t mb;
     // The smoothers whose targets the matrix already fixed: reverb sends, bus
     // levels, output gain, fade and dry/wet, stepped together.
     synth_block::smoother_t late[9];

@@ -58,7 +58,7 @@ bool synth_voice_render(synth_voice_t* voice, const synth_voice_input_t* input, 
 // lands where synth_voice_render would put it.
 constexpr int SYNTH_VOICE_FRAME_BYTES = 6400;
 
-struct alignas(32) synth_voice_frame_t
+struct alignas(64) synth_voice_frame_t
 {
     unsigned char bytes[SYNTH_VOICE_FRAME_BYTES];
 };
