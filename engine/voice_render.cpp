@@ -7,8 +7,11 @@
 #include "engine/voice_control.h"
 #include "patch/catalogue.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -177,100 +180,159 @@ float synth_voice_meter_level(float e)
     return std::floor(10.0f - 10.0f * d4 * d4) / 10.0f;
 }
 
-SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
-                        const float* input_right, float* out_l, float* out_r, float gain, uint8_t* patch,
-                        bool fading, uint32_t block_counter, const uint8_t* tuning_note,
-                        const uint16_t* tuning_fraction, float* meter_state, uint8_t monitor_point)
+namespace
 {
-    if (input == nullptr)
-        input = &kNoInput;
-    if (tuning_note == nullptr || tuning_fraction == nullptr)
-    {
-        tuning_note = synth_tuning_default_table.note;
-        tuning_fraction = synth_tuning_default_table.fraction;
-    }
-    meters_t meters{ meter_state != nullptr && v->signal_levels != nullptr ? meter_state : nullptr,
-                     v->signal_levels };
+using group_fn_t = synth_dsp_osc::group_fn_t;
 
+std::atomic<bool> g_group_all{ false };
+
+// The group function of the test seam: each oscillator renders on its own.
+void render_each(synth_dsp_osc* const* oscs, synth_dsp_osc_context_t* const* contexts, int count)
+{
+    for (int i = 0; i < count; ++i)
+        oscs[i]->render(contexts[i]);
+}
+
+enum
+{
+    kLateSend = 0,
+    kLateBus = 3,
+    kLateOut = 5,
+    kLateFade = 6,
+    kLateWet = 7
+};
+
+// What one voice's block keeps from its start to its end, across a stop at
+// a grouped oscillator. The stages below run on it in order.
+struct alignas(64) stage_t
+{
+    synth_voice_t* v;
+    const synth_voice_input_t* input;
+    float* out_l;
+    float* out_r;
+    uint8_t* patch; // the caller's image, or `image` in group mode
+    uint32_t block_counter;
+    const uint8_t* tuning_note;
+    const uint16_t* tuning_fraction;
+    float* meter_state;
+    uint8_t monitor_point;
+    bool may_group;
+    bool faded;
+    bool pending;              // stopped at `slot`
+    int slot;
+    synth_dsp_osc* group_osc;  // the oscillator stopped at
+    group_fn_t group_fn;       // its group function; null once run
+    const float* in_l;
+    const float* in_r;
+    const uint8_t* mix[2];
+    const uint8_t* reverb;
+    bool reverb_on;
+    float send_main, send_aux;
+    float gains[2][4];
+    float expressions[5];
+    bool osc_ran[SYNTH_OSC_SLOTS];
+    float osc_gain[SYNTH_OSC_SLOTS];
+    synth_osc_resolution_t resolved;
+    synth_dsp_osc_context_t osc_context;
+    alignas(64) synth_matrix_block_t mb;
+    // The smoothers whose targets the matrix already fixed: reverb sends, bus
+    // levels, output gain, fade and dry/wet, stepped together.
+    synth_block::smoother_t late[9];
+    alignas(32) float in_l_buf[N], in_r_buf[N], mono_buf[N];
+    alignas(32) float send_gain[3][N], bus_gain[2][N], wet_gain[2][N], out_gain[N], fade_gain[N];
+    alignas(32) float bus[2][N];
+    alignas(32) float monitor[N];
+    alignas(32) float osc_out[SYNTH_OSC_SLOTS][N];
+    alignas(32) float scratch[4][N];
+    alignas(32) uint8_t image[SYNTH_LIVE_PATCH_SIZE];
+};
+static_assert(sizeof(stage_t) <= sizeof(synth_voice_frame_t), "the frame holds a voice's stage");
+static_assert(alignof(stage_t) <= alignof(synth_voice_frame_t), "the frame is aligned for a voice's stage");
+
+inline stage_t* stage_of(synth_voice_frame_t* frame) { return std::launder(reinterpret_cast<stage_t*>(frame->bytes)); }
+inline const stage_t* stage_of(const synth_voice_frame_t* frame)
+{
+    return std::launder(reinterpret_cast<const stage_t*>(frame->bytes));
+}
+
+// Inputs, the matrix, the sources, mix gains, expressions and the late
+// smoothers, up to the oscillators.
+[[gnu::always_inline]] inline void stage_begin(stage_t* s, const float* input_left, const float* input_right,
+                                               float gain, bool fading)
+{
+    synth_voice_t* v = s->v;
+    uint8_t* patch = s->patch;
     // Audio input, kept finite: missing input and a block holding a
     // non-finite sample read the shared zeros. The caller's buffers are read
     // in place unless they overlap an output (the control layer reads the
     // input after the outputs are written).
-    alignas(32) float in_l_buf[N], in_r_buf[N], mono_buf[N];
-    auto take_input = [&](const float* given, float* copy) -> const float* {
+    auto take_input = [s](const float* given, float* copy) -> const float* {
         if (given == nullptr || synth_block::has_non_finite(given))
             return kZero;
-        if (!overlaps(given, out_l) && !overlaps(given, out_r))
+        if (!overlaps(given, s->out_l) && !overlaps(given, s->out_r))
             return given;
         std::memcpy(copy, given, sizeof(float) * N);
         return copy;
     };
-    const float* in_l = take_input(input_left, in_l_buf);
-    const float* in_r = take_input(input_right, in_r_buf);
+    const float* in_l = s->in_l = take_input(input_left, s->in_l_buf);
+    const float* in_r = s->in_r = take_input(input_right, s->in_r_buf);
     for (int i = 0; i < N; ++i)
-        mono_buf[i] = (in_l[i] + in_r[i]) * 0.5f;
-    float* mono = mono_buf; // effects may use it as work space
+        s->mono_buf[i] = (in_l[i] + in_r[i]) * 0.5f;
 
     // Modulation matrix.
-    synth_matrix_block_t mb;
-    synth_matrix_begin(&mb);
-    synth_matrix_run(v, patch, &mb);
-    const synth_mod_slots_t* slots = &mb.slots;
+    synth_matrix_begin(&s->mb);
+    synth_matrix_run(v, patch, &s->mb);
+    const synth_mod_slots_t* slots = &s->mb.slots;
 
     // 1. Constant and random sources.
     v->sources[SYNTH_SOURCE_CONSTANT] = 1.0f;
     v->sources[SYNTH_SOURCE_RANDOM] = (float) (synth_random_next() >> 8) * (1.0f / 16777216.0f);
 
     // 2. Mix gains.
-    const uint8_t* mix[2] = { general(patch, METAPATCH_GENERAL_MIX_MAIN), general(patch, METAPATCH_GENERAL_MIX_AUX) };
-    float gains[2][4];
+    const uint8_t* const* mix = s->mix;
+    s->mix[0] = general(patch, METAPATCH_GENERAL_MIX_MAIN);
+    s->mix[1] = general(patch, METAPATCH_GENERAL_MIX_AUX);
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < 4; ++k)
-            gains[b][k] = uni(mix[b], k, slots);
+            s->gains[b][k] = uni(mix[b], k, slots);
 
     // 3. Expressions and oscillator levels.
-    float expressions[5];
-    synth_matrix_expressions(slots, expressions);
+    synth_matrix_expressions(slots, s->expressions);
 
-    // The smoothers whose targets the matrix already fixed: reverb sends, bus
-    // levels, dry/wet, output gain and fade, stepped together.
-    const uint8_t* reverb = general(patch, METAPATCH_GENERAL_REVERB);
-    const bool reverb_on = reverb[kReverbBypass] == 0;
-    const float send_main = uni(mix[0], kMixReverbSend, slots);
-    const float send_aux = uni(mix[1], kMixReverbSend, slots);
+    const uint8_t* reverb = s->reverb = general(patch, METAPATCH_GENERAL_REVERB);
+    const bool reverb_on = s->reverb_on = reverb[kReverbBypass] == 0;
+    const float send_main = s->send_main = uni(mix[0], kMixReverbSend, slots);
+    const float send_aux = s->send_aux = uni(mix[1], kMixReverbSend, slots);
     const float volume = uni(general(patch, METAPATCH_GENERAL_PATCH), kPatchVolume, slots) * finite_or_zero(gain);
     const float output_target = clampf(volume * volume, 0.0f, 1.0f);
     v->fade_gain = finite_or_zero(v->fade_gain);
     const float f = v->fade_gain;
-    bool faded;
     float fade_target;
     if (fading)
     {
-        faded = f < 0.0001f;
+        s->faded = f < 0.0001f;
         v->fade_counter = 0;
         fade_target = 0.0f;
     }
     else if (v->fade_counter <= 15)
     {
-        faded = f < 0.0001f;
+        s->faded = f < 0.0001f;
         fade_target = 0.0f;
         ++v->fade_counter;
     }
     else
     {
-        faded = false;
+        s->faded = false;
         fade_target = output_target;
         if (v->fade_counter != UINT32_MAX) // never wraps back into the mute
             ++v->fade_counter;
     }
-    alignas(32) float send_gain[3][N], bus_gain[2][N], wet_gain[2][N], out_gain[N], fade_gain[N];
     // Filled member by member: an aggregate initialiser would clear the
     // whole array first.
-    synth_block::smoother_t late[9];
-    enum { kLateSend = 0, kLateBus = 3, kLateOut = 5, kLateFade = 6, kLateWet = 7 };
     {
+        synth_block::smoother_t* late = s->late;
         float* rs = v->reverb_send_smoothers;
-        auto set = [&late](int k, float* state, float target, float c, float* out) {
+        auto set = [late](int k, float* state, float target, float c, float* out) {
             late[k].state = state;
             late[k].target = target;
             late[k].c = c;
@@ -278,40 +340,77 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
             late[k].silent = false;
             late[k].still = false;
         };
-        set(0, &rs[0], send_main * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[0]);
-        set(1, &rs[1], send_aux * 0.5f, SYNTH_SMOOTH_SLOW, send_gain[1]);
-        set(2, &rs[2], uni(reverb, kReverbSend, slots), SYNTH_SMOOTH_SLOW, send_gain[2]);
-        set(3, &v->bus_level_smoothers[0], uni(mix[0], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[0]);
-        set(4, &v->bus_level_smoothers[1], uni(mix[1], kMixLevel, slots), SYNTH_SMOOTH_SLOW, bus_gain[1]);
-        set(5, &v->output_gain, output_target, SYNTH_SMOOTH_SLOW, out_gain);
-        set(6, &v->fade_gain, fade_target, SYNTH_SMOOTH_FAST, fade_gain);
+        set(0, &rs[0], send_main * 0.5f, SYNTH_SMOOTH_SLOW, s->send_gain[0]);
+        set(1, &rs[1], send_aux * 0.5f, SYNTH_SMOOTH_SLOW, s->send_gain[1]);
+        set(2, &rs[2], uni(reverb, kReverbSend, slots), SYNTH_SMOOTH_SLOW, s->send_gain[2]);
+        set(3, &v->bus_level_smoothers[0], uni(mix[0], kMixLevel, slots), SYNTH_SMOOTH_SLOW, s->bus_gain[0]);
+        set(4, &v->bus_level_smoothers[1], uni(mix[1], kMixLevel, slots), SYNTH_SMOOTH_SLOW, s->bus_gain[1]);
+        set(5, &v->output_gain, output_target, SYNTH_SMOOTH_SLOW, s->out_gain);
+        set(6, &v->fade_gain, fade_target, SYNTH_SMOOTH_FAST, s->fade_gain);
         // Dry/wet only moves while the reverb runs.
-        set(7, &v->dry_wet_smoothers[0], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[0]);
-        set(8, &v->dry_wet_smoothers[1], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, wet_gain[1]);
+        set(7, &v->dry_wet_smoothers[0], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, s->wet_gain[0]);
+        set(8, &v->dry_wet_smoothers[1], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, s->wet_gain[1]);
         synth_block::smooth_all(late, reverb_on ? 9 : 7);
     }
 
     // 4. Oscillators into the main and aux buses.
-    alignas(32) float bus[2][N];
-    synth_block::clear(bus[0]);
-    synth_block::clear(bus[1]);
-    float* main = bus[0];
-    float* aux = bus[1];
-    alignas(32) float monitor[N];
-    if (monitor_point < SYNTH_MONITOR_NONE)
-        std::memset(monitor, 0, sizeof monitor); // a tap on an empty stage plays silence
-    alignas(32) float osc_out[SYNTH_OSC_SLOTS][N];
-    alignas(32) float scratch[4][N];
-    synth_osc_resolution_t resolved;
-    synth_voice_resolve_oscillators(patch, &resolved);
-    bool osc_ran[SYNTH_OSC_SLOTS] = {};
-    float osc_gain[SYNTH_OSC_SLOTS] = {};
+    synth_block::clear(s->bus[0]);
+    synth_block::clear(s->bus[1]);
+    if (s->monitor_point < SYNTH_MONITOR_NONE)
+        std::memset(s->monitor, 0, sizeof s->monitor); // a tap on an empty stage plays silence
+    synth_voice_resolve_oscillators(patch, &s->resolved);
     for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
+    {
+        s->osc_ran[k] = false;
+        s->osc_gain[k] = 0.0f;
+    }
+}
+
+// The end of an oscillator slot's render.
+[[gnu::always_inline]] inline void stage_end_slot(stage_t* s, int k, synth_dsp_osc* osc)
+{
+    sanitize(s->osc_out[k]);
+    // The level as the oscillator left it: some smooth it themselves.
+    s->osc_gain[k] = osc->handles_amplitude() ? 1.0f : clampf(s->osc_context.level, 0.0f, 1.0f);
+    s->osc_ran[k] = true;
+}
+
+// At a voice's first stop: the rest of its block renders on its own copy of
+// the image, matrix bytes included, and the caller's image gets its own bytes
+// back at once, so the voices rendering meanwhile never see them. Copied only
+// here: a voice that does not stop renders on the caller's image as
+// synth_voice_render does.
+inline void stage_own_image(stage_t* s)
+{
+    uint8_t* shared = s->patch;
+    std::memcpy(s->image, shared, SYNTH_LIVE_PATCH_SIZE);
+    synth_mod_slots_t& slots = s->mb.slots;
+    for (int i = 0; i < s->mb.used; ++i)
+        if (slots.target[i] != nullptr)
+        {
+            const ptrdiff_t at = slots.target[i] - shared;
+            if (slots.module[i] == SYNTH_MOD_SLOT_NO_MODULE)
+                shared[at] = slots.extra[i];
+            slots.target[i] = s->image + at;
+        }
+    s->patch = s->image;
+    s->mix[0] = general(s->image, METAPATCH_GENERAL_MIX_MAIN);
+    s->mix[1] = general(s->image, METAPATCH_GENERAL_MIX_AUX);
+    s->reverb = general(s->image, METAPATCH_GENERAL_REVERB);
+}
+
+// Oscillator slots from `from` on; true when the voice stops at a grouped
+// oscillator (its begin_block has run).
+[[gnu::always_inline]] inline bool stage_slots(stage_t* s, int from)
+{
+    synth_voice_t* v = s->v;
+    const uint8_t* patch = s->patch;
+    for (int k = from; k < SYNTH_OSC_SLOTS; ++k)
     {
         const uint8_t* own = patch + kOscOffset + k * kStride;
         const uint8_t t = own[0];
         v->osc_type_bytes[k] = t;
-        const float level = clampf(expressions[2 + k] + expressions[1], 0.0f, 1.0f);
+        const float level = clampf(s->expressions[2 + k] + s->expressions[1], 0.0f, 1.0f);
         const bool gate = level > 0.0f;
         const bool retrigger = gate && v->osc_gate_memory[k] == 0;
         v->osc_gate_memory[k] = gate ? 1 : 0;
@@ -319,37 +418,82 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
         synth_dsp_osc* osc = nullptr;
         if (t == 0 || t >= METAPATCH_OSC_TYPE_COUNT)
             synth_voice_destroy_osc(v, k);
-        else if (resolved.source[k] >= 0)
-            osc = synth_voice_build_osc(v, k, resolved.type[k]);
+        else if (s->resolved.source[k] >= 0)
+            osc = synth_voice_build_osc(v, k, s->resolved.type[k]);
         if (osc == nullptr)
             continue;
 
-        const int source = resolved.source[k];
-        synth_dsp_osc_context_t c;
-        c.out = osc_out[k];
-        for (int s = 0; s < 4; ++s)
-            c.scratch[s] = scratch[s];
-        c.input_left = in_l;
-        c.input_right = in_r;
+        const int source = s->resolved.source[k];
+        synth_dsp_osc_context_t& c = s->osc_context;
+        c.out = s->osc_out[k];
+        for (int i = 0; i < 4; ++i)
+            c.scratch[i] = s->scratch[i];
+        c.input_left = s->in_l;
+        c.input_right = s->in_r;
         c.zero = kZero;
         c.record = patch + kOscOffset + source * kStride;
         c.module_code = (uint8_t) (8 + k);
         c.sources = v->sources;
         c.triggers = v->triggers;
         c.pitches = v->pitches;
-        c.slots = slots;
+        c.slots = &s->mb.slots;
         c.level = level;
-        c.bend = clampf(finite_or_zero(input->bend), -1.0f, 1.0f);
+        c.bend = clampf(finite_or_zero(s->input->bend), -1.0f, 1.0f);
         c.gate = gate ? 1 : 0;
         c.retrigger = retrigger ? 1 : 0;
         c.tuning = nullptr;
         c.replicant_record = source != k ? own : nullptr;
+        if (s->may_group)
+        {
+            const group_fn_t fn = g_group_all.load(std::memory_order_relaxed) ? render_each : osc->group_render();
+            if (fn != nullptr)
+            {
+                if (s->patch != s->image)
+                {
+                    stage_own_image(s);
+                    c.record = s->patch + kOscOffset + source * kStride;
+                    c.replicant_record = source != k ? s->patch + kOscOffset + k * kStride : nullptr;
+                }
+                if (fn != render_each)
+                    osc->begin_block(&c);
+                s->pending = true;
+                s->slot = k;
+                s->group_osc = osc;
+                s->group_fn = fn;
+                return true;
+            }
+        }
         osc->render(&c);
-        sanitize(osc_out[k]);
-        // The level as the oscillator left it: some smooth it themselves.
-        osc_gain[k] = osc->handles_amplitude() ? 1.0f : clampf(c.level, 0.0f, 1.0f);
-        osc_ran[k] = true;
+        stage_end_slot(s, k, osc);
     }
+    return false;
+}
+
+// Everything after the oscillators: their gains and the mix, noise, the
+// effects, reverb, levels, pan, monitor, output gain, meters, fade and the
+// control layer.
+[[gnu::always_inline]] inline void stage_finish(stage_t* s)
+{
+    synth_voice_t* v = s->v;
+    uint8_t* patch = s->patch;
+    const uint8_t monitor_point = s->monitor_point;
+    const synth_mod_slots_t* slots = &s->mb.slots;
+    const uint8_t* const* mix = s->mix;
+    const uint8_t* reverb = s->reverb;
+    const bool reverb_on = s->reverb_on;
+    const float* in_l = s->in_l;
+    const float* in_r = s->in_r;
+    float* mono = s->mono_buf; // effects may use it as work space
+    float* out_l = s->out_l;
+    float* out_r = s->out_r;
+    synth_block::smoother_t* late = s->late;
+    float(*bus)[N] = s->bus;
+    float* main = bus[0];
+    float* aux = bus[1];
+    float* monitor = s->monitor;
+    constexpr size_t kMonitorBytes = sizeof(float) * N;
+    meters_t meters{ s->meter_state != nullptr && v->signal_levels != nullptr ? s->meter_state : nullptr,
+                     v->signal_levels };
 
     // The oscillator and input gains, stepped together, then the mix in
     // oscillator order, the input last.
@@ -370,20 +514,20 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     int osc_job[SYNTH_OSC_SLOTS][3];
     for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
     {
-        if (!osc_ran[k])
+        if (!s->osc_ran[k])
             continue;
-        float* s = v->osc_gain_smoothers[k];
-        osc_job[k][2] = monitor_point == SYNTH_MONITOR_OSC_1 + k ? add_early(&s[2], osc_gain[k]) : -1;
+        float* sm = v->osc_gain_smoothers[k];
+        osc_job[k][2] = monitor_point == SYNTH_MONITOR_OSC_1 + k ? add_early(&sm[2], s->osc_gain[k]) : -1;
         for (int b = 0; b < 2; ++b)
         {
-            const float mg = gains[b][k] * osc_gain[k];
-            osc_job[k][b] = add_early(&s[b], clampf(mg * mg, 0.0f, 1.0f));
+            const float mg = s->gains[b][k] * s->osc_gain[k];
+            osc_job[k][b] = add_early(&sm[b], clampf(mg * mg, 0.0f, 1.0f));
         }
     }
     int input_job[2];
     for (int b = 0; b < 2; ++b)
     {
-        const float a = gains[b][kMixInputLevel];
+        const float a = s->gains[b][kMixInputLevel];
         input_job[b] = add_early(&v->input_gain_smoothers[b], clampf(a * a, 0.0f, 1.0f));
     }
     synth_block::smooth_all(early, early_count);
@@ -408,19 +552,19 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     };
     for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
     {
-        if (osc_ran[k])
+        if (s->osc_ran[k])
         {
             if (osc_job[k][2] >= 0 && monitor_target != nullptr)
-                mix_job(monitor_target, osc_out[k], osc_job[k][2]);
-            mix_job(main, osc_out[k], osc_job[k][0]);
-            mix_job(aux, osc_out[k], osc_job[k][1]);
+                mix_job(monitor_target, s->osc_out[k], osc_job[k][2]);
+            mix_job(main, s->osc_out[k], osc_job[k][0]);
+            mix_job(aux, s->osc_out[k], osc_job[k][1]);
         }
         if (meters.on())
         {
-            const float* x = osc_ran[k] ? osc_out[k] : kZero;
+            const float* x = s->osc_ran[k] ? s->osc_out[k] : kZero;
             meters.note(SYNTH_LEVEL_OSC_MAIN_1 + k, x);
             meters.note(SYNTH_LEVEL_OSC_AUX_1 + k, x);
-            const float mg = gains[0][k] * osc_gain[k], ag = gains[1][k] * osc_gain[k];
+            const float mg = s->gains[0][k] * s->osc_gain[k], ag = s->gains[1][k] * s->osc_gain[k];
             meters.osc_scale[k][0] = clampf(mg * mg, 0.0f, 1.0f);
             meters.osc_scale[k][1] = clampf(ag * ag, 0.0f, 1.0f);
         }
@@ -435,9 +579,9 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
 
     // 6. Monitor taps before the effects.
     if (monitor_point == SYNTH_MONITOR_MAIN)
-        std::memcpy(monitor, main, sizeof monitor);
+        std::memcpy(monitor, main, kMonitorBytes);
     else if (monitor_point == SYNTH_MONITOR_AUX)
-        std::memcpy(monitor, aux, sizeof monitor);
+        std::memcpy(monitor, aux, kMonitorBytes);
 
     // 7. Effects, in place on the buses.
     alignas(32) float fx_scratch[3][N];
@@ -466,7 +610,7 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
             c.triggers = v->triggers;
             c.gates = v->gates;
             c.pitches = v->pitches;
-            c.expressions = expressions;
+            c.expressions = s->expressions;
             c.slots = slots;
             c.tuning = nullptr;
             c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
@@ -511,11 +655,11 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
             sanitize(wet);
         }
         if (reverb_on && monitor_point == SYNTH_MONITOR_REVERB)
-            std::memcpy(monitor, wet, sizeof monitor);
+            std::memcpy(monitor, wet, kMonitorBytes);
         if (meters.on())
         {
-            meters.send[0] = send_main;
-            meters.send[1] = send_aux;
+            meters.send[0] = s->send_main;
+            meters.send[1] = s->send_aux;
             meters.note(SYNTH_LEVEL_REVERB, reverb_on ? wet : kZero);
         }
     }
@@ -581,8 +725,8 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     // 12. Monitor replaces the output.
     if (monitor_point < SYNTH_MONITOR_NONE)
     {
-        std::memcpy(out_l, monitor, sizeof monitor);
-        std::memcpy(out_r, monitor, sizeof monitor);
+        std::memcpy(out_l, monitor, kMonitorBytes);
+        std::memcpy(out_r, monitor, kMonitorBytes);
     }
 
     // 13. Output gain.
@@ -601,14 +745,14 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     synth_block::scale(out_r, late[kLateFade]);
 
     // CC outputs, then the control layer for the next block.
-    synth_matrix_cc_outs(v, &mb);
+    synth_matrix_cc_outs(v, &s->mb);
     synth_control_io_t io;
-    io.input = input;
+    io.input = s->input;
     io.patch = patch;
     io.slots = slots;
-    io.block_counter = block_counter;
-    io.tuning_note = tuning_note;
-    io.tuning_fraction = tuning_fraction;
+    io.block_counter = s->block_counter;
+    io.tuning_note = s->tuning_note;
+    io.tuning_fraction = s->tuning_fraction;
     io.audio[SYNTH_AUDIO_ZERO] = kZero;
     io.audio[SYNTH_AUDIO_INPUT_LEFT] = in_l;
     io.audio[SYNTH_AUDIO_INPUT_RIGHT] = in_r;
@@ -618,11 +762,171 @@ SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_
     v->gate_flag = gate ? 1 : 0;
 
     // Report the modulated values and give the image its own bytes back.
-    synth_matrix_report_and_restore(v, patch, &mb);
+    synth_matrix_report_and_restore(v, patch, &s->mb);
 
     // Trigger time stamps.
+    const uint32_t block_counter = s->block_counter;
     for (int i = 0; i < SYNTH_TRIGGER_COUNT; ++i)
         v->trigger_times[i] = v->triggers[i] != 0 ? block_counter : v->trigger_times[i];
     v->last_block = block_counter;
-    return faded;
 }
+
+// The arguments every entry point takes, and the start of the block.
+[[gnu::always_inline]] inline void stage_start(stage_t* s, synth_voice_t* v, const synth_voice_input_t* input,
+                                               const float* input_left, const float* input_right, float* out_l,
+                                               float* out_r, float gain, uint8_t* patch, bool fading,
+                                               uint32_t block_counter, const uint8_t* tuning_note,
+                                               const uint16_t* tuning_fraction, float* meter_state,
+                                               uint8_t monitor_point, bool may_group)
+{
+    if (tuning_note == nullptr || tuning_fraction == nullptr)
+    {
+        tuning_note = synth_tuning_default_table.note;
+        tuning_fraction = synth_tuning_default_table.fraction;
+    }
+    s->v = v;
+    s->input = input != nullptr ? input : &kNoInput;
+    s->out_l = out_l;
+    s->out_r = out_r;
+    s->block_counter = block_counter;
+    s->tuning_note = tuning_note;
+    s->tuning_fraction = tuning_fraction;
+    s->meter_state = meter_state;
+    s->monitor_point = monitor_point;
+    s->may_group = may_group;
+    s->pending = false;
+    s->group_fn = nullptr;
+    s->patch = patch;
+    stage_begin(s, input_left, input_right, gain, fading);
+}
+
+// From oscillator slot `from` to a stop or the end of the block.
+[[gnu::always_inline]] inline bool stage_run(stage_t* s, int from)
+{
+    if (stage_slots(s, from))
+        return true;
+    stage_finish(s);
+    return false;
+}
+} // namespace
+
+SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+                                            const float* input_right, float* out_l, float* out_r, float gain,
+                                            uint8_t* patch, bool fading, uint32_t block_counter,
+                                            const uint8_t* tuning_note, const uint16_t* tuning_fraction,
+                                            float* meter_state, uint8_t monitor_point)
+{
+    stage_t s;
+    stage_start(&s, v, input, input_left, input_right, out_l, out_r, gain, patch, fading, block_counter, tuning_note,
+                tuning_fraction, meter_state, monitor_point, false);
+    stage_run(&s, 0);
+    return s.faded;
+}
+
+SYNTH_VECTOR_CLONES bool synth_voice_render_start(synth_voice_frame_t* frame, synth_voice_t* v,
+                                                  const synth_voice_input_t* input, const float* input_left,
+                                                  const float* input_right, float* out_l, float* out_r, float gain,
+                                                  uint8_t* patch, bool fading, uint32_t block_counter,
+                                                  const uint8_t* tuning_note, const uint16_t* tuning_fraction,
+                                                  float* meter_state, uint8_t monitor_point, bool may_group)
+{
+    stage_t* s = new (frame->bytes) stage_t;
+    stage_start(s, v, input, input_left, input_right, out_l, out_r, gain, patch, fading, block_counter, tuning_note,
+                tuning_fraction, meter_state, monitor_point, may_group);
+    return stage_run(s, 0);
+}
+
+SYNTH_VECTOR_CLONES bool synth_voice_render_resume(synth_voice_frame_t* frame)
+{
+    stage_t* s = stage_of(frame);
+    if (!s->pending)
+        return false;
+    if (s->group_fn != nullptr) // its group did not run: it runs alone
+    {
+        synth_dsp_osc_context_t* c = &s->osc_context;
+        s->group_fn(&s->group_osc, &c, 1);
+        s->group_fn = nullptr;
+    }
+    s->pending = false;
+    stage_end_slot(s, s->slot, s->group_osc);
+    return stage_run(s, s->slot + 1);
+}
+
+void synth_voice_render_groups(synth_voice_frame_t* const* frames, int count)
+{
+    constexpr int kMax = SYNTH_VOICE_COUNT;
+    for (int i = 0; i < count; ++i)
+    {
+        const stage_t* first = stage_of(frames[i]);
+        if (!first->pending || first->group_fn == nullptr)
+            continue;
+        const group_fn_t fn = first->group_fn;
+        synth_dsp_osc* oscs[kMax];
+        synth_dsp_osc_context_t* contexts[kMax];
+        int n = 0;
+        for (int j = i; j < count; ++j)
+        {
+            stage_t* s = stage_of(frames[j]);
+            if (!s->pending || s->group_fn != fn)
+                continue;
+            oscs[n] = s->group_osc;
+            contexts[n++] = &s->osc_context;
+            s->group_fn = nullptr;
+            if (n == kMax)
+            {
+                fn(oscs, contexts, n);
+                n = 0;
+            }
+        }
+        if (n > 0)
+            fn(oscs, contexts, n);
+    }
+}
+
+bool synth_voice_frame_faded(const synth_voice_frame_t* frame) { return stage_of(frame)->faded; }
+
+void synth_voices_render(synth_voice_job_t* jobs, int count, synth_voice_frame_t* frames, float gain, uint8_t* patch,
+                         bool fading, uint32_t block_counter, const uint8_t* tuning_note,
+                         const uint16_t* tuning_fraction, uint8_t monitor_point, void (*prepare)(void*, int),
+                         void* user)
+{
+    for (int first = 0; first < count; first += SYNTH_VOICE_COUNT)
+    {
+        const int end = std::min(count, first + SYNTH_VOICE_COUNT);
+        synth_voice_frame_t* waiting[SYNTH_VOICE_COUNT];
+        int owner[SYNTH_VOICE_COUNT];
+        int pending = 0;
+        for (int i = first; i < end; ++i)
+        {
+            if (prepare != nullptr)
+                prepare(user, i);
+            synth_voice_job_t& j = jobs[i];
+            synth_voice_frame_t* frame = &frames[pending]; // a finished voice's frame serves the next
+            if (synth_voice_render_start(frame, j.voice, j.input, j.input_left, j.input_right, j.output_left,
+                                         j.output_right, gain, patch, fading, block_counter, tuning_note,
+                                         tuning_fraction, j.meter_state, monitor_point, true))
+            {
+                waiting[pending] = frame;
+                owner[pending++] = i;
+            }
+            else
+                j.faded = synth_voice_frame_faded(frame);
+        }
+        while (pending > 0)
+        {
+            synth_voice_render_groups(waiting, pending);
+            int still = 0;
+            for (int k = 0; k < pending; ++k)
+                if (synth_voice_render_resume(waiting[k]))
+                {
+                    waiting[still] = waiting[k];
+                    owner[still++] = owner[k];
+                }
+                else
+                    jobs[owner[k]].faded = synth_voice_frame_faded(waiting[k]);
+            pending = still;
+        }
+    }
+}
+
+void synth_voice_render_group_all_for_tests(bool on) { g_group_all.store(on, std::memory_order_relaxed); }

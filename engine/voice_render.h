@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-// Renders one block of `voice` and returns true when its fade gain is below
-// 0.0001 in a block where it is fading or still muted after a fade.
+// Renders one block of `voice` (a grouped oscillator renders alone) and
+// returns true when its fade gain is below 0.0001 in a block where it is
+// fading or still muted after a fade.
 //
 // - input: the voice's control record for this block (a copy the caller made).
 // - input_left/right: 48 samples of audio input at 48000 Hz; null reads silence.
@@ -30,6 +31,90 @@ bool synth_voice_render(synth_voice_t* voice, const synth_voice_input_t* input, 
                         const float* input_right, float* output_left, float* output_right, float gain,
                         uint8_t* patch, bool fading, uint32_t block_counter, const uint8_t* tuning_note,
                         const uint16_t* tuning_fraction, float* meter_state, uint8_t monitor_point);
+
+// ---------------------------------------------------------------------------
+// Staged render: several voices side by side
+// ---------------------------------------------------------------------------
+// An oscillator class may run its sample loop for all voices' instances at
+// once (synth_dsp_osc::group_render). The staged render lets every voice
+// reach such an oscillator, runs each group function once for all of them,
+// and then lets each voice continue:
+//
+//   start every voice; while any is pending: groups, then resume the pending
+//   ones in voice order.
+//
+// What lives across the stop is kept in a frame owned by the caller
+// (SYNTH_VOICE_FRAME_BYTES: allocate the frames once, not on the audio
+// thread's stack per block). A voice renders on the caller's image up to its
+// first stop and from there on its own copy in the frame; the caller's image
+// gets its bytes back at the stop, so a voice stopped halfway never leaves its
+// matrix bytes there for the voices rendering meanwhile, and the image is as
+// it was after every call.
+//
+// Random draws: a voice's draws after its stop come after the earlier stages
+// of the voices after it, so a patch with a grouped oscillator gives each
+// voice fresh uniform values, but not the ones a one-by-one render would give.
+// A patch without a grouped oscillator never stops a voice, and every draw
+// lands where synth_voice_render would put it.
+constexpr int SYNTH_VOICE_FRAME_BYTES = 6400;
+
+struct alignas(64) synth_voice_frame_t
+{
+    unsigned char bytes[SYNTH_VOICE_FRAME_BYTES];
+};
+
+// Renders like synth_voice_render (same arguments) up to the first
+// oscillator slot whose object has a group function, when may_group is set;
+// that oscillator's begin_block has then run and the call returns true
+// (pending). Otherwise renders the whole block and returns false. All
+// pointers handed in must stay valid until the frame is done.
+bool synth_voice_render_start(synth_voice_frame_t* frame, synth_voice_t* voice, const synth_voice_input_t* input,
+                              const float* input_left, const float* input_right, float* output_left,
+                              float* output_right, float gain, uint8_t* patch, bool fading, uint32_t block_counter,
+                              const uint8_t* tuning_note, const uint16_t* tuning_fraction, float* meter_state,
+                              uint8_t monitor_point, bool may_group);
+
+// Runs the group functions of the pending frames among frames[0..count)
+// (each of them started since its last use):
+// each distinct function once (per 16 frames), with its oscillators and
+// contexts in the order the frames are given.
+void synth_voice_render_groups(synth_voice_frame_t* const* frames, int count);
+
+// Continues a pending frame after its group ran (runs it alone if it did
+// not): the rest of that slot, the later slots, which may stop again, then
+// the rest of the block. Returns true when pending again.
+bool synth_voice_render_resume(synth_voice_frame_t* frame);
+
+// The result of a finished frame: what synth_voice_render would return.
+bool synth_voice_frame_faded(const synth_voice_frame_t* frame);
+
+// One voice of a staged block. `faded` is written when it finishes.
+struct synth_voice_job_t
+{
+    synth_voice_t* voice;
+    const synth_voice_input_t* input;
+    const float* input_left;
+    const float* input_right;
+    float* output_left;
+    float* output_right;
+    float* meter_state;
+    bool faded;
+};
+
+// Renders jobs[0..count) through the staged render with groups, using
+// frames[0..min(count, 16)) (a voice that does not stop hands its frame to
+// the next). `prepare`, when set, runs just before a voice starts (the
+// processor builds a voice's modules there). The other arguments are
+// synth_voice_render's, shared by all voices.
+void synth_voices_render(synth_voice_job_t* jobs, int count, synth_voice_frame_t* frames, float gain,
+                         uint8_t* patch, bool fading, uint32_t block_counter, const uint8_t* tuning_note,
+                         const uint16_t* tuning_fraction, uint8_t monitor_point,
+                         void (*prepare)(void* user, int index) = nullptr, void* user = nullptr);
+
+// Test seam: every built oscillator stops its voice and runs through a group
+// function that calls its render, so that the staging is exercised with all
+// oscillator classes.
+void synth_voice_render_group_all_for_tests(bool on);
 
 // The meters' display of a peak follower: 0 below 0.02, 1.0 above 0.92, else
 // steps of 0.1 of 10 - 10 (1 - e)^8.

@@ -76,7 +76,8 @@ NorvaProcessor::NorvaProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)),
-      voiceRender(&NorvaProcessor::engineVoiceRender)
+      voiceRender(&NorvaProcessor::engineVoiceRender),
+      voiceFrames(std::make_unique<synth_voice_frame_t[]>(SYNTH_VOICE_COUNT))
 {
     synth_undo_clear(undoRing);
     std::memset(&document, 0, sizeof document);

@@ -13,6 +13,7 @@
 // lock. Flags shared between threads are atomics; notifications that start on
 // the audio thread set bits that a message-thread timer turns into broadcasts.
 #include "engine/engine_records.h"
+#include "engine/voice_render.h"
 #include "patch/patch.h"
 #include "processor/NOEAudioParameter.h"
 #include "processor/document.h"
@@ -181,6 +182,9 @@ public:
                                   const synth_tuning_t* tuning, float* meterState, uint8_t monitorPoint);
     VoiceRenderFn voiceRender;
     void* voiceRenderUser = nullptr;
+    // Frames of the staged render the engine block uses with the engine's
+    // voice render: one per voice, allocated with the processor.
+    std::unique_ptr<synth_voice_frame_t[]> voiceFrames;
 
     // Counters for tests and diagnostics (audio thread).
     uint64_t engineBlocksRun = 0;
@@ -233,6 +237,13 @@ private:
     void applyTuningDumpLocked(uint64_t program, const char* name, const uint8_t* data);
     void applyTuningNoteLocked(uint64_t program, const uint8_t* data, uint64_t length);
     void runEngineBlock(int j, int n, juce::MidiBuffer& midi);
+    // Renders the block's voices (active ones and the display voice) into
+    // rows of 2 x 48 samples: row k for the k-th active voice, whose index
+    // lands in mixedVoices; returns the number of active voices and clears
+    // allFaded when one of them did not fade.
+    int renderVoices(const synth_voice_input_t* inputs, const float* inLeft, const float* inRight,
+                     float (*rows)[2 * SYNTH_BLOCK_SIZE], int* mixedVoices, int displayVoice, bool fading,
+                     uint32_t blockTime, bool& allFaded);
     void deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time);
     bool completePatchChange();
     void buildPendingVoice(int v);

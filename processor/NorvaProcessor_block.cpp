@@ -477,39 +477,8 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     bool allFaded = true;
     const bool resetNow = resetVoicesNow.load(std::memory_order_relaxed);
     if (!resetNow)
-    {
-        const float gain = synth_output_gain(synth_engine_gain(&engine));
-        for (int v = 0; v < polyphony; ++v)
-        {
-            const bool active = engine.voice_active[v] != 0;
-            if (!active && v != displayVoice)
-                continue;
-            buildPendingVoice(v);
-            synth_voice_t& voice = engine.voices[v];
-            const bool monitored = (uint64_t) v == engine.monitored_voice;
-            if (monitored)
-            {
-                voice.mapping_levels = mappingLevels;
-                voice.signal_levels = signalLevels;
-            }
-            // The display voice's output lands in the next free row and is
-            // overwritten by the next sounding voice.
-            float* outLeft = voiceOut[mixedCount];
-            float* outRight = outLeft + SYNTH_BLOCK_SIZE;
-            const bool faded = voiceRender(voiceRenderUser, &voice, &inputs[v], inLeft, inRight, outLeft, outRight,
-                                           gain, engine.live_patch, pending, blockTime, &activeTuning,
-                                           monitored ? meterState : nullptr, engine.monitor_point);
-            if (monitored)
-                std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
-            voice.mapping_levels = nullptr;
-            voice.signal_levels = nullptr;
-            if (!active)
-                continue;
-            if (!faded)
-                allFaded = false;
-            mixedVoices[mixedCount++] = v;
-        }
-    }
+        mixedCount = renderVoices(inputs, inLeft, inRight, voiceOut, mixedVoices, displayVoice, pending, blockTime,
+                                  allFaded);
     for (int k = 0; k < mixedCount; ++k)
     {
         juce::FloatVectorOperations::add(rs->mixLeft, voiceOut[k], SYNTH_BLOCK_SIZE);
@@ -577,6 +546,104 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     const int64_t produced = synth_resampler_process(&rs->output, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
     rs->available = produced > 0 ? (uint64_t) produced : 0;
     rs->read = 0;
+}
+
+int NorvaProcessor::renderVoices(const synth_voice_input_t* inputs, const float* inLeft, const float* inRight,
+                                 float (*rows)[2 * SYNTH_BLOCK_SIZE], int* mixedVoices, int displayVoice, bool fading,
+                                 uint32_t blockTime, bool& allFaded)
+{
+    const int polyphony = (int) engine.polyphony;
+    const float gain = synth_output_gain(synth_engine_gain(&engine));
+    int mixedCount = 0;
+    if (voiceRender != &NorvaProcessor::engineVoiceRender)
+    {
+        // A test's render, one voice after the other. The display voice's
+        // output lands in the next free row and is overwritten by the next
+        // sounding voice.
+        for (int v = 0; v < polyphony; ++v)
+        {
+            const bool active = engine.voice_active[v] != 0;
+            if (!active && v != displayVoice)
+                continue;
+            buildPendingVoice(v);
+            synth_voice_t& voice = engine.voices[v];
+            const bool monitored = (uint64_t) v == engine.monitored_voice;
+            if (monitored)
+            {
+                voice.mapping_levels = mappingLevels;
+                voice.signal_levels = signalLevels;
+            }
+            float* outLeft = rows[mixedCount];
+            const bool faded = voiceRender(voiceRenderUser, &voice, &inputs[v], inLeft, inRight, outLeft,
+                                           outLeft + SYNTH_BLOCK_SIZE, gain, engine.live_patch, fading, blockTime,
+                                           &activeTuning, monitored ? meterState : nullptr, engine.monitor_point);
+            if (monitored)
+                std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
+            voice.mapping_levels = nullptr;
+            voice.signal_levels = nullptr;
+            if (!active)
+                continue;
+            if (!faded)
+                allFaded = false;
+            mixedVoices[mixedCount++] = v;
+        }
+        return mixedCount;
+    }
+
+    // The engine's render, staged: every voice runs up to a grouped
+    // oscillator, each group runs once for all of them, and the voices go on.
+    // A voice's modules are built just before it starts, as they would be
+    // before a one-by-one render. The display voice writes a row of its own.
+    alignas(32) float displayRow[2 * SYNTH_BLOCK_SIZE];
+    synth_voice_job_t jobs[SYNTH_VOICE_COUNT];
+    int jobVoice[SYNTH_VOICE_COUNT];
+    bool jobActive[SYNTH_VOICE_COUNT];
+    int jobCount = 0;
+    for (int v = 0; v < polyphony; ++v)
+    {
+        const bool active = engine.voice_active[v] != 0;
+        if (!active && v != displayVoice)
+            continue;
+        synth_voice_t& voice = engine.voices[v];
+        const bool monitored = (uint64_t) v == engine.monitored_voice;
+        if (monitored)
+        {
+            voice.mapping_levels = mappingLevels;
+            voice.signal_levels = signalLevels;
+        }
+        float* outLeft = active ? rows[mixedCount] : displayRow;
+        if (active)
+            mixedVoices[mixedCount++] = v;
+        jobs[jobCount] = { &voice, &inputs[v], inLeft, inRight, outLeft, outLeft + SYNTH_BLOCK_SIZE,
+                           monitored ? meterState : nullptr, false };
+        jobActive[jobCount] = active;
+        jobVoice[jobCount++] = v;
+    }
+    struct Build
+    {
+        NorvaProcessor* self;
+        const int* voices;
+    } build{ this, jobVoice };
+    synth_voices_render(
+        jobs, jobCount, voiceFrames.get(), gain, engine.live_patch, fading, blockTime, activeTuning.note,
+        activeTuning.fraction, engine.monitor_point,
+        [](void* user, int k) {
+            auto* b = static_cast<Build*>(user);
+            b->self->buildPendingVoice(b->voices[k]);
+        },
+        &build);
+    for (int k = 0; k < jobCount; ++k)
+    {
+        const int v = jobVoice[k];
+        synth_voice_t& voice = engine.voices[v];
+        if ((uint64_t) v == engine.monitored_voice)
+            std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
+        voice.mapping_levels = nullptr;
+        voice.signal_levels = nullptr;
+        if (jobActive[k] && !jobs[k].faded)
+            allFaded = false;
+    }
+    return mixedCount;
 }
 
 void NorvaProcessor::buildPendingVoice(int v)

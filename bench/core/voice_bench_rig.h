@@ -57,6 +57,48 @@ struct BenchVoice
         return fn(voice.get(), &input, in_l, in_r, out_l, out_r, 1.0f, patch, false, block++, nullptr, nullptr,
                   metered ? meters : nullptr, SYNTH_MONITOR_NONE);
     }
+
+    // The staged render's job for the next block, with the inputs render() hands in.
+    synth_voice_job_t job(bool metered)
+    {
+        voice->signal_levels = metered ? levels : nullptr;
+        voice->mapping_levels = metered ? mapping_levels : nullptr;
+        input.clock_ticks = block / 20;
+        return { voice.get(), &input, in_l, in_r, out_l, out_r, metered ? meters : nullptr, false };
+    }
+};
+
+// Sixteen voices on keys 48, 50, ... rendered together, one block per call:
+// through the staged render as the engine block does, or one by one.
+struct BenchVoices
+{
+    std::unique_ptr<BenchVoice> voices[SYNTH_VOICE_COUNT];
+    std::unique_ptr<synth_voice_frame_t[]> frames = std::make_unique<synth_voice_frame_t[]>(SYNTH_VOICE_COUNT);
+    synth_voice_job_t jobs[SYNTH_VOICE_COUNT];
+
+    BenchVoices()
+    {
+        for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+            voices[v] = std::make_unique<BenchVoice>((uint8_t) (48 + 2 * v));
+    }
+
+    void render_staged(uint8_t* patch)
+    {
+        const uint32_t block = voices[0]->block;
+        for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        {
+            jobs[v] = voices[v]->job(false);
+            ++voices[v]->block;
+        }
+        synth_voices_render(jobs, SYNTH_VOICE_COUNT, frames.get(), 1.0f, patch, false, block, nullptr, nullptr,
+                            SYNTH_MONITOR_NONE);
+    }
+
+    void render_each(uint8_t* patch)
+    {
+        for (auto& v : voices)
+            v->render(patch, false);
+    }
 };
 
 } // namespace norva::bench

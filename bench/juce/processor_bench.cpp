@@ -1,7 +1,8 @@
 // Real-time factor of NorvaProcessor::processBlock: sixteen voices of the
 // default patch held at 48 kHz, 512-sample device blocks (and 44.1 kHz, where
-// both converters run). The counter `realtime` is seconds of audio rendered
-// per second of processing.
+// both converters run), and of each full-load patch at 48 kHz. The counter
+// `realtime` is seconds of audio rendered per second of processing.
+#include "full_load_patches.h"
 #include "processor/NorvaProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -10,16 +11,17 @@
 
 namespace
 {
-void sixteenVoices(benchmark::State& state)
+void run(benchmark::State& state, double rate, const metapatch_patch_t* patch)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const double rate = (double) state.range(0);
     const int block = 512;
     auto processor = std::make_unique<NorvaProcessor>();
     NorvaProcessor& p = *processor;
     p.documentLock.lock();
     p.document.polyMode = 1;
     p.document.polyphony = 16;
+    if (patch != nullptr)
+        p.document.currentPatch = *patch;
     p.documentLock.unlock();
     p.setRateAndBufferSizeDetails(rate, block);
     p.prepareToPlay(rate, block);
@@ -46,6 +48,17 @@ void sixteenVoices(benchmark::State& state)
         active += p.engine.voice_active[v];
     state.counters["voices"] = active;
 }
+
+void sixteenVoices(benchmark::State& state) { run(state, (double) state.range(0), nullptr); }
+
+void sixteenVoicesFullLoad(benchmark::State& state)
+{
+    metapatch_patch_t patch{};
+    norva_full_load_patch((int) state.range(0), &patch);
+    state.SetLabel(norva_full_load_mix_name((int) state.range(0)));
+    run(state, 48000.0, &patch);
+}
 } // namespace
 
 BENCHMARK(sixteenVoices)->Arg(48000)->Arg(44100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sixteenVoicesFullLoad)->DenseRange(0, NORVA_FULL_LOAD_MIX_COUNT - 1)->Unit(benchmark::kMicrosecond);

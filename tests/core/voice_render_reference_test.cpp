@@ -2,6 +2,7 @@
 // the same patches, control records and random values through both give the
 // same samples, bit for bit, through ramps, settled blocks, meters, monitor
 // taps, releases and fades.
+#include "support/random_state.h"
 #include "support/reference_voice_render.h"
 #include "support/voice_scenarios.h"
 
@@ -21,25 +22,7 @@ namespace
 {
 constexpr int N = SYNTH_BLOCK_SIZE;
 
-struct RandomState
-{
-    uint32_t values[synth_random_table_size];
-    uint64_t index;
-    uint64_t generator;
-
-    void save()
-    {
-        for (int i = 0; i < synth_random_table_size; ++i)
-            values[i] = synth_random_table.values[i].load(std::memory_order_relaxed);
-        index = synth_random_table.read_index.load(std::memory_order_relaxed);
-        generator = synth_random_generator_state();
-    }
-    void restore() const
-    {
-        synth_random_table_preload(values, index);
-        synth_random_generator_set_state(generator);
-    }
-};
+using norva::test::RandomState;
 
 struct Side
 {
