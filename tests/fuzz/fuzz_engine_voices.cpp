@@ -1,8 +1,9 @@
 // fuzz-link: norva_core
 // A patch image and a MIDI stream through the engine's voices with every
 // module class real, driven as the processor's engine block drives them:
-// MIDI first, then every active voice renders one block. No sample may be
-// non-finite or run away.
+// MIDI first, then every active voice renders one block, all of them through
+// the staged render (grouped oscillators run for all voices at once). No
+// sample may be non-finite or run away, and the live image keeps its bytes.
 //
 // Input: byte 0 settings (bits 0-1 MIDI mode, bits 2-5 polyphony - 1),
 // bytes 1-960 the patch image (a shorter input leaves the rest of the
@@ -69,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     float peak = 0.0f;
     size_t i = 1 + patch_bytes;
     float in[SYNTH_BLOCK_SIZE] = {};
-    float out_left[SYNTH_BLOCK_SIZE], out_right[SYNTH_BLOCK_SIZE];
+    static std::unique_ptr<synth_voice_frame_t[]> frames(new synth_voice_frame_t[SYNTH_VOICE_COUNT]);
+    float out[SYNTH_VOICE_COUNT][2][SYNTH_BLOCK_SIZE];
+    synth_voice_input_t inputs[SYNTH_VOICE_COUNT];
+    synth_voice_job_t jobs[SYNTH_VOICE_COUNT];
+    int job_voice[SYNTH_VOICE_COUNT];
     for (int block = 0; block < kMaxBlocks && (i < size || block < kMinBlocks); ++block)
     {
         const uint32_t time = (uint32_t) block;
@@ -82,15 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             i += n;
         }
         const int polyphony = (int) e->polyphony;
+        int count = 0;
         for (int v = 0; v < polyphony; ++v)
         {
             if (!e->voice_active[v])
                 continue;
-            synth_voice_input_t input = e->voice_inputs[v];
-            input.clock_ticks = (uint32_t) block * 2;
-            synth_voice_input_apply_bend(e, v, &input);
-            synth_voice_render(&e->voices[v], &input, in, in, out_left, out_right, 1.0f, e->live_patch, false,
-                               time, e->tuning_note, e->tuning_fraction, nullptr, SYNTH_MONITOR_NONE);
+            inputs[v] = e->voice_inputs[v];
+            inputs[v].clock_ticks = (uint32_t) block * 2;
+            synth_voice_input_apply_bend(e, v, &inputs[v]);
+            jobs[count] = { &e->voices[v], &inputs[v], in, in, out[count][0], out[count][1], nullptr, false };
+            job_voice[count++] = v;
+        }
+        synth_voices_render(jobs, count, frames.get(), 1.0f, e->live_patch, false, time, e->tuning_note,
+                            e->tuning_fraction, SYNTH_MONITOR_NONE);
+        if (std::memcmp(e->live_patch, patch.bytes, SYNTH_LIVE_PATCH_SIZE) != 0)
+            fail("live image changed", block, -1, 0.0f);
+        for (int j = 0; j < count; ++j)
+        {
+            const float* out_left = out[j][0];
+            const float* out_right = out[j][1];
+            const int v = job_voice[j];
             for (int k = 0; k < SYNTH_BLOCK_SIZE; ++k)
             {
                 if (!std::isfinite(out_left[k]) || !std::isfinite(out_right[k]))
