@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,23 +214,12 @@ struct Case
     uint8_t monitor;
 };
 
-// Sequential and staged renders of the same voices with the seam on: late
-// starters, releases and a fade-out on the way.
-TEST(VoiceStagedRender, EveryOscillatorStoppedGivesTheOneByOneBits)
+// Sequential and staged renders of the same voices, with the random table
+// made order-independent: late starters, releases and a fade-out on the way.
+void expectStagedAsOneByOne(const Case* cases, size_t count)
 {
-    GroupAll seam(true);
-    const Case cases[] = {
-        { "default, 15 voices, meters", defaultPatch, 15, 3, SYNTH_MONITOR_NONE },
-        { "default, 2 voices, monitor main", defaultPatch, 2, 1, SYNTH_MONITOR_MAIN },
-        { "full load 0", fullLoad<0>, 7, 0, SYNTH_MONITOR_NONE },
-        { "full load 1", fullLoad<1>, 2, 2, SYNTH_MONITOR_FX_1 + 1 },
-        { "full load 2", fullLoad<2>, 7, 5, SYNTH_MONITOR_NONE },
-        { "full load 3", fullLoad<3>, 7, 1, SYNTH_MONITOR_OSC_1 },
-        { "all mappings", allMappings, 15, 0, SYNTH_MONITOR_REVERB },
-        { "three oscillators", threeOscillators, 3, 2, SYNTH_MONITOR_NONE },
-    };
     constexpr uint32_t kBlocks = 28, kLate = 6, kRelease = 12, kFade = 22;
-    for (const Case& c : cases)
+    for (const Case& c : std::vector<Case>(cases, cases + count))
     {
         SCOPED_TRACE(c.name);
         metapatch_patch_t patch{};
@@ -256,10 +246,50 @@ TEST(VoiceStagedRender, EveryOscillatorStoppedGivesTheOneByOneBits)
             for (int v : active)
                 expectSameVoice(*one.voices[v], *staged.voices[v],
                                 "block " + std::to_string(b) + " voice " + std::to_string(v));
-            if (HasFailure())
+            if (::testing::Test::HasFailure())
                 return;
         }
     }
+}
+
+// With the seam on, every oscillator stops its voice.
+TEST(VoiceStagedRender, EveryOscillatorStoppedGivesTheOneByOneBits)
+{
+    GroupAll seam(true);
+    const Case cases[] = {
+        { "default, 15 voices, meters", defaultPatch, 15, 3, SYNTH_MONITOR_NONE },
+        { "default, 2 voices, monitor main", defaultPatch, 2, 1, SYNTH_MONITOR_MAIN },
+        { "full load 0", fullLoad<0>, 7, 0, SYNTH_MONITOR_NONE },
+        { "full load 1", fullLoad<1>, 2, 2, SYNTH_MONITOR_FX_1 + 1 },
+        { "full load 2", fullLoad<2>, 7, 5, SYNTH_MONITOR_NONE },
+        { "full load 3", fullLoad<3>, 7, 1, SYNTH_MONITOR_OSC_1 },
+        { "all mappings", allMappings, 15, 0, SYNTH_MONITOR_REVERB },
+        { "three oscillators", threeOscillators, 3, 2, SYNTH_MONITOR_NONE },
+    };
+    expectStagedAsOneByOne(cases, std::size(cases));
+}
+
+// Without the seam the reed model of the full-load patches runs its own group
+// function, several voices' instances side by side.
+TEST(VoiceStagedRender, ReedModelGroupGivesTheOneByOneBits)
+{
+    const Case cases[] = {
+        { "full load 0", fullLoad<0>, 7, 0, SYNTH_MONITOR_NONE },
+        { "full load 2", fullLoad<2>, 7, 5, SYNTH_MONITOR_OSC_1 },
+        { "full load 3", fullLoad<3>, 7, 1, SYNTH_MONITOR_NONE },
+    };
+    for (const Case& c : cases)
+    {
+        metapatch_patch_t patch{};
+        c.make(&patch);
+        Side probe(patch, 1, -1);
+        probe.render({ 0 }, false, 0, false, SYNTH_MONITOR_NONE, 10); // builds the oscillators
+        int grouped = 0;
+        for (auto* o : probe.voices[0]->voice->osc)
+            grouped += o != nullptr && o->group_render() != nullptr;
+        ASSERT_GT(grouped, 0) << c.name << ": no grouped oscillator";
+    }
+    expectStagedAsOneByOne(cases, std::size(cases));
 }
 
 // One voice through start, groups and resume draws in the order of the
