@@ -238,6 +238,50 @@ SYNTH_VECTOR_CLONES void loop_coefficients(float* __restrict lowpass, float* __r
     }
 }
 
+// The fixed taps of a run of samples whose cells t and t + 1 both lie
+// inside the lines: C c, S c and d as the network loop used them.
+SYNTH_VECTOR_CLONES void fixed_tap_run(const float* __restrict p2, const float* __restrict p3, int count,
+                                       float* __restrict cc_c, float* __restrict cc_s, float* __restrict d)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float cc = p2[k] + (p2[k + 1] - p2[k]) * 0.0f;
+        cc_c[k] = ROTATION_C * cc;
+        cc_s[k] = ROTATION_S * cc;
+        d[k] = p3[k] + (p3[k + 1] - p3[k]) * 0.0f;
+    }
+}
+
+// The two fixed 120-sample taps of lines 2 and 3 for the block written from
+// w0, read as a linear read at a whole position reads them. They lie 119 and
+// 120 cells behind each sample's write, before any cell the block writes, so
+// they are all read ahead of the network's loop, in runs the compiler
+// vectorises; the one sample whose cell t + 1 wraps to 0 is read alone.
+void fixed_taps(const float* l2, const float* l3, int64_t w0, float* cc_c, float* cc_s, float* d)
+{
+    constexpr int64_t L = synth_dsp_fx_snare_drum::LINE_LENGTH;
+    static_assert(L > 120 + SYNTH_BLOCK_SIZE);
+    int64_t t = w0 - 120 < 0 ? w0 - 120 + L : w0 - 120;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE;)
+    {
+        if (t >= L - 1)
+        {
+            const int64_t t1 = t + 1 >= L ? 0 : t + 1;
+            const float cc = l2[t] + (l2[t1] - l2[t]) * 0.0f;
+            cc_c[n] = ROTATION_C * cc;
+            cc_s[n] = ROTATION_S * cc;
+            d[n] = l3[t] + (l3[t1] - l3[t]) * 0.0f;
+            ++n;
+            t = t1;
+            continue;
+        }
+        const int run = (int) std::min<int64_t>(SYNTH_BLOCK_SIZE - n, L - 1 - t);
+        fixed_tap_run(l2 + t, l3 + t, run, cc_c + n, cc_s + n, d + n);
+        n += run;
+        t += run;
+    }
+}
+
 float clamp_cutoff(float hz)
 {
     if (!(hz >= 1.0f))
@@ -412,24 +456,20 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     float* const l2 = lines[2].data;
     float* const l3 = lines[3].data;
     float* const l4 = lines[4].data;
+    alignas(32) float cc_c[N], cc_s[N], d_[N];
+    fixed_taps(l2, l3, w0, cc_c, cc_s, d_);
     float lp = loop_lowpass, hp = loop_highpass;
     int64_t w = w0;
-    // The two fixed 120-sample taps, read as a linear read at a whole
-    // position reads them.
-    int64_t t = w - 120 < 0 ? w - 120 + LINE_LENGTH : w - 120;
     for (int n = 0; n < N; ++n)
     {
         const float a = l4[strike_i0[n]] + (l4[strike_i1[n]] - l4[strike_i0[n]]) * strike_f[n];
         const float b = l0[head_i0[n]] + (l0[head_i1[n]] - l0[head_i0[n]]) * head_f[n];
         l0[w] = b * c1_[n] + a * s1_[n];
         const float b2 = b * s1_[n] - a * c1_[n];
-        const int64_t t1 = t + 1 >= LINE_LENGTH ? 0 : t + 1;
-        const float cc = l2[t] + (l2[t1] - l2[t]) * 0.0f;
-        l2[w] = ROTATION_C * cc + ROTATION_S * b2;
-        const float d = l3[t] + (l3[t1] - l3[t]) * 0.0f;
-        const float xx = ROTATION_C * b2 - ROTATION_S * cc;
-        l3[w] = d * c2_[n] + xx * s2_[n];
-        lp += lc_[n] * (xx * c2_[n] - d * s2_[n] - lp);
+        l2[w] = cc_c[n] + ROTATION_S * b2;
+        const float xx = ROTATION_C * b2 - cc_s[n];
+        l3[w] = d_[n] * c2_[n] + xx * s2_[n];
+        lp += lc_[n] * (xx * c2_[n] - d_[n] * s2_[n] - lp);
         hp += hc_[n] * (lp - hp);
         const float y = (hp - lp) * gain_[n];
         // Its jittered delays can pump the loop: what returns saturates.
@@ -437,7 +477,6 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             l4[w] = synth_dsp_fx_loop_saturate(y) - v_[n];
         wet[n] = y;
         w = w + 1 >= LINE_LENGTH ? 0 : w + 1;
-        t = t1;
     }
     if (returns_after)
     {
