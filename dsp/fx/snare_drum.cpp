@@ -357,7 +357,18 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // Three draws per sample, in the order the samples take them.
     uint32_t draws[3 * N];
     synth_random_fill(draws, 3 * N);
-    alignas(32) float head_target_[N], p1_[N], p2_[N];
+    // The block's per-sample values, in one frame object: the loops address
+    // every array off one base register instead of a pointer each, which
+    // left too few registers and spilled the pointers inside the loops.
+    struct alignas(32) block_values_t
+    {
+        float head_target[N], p1[N], p2[N], v[N], head[N], strike[N], phi1[N], phi2[N], lc[N], hc[N],
+            gain[N], c1[N], s1[N], c2[N], s2[N], strike_f[N], head_f[N], cc_c[N], cc_s[N], d[N];
+        int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
+    } bv;
+    float(&head_target_)[N] = bv.head_target;
+    float(&p1_)[N] = bv.p1;
+    float(&p2_)[N] = bv.p2;
     draw_targets(draws, ob, c2, w2, head_target_, p1_, p2_);
 
     // Input high-pass: one low-pass subtracted, then three one-pole stages,
@@ -366,8 +377,14 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // activity holds at 1 while there is input and decays otherwise; g can
     // exceed 1 at some settings, so it never rises above 1.
     // Two loops of a few recursions each keep their states in registers.
-    alignas(32) float v_[N];
-    alignas(32) float head_[N], strike_[N], phi1_[N], phi2_[N], lc_[N], hc_[N], gain_[N];
+    float(&v_)[N] = bv.v;
+    float(&head_)[N] = bv.head;
+    float(&strike_)[N] = bv.strike;
+    float(&phi1_)[N] = bv.phi1;
+    float(&phi2_)[N] = bv.phi2;
+    float(&lc_)[N] = bv.lc;
+    float(&hc_)[N] = bv.hc;
+    float(&gain_)[N] = bv.gain;
     {
         float lp = input_lowpass, h0 = input_highpass[0], h1 = input_highpass[1], h2 = input_highpass[2];
         float lf = low_follower, act = activity;
@@ -434,15 +451,22 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
         lowpass_coefficient = loop_coefficient(lpc);
         highpass_coefficient = loop_coefficient(hpc);
     }
-    alignas(32) float c1_[N], s1_[N], c2_[N], s2_[N];
+    float(&c1_)[N] = bv.c1;
+    float(&s1_)[N] = bv.s1;
+    float(&c2_)[N] = bv.c2;
+    float(&s2_)[N] = bv.s2;
     rotations(phi1_, c1_, s1_);
     rotations(phi2_, c2_, s2_);
     loop_coefficients(lc_, hc_);
     // Read positions of the strike and head delays. Every line is written
     // once per sample, so all share one write index.
     const int64_t w0 = lines[0].write;
-    int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
-    alignas(32) float strike_f[N], head_f[N];
+    int32_t(&strike_i0)[N] = bv.strike_i0;
+    int32_t(&strike_i1)[N] = bv.strike_i1;
+    int32_t(&head_i0)[N] = bv.head_i0;
+    int32_t(&head_i1)[N] = bv.head_i1;
+    float(&strike_f)[N] = bv.strike_f;
+    float(&head_f)[N] = bv.head_f;
     read_positions(w0, strike_, strike_i0, strike_i1, strike_f);
     read_positions(w0, head_, head_i0, head_i1, head_f);
 
@@ -456,7 +480,9 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     float* const l2 = lines[2].data;
     float* const l3 = lines[3].data;
     float* const l4 = lines[4].data;
-    alignas(32) float cc_c[N], cc_s[N], d_[N];
+    float(&cc_c)[N] = bv.cc_c;
+    float(&cc_s)[N] = bv.cc_s;
+    float(&d_)[N] = bv.d;
     fixed_taps(l2, l3, w0, cc_c, cc_s, d_);
     float lp = loop_lowpass, hp = loop_highpass;
     int64_t w = w0;
