@@ -408,10 +408,11 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             v_[n] = v;
             const float m = -v - u;
             lf = (lf - m) * FOLLOWER_POLE + m;
-            if (std::fabs(v) > 0.0001f)
-                act = 1.0f;
-            else
-                act = std::fmin(act * g, 1.0f);
+            // std::fmin(act g, 1) as a compare (NaN gives 1): the library
+            // call made the loop save and restore every register around it.
+            const float decayed = act * g;
+            const float held = decayed < 1.0f ? decayed : 1.0f;
+            act = std::fabs(v) > 0.0001f ? 1.0f : held;
             const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
             const float head_target = head_target_[n];
             hd = (hd - head_target) * HEAD_POLE + head_target;
