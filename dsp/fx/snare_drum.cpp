@@ -366,10 +366,7 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             gain[N], c1[N], s1[N], c2[N], s2[N], strike_f[N], head_f[N], cc_c[N], cc_s[N], d[N];
         int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
     } bv;
-    float(&head_target_)[N] = bv.head_target;
-    float(&p1_)[N] = bv.p1;
-    float(&p2_)[N] = bv.p2;
-    draw_targets(draws, ob, c2, w2, head_target_, p1_, p2_);
+    draw_targets(draws, ob, c2, w2, bv.head_target, bv.p1, bv.p2);
 
     // Input high-pass: one low-pass subtracted, then three one-pole stages,
     // and what follows the input (the low follower, the activity); the
@@ -377,14 +374,6 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // activity holds at 1 while there is input and decays otherwise; g can
     // exceed 1 at some settings, so it never rises above 1.
     // Two loops of a few recursions each keep their states in registers.
-    float(&v_)[N] = bv.v;
-    float(&head_)[N] = bv.head;
-    float(&strike_)[N] = bv.strike;
-    float(&phi1_)[N] = bv.phi1;
-    float(&phi2_)[N] = bv.phi2;
-    float(&lc_)[N] = bv.lc;
-    float(&hc_)[N] = bv.hc;
-    float(&gain_)[N] = bv.gain;
     {
         float lp = input_lowpass, h0 = input_highpass[0], h1 = input_highpass[1], h2 = input_highpass[2];
         float lf = low_follower, act = activity;
@@ -405,7 +394,7 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             h1 = y1 - y0;
             const float v = INPUT_POLE * (y1 + h2);
             h2 = v - y1;
-            v_[n] = v;
+            bv.v[n] = v;
             const float m = -v - u;
             lf = (lf - m) * FOLLOWER_POLE + m;
             // std::fmin(act g, 1) as a compare (NaN gives 1): the library
@@ -414,17 +403,17 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             const float held = decayed < 1.0f ? decayed : 1.0f;
             act = std::fabs(v) > 0.0001f ? 1.0f : held;
             const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
-            const float head_target = head_target_[n];
+            const float head_target = bv.head_target[n];
             hd = (hd - head_target) * HEAD_POLE + head_target;
             sd = (sd - strike_target) * STRIKE_POLE + strike_target;
-            head_[n] = hd;
-            strike_[n] = sd;
-            const float p1 = p1_[n];
+            bv.head[n] = hd;
+            bv.strike[n] = sd;
+            const float p1 = bv.p1[n];
             f1 = (f1 - p1) * PHI1_POLE + p1;
-            phi1_[n] = f1;
-            const float p2 = p2_[n];
+            bv.phi1[n] = f1;
+            const float p2 = bv.p2[n];
             f2 = (f2 - p2) * PHI2_POLE + p2;
-            phi2_[n] = f2;
+            bv.phi2[n] = f2;
             const float lp_target = act * a_lp;
             lpc = (lpc - lp_target) * LOOP_POLE + lp_target;
             if (!settled)
@@ -432,9 +421,9 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
                 hpc = (hpc - a_hp) * LOOP_POLE + a_hp;
                 lg = (lg - gain_target) * LOOP_POLE + gain_target;
             }
-            lc_[n] = lpc;
-            hc_[n] = hpc;
-            gain_[n] = lg;
+            bv.lc[n] = lpc;
+            bv.hc[n] = hpc;
+            bv.gain[n] = lg;
         }
         input_lowpass = lp;
         input_highpass[0] = h0;
@@ -452,64 +441,51 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
         lowpass_coefficient = loop_coefficient(lpc);
         highpass_coefficient = loop_coefficient(hpc);
     }
-    float(&c1_)[N] = bv.c1;
-    float(&s1_)[N] = bv.s1;
-    float(&c2_)[N] = bv.c2;
-    float(&s2_)[N] = bv.s2;
-    rotations(phi1_, c1_, s1_);
-    rotations(phi2_, c2_, s2_);
-    loop_coefficients(lc_, hc_);
+    rotations(bv.phi1, bv.c1, bv.s1);
+    rotations(bv.phi2, bv.c2, bv.s2);
+    loop_coefficients(bv.lc, bv.hc);
     // Read positions of the strike and head delays. Every line is written
     // once per sample, so all share one write index.
     const int64_t w0 = lines[0].write;
-    int32_t(&strike_i0)[N] = bv.strike_i0;
-    int32_t(&strike_i1)[N] = bv.strike_i1;
-    int32_t(&head_i0)[N] = bv.head_i0;
-    int32_t(&head_i1)[N] = bv.head_i1;
-    float(&strike_f)[N] = bv.strike_f;
-    float(&head_f)[N] = bv.head_f;
-    read_positions(w0, strike_, strike_i0, strike_i1, strike_f);
-    read_positions(w0, head_, head_i0, head_i1, head_f);
+    read_positions(w0, bv.strike, bv.strike_i0, bv.strike_i1, bv.strike_f);
+    read_positions(w0, bv.head, bv.head_i0, bv.head_i1, bv.head_f);
 
     // The saturated loop return is off the loop's chain; when no strike read
     // of this block reaches a cell this block writes before it, every read
     // sees the cells as they were, so the returns are written after the loop
     // in a loop the compiler vectorises. A read at the cell written by the
     // same sample precedes that write either way.
-    const bool returns_after = strike_reads_before(w0, strike_i0, strike_i1);
+    const bool returns_after = strike_reads_before(w0, bv.strike_i0, bv.strike_i1);
     float* const l0 = lines[0].data;
     float* const l2 = lines[2].data;
     float* const l3 = lines[3].data;
     float* const l4 = lines[4].data;
-    float(&cc_c)[N] = bv.cc_c;
-    float(&cc_s)[N] = bv.cc_s;
-    float(&d_)[N] = bv.d;
-    fixed_taps(l2, l3, w0, cc_c, cc_s, d_);
+    fixed_taps(l2, l3, w0, bv.cc_c, bv.cc_s, bv.d);
     float lp = loop_lowpass, hp = loop_highpass;
     int64_t w = w0;
     for (int n = 0; n < N; ++n)
     {
-        const float a = l4[strike_i0[n]] + (l4[strike_i1[n]] - l4[strike_i0[n]]) * strike_f[n];
-        const float b = l0[head_i0[n]] + (l0[head_i1[n]] - l0[head_i0[n]]) * head_f[n];
-        l0[w] = b * c1_[n] + a * s1_[n];
-        const float b2 = b * s1_[n] - a * c1_[n];
-        l2[w] = cc_c[n] + ROTATION_S * b2;
-        const float xx = ROTATION_C * b2 - cc_s[n];
-        l3[w] = d_[n] * c2_[n] + xx * s2_[n];
-        lp += lc_[n] * (xx * c2_[n] - d_[n] * s2_[n] - lp);
-        hp += hc_[n] * (lp - hp);
-        const float y = (hp - lp) * gain_[n];
+        const float a = l4[bv.strike_i0[n]] + (l4[bv.strike_i1[n]] - l4[bv.strike_i0[n]]) * bv.strike_f[n];
+        const float b = l0[bv.head_i0[n]] + (l0[bv.head_i1[n]] - l0[bv.head_i0[n]]) * bv.head_f[n];
+        l0[w] = b * bv.c1[n] + a * bv.s1[n];
+        const float b2 = b * bv.s1[n] - a * bv.c1[n];
+        l2[w] = bv.cc_c[n] + ROTATION_S * b2;
+        const float xx = ROTATION_C * b2 - bv.cc_s[n];
+        l3[w] = bv.d[n] * bv.c2[n] + xx * bv.s2[n];
+        lp += bv.lc[n] * (xx * bv.c2[n] - bv.d[n] * bv.s2[n] - lp);
+        hp += bv.hc[n] * (lp - hp);
+        const float y = (hp - lp) * bv.gain[n];
         // Its jittered delays can pump the loop: what returns saturates.
         if (!returns_after)
-            l4[w] = synth_dsp_fx_loop_saturate(y) - v_[n];
+            l4[w] = synth_dsp_fx_loop_saturate(y) - bv.v[n];
         wet[n] = y;
         w = w + 1 >= LINE_LENGTH ? 0 : w + 1;
     }
     if (returns_after)
     {
         const int first = (int) std::min<int64_t>(N, LINE_LENGTH - w0);
-        loop_returns(wet, v_, l4 + w0, first);
-        loop_returns(wet + first, v_ + first, l4, N - first);
+        loop_returns(wet, bv.v, l4 + w0, first);
+        loop_returns(wet + first, bv.v + first, l4, N - first);
     }
     loop_lowpass = lp;
     loop_highpass = hp;
