@@ -2,6 +2,7 @@
 
 #include "base/random_table.h"
 #include "base/tables.h"
+#include "engine/block_ops.h"
 
 #include <bit>
 #include <cmath>
@@ -289,6 +290,35 @@ inline float ring_cubic(const float* ring, uint64_t w, float d)
     return ((c3 * f + c2) * f + c1) * f + x0;
 }
 
+// ring_cubic() of `count` steps that all read one delay d whose cells were
+// written before the block: step j reads at write position w0 - j, i.e.
+// cells[count - 1 - j .. count + 2 - j] of the ring's cells from w0 + k -
+// count on. The cells are copied out once (through the mask), then the
+// reads run ascending, in a loop the compiler vectorises; out[count - 1 - j]
+// is step j's value, as ring_cubic() gives it.
+SYNTH_VECTOR_CLONES void cubic_run(const float* __restrict cells, float f, int count, float* __restrict out)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float xm1 = cells[i], x0 = cells[i + 1], x1 = cells[i + 2], x2 = cells[i + 3];
+        const float c1 = 0.5f * (x1 - xm1);
+        const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+        const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+        out[i] = ((c3 * f + c2) * f + c1) * f + x0;
+    }
+}
+
+void cubic_reads(const float* ring, uint64_t w0, float d, int count, float* out)
+{
+    const int32_t k = (int32_t) d;
+    const float f = d - (float) k;
+    float cells[48 + 3];
+    const uint64_t base = w0 + (uint64_t) (int64_t) k - (uint64_t) count;
+    for (int i = 0; i < count + 3; ++i)
+        cells[i] = ring[(base + (uint64_t) i) & kRingMask];
+    cubic_run(cells, f, count, out);
+}
+
 } // namespace
 
 void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, const float* input, float* work,
@@ -478,10 +508,20 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
     float ls1 = st->loop_s1, ls2 = st->loop_s2;
     alignas(16) float newest_at[N];
+    // With one undispersed delay for every step whose four cells lie 48 to
+    // 1023 cells behind the write (k - 1 >= 48, k + 2 <= 1023), no step reads
+    // a cell this block writes: the reads all come first.
+    alignas(16) float early[N];
+    const bool reads_first = steps > 0 && settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
+                             read_d[0] < 1021.0f;
+    if (reads_first)
+        cubic_reads(ring, w, read_d[0], steps, early);
     for (int j = 0; j < steps; ++j)
     {
         float read;
-        if (dispersed[j])
+        if (reads_first)
+            read = early[steps - 1 - j];
+        else if (dispersed[j])
         {
             const float z = ring_linear(ring, w, read_d[j]);
             const float y = line[((uint64_t) (int64_t) line_tap[j] + lp_pos) & kLineMask];

@@ -144,12 +144,13 @@ typedef float phase_lanes_t[SYNTH_BLOCK_SIZE + 1][PHASE_LANES];
 // Rows 1..48 of the lanes: row k - 1 plus the increments. Each lane is the
 // running sum a grain's own sample loop would form; side by side, the sums'
 // chains overlap.
-void envelope_lanes(const float* increments, phase_lanes_t& lanes)
+// The first row and the increments arrive as vectors built from the
+// grains' fields: written lane by lane to memory and read back whole, they
+// stalled on the store buffer.
+typedef float row_t __attribute__((vector_size(PHASE_LANES * sizeof(float))));
+void envelope_lanes(row_t row, row_t step, phase_lanes_t& lanes)
 {
-    typedef float row_t __attribute__((vector_size(PHASE_LANES * sizeof(float))));
-    row_t row, step;
-    std::memcpy(&row, lanes[0], sizeof row);
-    std::memcpy(&step, increments, sizeof step);
+    std::memcpy(lanes[0], &row, sizeof row);
     for (int k = 1; k <= SYNTH_BLOCK_SIZE; ++k)
     {
         row = row + step;
@@ -366,14 +367,14 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     {
         alignas(16) phase_lanes_t lanes;
         {
-            alignas(16) float increments[PHASE_LANES];
+            row_t first = {}, increments = {};
             for (int j = 0; j < PHASE_LANES; ++j)
-            {
-                const bool used = chunk + j < active;
-                lanes[0][j] = used ? grains[running[chunk + j]].envelope_phase : 0.0f;
-                increments[j] = used ? grains[running[chunk + j]].envelope_increment : 0.0f;
-            }
-            envelope_lanes(increments, lanes);
+                if (chunk + j < active)
+                {
+                    first[j] = grains[running[chunk + j]].envelope_phase;
+                    increments[j] = grains[running[chunk + j]].envelope_increment;
+                }
+            envelope_lanes(first, increments, lanes);
         }
         for (int lane = 0; lane < PHASE_LANES && chunk + lane < active; ++lane)
         {

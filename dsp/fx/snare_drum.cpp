@@ -238,6 +238,50 @@ SYNTH_VECTOR_CLONES void loop_coefficients(float* __restrict lowpass, float* __r
     }
 }
 
+// The fixed taps of a run of samples whose cells t and t + 1 both lie
+// inside the lines: C c, S c and d as the network loop used them.
+SYNTH_VECTOR_CLONES void fixed_tap_run(const float* __restrict p2, const float* __restrict p3, int count,
+                                       float* __restrict cc_c, float* __restrict cc_s, float* __restrict d)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float cc = p2[k] + (p2[k + 1] - p2[k]) * 0.0f;
+        cc_c[k] = ROTATION_C * cc;
+        cc_s[k] = ROTATION_S * cc;
+        d[k] = p3[k] + (p3[k + 1] - p3[k]) * 0.0f;
+    }
+}
+
+// The two fixed 120-sample taps of lines 2 and 3 for the block written from
+// w0, read as a linear read at a whole position reads them. They lie 119 and
+// 120 cells behind each sample's write, before any cell the block writes, so
+// they are all read ahead of the network's loop, in runs the compiler
+// vectorises; the one sample whose cell t + 1 wraps to 0 is read alone.
+void fixed_taps(const float* l2, const float* l3, int64_t w0, float* cc_c, float* cc_s, float* d)
+{
+    constexpr int64_t L = synth_dsp_fx_snare_drum::LINE_LENGTH;
+    static_assert(L > 120 + SYNTH_BLOCK_SIZE);
+    int64_t t = w0 - 120 < 0 ? w0 - 120 + L : w0 - 120;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE;)
+    {
+        if (t >= L - 1)
+        {
+            const int64_t t1 = t + 1 >= L ? 0 : t + 1;
+            const float cc = l2[t] + (l2[t1] - l2[t]) * 0.0f;
+            cc_c[n] = ROTATION_C * cc;
+            cc_s[n] = ROTATION_S * cc;
+            d[n] = l3[t] + (l3[t1] - l3[t]) * 0.0f;
+            ++n;
+            t = t1;
+            continue;
+        }
+        const int run = (int) std::min<int64_t>(SYNTH_BLOCK_SIZE - n, L - 1 - t);
+        fixed_tap_run(l2 + t, l3 + t, run, cc_c + n, cc_s + n, d + n);
+        n += run;
+        t += run;
+    }
+}
+
 float clamp_cutoff(float hz)
 {
     if (!(hz >= 1.0f))
@@ -313,8 +357,16 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // Three draws per sample, in the order the samples take them.
     uint32_t draws[3 * N];
     synth_random_fill(draws, 3 * N);
-    alignas(32) float head_target_[N], p1_[N], p2_[N];
-    draw_targets(draws, ob, c2, w2, head_target_, p1_, p2_);
+    // The block's per-sample values, in one frame object: the loops address
+    // every array off one base register instead of a pointer each, which
+    // left too few registers and spilled the pointers inside the loops.
+    struct alignas(32) block_values_t
+    {
+        float head_target[N], p1[N], p2[N], v[N], head[N], strike[N], phi1[N], phi2[N], lc[N], hc[N],
+            gain[N], c1[N], s1[N], c2[N], s2[N], strike_f[N], head_f[N], cc_c[N], cc_s[N], d[N];
+        int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
+    } bv;
+    draw_targets(draws, ob, c2, w2, bv.head_target, bv.p1, bv.p2);
 
     // Input high-pass: one low-pass subtracted, then three one-pole stages,
     // and what follows the input (the low follower, the activity); the
@@ -322,8 +374,6 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // activity holds at 1 while there is input and decays otherwise; g can
     // exceed 1 at some settings, so it never rises above 1.
     // Two loops of a few recursions each keep their states in registers.
-    alignas(32) float v_[N];
-    alignas(32) float head_[N], strike_[N], phi1_[N], phi2_[N], lc_[N], hc_[N], gain_[N];
     {
         float lp = input_lowpass, h0 = input_highpass[0], h1 = input_highpass[1], h2 = input_highpass[2];
         float lf = low_follower, act = activity;
@@ -344,25 +394,26 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
             h1 = y1 - y0;
             const float v = INPUT_POLE * (y1 + h2);
             h2 = v - y1;
-            v_[n] = v;
+            bv.v[n] = v;
             const float m = -v - u;
             lf = (lf - m) * FOLLOWER_POLE + m;
-            if (std::fabs(v) > 0.0001f)
-                act = 1.0f;
-            else
-                act = std::fmin(act * g, 1.0f);
+            // std::fmin(act g, 1) as a compare (NaN gives 1): the library
+            // call made the loop save and restore every register around it.
+            const float decayed = act * g;
+            const float held = decayed < 1.0f ? decayed : 1.0f;
+            act = std::fabs(v) > 0.0001f ? 1.0f : held;
             const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
-            const float head_target = head_target_[n];
+            const float head_target = bv.head_target[n];
             hd = (hd - head_target) * HEAD_POLE + head_target;
             sd = (sd - strike_target) * STRIKE_POLE + strike_target;
-            head_[n] = hd;
-            strike_[n] = sd;
-            const float p1 = p1_[n];
+            bv.head[n] = hd;
+            bv.strike[n] = sd;
+            const float p1 = bv.p1[n];
             f1 = (f1 - p1) * PHI1_POLE + p1;
-            phi1_[n] = f1;
-            const float p2 = p2_[n];
+            bv.phi1[n] = f1;
+            const float p2 = bv.p2[n];
             f2 = (f2 - p2) * PHI2_POLE + p2;
-            phi2_[n] = f2;
+            bv.phi2[n] = f2;
             const float lp_target = act * a_lp;
             lpc = (lpc - lp_target) * LOOP_POLE + lp_target;
             if (!settled)
@@ -370,9 +421,9 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
                 hpc = (hpc - a_hp) * LOOP_POLE + a_hp;
                 lg = (lg - gain_target) * LOOP_POLE + gain_target;
             }
-            lc_[n] = lpc;
-            hc_[n] = hpc;
-            gain_[n] = lg;
+            bv.lc[n] = lpc;
+            bv.hc[n] = hpc;
+            bv.gain[n] = lg;
         }
         input_lowpass = lp;
         input_highpass[0] = h0;
@@ -390,60 +441,51 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
         lowpass_coefficient = loop_coefficient(lpc);
         highpass_coefficient = loop_coefficient(hpc);
     }
-    alignas(32) float c1_[N], s1_[N], c2_[N], s2_[N];
-    rotations(phi1_, c1_, s1_);
-    rotations(phi2_, c2_, s2_);
-    loop_coefficients(lc_, hc_);
+    rotations(bv.phi1, bv.c1, bv.s1);
+    rotations(bv.phi2, bv.c2, bv.s2);
+    loop_coefficients(bv.lc, bv.hc);
     // Read positions of the strike and head delays. Every line is written
     // once per sample, so all share one write index.
     const int64_t w0 = lines[0].write;
-    int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
-    alignas(32) float strike_f[N], head_f[N];
-    read_positions(w0, strike_, strike_i0, strike_i1, strike_f);
-    read_positions(w0, head_, head_i0, head_i1, head_f);
+    read_positions(w0, bv.strike, bv.strike_i0, bv.strike_i1, bv.strike_f);
+    read_positions(w0, bv.head, bv.head_i0, bv.head_i1, bv.head_f);
 
     // The saturated loop return is off the loop's chain; when no strike read
     // of this block reaches a cell this block writes before it, every read
     // sees the cells as they were, so the returns are written after the loop
     // in a loop the compiler vectorises. A read at the cell written by the
     // same sample precedes that write either way.
-    const bool returns_after = strike_reads_before(w0, strike_i0, strike_i1);
+    const bool returns_after = strike_reads_before(w0, bv.strike_i0, bv.strike_i1);
     float* const l0 = lines[0].data;
     float* const l2 = lines[2].data;
     float* const l3 = lines[3].data;
     float* const l4 = lines[4].data;
+    fixed_taps(l2, l3, w0, bv.cc_c, bv.cc_s, bv.d);
     float lp = loop_lowpass, hp = loop_highpass;
     int64_t w = w0;
-    // The two fixed 120-sample taps, read as a linear read at a whole
-    // position reads them.
-    int64_t t = w - 120 < 0 ? w - 120 + LINE_LENGTH : w - 120;
     for (int n = 0; n < N; ++n)
     {
-        const float a = l4[strike_i0[n]] + (l4[strike_i1[n]] - l4[strike_i0[n]]) * strike_f[n];
-        const float b = l0[head_i0[n]] + (l0[head_i1[n]] - l0[head_i0[n]]) * head_f[n];
-        l0[w] = b * c1_[n] + a * s1_[n];
-        const float b2 = b * s1_[n] - a * c1_[n];
-        const int64_t t1 = t + 1 >= LINE_LENGTH ? 0 : t + 1;
-        const float cc = l2[t] + (l2[t1] - l2[t]) * 0.0f;
-        l2[w] = ROTATION_C * cc + ROTATION_S * b2;
-        const float d = l3[t] + (l3[t1] - l3[t]) * 0.0f;
-        const float xx = ROTATION_C * b2 - ROTATION_S * cc;
-        l3[w] = d * c2_[n] + xx * s2_[n];
-        lp += lc_[n] * (xx * c2_[n] - d * s2_[n] - lp);
-        hp += hc_[n] * (lp - hp);
-        const float y = (hp - lp) * gain_[n];
+        const float a = l4[bv.strike_i0[n]] + (l4[bv.strike_i1[n]] - l4[bv.strike_i0[n]]) * bv.strike_f[n];
+        const float b = l0[bv.head_i0[n]] + (l0[bv.head_i1[n]] - l0[bv.head_i0[n]]) * bv.head_f[n];
+        l0[w] = b * bv.c1[n] + a * bv.s1[n];
+        const float b2 = b * bv.s1[n] - a * bv.c1[n];
+        l2[w] = bv.cc_c[n] + ROTATION_S * b2;
+        const float xx = ROTATION_C * b2 - bv.cc_s[n];
+        l3[w] = bv.d[n] * bv.c2[n] + xx * bv.s2[n];
+        lp += bv.lc[n] * (xx * bv.c2[n] - bv.d[n] * bv.s2[n] - lp);
+        hp += bv.hc[n] * (lp - hp);
+        const float y = (hp - lp) * bv.gain[n];
         // Its jittered delays can pump the loop: what returns saturates.
         if (!returns_after)
-            l4[w] = synth_dsp_fx_loop_saturate(y) - v_[n];
+            l4[w] = synth_dsp_fx_loop_saturate(y) - bv.v[n];
         wet[n] = y;
         w = w + 1 >= LINE_LENGTH ? 0 : w + 1;
-        t = t1;
     }
     if (returns_after)
     {
         const int first = (int) std::min<int64_t>(N, LINE_LENGTH - w0);
-        loop_returns(wet, v_, l4 + w0, first);
-        loop_returns(wet + first, v_ + first, l4, N - first);
+        loop_returns(wet, bv.v, l4 + w0, first);
+        loop_returns(wet + first, bv.v + first, l4, N - first);
     }
     loop_lowpass = lp;
     loop_highpass = hp;
