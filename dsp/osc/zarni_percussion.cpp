@@ -39,6 +39,16 @@ constexpr int32_t kBellStrike[11] = {8192, 5488, 8192, 14745, 21872, 13680, 1196
 constexpr int32_t kBellLeast[11] = {65533, 65533, 65533, 65532, 65531, 65531, 65530, 65529, 65527, 65523, 65519};
 constexpr int32_t kBellMost[11] = {65308, 65283, 65186, 65123, 64839, 64889, 64632, 64409, 64038, 63302, 62575};
 
+// synth_dsp_zarni_sat16 for a filter state. The filters seldom clip, so
+// the test is a branch the processor predicts, which keeps the clip off the
+// recursion's critical path (a select would sit on it).
+inline int64_t clip16(int64_t x)
+{
+    if (__builtin_expect((uint64_t) (x + 32767) > 65534u, 0))
+        return x < 0 ? -32767 : 32767;
+    return x;
+}
+
 } // namespace
 
 // The products pass 32 bits from about pitch 78 on.
@@ -296,25 +306,81 @@ void synth_dsp_osc_zarni_cymb::render(synth_dsp_osc_context_t* c)
     const uint32_t clock = 24u * inc;
     const int64_t f = cutoff;
 
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    // The squares and the noise clock do not depend on the filters: both
+    // are worked out for the whole block first, side by side, which
+    // vectorises. A clock wrap makes a draw, the step state * a + c with
+    // a = 1, c = 0 when it does not wrap: chosen without a branch (the wraps
+    // come too irregularly to predict), that short chain rides along with
+    // the filters' recursions in the loop after.
+    constexpr int N = SYNTH_BLOCK_SIZE;
+    int32_t metal_in[N];
+    uint32_t draw_mul[N], draw_add[N];
+    uint32_t clk = noise_clock;
     {
-        noise_clock += clock;
-        if (noise_clock < clock)
-            synth_dsp_zarni_lcg_next(&noise_state);
-        int32_t high = 0;
-        for (int k = 0; k < 6; ++k)
+        uint32_t p0 = square_phase[0], p1 = square_phase[1], p2 = square_phase[2];
+        uint32_t p3 = square_phase[3], p4 = square_phase[4], p5 = square_phase[5];
+        const uint32_t* d = square_increment;
+        for (int n = 0; n < N; ++n)
         {
-            square_phase[k] += square_increment[k];
-            high += (int32_t) (square_phase[k] >> 31);
+            p0 += d[0];
+            p1 += d[1];
+            p2 += d[2];
+            p3 += d[3];
+            p4 += d[4];
+            p5 += d[5];
+            const uint32_t high = (p0 >> 31) + (p1 >> 31) + (p2 >> 31) + (p3 >> 31) + (p4 >> 31) + (p5 >> 31);
+            metal_in[n] = 5461 * (int32_t) high - 16383;
+            clk += clock;
+            const uint32_t draw = 0u - (uint32_t) (clk < clock);
+            draw_mul[n] = (1664525u & draw) | (1u & ~draw);
+            draw_add[n] = 1013904223u & draw;
         }
-        synth_dsp_zarni_svf_step(&metal_lowpass, &metal_bandpass, 5461 * high - 16383, f, metal_damping);
-        noise_lowpass = synth_dsp_zarni_sat16(noise_lowpass + ((f * noise_bandpass) >> 15));
-        const int64_t white = ((int32_t) (noise_state >> 16) - 32768) >> 1;
-        const int64_t hp = white - (((noise_damping * (int64_t) noise_bandpass) >> 15) + noise_lowpass);
-        noise_bandpass = synth_dsp_zarni_sat16(noise_bandpass + ((hp * f) >> 15));
-        const int64_t bright = synth_dsp_zarni_sat16(hp);
-        const int64_t s = metal_bandpass + (((bright - metal_bandpass) * tone) >> 15);
-        c->out[n] = (float) synth_dsp_zarni_s16((int32_t) s) * kScale;
+        square_phase[0] = p0;
+        square_phase[1] = p1;
+        square_phase[2] = p2;
+        square_phase[3] = p3;
+        square_phase[4] = p4;
+        square_phase[5] = p5;
     }
-    noise_clock += 1152u * inc;
+
+    // The damping terms are taken from the input before the low-pass, so
+    // only one subtraction waits for it. The high-passed noise is clipped
+    // with the cross-fade below.
+    uint32_t state = noise_state;
+    int32_t metal[N], noise_hp[N];
+    int64_t mlp = metal_lowpass, mbp = metal_bandpass, nlp = noise_lowpass, nbp = noise_bandpass;
+    const int64_t md = metal_damping, nd = noise_damping;
+    for (int n = 0; n < N; ++n)
+    {
+        state = state * draw_mul[n] + draw_add[n];
+        // The draw's upper half, less 32768, halved (rounding down).
+        const int64_t white = (int64_t) (state >> 17) - 16384;
+        const int64_t metal_damped = metal_in[n] - ((md * mbp) >> 15);
+        mlp = clip16(mlp + ((f * mbp) >> 15));
+        mbp = clip16(mbp + (((metal_damped - mlp) * f) >> 15));
+        const int64_t noise_damped = white - ((nd * nbp) >> 15);
+        nlp = clip16(nlp + ((f * nbp) >> 15));
+        const int64_t hp = noise_damped - nlp;
+        nbp = clip16(nbp + ((hp * f) >> 15));
+        metal[n] = (int32_t) mbp;
+        noise_hp[n] = (int32_t) hp;
+    }
+    noise_clock = clk + 1152u * inc;
+    noise_state = state;
+    metal_lowpass = (int32_t) mlp;
+    metal_bandpass = (int32_t) mbp;
+    noise_lowpass = (int32_t) nlp;
+    noise_bandpass = (int32_t) nbp;
+
+    // Both sides are 16-bit and tone is too, so the cross-fade's product
+    // fits 32 bits. The high-pass fits them too (at most 16384 + 33089 +
+    // 32767 in size).
+    const int32_t t = tone;
+    float* __restrict out = c->out;
+    for (int n = 0; n < N; ++n)
+    {
+        const int32_t bright = synth_dsp_zarni_sat16(noise_hp[n]);
+        const int32_t s = metal[n] + (((bright - metal[n]) * t) >> 15);
+        out[n] = (float) synth_dsp_zarni_s16(s) * kScale;
+    }
 }
