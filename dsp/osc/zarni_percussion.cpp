@@ -2,6 +2,17 @@
 
 #include "base/random_table.h"
 
+#include <atomic>
+
+// GCC on x86-64 also builds the cymbal's block loops for AVX2, chosen at run
+// time. Their bodies are forced inline, so each copy gets its own code.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_CYMBAL_AVX2 1
+#else
+#define SYNTH_CYMBAL_AVX2 0
+#endif
+#define SYNTH_CYMBAL_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 constexpr float kScale = SYNTH_DSP_ZARNI_OUTPUT_SCALE;
@@ -49,7 +60,127 @@ inline int64_t clip16(int64_t x)
     return x;
 }
 
+// The block-wise parts of the cymbal, in integers only, so the copies built
+// for AVX2 give the same samples as the plain ones.
+//
+// The six squares' phases step side by side; so does the noise clock, whose
+// wrap makes a draw: the step state * a + c, with a = 1 and c = 0 when it
+// does not wrap. Chosen without a branch (the wraps come too irregularly to
+// predict), that short chain rides along with the filters' recursions.
+SYNTH_CYMBAL_INLINE void cymbal_sources_body(uint32_t* __restrict phase, const uint32_t* __restrict d,
+                                             uint32_t* __restrict clock_state, uint32_t clock,
+                                             int32_t* __restrict metal_in, uint32_t* __restrict draw_mul,
+                                             uint32_t* __restrict draw_add)
+{
+    uint32_t p0 = phase[0], p1 = phase[1], p2 = phase[2], p3 = phase[3], p4 = phase[4], p5 = phase[5];
+    uint32_t clk = *clock_state;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        p0 += d[0];
+        p1 += d[1];
+        p2 += d[2];
+        p3 += d[3];
+        p4 += d[4];
+        p5 += d[5];
+        const uint32_t high = (p0 >> 31) + (p1 >> 31) + (p2 >> 31) + (p3 >> 31) + (p4 >> 31) + (p5 >> 31);
+        metal_in[n] = 5461 * (int32_t) high - 16383;
+        clk += clock;
+        const uint32_t draw = 0u - (uint32_t) (clk < clock);
+        draw_mul[n] = (1664525u & draw) | (1u & ~draw);
+        draw_add[n] = 1013904223u & draw;
+    }
+    phase[0] = p0;
+    phase[1] = p1;
+    phase[2] = p2;
+    phase[3] = p3;
+    phase[4] = p4;
+    phase[5] = p5;
+    *clock_state = clk;
+}
+
+// Both sides are 16-bit and tone is too, so the cross-fade's product fits
+// 32 bits. The high-pass fits them too (at most 16384 + 33089 + 32767 in
+// size); it is clipped here.
+SYNTH_CYMBAL_INLINE void cymbal_cross_fade_body(const int32_t* __restrict metal, const int32_t* __restrict noise_hp,
+                                                int32_t t, float* __restrict out)
+{
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t bright = synth_dsp_zarni_sat16(noise_hp[n]);
+        const int32_t s = metal[n] + (((bright - metal[n]) * t) >> 15);
+        out[n] = (float) synth_dsp_zarni_s16(s) * kScale;
+    }
+}
+
+void cymbal_sources_plain(uint32_t* phase, const uint32_t* d, uint32_t* clock_state, uint32_t clock,
+                          int32_t* metal_in, uint32_t* draw_mul, uint32_t* draw_add)
+{
+    cymbal_sources_body(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+}
+
+void cymbal_cross_fade_plain(const int32_t* metal, const int32_t* noise_hp, int32_t t, float* out)
+{
+    cymbal_cross_fade_body(metal, noise_hp, t, out);
+}
+
+#if SYNTH_CYMBAL_AVX2
+__attribute__((target("avx2"))) void cymbal_sources_avx2(uint32_t* phase, const uint32_t* d, uint32_t* clock_state,
+                                                         uint32_t clock, int32_t* metal_in, uint32_t* draw_mul,
+                                                         uint32_t* draw_add)
+{
+    cymbal_sources_body(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+}
+
+__attribute__((target("avx2"))) void cymbal_cross_fade_avx2(const int32_t* metal, const int32_t* noise_hp, int32_t t,
+                                                            float* out)
+{
+    cymbal_cross_fade_body(metal, noise_hp, t, out);
+}
+
+// Asked once, while the program starts.
+bool cymbal_detect_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool cymbal_has_avx2 = cymbal_detect_avx2();
+#endif
+std::atomic<bool> cymbal_avx2_allowed{true};
+
+bool cymbal_use_avx2()
+{
+#if SYNTH_CYMBAL_AVX2
+    return cymbal_has_avx2 && cymbal_avx2_allowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void cymbal_sources(uint32_t* phase, const uint32_t* d, uint32_t* clock_state, uint32_t clock, int32_t* metal_in,
+                    uint32_t* draw_mul, uint32_t* draw_add)
+{
+#if SYNTH_CYMBAL_AVX2
+    if (cymbal_use_avx2())
+        return cymbal_sources_avx2(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+#endif
+    cymbal_sources_plain(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+}
+
+void cymbal_cross_fade(const int32_t* metal, const int32_t* noise_hp, int32_t t, float* out)
+{
+#if SYNTH_CYMBAL_AVX2
+    if (cymbal_use_avx2())
+        return cymbal_cross_fade_avx2(metal, noise_hp, t, out);
+#endif
+    cymbal_cross_fade_plain(metal, noise_hp, t, out);
+}
+
 } // namespace
+
+void synth_dsp_zarni_cymbal_allow_avx2(bool allowed)
+{
+    cymbal_avx2_allowed.store(allowed, std::memory_order_relaxed);
+}
 
 // The products pass 32 bits from about pitch 78 on.
 void synth_dsp_zarni_cymbal_increments(uint32_t inc, uint32_t (&out)[6])
@@ -307,41 +438,13 @@ void synth_dsp_osc_zarni_cymb::render(synth_dsp_osc_context_t* c)
     const int64_t f = cutoff;
 
     // The squares and the noise clock do not depend on the filters: both
-    // are worked out for the whole block first, side by side, which
-    // vectorises. A clock wrap makes a draw, the step state * a + c with
-    // a = 1, c = 0 when it does not wrap: chosen without a branch (the wraps
-    // come too irregularly to predict), that short chain rides along with
-    // the filters' recursions in the loop after.
+    // are worked out for the whole block first (see cymbal_sources), so the
+    // loop below carries only the filters' recursions and the draws.
     constexpr int N = SYNTH_BLOCK_SIZE;
     int32_t metal_in[N];
     uint32_t draw_mul[N], draw_add[N];
     uint32_t clk = noise_clock;
-    {
-        uint32_t p0 = square_phase[0], p1 = square_phase[1], p2 = square_phase[2];
-        uint32_t p3 = square_phase[3], p4 = square_phase[4], p5 = square_phase[5];
-        const uint32_t* d = square_increment;
-        for (int n = 0; n < N; ++n)
-        {
-            p0 += d[0];
-            p1 += d[1];
-            p2 += d[2];
-            p3 += d[3];
-            p4 += d[4];
-            p5 += d[5];
-            const uint32_t high = (p0 >> 31) + (p1 >> 31) + (p2 >> 31) + (p3 >> 31) + (p4 >> 31) + (p5 >> 31);
-            metal_in[n] = 5461 * (int32_t) high - 16383;
-            clk += clock;
-            const uint32_t draw = 0u - (uint32_t) (clk < clock);
-            draw_mul[n] = (1664525u & draw) | (1u & ~draw);
-            draw_add[n] = 1013904223u & draw;
-        }
-        square_phase[0] = p0;
-        square_phase[1] = p1;
-        square_phase[2] = p2;
-        square_phase[3] = p3;
-        square_phase[4] = p4;
-        square_phase[5] = p5;
-    }
+    cymbal_sources(square_phase, square_increment, &clk, clock, metal_in, draw_mul, draw_add);
 
     // The damping terms are taken from the input before the low-pass, so
     // only one subtraction waits for it. The high-passed noise is clipped
@@ -372,15 +475,5 @@ void synth_dsp_osc_zarni_cymb::render(synth_dsp_osc_context_t* c)
     noise_lowpass = (int32_t) nlp;
     noise_bandpass = (int32_t) nbp;
 
-    // Both sides are 16-bit and tone is too, so the cross-fade's product
-    // fits 32 bits. The high-pass fits them too (at most 16384 + 33089 +
-    // 32767 in size).
-    const int32_t t = tone;
-    float* __restrict out = c->out;
-    for (int n = 0; n < N; ++n)
-    {
-        const int32_t bright = synth_dsp_zarni_sat16(noise_hp[n]);
-        const int32_t s = metal[n] + (((bright - metal[n]) * t) >> 15);
-        out[n] = (float) synth_dsp_zarni_s16(s) * kScale;
-    }
+    cymbal_cross_fade(metal, noise_hp, tone, c->out);
 }

@@ -8,6 +8,7 @@
 #include "support/fnv_hash.h"
 #include "base/random_table.h"
 #include "dsp/osc/osc_block.h"
+#include "dsp/osc/zarni_percussion.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
@@ -182,11 +183,13 @@ TEST(OscFingerprint, HeavyOscillatorsKeepTheirExactOutput)
 TEST(OscFingerprint, PlainTableReadsGiveTheSameOutput)
 {
     synth_osc_block::allow_gathers(false);
+    synth_dsp_zarni_cymbal_allow_avx2(false);
     for (const Pinned& p : kPinned)
         for (int s = 0; s < kSceneCount; ++s)
             EXPECT_EQ(fingerprint(render_scene(p.type, p.first_byte, (Scene) s)), p.hashes[s])
                 << p.name << " scene " << kSceneNames[s];
     synth_osc_block::allow_gathers(true);
+    synth_dsp_zarni_cymbal_allow_avx2(true);
 }
 
 } // namespace
