@@ -2,6 +2,17 @@
 
 #include "base/random_table.h"
 
+#include <atomic>
+
+// GCC on x86-64 also builds the cymbal's block loops for AVX2, chosen at run
+// time. Their bodies are forced inline, so each copy gets its own code.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_CYMBAL_AVX2 1
+#else
+#define SYNTH_CYMBAL_AVX2 0
+#endif
+#define SYNTH_CYMBAL_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 constexpr float kScale = SYNTH_DSP_ZARNI_OUTPUT_SCALE;
@@ -39,7 +50,137 @@ constexpr int32_t kBellStrike[11] = {8192, 5488, 8192, 14745, 21872, 13680, 1196
 constexpr int32_t kBellLeast[11] = {65533, 65533, 65533, 65532, 65531, 65531, 65530, 65529, 65527, 65523, 65519};
 constexpr int32_t kBellMost[11] = {65308, 65283, 65186, 65123, 64839, 64889, 64632, 64409, 64038, 63302, 62575};
 
+// synth_dsp_zarni_sat16 for a filter state. The filters seldom clip, so
+// the test is a branch the processor predicts, which keeps the clip off the
+// recursion's critical path (a select would sit on it).
+inline int64_t clip16(int64_t x)
+{
+    if (__builtin_expect((uint64_t) (x + 32767) > 65534u, 0))
+        return x < 0 ? -32767 : 32767;
+    return x;
+}
+
+// The block-wise parts of the cymbal, in integers only, so the copies built
+// for AVX2 give the same samples as the plain ones.
+//
+// The six squares' phases step side by side; so does the noise clock, whose
+// wrap makes a draw: the step state * a + c, with a = 1 and c = 0 when it
+// does not wrap. Chosen without a branch (the wraps come too irregularly to
+// predict), that short chain rides along with the filters' recursions.
+SYNTH_CYMBAL_INLINE void cymbal_sources_body(uint32_t* __restrict phase, const uint32_t* __restrict d,
+                                             uint32_t* __restrict clock_state, uint32_t clock,
+                                             int32_t* __restrict metal_in, uint32_t* __restrict draw_mul,
+                                             uint32_t* __restrict draw_add)
+{
+    uint32_t p0 = phase[0], p1 = phase[1], p2 = phase[2], p3 = phase[3], p4 = phase[4], p5 = phase[5];
+    uint32_t clk = *clock_state;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        p0 += d[0];
+        p1 += d[1];
+        p2 += d[2];
+        p3 += d[3];
+        p4 += d[4];
+        p5 += d[5];
+        const uint32_t high = (p0 >> 31) + (p1 >> 31) + (p2 >> 31) + (p3 >> 31) + (p4 >> 31) + (p5 >> 31);
+        metal_in[n] = 5461 * (int32_t) high - 16383;
+        clk += clock;
+        const uint32_t draw = 0u - (uint32_t) (clk < clock);
+        draw_mul[n] = (1664525u & draw) | (1u & ~draw);
+        draw_add[n] = 1013904223u & draw;
+    }
+    phase[0] = p0;
+    phase[1] = p1;
+    phase[2] = p2;
+    phase[3] = p3;
+    phase[4] = p4;
+    phase[5] = p5;
+    *clock_state = clk;
+}
+
+// Both sides are 16-bit and tone is too, so the cross-fade's product fits
+// 32 bits. The high-pass fits them too (at most 16384 + 33089 + 32767 in
+// size); it is clipped here.
+SYNTH_CYMBAL_INLINE void cymbal_cross_fade_body(const int32_t* __restrict metal, const int32_t* __restrict noise_hp,
+                                                int32_t t, float* __restrict out)
+{
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const int32_t bright = synth_dsp_zarni_sat16(noise_hp[n]);
+        const int32_t s = metal[n] + (((bright - metal[n]) * t) >> 15);
+        out[n] = (float) synth_dsp_zarni_s16(s) * kScale;
+    }
+}
+
+void cymbal_sources_plain(uint32_t* phase, const uint32_t* d, uint32_t* clock_state, uint32_t clock,
+                          int32_t* metal_in, uint32_t* draw_mul, uint32_t* draw_add)
+{
+    cymbal_sources_body(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+}
+
+void cymbal_cross_fade_plain(const int32_t* metal, const int32_t* noise_hp, int32_t t, float* out)
+{
+    cymbal_cross_fade_body(metal, noise_hp, t, out);
+}
+
+#if SYNTH_CYMBAL_AVX2
+__attribute__((target("avx2"))) void cymbal_sources_avx2(uint32_t* phase, const uint32_t* d, uint32_t* clock_state,
+                                                         uint32_t clock, int32_t* metal_in, uint32_t* draw_mul,
+                                                         uint32_t* draw_add)
+{
+    cymbal_sources_body(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+}
+
+__attribute__((target("avx2"))) void cymbal_cross_fade_avx2(const int32_t* metal, const int32_t* noise_hp, int32_t t,
+                                                            float* out)
+{
+    cymbal_cross_fade_body(metal, noise_hp, t, out);
+}
+
+// Asked once, while the program starts.
+bool cymbal_detect_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool cymbal_has_avx2 = cymbal_detect_avx2();
+#endif
+std::atomic<bool> cymbal_avx2_allowed{true};
+
+bool cymbal_use_avx2()
+{
+#if SYNTH_CYMBAL_AVX2
+    return cymbal_has_avx2 && cymbal_avx2_allowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void cymbal_sources(uint32_t* phase, const uint32_t* d, uint32_t* clock_state, uint32_t clock, int32_t* metal_in,
+                    uint32_t* draw_mul, uint32_t* draw_add)
+{
+#if SYNTH_CYMBAL_AVX2
+    if (cymbal_use_avx2())
+        return cymbal_sources_avx2(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+#endif
+    cymbal_sources_plain(phase, d, clock_state, clock, metal_in, draw_mul, draw_add);
+}
+
+void cymbal_cross_fade(const int32_t* metal, const int32_t* noise_hp, int32_t t, float* out)
+{
+#if SYNTH_CYMBAL_AVX2
+    if (cymbal_use_avx2())
+        return cymbal_cross_fade_avx2(metal, noise_hp, t, out);
+#endif
+    cymbal_cross_fade_plain(metal, noise_hp, t, out);
+}
+
 } // namespace
+
+void synth_dsp_zarni_cymbal_allow_avx2(bool allowed)
+{
+    cymbal_avx2_allowed.store(allowed, std::memory_order_relaxed);
+}
 
 // The products pass 32 bits from about pitch 78 on.
 void synth_dsp_zarni_cymbal_increments(uint32_t inc, uint32_t (&out)[6])
@@ -296,25 +437,43 @@ void synth_dsp_osc_zarni_cymb::render(synth_dsp_osc_context_t* c)
     const uint32_t clock = 24u * inc;
     const int64_t f = cutoff;
 
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    // The squares and the noise clock do not depend on the filters: both
+    // are worked out for the whole block first (see cymbal_sources), so the
+    // loop below carries only the filters' recursions and the draws.
+    constexpr int N = SYNTH_BLOCK_SIZE;
+    int32_t metal_in[N];
+    uint32_t draw_mul[N], draw_add[N];
+    uint32_t clk = noise_clock;
+    cymbal_sources(square_phase, square_increment, &clk, clock, metal_in, draw_mul, draw_add);
+
+    // The damping terms are taken from the input before the low-pass, so
+    // only one subtraction waits for it. The high-passed noise is clipped
+    // with the cross-fade below.
+    uint32_t state = noise_state;
+    int32_t metal[N], noise_hp[N];
+    int64_t mlp = metal_lowpass, mbp = metal_bandpass, nlp = noise_lowpass, nbp = noise_bandpass;
+    const int64_t md = metal_damping, nd = noise_damping;
+    for (int n = 0; n < N; ++n)
     {
-        noise_clock += clock;
-        if (noise_clock < clock)
-            synth_dsp_zarni_lcg_next(&noise_state);
-        int32_t high = 0;
-        for (int k = 0; k < 6; ++k)
-        {
-            square_phase[k] += square_increment[k];
-            high += (int32_t) (square_phase[k] >> 31);
-        }
-        synth_dsp_zarni_svf_step(&metal_lowpass, &metal_bandpass, 5461 * high - 16383, f, metal_damping);
-        noise_lowpass = synth_dsp_zarni_sat16(noise_lowpass + ((f * noise_bandpass) >> 15));
-        const int64_t white = ((int32_t) (noise_state >> 16) - 32768) >> 1;
-        const int64_t hp = white - (((noise_damping * (int64_t) noise_bandpass) >> 15) + noise_lowpass);
-        noise_bandpass = synth_dsp_zarni_sat16(noise_bandpass + ((hp * f) >> 15));
-        const int64_t bright = synth_dsp_zarni_sat16(hp);
-        const int64_t s = metal_bandpass + (((bright - metal_bandpass) * tone) >> 15);
-        c->out[n] = (float) synth_dsp_zarni_s16((int32_t) s) * kScale;
+        state = state * draw_mul[n] + draw_add[n];
+        // The draw's upper half, less 32768, halved (rounding down).
+        const int64_t white = (int64_t) (state >> 17) - 16384;
+        const int64_t metal_damped = metal_in[n] - ((md * mbp) >> 15);
+        mlp = clip16(mlp + ((f * mbp) >> 15));
+        mbp = clip16(mbp + (((metal_damped - mlp) * f) >> 15));
+        const int64_t noise_damped = white - ((nd * nbp) >> 15);
+        nlp = clip16(nlp + ((f * nbp) >> 15));
+        const int64_t hp = noise_damped - nlp;
+        nbp = clip16(nbp + ((hp * f) >> 15));
+        metal[n] = (int32_t) mbp;
+        noise_hp[n] = (int32_t) hp;
     }
-    noise_clock += 1152u * inc;
+    noise_clock = clk + 1152u * inc;
+    noise_state = state;
+    metal_lowpass = (int32_t) mlp;
+    metal_bandpass = (int32_t) mbp;
+    noise_lowpass = (int32_t) nlp;
+    noise_bandpass = (int32_t) nbp;
+
+    cymbal_cross_fade(metal, noise_hp, tone, c->out);
 }

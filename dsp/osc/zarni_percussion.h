@@ -10,6 +10,10 @@
 // 1.4815, 0.7667, 1.1241, 1.3704 and 1.9445.
 void synth_dsp_zarni_cymbal_increments(uint32_t inc, uint32_t (&out)[6]);
 
+// Test seam: false makes the cymbal take its plain block loops, which a
+// machine without AVX2 runs.
+void synth_dsp_zarni_cymbal_allow_avx2(bool allowed);
+
 // Six sine partials with filtered noise ring-modulated into two of them.
 class synth_dsp_osc_zarni_drum final : public synth_dsp_osc
 {

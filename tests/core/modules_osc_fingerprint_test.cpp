@@ -1,12 +1,14 @@
 // Pins the exact output of the heavy oscillators (drawbar organ, brass, free
-// reed, bow, strike, virtual analog) so that speed work on them cannot change
+// reed, bow, strike, virtual analog, struck cymbal) so that speed work on them cannot change
 // a sample: each class renders a set of scenes (defaults, extreme and random
 // bytes, a pitch sweep, notes on and off, moving modulation) and the bits of
 // every sample are hashed. The hashes were taken from the classes' output
-// before their block-wise rewrite (NORVA_PRINT_FINGERPRINTS=1 prints them).
+// before their block-wise rewrite (the cymbal's before its rewrite of the
+// square bank; NORVA_PRINT_FINGERPRINTS=1 prints them).
 #include "support/fnv_hash.h"
 #include "base/random_table.h"
 #include "dsp/osc/osc_block.h"
+#include "dsp/osc/zarni_percussion.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +156,7 @@ const Pinned kPinned[] = {
     {21, 4, "melodica", {0x00d653c8775181b8ull, 0x60c432b35a6a9836ull, 0x33f81a2a85610f4bull, 0xd7dd0e8672d1e1d2ull, 0xd352be4dac8943d9ull, 0x5a31192fa0178ac7ull, 0x76ed0a2e374cbac3ull, 0x0da13a6f54b7df2aull, 0x1a0d245ada1357b4ull, 0x487ed4e3d2290fc7ull, 0x8d9feaf6e93099f0ull}},
     {1, 1, "bow", {0xd50f5cbd55701a0cull, 0xdea77f4e403f1677ull, 0x2d427c086494fc8full, 0xdea77f4e403f1677ull, 0x2d427c086494fc8full, 0x3263434ad17b8f37ull, 0x1848413009f8aaadull, 0x1a5d68398019b911ull, 0x5216212f7b5900faull, 0x4976c44121dec9d8ull, 0xdea77f4e403f1677ull}},
     {3, 1, "strike", {0xb5f93556c49395c9ull, 0x6b822b813025ef00ull, 0x88883bb190eb6700ull, 0x6b822b813025ef00ull, 0x88883bb190eb6700ull, 0x72f3d8f0c46eb5c9ull, 0xdcbe66bef139de31ull, 0x569bd37c992f8fdaull, 0x4b9a4b2d1e925dafull, 0x4d19d14d96ed1d7dull, 0x6b822b813025ef00ull}},
+    {25, 4, "zarni_cymb", {0x7a3cc78304532b75ull, 0x8f84a1053f688e58ull, 0x2b2ddd3e555d2b2aull, 0x8f84a1053f688e58ull, 0xd29868e189ba4adbull, 0xa27f16c7aef3b44full, 0x98d43dfb5918b7edull, 0x5279a3ab24513ebfull, 0x09452a3e12f6ae0aull, 0x942331ee5f849b15ull, 0x62566e1b0b1527f2ull}},
     {31, 4, "va", {0xa9b8deed3a500004ull, 0xa9b8deed3a500004ull, 0x18d8f940a1da397bull, 0xa9b8deed3a500004ull, 0xda3c48f3b3f5c5fdull, 0x20f19988fc59ad6dull, 0xbbd1ab8afe5243cbull, 0xa177c08592ad631eull, 0x958a4c0027fb75bbull, 0xf8ab5729cf622d35ull, 0x4db7633a847fa298ull}},
 };
 
@@ -180,11 +183,13 @@ TEST(OscFingerprint, HeavyOscillatorsKeepTheirExactOutput)
 TEST(OscFingerprint, PlainTableReadsGiveTheSameOutput)
 {
     synth_osc_block::allow_gathers(false);
+    synth_dsp_zarni_cymbal_allow_avx2(false);
     for (const Pinned& p : kPinned)
         for (int s = 0; s < kSceneCount; ++s)
             EXPECT_EQ(fingerprint(render_scene(p.type, p.first_byte, (Scene) s)), p.hashes[s])
                 << p.name << " scene " << kSceneNames[s];
     synth_osc_block::allow_gathers(true);
+    synth_dsp_zarni_cymbal_allow_avx2(true);
 }
 
 } // namespace
