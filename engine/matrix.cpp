@@ -20,7 +20,7 @@ constexpr int kMappingStride = 11;
 inline float finite_or_zero(float x)
 {
 #if defined(__SSE2__)
-    const __m128 v = _mm_set_ss(x);
+    const __m128 v = _mm_set1_ps(x);
     const __m128 finite = _mm_cmpeq_ss(_mm_sub_ss(v, v), _mm_setzero_ps()); // x - x is NaN for NaN and inf
     return _mm_cvtss_f32(_mm_and_ps(v, finite));
 #else
@@ -31,8 +31,12 @@ inline float finite_or_zero(float x)
 // lo < hi; NaN gives lo.
 inline float clampf(float x, float lo, float hi)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(lo)), _mm_set_ss(hi)));
+#if defined(__SSE2__) && defined(__GNUC__)
+    // Straight on the scalar registers: the intrinsics' vector set-up costs
+    // more instructions than the clamp itself.
+    __asm__("maxss %1, %0" : "+x"(x) : "xm"(lo));
+    __asm__("minss %1, %0" : "+x"(x) : "xm"(hi));
+    return x;
 #else
     const float t = x > lo ? x : lo;
     return t < hi ? t : hi;
@@ -211,16 +215,15 @@ inline float shape(float x, float min, float max, float curve)
         u = ax >= hi ? 1.0f : 0.0f; // an empty range is a step at its bound
     if (max < min)
         u = 1.0f - u;
-    if (x < 0.0f)
-        u = -u;
 
-    const float y = (std::fabs(u) < 1.0f ? std::fabs(u) : 1.0f) * 63.0f;
+    // u is 0..1: the curve reads at u * 63 and the source's sign goes on the result.
+    const float y = u * 63.0f;
     float v;
     if (curve >= 0.5f)
         v = curve_lerp(synth_dsp_curve_linear_table, synth_dsp_curve_exp_table, y, 2.0f * curve - 1.0f);
     else
         v = curve_lerp(synth_dsp_curve_log_table, synth_dsp_curve_linear_table, y, 2.0f * curve);
-    return u < 0.0f ? -v : v;
+    return x < 0.0f && u > 0.0f ? -v : v;
 }
 
 // The six parameter readings of a mapping; the smoothing reading is 0..1
