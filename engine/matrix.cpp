@@ -260,7 +260,8 @@ inline mapping_params_t read_mapping_params(const uint8_t* rec, const synth_mod_
 inline float ramp_step(synth_ramp_t* r, float k, float target, const ramp_rate_t* rate)
 {
     target = finite_or_zero(target);
-    if (!std::isfinite(r->current) || !std::isfinite(r->increment))
+    // Both finite exactly when (c - c) + (i - i) is 0: either part is NaN otherwise.
+    if (!((r->current - r->current) + (r->increment - r->increment) == 0.0f))
     {
         // Recover from a state that something broke: jump to the target.
         r->current = target;
