@@ -5,35 +5,32 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
 constexpr int kMappingOffset = 608;
 constexpr int kMappingStride = 11;
 
-// Without branches: the sources' signs and sizes would make them
-// unpredictable. maxss(a, b) is exactly a > b ? a : b (b when unordered),
-// minss(a, b) exactly a < b ? a : b.
+// These two run without branches, which the sources' signs and sizes would
+// make unpredictable, as plain scalar instructions (intrinsics would add
+// vector set-up around each).
 inline float finite_or_zero(float x)
 {
-#if defined(__SSE2__)
-    const __m128 v = _mm_set1_ps(x);
-    const __m128 finite = _mm_cmpeq_ss(_mm_sub_ss(v, v), _mm_setzero_ps()); // x - x is NaN for NaN and inf
-    return _mm_cvtss_f32(_mm_and_ps(v, finite));
+#if defined(__SSE2__) && defined(__GNUC__)
+    float mask = x - x; // NaN for NaN and inf, else 0
+    __asm__("cmpeqss %1, %0" : "+x"(mask) : "x"(0.0f));
+    __asm__("andps %1, %0" : "+x"(mask) : "x"(x));
+    return mask;
 #else
     return std::isfinite(x) ? x : 0.0f;
 #endif
 }
 
-// lo < hi; NaN gives lo.
+// lo < hi; NaN gives lo. maxss is exactly x > lo ? x : lo (lo when
+// unordered), minss exactly x < hi ? x : hi.
 inline float clampf(float x, float lo, float hi)
 {
 #if defined(__SSE2__) && defined(__GNUC__)
-    // Straight on the scalar registers: the intrinsics' vector set-up costs
-    // more instructions than the clamp itself.
     __asm__("maxss %1, %0" : "+x"(x) : "xm"(lo));
     __asm__("minss %1, %0" : "+x"(x) : "xm"(hi));
     return x;
@@ -42,8 +39,6 @@ inline float clampf(float x, float lo, float hi)
     return t < hi ? t : hi;
 #endif
 }
-
-
 
 // Length in blocks and per-block fraction of a ramp at smoothing reading k
 // (0..1), from the smoothing time table.
