@@ -11,20 +11,111 @@ namespace
 constexpr int kMappingOffset = 608;
 constexpr int kMappingStride = 11;
 
-inline float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
-
-inline float clampf(float x, float lo, float hi)
+// These two run without branches, which the sources' signs and sizes would
+// make unpredictable, as plain scalar instructions (intrinsics would add
+// vector set-up around each).
+inline float finite_or_zero(float x)
 {
-    if (!(x > lo)) // also NaN
-        return lo;
-    return x < hi ? x : hi;
+#if defined(__SSE2__) && defined(__GNUC__)
+    float mask = x - x; // NaN for NaN and inf, else 0
+    __asm__("cmpeqss %1, %0" : "+x"(mask) : "x"(0.0f));
+    __asm__("andps %1, %0" : "+x"(mask) : "x"(x));
+    return mask;
+#else
+    return std::isfinite(x) ? x : 0.0f;
+#endif
 }
 
-// Blend of two 65-point curve tables at y = min(|u|, 1) * 63.
+// lo < hi; NaN gives lo. maxss is exactly x > lo ? x : lo (lo when
+// unordered), minss exactly x < hi ? x : hi.
+inline float clampf(float x, float lo, float hi)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    __asm__("maxss %1, %0" : "+x"(x) : "xm"(lo));
+    __asm__("minss %1, %0" : "+x"(x) : "xm"(hi));
+    return x;
+#else
+    const float t = x > lo ? x : lo;
+    return t < hi ? t : hi;
+#endif
+}
+
+// Length in blocks and per-block fraction of a ramp at smoothing reading k
+// (0..1), from the smoothing time table.
+struct ramp_rate_t
+{
+    uint64_t steps;
+    float recip;
+};
+
+inline ramp_rate_t ramp_rate(float k)
+{
+    const float z = k * 127.0f;
+    const int j = synth_dsp_index(z, 127);
+    const float g = z - (float) j;
+    const float time =
+        synth_dsp_smoothing_time_table[j] + (synth_dsp_smoothing_time_table[j + 1] - synth_dsp_smoothing_time_table[j]) * g;
+    const float recip = synth_dsp_smoothing_recip_table[j] +
+                        (synth_dsp_smoothing_recip_table[j + 1] - synth_dsp_smoothing_recip_table[j]) * g;
+    return { time > 0.0f ? (uint64_t) time : 0u, recip };
+}
+
+// Readings of a plain byte (0..127), exactly as the division and the
+// reading rules give them: the matrix reads six bytes per mapping and block,
+// and most of them are plain.
+struct byte_readings_t
+{
+    float over_127[128];
+    float unipolar[128];
+    float bipolar[128];
+    ramp_rate_t rate[128]; // of the unipolar reading as a smoothing
+};
+
+byte_readings_t make_byte_readings()
+{
+    byte_readings_t r{};
+    for (int b = 0; b < 128; ++b)
+    {
+        r.over_127[b] = (float) b / 127.0f;
+        r.unipolar[b] = synth_dsp_unipolar((float) b);
+        r.bipolar[b] = synth_dsp_bipolar((float) b);
+        r.rate[b] = ramp_rate(clampf(r.unipolar[b], 0.0f, 1.0f));
+    }
+    return r;
+}
+
+// Filled at start-up by the same arithmetic the readings use at run time.
+const byte_readings_t kReadings = make_byte_readings();
+
+inline float read_over_127(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[index];
+    return b < 128 ? kReadings.over_127[b] : synth_dsp_param_byte(b, slots) / 127.0f;
+}
+
+inline float read_unipolar(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[index];
+    return b < 128 ? kReadings.unipolar[b] : synth_dsp_unipolar(synth_dsp_param_byte(b, slots));
+}
+
+inline float read_bipolar(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[index];
+    return b < 128 ? kReadings.bipolar[b] : synth_dsp_bipolar(synth_dsp_param_byte(b, slots));
+}
+
+// Blend of two 65-point curve tables at y = min(|u|, 1) * 63, which lies in
+// 0..63: both tables are read at one index, and a blend weight of 0 (the
+// linear curve) reads only the first.
 inline float curve_lerp(const float* a, const float* b, float y, float t)
 {
-    const float va = synth_dsp_table_lerp(a, 65, y);
-    const float vb = synth_dsp_table_lerp(b, 65, y);
+    const int i = (int) y;
+    const float f = y - (float) i;
+    const float va = a[i] + (a[i + 1] - a[i]) * f;
+    if (t == 0.0f)
+        return va;
+    const float vb = b[i] + (b[i + 1] - b[i]) * f;
     return va + (vb - va) * t;
 }
 
@@ -105,38 +196,67 @@ const synth_matrix_route_t& resolve_route(synth_matrix_route_t& route, const uin
     route.index = dest.index;
     return route;
 }
-} // namespace
-
-float synth_matrix_shape(float x, float min, float max, float curve)
+inline float shape(float x, float min, float max, float curve)
 {
     x = finite_or_zero(x);
     const float lo = min < max ? min : max;
     const float hi = min < max ? max : min;
     const float ax = std::fabs(x);
     float u;
+    const float span = hi - lo;
     if (hi > lo)
-        u = clampf((ax - lo) / (hi - lo), 0.0f, 1.0f);
+        u = clampf(span == 1.0f ? ax - lo : (ax - lo) / span, 0.0f, 1.0f); // the full range divides by 1
     else
         u = ax >= hi ? 1.0f : 0.0f; // an empty range is a step at its bound
     if (max < min)
         u = 1.0f - u;
-    if (x < 0.0f)
-        u = -u;
 
-    const float y = (std::fabs(u) < 1.0f ? std::fabs(u) : 1.0f) * 63.0f;
+    // u is 0..1: the curve reads at u * 63 and the source's sign goes on the result.
+    const float y = u * 63.0f;
     float v;
     if (curve >= 0.5f)
         v = curve_lerp(synth_dsp_curve_linear_table, synth_dsp_curve_exp_table, y, 2.0f * curve - 1.0f);
     else
         v = curve_lerp(synth_dsp_curve_log_table, synth_dsp_curve_linear_table, y, 2.0f * curve);
-    return u < 0.0f ? -v : v;
+    return x < 0.0f && u > 0.0f ? -v : v;
 }
 
-float synth_ramp_step(synth_ramp_t* r, float k, float target)
+// The six parameter readings of a mapping; the smoothing reading is 0..1
+// either way, as the ramp needs it.
+struct mapping_params_t
+{
+    float min, max, curve, k, amount, scale;
+    const ramp_rate_t* rate; // of k, null when the smoothing byte is modulated
+};
+
+// The mapping's own parameters may be modulated by higher mappings; when
+// none of the six is, all come straight from the tables.
+inline mapping_params_t read_mapping_params(const uint8_t* rec, const synth_mod_slots_t* slots)
+{
+    const uint8_t smoothing = rec[METAPATCH_MAPPING_SMOOTHING];
+    const uint8_t any = rec[METAPATCH_MAPPING_MIN] | rec[METAPATCH_MAPPING_MAX] | rec[METAPATCH_MAPPING_CURVE] |
+                        smoothing | rec[METAPATCH_MAPPING_AMOUNT] | rec[METAPATCH_MAPPING_SCALE];
+    const byte_readings_t& t = kReadings;
+    if ((any & 0x80) == 0)
+        return { t.over_127[rec[METAPATCH_MAPPING_MIN]], t.over_127[rec[METAPATCH_MAPPING_MAX]],
+                 t.unipolar[rec[METAPATCH_MAPPING_CURVE]], t.unipolar[smoothing],
+                 t.bipolar[rec[METAPATCH_MAPPING_AMOUNT]], t.unipolar[rec[METAPATCH_MAPPING_SCALE]],
+                 &t.rate[smoothing] };
+    return { read_over_127(rec, METAPATCH_MAPPING_MIN, slots),
+             read_over_127(rec, METAPATCH_MAPPING_MAX, slots),
+             read_unipolar(rec, METAPATCH_MAPPING_CURVE, slots),
+             read_unipolar(rec, METAPATCH_MAPPING_SMOOTHING, slots),
+             read_bipolar(rec, METAPATCH_MAPPING_AMOUNT, slots),
+             read_unipolar(rec, METAPATCH_MAPPING_SCALE, slots),
+             smoothing < 128 ? &t.rate[smoothing] : nullptr };
+}
+
+// k is 0..1; `rate` is ramp_rate(k) when the caller has it at hand, else null.
+inline float ramp_step(synth_ramp_t* r, float k, float target, const ramp_rate_t* rate)
 {
     target = finite_or_zero(target);
-    k = clampf(k, 0.0f, 1.0f);
-    if (!std::isfinite(r->current) || !std::isfinite(r->increment))
+    // Both finite exactly when (c - c) + (i - i) is 0: either part is NaN otherwise.
+    if (!((r->current - r->current) + (r->increment - r->increment) == 0.0f))
     {
         // Recover from a state that something broke: jump to the target.
         r->current = target;
@@ -156,25 +276,27 @@ float synth_ramp_step(synth_ramp_t* r, float k, float target)
     }
     r->smoothing = k;
     r->target = target;
-    const float z = k * 127.0f;
-    const int j = synth_dsp_index(z, 127);
-    const float g = z - (float) j;
-    const float time =
-        synth_dsp_smoothing_time_table[j] + (synth_dsp_smoothing_time_table[j + 1] - synth_dsp_smoothing_time_table[j]) * g;
-    const uint64_t steps = time > 0.0f ? (uint64_t) time : 0u;
-    if (steps == 0)
+    const ramp_rate_t q = rate != nullptr ? *rate : ramp_rate(k);
+    if (q.steps == 0)
     {
         r->increment = 0.0f;
         r->steps = 0;
         r->current = target;
         return r->current;
     }
-    const float recip = synth_dsp_smoothing_recip_table[j] +
-                        (synth_dsp_smoothing_recip_table[j + 1] - synth_dsp_smoothing_recip_table[j]) * g;
-    r->increment = recip * (target - r->current);
+    r->increment = q.recip * (target - r->current);
     r->current += r->increment;
-    r->steps = steps - 1;
+    r->steps = q.steps - 1;
     return r->current;
+}
+
+} // namespace
+
+float synth_matrix_shape(float x, float min, float max, float curve) { return shape(x, min, max, curve); }
+
+float synth_ramp_step(synth_ramp_t* r, float k, float target)
+{
+    return ramp_step(r, clampf(k, 0.0f, 1.0f), target, nullptr);
 }
 
 // Plain vector stores: as a memset the 416 cleared bytes cost a `rep stos`,
@@ -239,25 +361,20 @@ void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t
         if (slot < 0)
             continue;
 
-        // The mapping's own parameters may be modulated by higher mappings.
-        const float min = synth_dsp_param(rec, METAPATCH_MAPPING_MIN, slots) / 127.0f;
-        const float max = synth_dsp_param(rec, METAPATCH_MAPPING_MAX, slots) / 127.0f;
-        const float curve = synth_dsp_unipolar(synth_dsp_param(rec, METAPATCH_MAPPING_CURVE, slots));
-        const float k = synth_dsp_unipolar(synth_dsp_param(rec, METAPATCH_MAPPING_SMOOTHING, slots));
-        float amount = synth_dsp_bipolar(synth_dsp_param(rec, METAPATCH_MAPPING_AMOUNT, slots));
-        const float scale = synth_dsp_unipolar(synth_dsp_param(rec, METAPATCH_MAPPING_SCALE, slots));
+        const mapping_params_t q = read_mapping_params(rec, slots);
+        float amount = q.amount;
 
-        const float v = synth_matrix_shape(sources[s], min, max, curve);
-        const float w = synth_ramp_step(&voice->mapping_smoothers[m], k, v);
+        const float v = shape(sources[s], q.min, q.max, q.curve);
+        const float w = ramp_step(&voice->mapping_smoothers[m], q.k, v, q.rate);
 
         const uint8_t side = rec[METAPATCH_MAPPING_SIDECHAIN];
         if (side >= 1 && side < SYNTH_SOURCE_COUNT)
         {
-            const float side_amount = synth_dsp_bipolar(synth_dsp_param(rec, METAPATCH_MAPPING_SIDECHAIN_AMOUNT, slots));
+            const float side_amount = read_bipolar(rec, METAPATCH_MAPPING_SIDECHAIN_AMOUNT, slots);
             amount = clampf(amount + side_amount * finite_or_zero(sources[side]), -1.0f, 1.0f);
         }
 
-        const float o = amount * w * scale;
+        const float o = amount * w * q.scale;
         if (levels != nullptr)
             levels[m] = o;
         if (parameter)

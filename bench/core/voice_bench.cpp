@@ -2,6 +2,7 @@
 // patch with all 32 mappings aimed at distinct parameters; each also through
 // the per-sample render the block-wise one replaced (tests/support), so that
 // one run gives the ratio.
+#include "engine/matrix.h"
 #include "full_load_patches.h"
 #include "support/reference_voice_render.h"
 #include "voice_bench_rig.h"
@@ -26,7 +27,40 @@ void voiceBlock(benchmark::State& state, bool metered, bool mappings, norva::ben
     }
     state.SetItemsProcessed((int64_t) state.iterations());
 }
+
+// The matrix alone on the 32-mapping patch: sources recorded from 64 blocks
+// of the playing voice are replayed in turn, so ramps restart as they do in play.
+void matrixBlock(benchmark::State& state)
+{
+    norva::bench::FlushDenormals ftz;
+    BenchVoice v;
+    metapatch_patch_t patch{};
+    metapatch_make_empty_patch(&patch);
+    norva_all_mappings(&patch);
+    constexpr int kTakes = 64;
+    static float takes[kTakes][SYNTH_SOURCE_COUNT];
+    for (int t = 0; t < kTakes; ++t)
+    {
+        v.render(patch.bytes, true);
+        std::memcpy(takes[t], v.voice->sources, sizeof takes[t]);
+    }
+    synth_matrix_block_t block;
+    int t = 0;
+    for (auto _ : state)
+    {
+        std::memcpy(v.voice->sources, takes[t], sizeof takes[t]);
+        t = (t + 1) % kTakes;
+        synth_matrix_begin(&block);
+        synth_matrix_run(v.voice.get(), patch.bytes, &block);
+        synth_matrix_report_and_restore(v.voice.get(), patch.bytes, &block);
+        benchmark::DoNotOptimize(v.mapping_levels[0]);
+    }
+    state.SetItemsProcessed((int64_t) state.iterations());
+}
 } // namespace
+
+static void BM_MatrixAll32Mappings(benchmark::State& s) { matrixBlock(s); }
+BENCHMARK(BM_MatrixAll32Mappings);
 
 static void BM_VoiceBlockDefaultPatch(benchmark::State& s) { voiceBlock(s, false, false, synth_voice_render); }
 static void BM_VoiceBlockDefaultPatchMetered(benchmark::State& s) { voiceBlock(s, true, false, synth_voice_render); }

@@ -2,6 +2,7 @@
 // destinations, order, report and restore.
 #include "engine/matrix.h"
 #include "base/tables.h"
+#include "support/fnv_hash.h"
 #include "voice_fixture.h"
 
 #include <cmath>
@@ -460,4 +461,68 @@ TEST(MatrixRun, RemembersDestinationsOnlyWhileTheirBytesStay)
         kept.finish();
         fresh.finish();
     }
+}
+
+// The matrix's exact bits over many settings: shapes on a grid of sources,
+// ranges and curves (whole and fractional bytes), and three patches of
+// random mapping records (any byte, aimed anywhere) run for 300 blocks with
+// sources that hold, move and break. The hashes are today's output, printed
+// by this test's failure message before the speed work on the matrix.
+TEST(MatrixFingerprint, SameBitsAsBeforeTheSpeedWork)
+{
+    norva::test::Fnv shapes;
+    const float xs[] = { -1.5f, -1.0f, -0.7f, -0.25f, -0.0f, 0.0f, 0.003f, 0.3f, 0.5f, 0.77f, 1.0f, 1.2f,
+                         std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    for (float x : xs)
+        for (int lo = 0; lo < 128; lo += 9)
+            for (int hi = 0; hi < 128; hi += 11)
+                for (float c : { 0.0f, 5.5f, 31.0f, 63.9f, 64.0f, 64.25f, 100.0f, 127.0f })
+                {
+                    const float y = synth_matrix_shape(x, lo / 127.0f, hi / 127.0f, synth_dsp_unipolar(c));
+                    shapes.add(&y, sizeof y);
+                }
+
+    norva::test::Fnv runs;
+    uint32_t seed = 0x2545F491u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int patch = 0; patch < 3; ++patch)
+    {
+        MatrixRig rig;
+        metapatch_make_empty_patch(&rig.patch);
+        for (int m = 0; m < SYNTH_MOD_SLOT_COUNT; ++m)
+        {
+            uint8_t* rec = &rig.patch.bytes[mapping(m, 0)];
+            rec[0] = (uint8_t) (next() % (SYNTH_SOURCE_COUNT + 2));
+            rec[1] = (uint8_t) (next() % (METAPATCH_MODULE_COUNT + 2));
+            rec[2] = (uint8_t) (next() % 24);
+            for (int i = 3; i < 11; ++i)
+                rec[i] = (uint8_t) (next() % 16 == 0 ? next() : next() % 128);
+        }
+        for (int block = 0; block < 300; ++block)
+        {
+            for (int s = 0; s < SYNTH_SOURCE_COUNT; ++s)
+                if (block == 0 || next() % 8 == 0)
+                {
+                    const uint32_t r = next();
+                    rig.voice->sources[s] = r % 97 == 0   ? std::numeric_limits<float>::quiet_NaN()
+                                            : r % 89 == 0 ? -std::numeric_limits<float>::infinity()
+                                                          : (float) (r % 3001) / 1000.0f - 1.5f;
+                }
+            rig.voice->mapping_levels = rig.mapping_levels;
+            rig.runMatrix();
+            runs.add(rig.mapping_levels, sizeof rig.mapping_levels);
+            runs.add(rig.block.slots.value, sizeof rig.block.slots.value);
+            runs.add(rig.block.cc_flags, sizeof rig.block.cc_flags);
+            runs.add(&rig.block.used, 1);
+            rig.finish();
+            runs.add(rig.voice->report_offsets, sizeof rig.voice->report_offsets);
+            runs.add(rig.voice->report_values, sizeof rig.voice->report_values);
+            runs.add(rig.patch.bytes, sizeof rig.patch.bytes);
+        }
+    }
+    EXPECT_EQ(shapes.h, 0x00f709f81ec97e47ull) << std::hex << "shapes 0x" << shapes.h;
+    EXPECT_EQ(runs.h, 0x9ce3c3de28336667ull) << std::hex << "runs 0x" << runs.h;
 }
