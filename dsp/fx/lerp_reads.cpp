@@ -1,5 +1,7 @@
 #include "dsp/fx/lerp_reads.h"
 
+#include "base/cpu_features.h"
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
 #define SYNTH_LERP_READS_AVX2 1
@@ -33,12 +35,8 @@ __attribute__((target("avx2"))) void lerp_reads_avx2(const float* table, const i
     lerp_reads(table, cells, fractions, out, n, count);
 }
 
-// Set during static initialisation, which may run before the compiler's
-// own feature probe: hence the explicit init.
-const bool has_avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+// Asked once, while the program starts.
+const bool has_avx2 = synth_cpu_has_avx2();
 #endif
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "dsp/osc/osc_block.h"
 
+#include "base/cpu_features.h"
 #include "base/tables.h"
 
 #include <atomic>
@@ -150,14 +151,8 @@ __attribute__((target("avx2"))) void sine_bank_avx2(sine_bank_t* __restrict L, f
     }
 }
 
-// Asked once, while the program starts; the detection runs first, so the
-// answer does not depend on the order of start-up code.
-bool detect_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool has_avx2 = detect_avx2();
+// Asked once, while the program starts.
+const bool has_avx2 = synth_cpu_has_avx2();
 #endif
 std::atomic<bool> gathers_allowed{true};
 } // namespace

@@ -1,5 +1,6 @@
 #include "dsp/osc/ventalo.h"
 
+#include "base/cpu_features.h"
 #include "base/dsp_math.h"
 #include "base/random_table.h"
 #include "base/tables.h"
@@ -87,12 +88,7 @@ namespace avx2
 #pragma GCC pop_options
 
 // Asked once, while the program starts.
-bool detect_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool has_avx2 = detect_avx2();
+const bool has_avx2 = synth_cpu_has_avx2();
 #endif
 std::atomic<bool> avx2_allowed{true};
 

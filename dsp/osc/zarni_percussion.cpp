@@ -1,5 +1,6 @@
 #include "dsp/osc/zarni_percussion.h"
 
+#include "base/cpu_features.h"
 #include "base/random_table.h"
 
 #include <atomic>
@@ -138,16 +139,11 @@ __attribute__((target("avx2"))) void cymbal_cross_fade_avx2(const int32_t* metal
 }
 
 // Asked once, while the program starts.
-bool cymbal_detect_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool cymbal_has_avx2 = cymbal_detect_avx2();
+const bool cymbal_has_avx2 = synth_cpu_has_avx2();
 #endif
 std::atomic<bool> cymbal_avx2_allowed{true};
 
-bool cymbal_use_avx2()
+[[maybe_unused]] bool cymbal_use_avx2()
 {
 #if SYNTH_CYMBAL_AVX2
     return cymbal_has_avx2 && cymbal_avx2_allowed.load(std::memory_order_relaxed);
