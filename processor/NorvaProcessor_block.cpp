@@ -555,6 +555,21 @@ int NorvaProcessor::renderVoices(const synth_voice_input_t* inputs, const float*
     const int polyphony = (int) engine.polyphony;
     const float gain = synth_output_gain(synth_engine_gain(&engine));
     int mixedCount = 0;
+    // The monitored voice reports its levels during its render; its state
+    // after the render is the snapshot the editor shows.
+    const auto attachLevels = [this](int v) {
+        if ((uint64_t) v != engine.monitored_voice)
+            return;
+        engine.voices[v].mapping_levels = mappingLevels;
+        engine.voices[v].signal_levels = signalLevels;
+    };
+    const auto detachLevels = [this](int v) {
+        synth_voice_t& voice = engine.voices[v];
+        if ((uint64_t) v == engine.monitored_voice)
+            std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
+        voice.mapping_levels = nullptr;
+        voice.signal_levels = nullptr;
+    };
     if (voiceRender != &NorvaProcessor::engineVoiceRender)
     {
         // A test's render, one voice after the other. The display voice's
@@ -566,21 +581,13 @@ int NorvaProcessor::renderVoices(const synth_voice_input_t* inputs, const float*
             if (!active && v != displayVoice)
                 continue;
             buildPendingVoice(v);
-            synth_voice_t& voice = engine.voices[v];
             const bool monitored = (uint64_t) v == engine.monitored_voice;
-            if (monitored)
-            {
-                voice.mapping_levels = mappingLevels;
-                voice.signal_levels = signalLevels;
-            }
+            attachLevels(v);
             float* outLeft = rows[mixedCount];
-            const bool faded = voiceRender(voiceRenderUser, &voice, &inputs[v], inLeft, inRight, outLeft,
+            const bool faded = voiceRender(voiceRenderUser, &engine.voices[v], &inputs[v], inLeft, inRight, outLeft,
                                            outLeft + SYNTH_BLOCK_SIZE, gain, engine.live_patch, fading, blockTime,
                                            &activeTuning, monitored ? meterState : nullptr, engine.monitor_point);
-            if (monitored)
-                std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
-            voice.mapping_levels = nullptr;
-            voice.signal_levels = nullptr;
+            detachLevels(v);
             if (!active)
                 continue;
             if (!faded)
@@ -604,17 +611,12 @@ int NorvaProcessor::renderVoices(const synth_voice_input_t* inputs, const float*
         const bool active = engine.voice_active[v] != 0;
         if (!active && v != displayVoice)
             continue;
-        synth_voice_t& voice = engine.voices[v];
         const bool monitored = (uint64_t) v == engine.monitored_voice;
-        if (monitored)
-        {
-            voice.mapping_levels = mappingLevels;
-            voice.signal_levels = signalLevels;
-        }
+        attachLevels(v);
         float* outLeft = active ? rows[mixedCount] : displayRow;
         if (active)
             mixedVoices[mixedCount++] = v;
-        jobs[jobCount] = { &voice, &inputs[v], inLeft, inRight, outLeft, outLeft + SYNTH_BLOCK_SIZE,
+        jobs[jobCount] = { &engine.voices[v], &inputs[v], inLeft, inRight, outLeft, outLeft + SYNTH_BLOCK_SIZE,
                            monitored ? meterState : nullptr, false };
         jobActive[jobCount] = active;
         jobVoice[jobCount++] = v;
@@ -634,12 +636,7 @@ int NorvaProcessor::renderVoices(const synth_voice_input_t* inputs, const float*
         &build);
     for (int k = 0; k < jobCount; ++k)
     {
-        const int v = jobVoice[k];
-        synth_voice_t& voice = engine.voices[v];
-        if ((uint64_t) v == engine.monitored_voice)
-            std::memcpy(&stagedSnapshot, &voice, sizeof stagedSnapshot);
-        voice.mapping_levels = nullptr;
-        voice.signal_levels = nullptr;
+        detachLevels(jobVoice[k]);
         if (jobActive[k] && !jobs[k].faded)
             allFaded = false;
     }
