@@ -238,6 +238,18 @@ public:
     virtual ~synth_dsp_fx() = default;
     virtual void init(void* scratch) { (void) scratch; }
     virtual void process(synth_dsp_fx_context_t* context) = 0;
+
+    // Effects whose block is bound by a serial recursion group as oscillators
+    // do (above): begin_block(c) does all that process(c) does before that
+    // recursion, in the same order (every random draw of the block included),
+    // and keeps what the rest needs; the group function finishes the block of
+    // `count` instances of the class on which begin_block was just called,
+    // each on contexts[i] (the context its begin_block was given, its buffers
+    // still valid and untouched since), drawing nothing. process(c) gives the
+    // same result as begin_block(c) followed by the group function with count 1.
+    using group_fn_t = void (*)(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count);
+    virtual group_fn_t group_process() const { return nullptr; }
+    virtual void begin_block(synth_dsp_fx_context_t* context) { (void) context; }
 };
 
 class synth_dsp_mod
