@@ -1,5 +1,7 @@
 #include "engine/reverb_core.h"
 
+#include "engine/block_ops.h"
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -175,15 +177,18 @@ void run_block(loop_t& s, const float* input, float* output)
     s.lfo2 = lfo2;
 }
 
-// The block in two passes, for a block where no tap crosses the ring's end
-// and the modulated reads stay in their usual ranges: first the input
-// diffuser of all 48 samples as vector lanes (it reads only cells written in
-// earlier blocks), then, sample by sample, the smear, the loop tap, the
-// damping low-pass and the loop allpass filters, so that the low-pass
-// recursion shares its loop with less work. Every sample sees the same values
-// as in run_block, in the same operation order. False (nothing done) when
-// the block does not qualify.
-bool run_staged(loop_t& s, const float* input, float* output)
+// The block in steps, for a block where no tap crosses the ring's end and
+// the modulated reads stay in their usual ranges: first the input diffuser
+// of all 48 samples as vector lanes (it reads only cells written in earlier
+// blocks), then the smear and the loop tap, which read no cell the block
+// writes, then the damping low-pass alone (the one recursion, so that several
+// voices' can run side by side), then the loop allpass filters. Every sample
+// sees the same values as in run_block, in the same operation order. False
+// (nothing done) when the block does not qualify.
+// With `output`, the block runs whole: after the diffuser one loop in sample
+// order does the rest, the low-pass's latency hiding the work around it.
+[[gnu::always_inline]] inline bool prepare_staged(loop_t& s, const float* input, synth_dsp_reverb_split_t* sp,
+                                                 float* output)
 {
     float* ring = s.ring;
     const uint32_t e0 = s.e;
@@ -241,11 +246,11 @@ bool run_staged(loop_t& s, const float* input, float* output)
     float* const r684 = base(684, &ok);
     float* const r686 = base(686, &ok);
     float* const r1212 = base(1212, &ok);
-    float* const r1214 = base(1214, &ok);
-    float* const r3395 = base(3395, &ok);
-    float* const r3397 = base(3397, &ok);
-    float* const r6086 = base(6086, &ok);
-    float* const r6088 = base(6088, &ok);
+    sp->ring_1214 = base(1214, &ok);
+    sp->ring_3395 = base(3395, &ok);
+    sp->ring_3397 = base(3397, &ok);
+    sp->ring_6086 = base(6086, &ok);
+    sp->ring_6088 = base(6088, &ok);
     if (!ok)
         return false;
 
@@ -253,7 +258,7 @@ bool run_staged(loop_t& s, const float* input, float* output)
     // ascending in memory, so the diffuser works on ascending arrays (loops
     // the compiler vectorises) and only the input and the loop input turn
     // round.
-    const float u = s.u, v = s.v, a = s.a;
+    const float u = s.u, a = s.a;
     alignas(32) float x[48], t1[48], t2[48], t3[48], t4[48], w1[48], w2[48], w3[48], w4[48];
     for (int j = 0; j < 48; ++j)
         x[j] = input[47 - j];
@@ -298,38 +303,136 @@ bool run_staged(loop_t& s, const float* input, float* output)
             p686[j] = w4[j];
         }
     }
-    // Then, in sample order, the smear (it reads what the first stage wrote 10
-    // to 91 samples ago), the loop input with the modulated tap, the damping
-    // low-pass and the loop allpass filters (2181 and 2689 samples).
-    float f = s.f;
+    // The smear (it reads what the first stage wrote 10 to 91 samples ago, and
+    // writes cells no read of this block sees) and the loop input with the
+    // modulated tap.
+    if (output != nullptr)
+    {
+        float* const r1214 = sp->ring_1214;
+        const float* const r3395 = sp->ring_3395;
+        float* const r3397 = sp->ring_3397;
+        const float* const r6086 = sp->ring_6086;
+        float* const r6088 = sp->ring_6088;
+        const float v = s.v;
+        float f = s.f;
+        for (int g = 0; g < segments; ++g)
+        {
+            const int end = g + 1 < segments ? seg[g + 1].begin : 48;
+            const float* sm = seg[g].smear;
+            const float* tp = seg[g].tap;
+            const float sq = seg[g].smear_q, tq = seg[g].tap_q;
+            for (int i = seg[g].begin; i < end; ++i)
+            {
+                r100[-i] = sm[-i] + (sm[1 - i] - sm[-i]) * sq;
+                const float tap = tp[-i] + (tp[1 - i] - tp[-i]) * tq;
+                f = f + (x[47 - i] + a * tap - f) * v;
+                float t = r3395[-i];
+                float w = f - t * u;
+                r1214[-i] = w;
+                float y = t + w * u;
+                t = r6086[-i];
+                w = y + t * u;
+                r3397[-i] = w;
+                y = t - w * u;
+                r6088[-i] = y;
+                output[i] = 2.0f * y;
+            }
+        }
+        s.f = f;
+        s.e = (e0 - 48) & kMask;
+        s.lfo1 = lfo1;
+        s.lfo2 = lfo2;
+        return true;
+    }
+    // Split: in the diffuser's order (j = 47 - i), all reads before any write.
+    // A smear write lands where only earlier samples read, so with every
+    // read first each still sees the cell as it was.
+    alignas(32) float smear[48], tap[48];
     for (int g = 0; g < segments; ++g)
     {
-        const int end = g + 1 < segments ? seg[g + 1].begin : 48;
-        const float* sm = seg[g].smear;
-        const float* tp = seg[g].tap;
+        const int lo = g + 1 < segments ? 48 - seg[g + 1].begin : 0, hi = 48 - seg[g].begin;
+        const float* __restrict sm = seg[g].smear - 47;
+        const float* __restrict tp = seg[g].tap - 47;
         const float sq = seg[g].smear_q, tq = seg[g].tap_q;
-        for (int i = seg[g].begin; i < end; ++i)
+        for (int j = lo; j < hi; ++j)
         {
-            r100[-i] = sm[-i] + (sm[1 - i] - sm[-i]) * sq;
-            const float tap = tp[-i] + (tp[1 - i] - tp[-i]) * tq;
-            f = f + (x[47 - i] + a * tap - f) * v;
-            float t = r3395[-i];
-            float w = f - t * u;
-            r1214[-i] = w;
-            float y = t + w * u;
-            t = r6086[-i];
-            w = y + t * u;
-            r3397[-i] = w;
-            y = t - w * u;
-            r6088[-i] = y;
-            output[i] = 2.0f * y;
+            smear[j] = sm[j] + (sm[j + 1] - sm[j]) * sq;
+            tap[j] = tp[j] + (tp[j + 1] - tp[j]) * tq;
         }
     }
+    std::memcpy(r100 - 47, smear, sizeof smear);
+    float* __restrict loop_in = sp->loop_in;
+    for (int j = 0; j < 48; ++j)
+        loop_in[j] = x[j] + a * tap[j];
+    sp->state = s.f;
+    sp->coefficient = s.v;
+    sp->u = u;
     s.e = (e0 - 48) & kMask;
-    s.f = f;
     s.lfo1 = lfo1;
     s.lfo2 = lfo2;
     return true;
+}
+
+// The damping low-pass of G blocks, their recursions interleaved so that
+// each one's latency hides the others'.
+template <int G>
+void lowpass_lanes(synth_dsp_reverb_split_t* const* sp)
+{
+    float f[G], v[G];
+    const float* in[G];
+    float* out[G];
+    for (int k = 0; k < G; ++k)
+    {
+        f[k] = sp[k]->state;
+        v[k] = sp[k]->coefficient;
+        in[k] = sp[k]->loop_in;
+        out[k] = sp[k]->lowpass;
+    }
+    for (int j = 47; j >= 0; --j) // in sample order
+        for (int k = 0; k < G; ++k)
+        {
+            f[k] = f[k] + (in[k][j] - f[k]) * v[k];
+            out[k][j] = f[k];
+        }
+    for (int k = 0; k < G; ++k)
+        sp[k]->state = f[k];
+}
+
+// The loop allpass filters (2181 and 2689 samples) and the output. Each
+// reads the cell the stage after it writes two samples later, and no cell
+// written earlier in the block: all reads come first, and the rest runs in
+// the diffuser's order as vector lanes.
+[[gnu::always_inline]] inline void finish_staged(const synth_dsp_reverb_split_t* sp, float* output)
+{
+    const float u = sp->u;
+    alignas(32) float t1[48], t2[48];
+    {
+        const float* __restrict p3395 = sp->ring_3395 - 47;
+        const float* __restrict p6086 = sp->ring_6086 - 47;
+        for (int j = 0; j < 48; ++j)
+        {
+            t1[j] = p3395[j];
+            t2[j] = p6086[j];
+        }
+    }
+    float* __restrict p1214 = sp->ring_1214 - 47;
+    float* __restrict p3397 = sp->ring_3397 - 47;
+    float* __restrict p6088 = sp->ring_6088 - 47;
+    const float* __restrict lowpass = sp->lowpass;
+    alignas(32) float out[48];
+    for (int j = 0; j < 48; ++j)
+    {
+        const float w1 = lowpass[j] - t1[j] * u;
+        p1214[j] = w1;
+        const float y = t1[j] + w1 * u;
+        const float w2 = y + t2[j] * u;
+        p3397[j] = w2;
+        const float y2 = t2[j] - w2 * u;
+        p6088[j] = y2;
+        out[j] = 2.0f * y2;
+    }
+    for (int i = 0; i < 48; ++i)
+        output[i] = out[47 - i];
 }
 
 using block_fn = void (*)(loop_t&, const float*, float*);
@@ -372,22 +475,72 @@ block_fn pick_block(uint32_t e0, int* tap_wrap)
 
 } // namespace
 
-void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
-    float diffusion, float damping)
+namespace
+{
+loop_t start(synth_dsp_reverb_state_t* st, float time, float diffusion, float damping)
 {
     st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
     st->damping = (st->damping - (1.0f - clamp01(damping))) * kSmooth + (1.0f - clamp01(damping));
     st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
-
-    loop_t s{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
+    return loop_t{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
         st->diffusion, st->damping, st->feedback, -1};
-    if (!run_staged(s, input, output))
-    {
-        const block_fn run = pick_block(s.e, &s.tap_wrap);
-        run(s, input, output);
-    }
+}
+
+void store(synth_dsp_reverb_state_t* st, const loop_t& s)
+{
     st->write_index = (int32_t) s.e;
     st->lowpass = s.f;
     st->lfo1 = s.lfo1;
     st->lfo2 = s.lfo2;
+}
+} // namespace
+
+SYNTH_VECTOR_CLONES bool synth_dsp_reverb_begin(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
+    float diffusion, float damping, synth_dsp_reverb_split_t* split)
+{
+    loop_t s = start(st, time, diffusion, damping);
+    const bool waits = prepare_staged(s, input, split, nullptr);
+    if (!waits)
+    {
+        const block_fn run = pick_block(s.e, &s.tap_wrap);
+        run(s, input, output);
+    }
+    store(st, s);
+    return waits;
+}
+
+void synth_dsp_reverb_lowpass(synth_dsp_reverb_split_t* const* splits, int count)
+{
+    for (; count >= 8; count -= 8, splits += 8)
+        lowpass_lanes<8>(splits);
+    switch (count)
+    {
+    case 7: lowpass_lanes<7>(splits); break;
+    case 6: lowpass_lanes<6>(splits); break;
+    case 5: lowpass_lanes<5>(splits); break;
+    case 4: lowpass_lanes<4>(splits); break;
+    case 3: lowpass_lanes<3>(splits); break;
+    case 2: lowpass_lanes<2>(splits); break;
+    case 1: lowpass_lanes<1>(splits); break;
+    default: break;
+    }
+}
+
+SYNTH_VECTOR_CLONES void synth_dsp_reverb_end(synth_dsp_reverb_state_t* st, const synth_dsp_reverb_split_t* split, float* output)
+{
+    finish_staged(split, output);
+    st->lowpass = split->state;
+}
+
+SYNTH_VECTOR_CLONES void synth_dsp_reverb_core(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
+    float diffusion, float damping)
+{
+    loop_t s = start(st, time, diffusion, damping);
+    synth_dsp_reverb_split_t split;
+    if (!prepare_staged(s, input, &split, output))
+    {
+        const block_fn run = pick_block(s.e, &s.tap_wrap);
+        run(s, input, output);
+    }
+    store(st, s);
 }

@@ -183,6 +183,22 @@ float synth_voice_meter_level(float e)
 namespace
 {
 using group_fn_t = synth_dsp_osc::group_fn_t;
+using fx_group_fn_t = synth_dsp_fx::group_fn_t;
+
+// The seam's group function for effects: each processes on its own.
+void process_each(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count)
+{
+    for (int i = 0; i < count; ++i)
+        fxs[i]->process(contexts[i]);
+}
+
+// Where a pending voice stopped.
+enum : uint8_t
+{
+    kStopOsc,
+    kStopFx,
+    kStopReverb
+};
 
 std::atomic<bool> g_group_all{ false };
 
@@ -218,10 +234,15 @@ struct alignas(64) stage_t
     uint8_t monitor_point;
     bool may_group;
     bool faded;
-    bool pending;              // stopped at `slot`
-    int slot;
+    bool pending;              // stopped, at what `stop` says
+    uint8_t stop;
+    int slot;                  // the oscillator or effect slot stopped at
     synth_dsp_osc* group_osc;  // the oscillator stopped at
     group_fn_t group_fn;       // its group function; null once run
+    synth_dsp_fx* group_fx;    // the effect stopped at
+    fx_group_fn_t fx_group_fn; // its group function; null once run
+    bool reverb_waits;         // the reverb's block runs in steps (synth_dsp_reverb_begin)
+    bool reverb_due;           // and its low-pass has yet to run
     const float* in_l;
     const float* in_r;
     const uint8_t* mix[2];
@@ -234,6 +255,7 @@ struct alignas(64) stage_t
     float osc_gain[SYNTH_OSC_SLOTS];
     synth_osc_resolution_t resolved;
     synth_dsp_osc_context_t osc_context;
+    synth_dsp_fx_context_t fx_context;
     alignas(64) synth_matrix_block_t mb;
     // The smoothers whose targets the matrix already fixed: reverb sends, bus
     // levels, output gain, fade and dry/wet, stepped together.
@@ -244,6 +266,9 @@ struct alignas(64) stage_t
     alignas(32) float monitor[N];
     alignas(32) float osc_out[SYNTH_OSC_SLOTS][N];
     alignas(32) float scratch[4][N];
+    alignas(32) float fx_scratch[3][N];
+    alignas(32) float wet[N];
+    synth_dsp_reverb_split_t reverb_split;
     alignas(32) uint8_t image[SYNTH_LIVE_PATCH_SIZE];
 };
 static_assert(sizeof(stage_t) <= sizeof(synth_voice_frame_t), "the frame holds a voice's stage");
@@ -457,6 +482,7 @@ inline void stage_own_image(stage_t* s)
                 if (fn != render_each)
                     osc->begin_block(&c);
                 s->pending = true;
+                s->stop = kStopOsc;
                 s->slot = k;
                 s->group_osc = osc;
                 s->group_fn = fn;
@@ -469,31 +495,21 @@ inline void stage_own_image(stage_t* s)
     return false;
 }
 
-// Everything after the oscillators: their gains and the mix, noise, the
-// effects, reverb, levels, pan, monitor, output gain, meters, fade and the
-// control layer.
-[[gnu::always_inline]] inline void stage_finish(stage_t* s)
+// After the oscillators: their gains and the mix, noise, the monitor taps
+// before the effects.
+[[gnu::always_inline]] inline void stage_mix(stage_t* s, meters_t& meters)
 {
     synth_voice_t* v = s->v;
-    uint8_t* patch = s->patch;
     const uint8_t monitor_point = s->monitor_point;
-    const synth_mod_slots_t* slots = &s->mb.slots;
     const uint8_t* const* mix = s->mix;
-    const uint8_t* reverb = s->reverb;
-    const bool reverb_on = s->reverb_on;
     const float* in_l = s->in_l;
     const float* in_r = s->in_r;
-    float* mono = s->mono_buf; // effects may use it as work space
-    float* out_l = s->out_l;
-    float* out_r = s->out_r;
-    synth_block::smoother_t* late = s->late;
+    const float* mono = s->mono_buf;
     float(*bus)[N] = s->bus;
     float* main = bus[0];
     float* aux = bus[1];
     float* monitor = s->monitor;
     constexpr size_t kMonitorBytes = sizeof(float) * N;
-    meters_t meters{ s->meter_state != nullptr && v->signal_levels != nullptr ? s->meter_state : nullptr,
-                     v->signal_levels };
 
     // The oscillator and input gains, stepped together, then the mix in
     // oscillator order, the input last.
@@ -582,86 +598,129 @@ inline void stage_own_image(stage_t* s)
         std::memcpy(monitor, main, kMonitorBytes);
     else if (monitor_point == SYNTH_MONITOR_AUX)
         std::memcpy(monitor, aux, kMonitorBytes);
+}
 
-    // 7. Effects, in place on the buses.
-    alignas(32) float fx_scratch[3][N];
-    for (int j = 0; j < SYNTH_FX_SLOTS; ++j)
+// The end of an effect slot's block.
+[[gnu::always_inline]] inline void stage_end_fx(stage_t* s, int j, meters_t& meters)
+{
+    float* main = s->bus[0];
+    float* aux = s->bus[1];
+    sanitize(main);
+    sanitize(aux);
+    const uint8_t* rec = s->fx_context.record;
+    if (s->monitor_point == SYNTH_MONITOR_FX_1 + j)
+        tap_effect(s->monitor, main, aux, rec[0], rec);
+    if (meters.on())
     {
-        const uint8_t* rec = patch + kFxOffset + j * kStride;
-        const uint8_t t = rec[0];
-        synth_dsp_fx* fx = nullptr;
-        if (t != 0 && t < METAPATCH_FX_TYPE_COUNT)
-            fx = synth_voice_build_fx(v, j, t);
-        if (fx != nullptr)
-        {
-            synth_dsp_fx_context_t c;
-            c.main = main;
-            c.aux = aux;
-            c.scratch = fx_scratch[0];
-            c.input_mono = mono;
-            c.scratch2[0] = fx_scratch[1];
-            c.scratch2[1] = fx_scratch[2];
-            c.zero = kZero;
-            c.input_left = in_l;
-            c.input_right = in_r;
-            c.record = rec;
-            c.module_code = (uint8_t) (11 + j);
-            c.sources = v->sources;
-            c.triggers = v->triggers;
-            c.gates = v->gates;
-            c.pitches = v->pitches;
-            c.expressions = s->expressions;
-            c.slots = slots;
-            c.tuning = nullptr;
-            c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
-            c.clock_ticks = v->clock_position;
-            fx->process(&c);
-            sanitize(main);
-            sanitize(aux);
-            if (monitor_point == SYNTH_MONITOR_FX_1 + j)
-                tap_effect(monitor, main, aux, t, rec);
-        }
-        if (meters.on() && fx != nullptr)
-        {
-            meters.fx_ran[j] = true;
-            meters.note_copy(SYNTH_LEVEL_MAIN_FX_1 + j, main);
-            meters.note_copy(SYNTH_LEVEL_AUX_FX_1 + j, aux);
-        }
+        meters.fx_ran[j] = true;
+        meters.note_copy(SYNTH_LEVEL_MAIN_FX_1 + j, main);
+        meters.note_copy(SYNTH_LEVEL_AUX_FX_1 + j, aux);
     }
+}
+
+// 7. Effects from slot `from` on, in place on the buses; true when the voice
+// stops at a grouped effect (its begin_block has run). The monitored voice
+// never stops here: its meters live on the stack.
+[[gnu::always_inline]] inline bool stage_effects(stage_t* s, int from, meters_t& meters)
+{
+    synth_voice_t* v = s->v;
+    for (int j = from; j < SYNTH_FX_SLOTS; ++j)
+    {
+        const uint8_t t = s->patch[kFxOffset + j * kStride];
+        if (t == 0 || t >= METAPATCH_FX_TYPE_COUNT)
+            continue;
+        synth_dsp_fx* fx = synth_voice_build_fx(v, j, t);
+        if (fx == nullptr)
+            continue;
+        fx_group_fn_t fn = nullptr;
+        if (s->may_group && !meters.on())
+            fn = g_group_all.load(std::memory_order_relaxed) ? process_each : fx->group_process();
+        if (fn != nullptr && s->patch != s->image)
+            stage_own_image(s);
+        synth_dsp_fx_context_t& c = s->fx_context;
+        c.main = s->bus[0];
+        c.aux = s->bus[1];
+        c.scratch = s->fx_scratch[0];
+        c.input_mono = s->mono_buf; // effects may use it as work space
+        c.scratch2[0] = s->fx_scratch[1];
+        c.scratch2[1] = s->fx_scratch[2];
+        c.zero = kZero;
+        c.input_left = s->in_l;
+        c.input_right = s->in_r;
+        c.record = s->patch + kFxOffset + j * kStride;
+        c.module_code = (uint8_t) (11 + j);
+        c.sources = v->sources;
+        c.triggers = v->triggers;
+        c.gates = v->gates;
+        c.pitches = v->pitches;
+        c.expressions = s->expressions;
+        c.slots = &s->mb.slots;
+        c.tuning = nullptr;
+        c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
+        c.clock_ticks = v->clock_position;
+        if (fn != nullptr)
+        {
+            if (fn != process_each)
+                fx->begin_block(&c);
+            s->pending = true;
+            s->stop = kStopFx;
+            s->slot = j;
+            s->group_fx = fx;
+            s->fx_group_fn = fn;
+            return true;
+        }
+        fx->process(&c);
+        stage_end_fx(s, j, meters);
+    }
+    return false;
+}
+
+// 8-10. The reverb's send and the start of its block, bus levels and pan;
+// then the CC outputs and the control layer for the next block, which read
+// the buses but nothing after them. True when the reverb's low-pass waits
+// to run with other voices' (the monitored voice's never does).
+[[gnu::always_inline]] inline bool stage_reverb(stage_t* s, meters_t& meters)
+{
+    synth_voice_t* v = s->v;
+    uint8_t* patch = s->patch;
+    const synth_mod_slots_t* slots = &s->mb.slots;
+    const uint8_t* const* mix = s->mix;
+    const uint8_t* reverb = s->reverb;
+    float* out_l = s->out_l;
+    float* out_r = s->out_r;
+    synth_block::smoother_t* late = s->late;
+    float(*bus)[N] = s->bus;
+    float* main = bus[0];
+    float* aux = bus[1];
+    float* wet = s->wet;
 
     // 8. General reverb: sends taken before the bus levels.
-    alignas(32) float wet[N];
+    synth_block::smoother_t* sends = late + kLateSend;
+    if (sends[0].still && sends[1].still && sends[2].still)
     {
-        synth_block::smoother_t* sends = late + kLateSend;
-        if (sends[0].still && sends[1].still && sends[2].still)
-        {
-            const float g0 = sends[0].level, g1 = sends[1].level, g2 = sends[2].level;
-            for (int i = 0; i < N; ++i)
-                wet[i] = (main[i] * g0 + aux[i] * g1) * g2;
-        }
+        const float g0 = sends[0].level, g1 = sends[1].level, g2 = sends[2].level;
+        for (int i = 0; i < N; ++i)
+            wet[i] = (main[i] * g0 + aux[i] * g1) * g2;
+    }
+    else
+    {
+        const float* g0 = synth_block::values(sends[0]);
+        const float* g1 = synth_block::values(sends[1]);
+        const float* g2 = synth_block::values(sends[2]);
+        for (int i = 0; i < N; ++i)
+            wet[i] = (main[i] * g0[i] + aux[i] * g1[i]) * g2[i];
+    }
+    s->reverb_waits = false;
+    if (s->reverb_on && v->reverb_ring != nullptr)
+    {
+        v->reverb_state.ring = v->reverb_ring;
+        const float time = uni(reverb, kReverbTime, slots), diffusion = uni(reverb, kReverbDiffusion, slots),
+                    damping = uni(reverb, kReverbDamping, slots);
+        if (s->may_group && !meters.on())
+            s->reverb_waits =
+                synth_dsp_reverb_begin(&v->reverb_state, wet, wet, time, diffusion, damping, &s->reverb_split);
         else
-        {
-            const float* g0 = synth_block::values(sends[0]);
-            const float* g1 = synth_block::values(sends[1]);
-            const float* g2 = synth_block::values(sends[2]);
-            for (int i = 0; i < N; ++i)
-                wet[i] = (main[i] * g0[i] + aux[i] * g1[i]) * g2[i];
-        }
-        if (reverb_on && v->reverb_ring != nullptr)
-        {
-            v->reverb_state.ring = v->reverb_ring;
-            synth_dsp_reverb_core(&v->reverb_state, wet, wet, uni(reverb, kReverbTime, slots),
-                                  uni(reverb, kReverbDiffusion, slots), uni(reverb, kReverbDamping, slots));
-            sanitize(wet);
-        }
-        if (reverb_on && monitor_point == SYNTH_MONITOR_REVERB)
-            std::memcpy(monitor, wet, kMonitorBytes);
-        if (meters.on())
-        {
-            meters.send[0] = s->send_main;
-            meters.send[1] = s->send_aux;
-            meters.note(SYNTH_LEVEL_REVERB, reverb_on ? wet : kZero);
-        }
+            synth_dsp_reverb_core(&v->reverb_state, wet, wet, time, diffusion, damping);
     }
 
     // 9. Bus levels.
@@ -694,6 +753,68 @@ inline void stage_own_image(stage_t* s)
     {
         meters.note_copy(SYNTH_LEVEL_PAN_LEFT, out_l);
         meters.note_copy(SYNTH_LEVEL_PAN_RIGHT, out_r);
+    }
+
+    // CC outputs, then the control layer for the next block.
+    synth_matrix_cc_outs(v, &s->mb);
+    synth_control_io_t io;
+    io.input = s->input;
+    io.patch = patch;
+    io.slots = slots;
+    io.block_counter = s->block_counter;
+    io.tuning_note = s->tuning_note;
+    io.tuning_fraction = s->tuning_fraction;
+    io.audio[SYNTH_AUDIO_ZERO] = kZero;
+    io.audio[SYNTH_AUDIO_INPUT_LEFT] = s->in_l;
+    io.audio[SYNTH_AUDIO_INPUT_RIGHT] = s->in_r;
+    io.audio[SYNTH_AUDIO_MAIN] = main;
+    io.audio[SYNTH_AUDIO_AUX] = aux;
+    const bool gate = synth_voice_control(v, &io);
+    v->gate_flag = gate ? 1 : 0;
+
+    // Report the modulated values and give the image its own bytes back.
+    synth_matrix_report_and_restore(v, patch, &s->mb);
+
+    // Trigger time stamps.
+    const uint32_t block_counter = s->block_counter;
+    for (int i = 0; i < SYNTH_TRIGGER_COUNT; ++i)
+        v->trigger_times[i] = v->triggers[i] != 0 ? block_counter : v->trigger_times[i];
+    v->last_block = block_counter;
+
+    if (!s->reverb_waits)
+        return false;
+    s->reverb_due = true;
+    s->pending = true;
+    s->stop = kStopReverb;
+    return true;
+}
+
+// The reverb's output, the wet return, monitor, output gain, meters and fade.
+[[gnu::always_inline]] inline void stage_tail(stage_t* s, meters_t& meters)
+{
+    synth_voice_t* v = s->v;
+    const uint8_t monitor_point = s->monitor_point;
+    const bool reverb_on = s->reverb_on;
+    float* out_l = s->out_l;
+    float* out_r = s->out_r;
+    synth_block::smoother_t* late = s->late;
+    float* monitor = s->monitor;
+    float* wet = s->wet;
+    constexpr size_t kMonitorBytes = sizeof(float) * N;
+
+    if (reverb_on && v->reverb_ring != nullptr)
+    {
+        if (s->reverb_waits)
+            synth_dsp_reverb_end(&v->reverb_state, &s->reverb_split, wet);
+        sanitize(wet);
+    }
+    if (reverb_on && monitor_point == SYNTH_MONITOR_REVERB)
+        std::memcpy(monitor, wet, kMonitorBytes);
+    if (meters.on())
+    {
+        meters.send[0] = s->send_main;
+        meters.send[1] = s->send_aux;
+        meters.note(SYNTH_LEVEL_REVERB, reverb_on ? wet : kZero);
     }
 
     // 11. Wet return: the mono reverb crossfades the whole output.
@@ -743,32 +864,22 @@ inline void stage_own_image(stage_t* s)
     // output gain (stepped with the others above).
     synth_block::scale(out_l, late[kLateFade]);
     synth_block::scale(out_r, late[kLateFade]);
+}
 
-    // CC outputs, then the control layer for the next block.
-    synth_matrix_cc_outs(v, &s->mb);
-    synth_control_io_t io;
-    io.input = s->input;
-    io.patch = patch;
-    io.slots = slots;
-    io.block_counter = s->block_counter;
-    io.tuning_note = s->tuning_note;
-    io.tuning_fraction = s->tuning_fraction;
-    io.audio[SYNTH_AUDIO_ZERO] = kZero;
-    io.audio[SYNTH_AUDIO_INPUT_LEFT] = in_l;
-    io.audio[SYNTH_AUDIO_INPUT_RIGHT] = in_r;
-    io.audio[SYNTH_AUDIO_MAIN] = main;
-    io.audio[SYNTH_AUDIO_AUX] = aux;
-    const bool gate = synth_voice_control(v, &io);
-    v->gate_flag = gate ? 1 : 0;
+// From effect slot `from` to a stop or the end of the block.
+[[gnu::always_inline]] inline bool stage_after_mix(stage_t* s, int from, meters_t& meters)
+{
+    if (stage_effects(s, from, meters) || stage_reverb(s, meters))
+        return true;
+    stage_tail(s, meters);
+    return false;
+}
 
-    // Report the modulated values and give the image its own bytes back.
-    synth_matrix_report_and_restore(v, patch, &s->mb);
-
-    // Trigger time stamps.
-    const uint32_t block_counter = s->block_counter;
-    for (int i = 0; i < SYNTH_TRIGGER_COUNT; ++i)
-        v->trigger_times[i] = v->triggers[i] != 0 ? block_counter : v->trigger_times[i];
-    v->last_block = block_counter;
+// The metered voice's meters (off for any other voice).
+inline meters_t meters_of(const stage_t* s)
+{
+    return meters_t{ s->meter_state != nullptr && s->v->signal_levels != nullptr ? s->meter_state : nullptr,
+                     s->v->signal_levels };
 }
 
 // The arguments every entry point takes, and the start of the block.
@@ -796,6 +907,9 @@ inline void stage_own_image(stage_t* s)
     s->may_group = may_group;
     s->pending = false;
     s->group_fn = nullptr;
+    s->fx_group_fn = nullptr;
+    s->reverb_waits = false;
+    s->reverb_due = false;
     s->patch = patch;
     stage_begin(s, input_left, input_right, gain, fading);
 }
@@ -805,8 +919,9 @@ inline void stage_own_image(stage_t* s)
 {
     if (stage_slots(s, from))
         return true;
-    stage_finish(s);
-    return false;
+    meters_t meters = meters_of(s);
+    stage_mix(s, meters);
+    return stage_after_mix(s, 0, meters);
 }
 } // namespace
 
@@ -841,46 +956,101 @@ SYNTH_VECTOR_CLONES bool synth_voice_render_resume(synth_voice_frame_t* frame)
     stage_t* s = stage_of(frame);
     if (!s->pending)
         return false;
-    if (s->group_fn != nullptr) // its group did not run: it runs alone
-    {
-        synth_dsp_osc_context_t* c = &s->osc_context;
-        s->group_fn(&s->group_osc, &c, 1);
-        s->group_fn = nullptr;
-    }
     s->pending = false;
-    stage_end_slot(s, s->slot, s->group_osc);
-    return stage_run(s, s->slot + 1);
+    // A stop whose group did not run runs alone. Only the monitored voice
+    // meters, and it never stops after the oscillators.
+    meters_t off{ nullptr, nullptr };
+    switch (s->stop)
+    {
+    case kStopOsc:
+        if (s->group_fn != nullptr)
+        {
+            synth_dsp_osc_context_t* c = &s->osc_context;
+            s->group_fn(&s->group_osc, &c, 1);
+            s->group_fn = nullptr;
+        }
+        stage_end_slot(s, s->slot, s->group_osc);
+        return stage_run(s, s->slot + 1);
+    case kStopFx:
+        if (s->fx_group_fn != nullptr)
+        {
+            synth_dsp_fx_context_t* c = &s->fx_context;
+            s->fx_group_fn(&s->group_fx, &c, 1);
+            s->fx_group_fn = nullptr;
+        }
+        stage_end_fx(s, s->slot, off);
+        return stage_after_mix(s, s->slot + 1, off);
+    default:
+        if (s->reverb_due)
+        {
+            synth_dsp_reverb_split_t* split = &s->reverb_split;
+            synth_dsp_reverb_lowpass(&split, 1);
+            s->reverb_due = false;
+        }
+        stage_tail(s, off);
+        return false;
+    }
+}
+
+// Runs `fn` for the pending frames from `first` on whose `key` is `fn`, once
+// per 16 of them, with the `item` and `context` of each, and clears their
+// keys.
+template <typename Fn, typename Key, typename Item, typename Context>
+void run_group(synth_voice_frame_t* const* frames, int first, int count, Fn fn, Key key, Item item, Context context)
+{
+    constexpr int kMax = SYNTH_VOICE_COUNT;
+    decltype(item(nullptr)) items[kMax];
+    decltype(context(nullptr)) contexts[kMax];
+    int n = 0;
+    for (int j = first; j < count; ++j)
+    {
+        stage_t* s = stage_of(frames[j]);
+        if (!s->pending || *key(s) != fn)
+            continue;
+        items[n] = item(s);
+        contexts[n++] = context(s);
+        *key(s) = nullptr;
+        if (n == kMax)
+        {
+            fn(items, contexts, n);
+            n = 0;
+        }
+    }
+    if (n > 0)
+        fn(items, contexts, n);
 }
 
 void synth_voice_render_groups(synth_voice_frame_t* const* frames, int count)
 {
-    constexpr int kMax = SYNTH_VOICE_COUNT;
+    synth_dsp_reverb_split_t* splits[SYNTH_VOICE_COUNT];
+    int waiting = 0;
     for (int i = 0; i < count; ++i)
     {
-        const stage_t* first = stage_of(frames[i]);
-        if (!first->pending || first->group_fn == nullptr)
+        stage_t* first = stage_of(frames[i]);
+        if (!first->pending)
             continue;
-        const group_fn_t fn = first->group_fn;
-        synth_dsp_osc* oscs[kMax];
-        synth_dsp_osc_context_t* contexts[kMax];
-        int n = 0;
-        for (int j = i; j < count; ++j)
+        if (first->stop == kStopOsc && first->group_fn != nullptr)
+            run_group(
+                frames, i, count, first->group_fn, [](stage_t* s) { return &s->group_fn; },
+                [](stage_t* s) { return s->group_osc; }, [](stage_t* s) { return &s->osc_context; });
+        else if (first->stop == kStopFx && first->fx_group_fn != nullptr)
+            run_group(
+                frames, i, count, first->fx_group_fn, [](stage_t* s) { return &s->fx_group_fn; },
+                [](stage_t* s) { return s->group_fx; }, [](stage_t* s) { return &s->fx_context; });
+        else if (first->stop == kStopReverb && first->reverb_due)
         {
-            stage_t* s = stage_of(frames[j]);
-            if (!s->pending || s->group_fn != fn)
-                continue;
-            oscs[n] = s->group_osc;
-            contexts[n++] = &s->osc_context;
-            s->group_fn = nullptr;
-            if (n == kMax)
+            // The reverbs' low-pass recursions, side by side.
+            first->reverb_due = false;
+            splits[waiting++] = &first->reverb_split;
+            if (waiting == SYNTH_VOICE_COUNT)
             {
-                fn(oscs, contexts, n);
-                n = 0;
+                synth_dsp_reverb_lowpass(splits, waiting);
+                waiting = 0;
             }
         }
-        if (n > 0)
-            fn(oscs, contexts, n);
     }
+    if (waiting > 0)
+        synth_dsp_reverb_lowpass(splits, waiting);
 }
 
 bool synth_voice_frame_faded(const synth_voice_frame_t* frame) { return stage_of(frame)->faded; }

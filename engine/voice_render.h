@@ -35,10 +35,11 @@ bool synth_voice_render(synth_voice_t* voice, const synth_voice_input_t* input, 
 // ---------------------------------------------------------------------------
 // Staged render: several voices side by side
 // ---------------------------------------------------------------------------
-// An oscillator class may run its sample loop for all voices' instances at
-// once (synth_dsp_osc::group_render). The staged render lets every voice
-// reach such an oscillator, runs each group function once for all of them,
-// and then lets each voice continue:
+// An oscillator or effect class may run its serial loop for all voices'
+// instances at once (synth_dsp_osc::group_render, synth_dsp_fx::group_process),
+// and the general reverb's damping low-pass runs for all voices at once. The
+// staged render lets every voice reach such a stop, runs each group function
+// once for all of them, and then lets each voice continue:
 //
 //   start every voice; while any is pending: groups, then resume the pending
 //   ones in voice order.
@@ -46,27 +47,30 @@ bool synth_voice_render(synth_voice_t* voice, const synth_voice_input_t* input, 
 // What lives across the stop is kept in a frame owned by the caller
 // (SYNTH_VOICE_FRAME_BYTES: allocate the frames once, not on the audio
 // thread's stack per block). A voice renders on the caller's image up to its
-// first stop and from there on its own copy in the frame; the caller's image
-// gets its bytes back at the stop, so a voice stopped halfway never leaves its
-// matrix bytes there for the voices rendering meanwhile, and the image is as
-// it was after every call.
+// first stop at a module and from there on its own copy in the frame; the
+// caller's image gets its bytes back at the stop, so a voice stopped halfway
+// never leaves its matrix bytes there for the voices rendering meanwhile, and
+// the image is as it was after every call. The monitored voice (meters on)
+// never stops after its oscillators.
 //
-// Random draws: a voice's draws after its stop come after the earlier stages
-// of the voices after it, so a patch with a grouped oscillator gives each
-// voice fresh uniform values, but not the ones a one-by-one render would give.
-// A patch without a grouped oscillator never stops a voice, and every draw
-// lands where synth_voice_render would put it.
-constexpr int SYNTH_VOICE_FRAME_BYTES = 6400;
+// Random draws: a voice's draws after a stop at a module come after the
+// earlier stages of the voices after it, so a patch with a grouped oscillator
+// or effect gives each voice fresh uniform values, but not the ones a
+// one-by-one render would give. The reverb's stop comes after the voice's
+// control layer, its last draw: a patch without a grouped module draws
+// exactly where synth_voice_render would.
+constexpr int SYNTH_VOICE_FRAME_BYTES = 8192;
 
 struct alignas(64) synth_voice_frame_t
 {
     unsigned char bytes[SYNTH_VOICE_FRAME_BYTES];
 };
 
-// Renders like synth_voice_render (same arguments) up to the first
-// oscillator slot whose object has a group function, when may_group is set;
-// that oscillator's begin_block has then run and the call returns true
-// (pending). Otherwise renders the whole block and returns false. All
+// Renders like synth_voice_render (same arguments) up to the first stop,
+// when may_group is set: an oscillator or effect slot whose object has a
+// group function (its begin_block has then run), or the reverb's low-pass;
+// the call then returns true (pending). Otherwise renders the whole block and
+// returns false. All
 // pointers handed in must stay valid until the frame is done.
 bool synth_voice_render_start(synth_voice_frame_t* frame, synth_voice_t* voice, const synth_voice_input_t* input,
                               const float* input_left, const float* input_right, float* output_left,
@@ -76,12 +80,13 @@ bool synth_voice_render_start(synth_voice_frame_t* frame, synth_voice_t* voice, 
 
 // Runs the group functions of the pending frames among frames[0..count)
 // (each of them started since its last use):
-// each distinct function once (per 16 frames), with its oscillators and
-// contexts in the order the frames are given.
+// each distinct function once (per 16 frames), with its oscillators or
+// effects and contexts in the order the frames are given, and the waiting
+// reverbs' low-pass recursions together.
 void synth_voice_render_groups(synth_voice_frame_t* const* frames, int count);
 
 // Continues a pending frame after its group ran (runs it alone if it did
-// not): the rest of that slot, the later slots, which may stop again, then
+// not): the rest of that stage, the later ones, which may stop again, then
 // the rest of the block. Returns true when pending again.
 bool synth_voice_render_resume(synth_voice_frame_t* frame);
 
@@ -111,9 +116,9 @@ void synth_voices_render(synth_voice_job_t* jobs, int count, synth_voice_frame_t
                          const uint16_t* tuning_fraction, uint8_t monitor_point,
                          void (*prepare)(void* user, int index) = nullptr, void* user = nullptr);
 
-// Test seam: every built oscillator stops its voice and runs through a group
-// function that calls its render, so that the staging is exercised with all
-// oscillator classes.
+// Test seam: every built oscillator and effect stops its voice and runs
+// through a group function that calls its render or process, so that the
+// staging is exercised with all classes.
 void synth_voice_render_group_all_for_tests(bool on);
 
 // The meters' display of a peak follower: 0 below 0.02, 1.0 above 0.92, else

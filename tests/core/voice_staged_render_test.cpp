@@ -1,5 +1,6 @@
-// The staged voice render (voices stop at a grouped oscillator, each group
-// runs once for all of them, the voices go on) against the one-by-one render:
+// The staged voice render (voices stop at a grouped oscillator or effect and
+// at the reverb's low-pass, each group runs once for all of them, the voices
+// go on) against the one-by-one render:
 // the same samples, meters, reports and fade results, bit for bit. Staging
 // moves a voice's later random draws after the earlier stages of the voices
 // after it, so where voices stop the random table is filled with one value
@@ -252,8 +253,9 @@ void expectStagedAsOneByOne(const Case* cases, size_t count)
     }
 }
 
-// With the seam on, every oscillator stops its voice.
-TEST(VoiceStagedRender, EveryOscillatorStoppedGivesTheOneByOneBits)
+// With the seam on, every oscillator and effect stops its voice (but the
+// metered one's effects).
+TEST(VoiceStagedRender, EveryModuleStoppedGivesTheOneByOneBits)
 {
     GroupAll seam(true);
     const Case cases[] = {
@@ -294,56 +296,75 @@ TEST(VoiceStagedRender, ReedModelGroupGivesTheOneByOneBits)
 
 // One voice through start, groups and resume draws in the order of the
 // one-by-one render: same bits with the table as it comes. Every other block
-// skips the groups call, and resume runs the group alone.
+// skips the groups call, and resume runs the group alone. Metered, the voice
+// stops at its oscillators only; else at its effects and the reverb too.
 TEST(VoiceStagedRender, OneVoiceStagedGivesTheOneByOneBitsWithRealDraws)
 {
     GroupAll seam(true);
-    void (*const patches[])(metapatch_patch_t*) = { threeOscillators, fullLoad<0>, fullLoad<3> };
+    void (*const patches[])(metapatch_patch_t*) = { threeOscillators, fullLoad<0>, fullLoad<1>, fullLoad<3> };
     for (auto make : patches)
-    {
-        metapatch_patch_t patch{};
-        make(&patch);
-        Side one(patch, 1, 0), staged(patch, 1, 0);
-        Voice& a = *one.voices[0];
-        Voice& b = *staged.voices[0];
-        RandomState random;
-        for (uint32_t block = 0; block < 30; ++block)
+        for (const int metered : { 0, -1 })
         {
-            const bool fading = block >= 24;
-            random.save();
-            one.render({ 0 }, false, block, fading, SYNTH_MONITOR_NONE, 14);
-            const uint64_t index = synth_random_table.read_index.load();
-            random.restore();
-            b.prepare(block, 14);
-            synth_voice_frame_t* frame = staged.frames.get();
-            int stops = 0;
-            bool pending = synth_voice_render_start(frame, b.voice.get(), &b.input, b.in_l, b.in_r, b.out_l, b.out_r,
-                                                    0.8f, staged.patch.bytes, fading, block, nullptr, nullptr,
-                                                    b.meter_state, SYNTH_MONITOR_NONE, true);
-            while (pending)
+            metapatch_patch_t patch{};
+            make(&patch);
+            Side one(patch, 1, metered), staged(patch, 1, metered);
+            Voice& a = *one.voices[0];
+            Voice& b = *staged.voices[0];
+            RandomState random;
+            int reverb_stops = 0;
+            for (uint32_t block = 0; block < 30; ++block)
             {
-                ++stops;
-                if (block % 2 == 0)
-                    synth_voice_render_groups(&frame, 1);
-                pending = synth_voice_render_resume(frame);
+                const bool fading = block >= 24;
+                random.save();
+                one.render({ 0 }, false, block, fading, SYNTH_MONITOR_NONE, 14);
+                const uint64_t index = synth_random_table.read_index.load();
+                random.restore();
+                b.prepare(block, 14);
+                synth_voice_frame_t* frame = staged.frames.get();
+                int stops = 0;
+                bool pending = synth_voice_render_start(frame, b.voice.get(), &b.input, b.in_l, b.in_r, b.out_l,
+                                                        b.out_r, 0.8f, staged.patch.bytes, fading, block, nullptr,
+                                                        nullptr, metered == 0 ? b.meter_state : nullptr,
+                                                        SYNTH_MONITOR_NONE, true);
+                while (pending)
+                {
+                    ++stops;
+                    if (block % 2 == 0)
+                        synth_voice_render_groups(&frame, 1);
+                    pending = synth_voice_render_resume(frame);
+                }
+                b.faded = synth_voice_frame_faded(frame);
+                b.finish();
+                int built = 0;
+                for (auto* o : b.voice->osc)
+                    built += o != nullptr;
+                if (metered != 0)
+                    for (auto* f : b.voice->fx)
+                        built += f != nullptr;
+                if (metered == 0)
+                    EXPECT_EQ(stops, built) << "block " << block;
+                else
+                {
+                    // The reverb waits unless its block crosses the ring's end.
+                    EXPECT_GE(stops, built) << "block " << block;
+                    EXPECT_LE(stops, built + 1) << "block " << block;
+                    reverb_stops += stops - built;
+                }
+                EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << block;
+                expectSameVoice(a, b, "block " + std::to_string(block) + (metered == 0 ? " metered" : ""));
+                if (HasFailure())
+                    return;
             }
-            b.faded = synth_voice_frame_faded(frame);
-            b.finish();
-            int built = 0;
-            for (auto* o : b.voice->osc)
-                built += o != nullptr;
-            EXPECT_EQ(stops, built) << "block " << block;
-            EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << block;
-            expectSameVoice(a, b, "block " + std::to_string(block));
-            if (HasFailure())
-                return;
+            if (metered != 0)
+            {
+                EXPECT_GT(reverb_stops, 20);
+            }
         }
-    }
 }
 
-// Without the seam no oscillator of these patches stops its voice: the
-// staged render of sixteen voices draws exactly where the one-by-one render
-// draws.
+// Without the seam no oscillator or effect of these patches stops its voice,
+// only the reverb's low-pass: the staged render of sixteen voices draws
+// exactly where the one-by-one render draws.
 TEST(VoiceStagedRender, NoGroupedOscillatorKeepsTheOneByOneDrawOrder)
 {
     void (*const patches[])(metapatch_patch_t*) = { defaultPatch, fullLoad<1>, allMappings, threeOscillators };
@@ -491,6 +512,123 @@ TEST(VoiceStagedRender, EachGroupRunsOnceWithItsVoicesInOrder)
             // Blocks 1 and 2 ran grouped oscillators through begin_block and the group only.
             EXPECT_EQ(o->renders, grouped ? 1 : 3) << "voice " << v << " osc " << k;
             EXPECT_EQ(o->begins, grouped ? 2 : 0) << "voice " << v << " osc " << k;
+        }
+}
+// ---------------------------------------------------------------------------
+// Effects stop their voices too
+// ---------------------------------------------------------------------------
+// An effect whose group is set by the test, as GroupOsc above: it adds a
+// ramp that follows the voice tag and record byte 3 to the main bus.
+struct GroupFx final : synth_dsp_fx
+{
+    int group = 0;
+    int tag = -1;
+    int begins = 0, processes = 0;
+    float step = 0.0f;
+
+    void loop(synth_dsp_fx_context_t* c)
+    {
+        for (int i = 0; i < N; ++i)
+            c->main[i] += step * (float) i * 0.0001f + (float) tag * 0.001f;
+    }
+    void process(synth_dsp_fx_context_t* c) override
+    {
+        ++processes;
+        begin_block(c);
+        --begins;
+        loop(c);
+    }
+    void begin_block(synth_dsp_fx_context_t* c) override
+    {
+        ++begins;
+        step = synth_dsp_param(c->record, 3, c->slots);
+    }
+    static void run(const char* name, synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count)
+    {
+        std::string call = name;
+        for (int i = 0; i < count; ++i)
+        {
+            auto* f = static_cast<GroupFx*>(fxs[i]);
+            call += (i ? "," : ":") + std::to_string(f->tag);
+            f->loop(contexts[i]);
+            if (contexts[i]->module_code == 11) // the mapped effect
+                g_groups.record_mapped = g_groups.record_mapped && (contexts[i]->record[3] & 0x80) != 0;
+        }
+        g_groups.image_clean = g_groups.image_clean && (g_groups.image[g_groups.image_byte] & 0x80) == 0;
+        g_groups.calls.push_back(call);
+    }
+    static void groupA(synth_dsp_fx* const* f, synth_dsp_fx_context_t* const* c, int n) { run("A", f, c, n); }
+    static void groupB(synth_dsp_fx* const* f, synth_dsp_fx_context_t* const* c, int n) { run("B", f, c, n); }
+    group_fn_t group_process() const override { return group == 1 ? groupA : group == 2 ? groupB : nullptr; }
+};
+
+synth_dsp_fx* createGroupFx(uint8_t type, void* slot, void*)
+{
+    return type == 0 ? nullptr : new (slot) GroupFx();
+}
+const synth_voice_factories_t kGroupFxFactories = { createGroupOsc, createGroupFx, createNoMod };
+
+// Five voices on effects 1 and 3 (effect 2 never grouped): 0 and 2 in group
+// A, 1 and 3 in group B, 4 in none; voice 2 is metered and so never stops
+// after its oscillators. A mapping rewrites record byte 3 of effect 1 while
+// the caller's image keeps its own byte; the staged render gives the
+// one-by-one render's bits.
+TEST(VoiceStagedRender, EffectGroupsRunOnceWithTheirVoicesInOrder)
+{
+    metapatch_patch_t patch{};
+    metapatch_make_empty_patch(&patch);
+    const uint8_t chorus = fxType("chorus");
+    for (int j = 0; j < 3; ++j)
+        patch.bytes[voicetest::fx(j, 0)] = chorus;
+    const int depth = voicetest::destination_index(&metapatch_fx_types[chorus], 3);
+    ASSERT_GE(depth, 0);
+    const uint8_t mapping[11] = { 2, 11, (uint8_t) depth, 127, 0, 127, 64, 0, 127, 0, 64 };
+    std::memcpy(&patch.bytes[voicetest::mapping(0, 0)], mapping, sizeof mapping);
+
+    constexpr int kMetered = 2;
+    Side staged(patch, 5, kMetered, &kGroupFxFactories), one(patch, 5, kMetered, &kGroupFxFactories);
+    g_groups = {};
+    g_groups.image = staged.patch.bytes;
+    g_groups.image_byte = voicetest::fx(0, 3);
+    const std::vector<int> active = { 0, 1, 2, 3, 4 };
+    const int groups[5] = { 1, 2, 1, 2, 0 };
+    for (uint32_t b = 0; b < 4; ++b)
+    {
+        g_groups.calls.clear();
+        preloadConstant();
+        one.render(active, false, b, false, SYNTH_MONITOR_NONE, 100);
+        preloadConstant();
+        staged.render(active, true, b, false, SYNTH_MONITOR_NONE, 100);
+        for (int v : active)
+            expectSameVoice(*one.voices[v], *staged.voices[v], "block " + std::to_string(b) + " voice " + std::to_string(v));
+        if (b == 0)
+        {
+            // The objects exist after the first block: tag them and set their groups.
+            for (Side* side : { &staged, &one })
+                for (int v = 0; v < 5; ++v)
+                    for (int j = 0; j < 3; ++j)
+                    {
+                        auto* f = static_cast<GroupFx*>(side->voices[v]->voice->fx[j]);
+                        ASSERT_NE(f, nullptr);
+                        f->tag = v;
+                        f->group = j == 1 ? 0 : groups[v];
+                    }
+            continue;
+        }
+        const std::vector<std::string> expected = { "A:0", "B:1,3", "A:0", "B:1,3" };
+        EXPECT_EQ(g_groups.calls, expected) << "block " << b;
+        EXPECT_TRUE(sameBits(staged.patch, patch)) << "the caller's image changed";
+    }
+    EXPECT_TRUE(g_groups.image_clean) << "a stopped voice left its matrix byte in the caller's image";
+    EXPECT_TRUE(g_groups.record_mapped) << "the grouped effect did not read its voice's mapped byte";
+    for (int v = 0; v < 5; ++v)
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto* f = static_cast<const GroupFx*>(staged.voices[v]->voice->fx[j]);
+            const bool grouped = j != 1 && groups[v] != 0 && v != kMetered;
+            // Blocks 1 to 3 ran grouped effects through begin_block and the group only.
+            EXPECT_EQ(f->processes, grouped ? 1 : 4) << "voice " << v << " effect " << j;
+            EXPECT_EQ(f->begins, grouped ? 3 : 0) << "voice " << v << " effect " << j;
         }
 }
 } // namespace
