@@ -30,6 +30,13 @@ constexpr int SEND_BYTE = 2, DRY_WET_BYTE = 3;
 constexpr float SHAPE_A[4] = {1.3f, 1.0f, 1.0f, 1.0f};
 constexpr float SHAPE_B[4] = {1.0f, 1.998f, 0.002f, 1.0f};
 constexpr float DIFFUSER_GAIN = 0.625f;
+constexpr uint32_t DIFFUSER_MASK = synth_dsp_fx_granular_processor::RING - 1;
+// Where each all-pass stage reads and writes its line, past the diffuser's
+// position (which runs backwards, a cell a sample). Every read of a block
+// lies 2 or more cells ahead of any write of that block: reads see the line
+// as the block found it, whatever order they run in.
+constexpr uint32_t TAP_READ[4] = {125, 306, 576, 1021};
+constexpr uint32_t TAP_WRITE[4] = {0, 127, 308, 578};
 
 // Entry k of a four-entry shape table blended toward k + 1, reaching it at
 // 10/11 of the interval; k = 3 reads entry 3 alone.
@@ -188,21 +195,49 @@ void envelope_lanes(const row_t* first, const row_t* step, int chunks, phase_lan
     }
 }
 
+// a where mask is all ones, b where it is 0: a bit select the compiler
+// vectorises where a conditional would leave a branch.
+inline float select_bits(uint32_t mask, float a, float b)
+{
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
 // Envelope values of `count` samples of one grain, from its envelope phases
 // (every PHASE_LANES-th float). The branch's numerator and denominator are
-// selected for every sample, one division a sample, so that the compiler
-// vectorises the loop; the values are those of grain_envelope.
+// selected for every sample, and the values are those of grain_envelope.
+// Where the numerator reaches the (positive) denominator the quotient is 1
+// or more and the value 1: runs of 8 such samples, most of a steep grain,
+// skip the division.
 SYNTH_VECTOR_CLONES void grain_envelopes(const float* __restrict envelope_phases, int count, float steepness,
                                          float peak, float* __restrict envelope)
 {
+    constexpr int RUN = 8;
     const float fall = 2.0f - peak;
+    alignas(32) float num[SYNTH_BLOCK_SIZE], den[SYNTH_BLOCK_SIZE];
+    alignas(32) uint32_t below[SYNTH_BLOCK_SIZE];
     for (int k = 0; k < count; ++k)
     {
         const float ph = envelope_phases[PHASE_LANES * k];
-        const bool rising = ph <= peak;
-        const float num = rising ? ph * steepness : (2.0f - ph) * steepness;
-        envelope[k] = min1(num / (rising ? peak : fall));
+        const uint32_t rising = ph <= peak ? ~0u : 0u;
+        num[k] = select_bits(rising, ph * steepness, (2.0f - ph) * steepness);
+        den[k] = select_bits(rising, peak, fall);
+        below[k] = num[k] >= den[k] ? 0u : 1u;
     }
+    int k0 = 0;
+    for (; k0 + RUN <= count; k0 += RUN)
+    {
+        uint32_t any = 0;
+        for (int k = k0; k < k0 + RUN; ++k)
+            any |= below[k];
+        if (any != 0)
+            for (int k = k0; k < k0 + RUN; ++k)
+                envelope[k] = min1(num[k] / den[k]);
+        else
+            for (int k = k0; k < k0 + RUN; ++k)
+                envelope[k] = 1.0f;
+    }
+    for (int k = k0; k < count; ++k)
+        envelope[k] = min1(num[k] / den[k]);
 }
 
 // Read cells and fractions of `count` samples of one grain, from read phases
@@ -245,13 +280,6 @@ SYNTH_VECTOR_CLONES void add_grain(const float* __restrict e, const float* __res
         wet[k] += e[k] * e[k] * s[k];
 }
 
-constexpr uint32_t DIFFUSER_MASK = synth_dsp_fx_granular_processor::RING - 1;
-// Where each all-pass stage reads and writes its line, past the diffuser's
-// position (which runs backwards, a cell a sample). Every read of a block
-// lies 2 or more cells ahead of any write of that block: reads see the line
-// as the block found it, whatever order they run in.
-constexpr uint32_t TAP_READ[4] = {125, 306, 576, 1021};
-constexpr uint32_t TAP_WRITE[4] = {0, 127, 308, 578};
 
 // One diffuser sample of input x and the stages' reads t0..t3, before the
 // clip; w0..w3 receive what the stages write.
