@@ -379,16 +379,31 @@ typedef int32_t v4i __attribute__((vector_size(16)));
 
 // The end of a block for 2..4 Q instances side by side: their output gains'
 // smoothers in the lanes of Q vectors, then each instance's diffuser, then
-// their high-passes in lanes. Each lane runs the operations of
-// finish_alone in its order.
+// their high-passes in lanes. Each lane runs the operations of finish_alone
+// in its order. The lanes' loops wait on their recursions, and move each
+// instance's samples between lanes and its own buffers meanwhile.
 template <int Q>
 void finish_lanes(synth_dsp_fx_granular_processor* const* p, synth_dsp_fx_context_t* const* c, int count)
 {
     constexpr int L = 4 * Q;
-    alignas(16) float lanes[SYNTH_BLOCK_SIZE][L] = {};
-    auto lane = [](const v4& v, int j) { return v[j]; };
+    alignas(32) float x[L][SYNTH_BLOCK_SIZE];
+    alignas(32) float silent[SYNTH_BLOCK_SIZE] = {}, sink[SYNTH_BLOCK_SIZE];
+    const float* wet[L];
+    float* ahead[L];
+    for (int i = 0; i < L; ++i)
+    {
+        wet[i] = i < count ? c[i]->scratch : silent;
+        ahead[i] = i < count ? p[i]->feedback_ahead : sink;
+    }
+    auto load = [](const float* const* from, int q, int n) {
+        return v4{from[4 * q][n], from[4 * q + 1][n], from[4 * q + 2][n], from[4 * q + 3][n]};
+    };
+    auto store = [](float* const* to, int q, int n, v4 v) {
+        for (int j = 0; j < 4; ++j)
+            to[4 * q + j][n] = v[j];
+    };
 
-    // Output gains.
+    // Output gains, applied.
     v4 og[Q] = {}, target[Q] = {};
     v4i moves[Q] = {};
     bool any_moves = false;
@@ -406,23 +421,21 @@ void finish_lanes(synth_dsp_fx_granular_processor* const* p, synth_dsp_fx_contex
             {
                 const v4 next = og[q] + (target[q] - og[q]) * 0.01f;
                 og[q] = moves[q] ? next : og[q];
-                std::memcpy(&lanes[n][4 * q], &og[q], sizeof(v4));
+                const v4 applied = load(wet, q, n) * og[q];
+                for (int j = 0; j < 4; ++j)
+                    x[4 * q + j][n] = applied[j];
             }
         for (int i = 0; i < count; ++i)
-            p[i]->output_gain = lane(og[i / 4], i % 4);
+            p[i]->output_gain = og[i / 4][i % 4];
     }
+    else
+        for (int i = 0; i < count; ++i)
+            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+                x[i][n] = wet[i][n] * p[i]->output_gain;
 
     // Diffusers.
     for (int i = 0; i < count; ++i)
-    {
-        float* wet = c[i]->scratch;
-        alignas(32) float x[SYNTH_BLOCK_SIZE];
-        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            x[n] = wet[n] * (any_moves ? lanes[n][i] : p[i]->output_gain);
-        diffuse_block(p[i]->ring, p[i]->diffuser_position, x, p[i]->diffusion_amount, wet);
-        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            lanes[n][i] = wet[n];
-    }
+        diffuse_block(p[i]->ring, p[i]->diffuser_position, x[i], p[i]->diffusion_amount, c[i]->scratch);
 
     // High-passes.
     v4 g[Q] = {}, r2[Q] = {}, h[Q] = {}, s1[Q] = {}, s2[Q] = {};
@@ -436,19 +449,10 @@ void finish_lanes(synth_dsp_fx_granular_processor* const* p, synth_dsp_fx_contex
     }
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
         for (int q = 0; q < Q; ++q)
-        {
-            v4 y;
-            std::memcpy(&y, &lanes[n][4 * q], sizeof y);
-            y = high_pass_step(y, g[q], r2[q], h[q], s1[q], s2[q]);
-            std::memcpy(&lanes[n][4 * q], &y, sizeof y);
-        }
+            store(ahead, q, n, high_pass_step(load(wet, q, n), g[q], r2[q], h[q], s1[q], s2[q]));
     for (int i = 0; i < count; ++i)
-    {
-        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            p[i]->feedback_ahead[n] = lanes[n][i];
-        p[i]->end_block(c[i], (p[i]->diffuser_position - SYNTH_BLOCK_SIZE) & DIFFUSER_MASK, lane(s1[i / 4], i % 4),
-                        lane(s2[i / 4], i % 4));
-    }
+        p[i]->end_block(c[i], (p[i]->diffuser_position - SYNTH_BLOCK_SIZE) & DIFFUSER_MASK, s1[i / 4][i % 4],
+                        s2[i / 4][i % 4]);
 }
 } // namespace
 
