@@ -420,7 +420,7 @@ void finish_lanes(synth_dsp_fx_granular_processor* const* p, synth_dsp_fx_contex
             for (int q = 0; q < Q; ++q)
             {
                 const v4 next = og[q] + (target[q] - og[q]) * 0.01f;
-                og[q] = moves[q] ? next : og[q];
+                og[q] = (v4) (((v4i) next & moves[q]) | ((v4i) og[q] & ~moves[q]));
                 const v4 applied = load(wet, q, n) * og[q];
                 for (int j = 0; j < 4; ++j)
                     x[4 * q + j][n] = applied[j];

@@ -141,7 +141,9 @@ bool same_bits(const float* a, const float* b)
 
 TEST(GranularGroup, EachInstanceAsThroughProcessBitForBit)
 {
-    for (int count : {1, 3, 8, 16, 20})
+    // 11 fills three vectors of lanes; 17 leaves one instance alone after
+    // a full batch.
+    for (int count : {1, 3, 8, 11, 16, 17})
     {
         SCOPED_TRACE(count);
         synth_random_generator_set_state(0x6a7e5eedull + (uint64_t) count);
