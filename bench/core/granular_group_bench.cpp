@@ -6,8 +6,6 @@
 // one instance's 48-sample block.
 #include "bench_support.h"
 #include "dsp/fx/granular.h"
-#include "engine/dsp_factories.h"
-#include "patch/catalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,15 +23,7 @@ struct Instance
 {
     alignas(SYNTH_OBJECT_ALIGN) unsigned char slot[SYNTH_FX_OBJECT_BYTES];
     std::unique_ptr<unsigned char[]> share{new unsigned char[SYNTH_FX_SCRATCH_BYTES]};
-    uint8_t record[20] = {};
-    float pitches[SYNTH_PITCH_COUNT] = {};
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    float expressions[5] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {}, gates[SYNTH_GATE_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float main[N] = {}, aux[N] = {}, scratch[3][N] = {}, mono[N] = {}, zero[N] = {};
-    synth_dsp_fx_context_t c{};
-    synth_dsp_fx* fx = nullptr;
+    norva::bench::FxBenchRig rig{kGranular, slot, share.get()};
     // 100 blocks of the instance's tone, computed once, replayed.
     static constexpr int kToneBlocks = 100;
     std::vector<float> tone;
@@ -43,37 +33,11 @@ struct Instance
         const float w = 0.02f + 0.0031f * (float) index;
         for (size_t n = 0; n < tone.size(); ++n)
             tone[n] = 0.5f * std::sin(w * (float) n);
-        const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, kGranular);
-        record[0] = kGranular;
-        for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
-            record[k] = t->params[k].default_value;
         if (heavy)
             for (int k : {synth_dsp_fx_granular_processor::DENSITY_BYTE, synth_dsp_fx_granular_processor::SIZE_BYTE,
                           synth_dsp_fx_granular_processor::DIFFUSION_BYTE,
                           synth_dsp_fx_granular_processor::FEEDBACK_BYTE})
-                record[k] = 127;
-        fx = synth_dsp_create_fx(kGranular, slot, share.get());
-        c.main = main;
-        c.aux = aux;
-        c.scratch = scratch[0];
-        c.scratch2[0] = scratch[1];
-        c.scratch2[1] = scratch[2];
-        c.input_mono = mono;
-        c.zero = c.input_left = c.input_right = zero;
-        c.record = record;
-        c.module_code = 11;
-        c.sources = sources;
-        c.triggers = triggers;
-        c.gates = gates;
-        c.pitches = pitches;
-        c.expressions = expressions;
-        c.slots = &slots;
-        c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
-    }
-    ~Instance()
-    {
-        if (fx != nullptr)
-            fx->~synth_dsp_fx();
+                rig.record[k] = 127;
     }
 
     void feed(int block)
@@ -81,8 +45,8 @@ struct Instance
         const float* x = &tone[(size_t) (block % kToneBlocks) * N];
         for (int n = 0; n < N; ++n)
         {
-            main[n] = x[n];
-            aux[n] = 0.25f * x[n];
+            rig.main[n] = x[n];
+            rig.aux[n] = 0.25f * x[n];
         }
     }
 };
@@ -98,8 +62,8 @@ void BM_GranularGroup(benchmark::State& state)
     for (int i = 0; i < count; ++i)
     {
         instances.push_back(std::make_unique<Instance>(i, heavy));
-        fxs.push_back(instances.back()->fx);
-        contexts.push_back(&instances.back()->c);
+        fxs.push_back(instances.back()->rig.fx);
+        contexts.push_back(&instances.back()->rig.c);
     }
     const synth_dsp_fx::group_fn_t fn = fxs[0]->group_process();
     norva::bench::FlushDenormals ftz;
@@ -126,7 +90,7 @@ void BM_GranularGroup(benchmark::State& state)
             for (int i = 0; i < count; ++i)
                 fxs[i]->process(contexts[i]);
         for (auto& in : instances)
-            benchmark::DoNotOptimize(in->main);
+            benchmark::DoNotOptimize(in->rig.main);
         benchmark::ClobberMemory();
     }
     state.counters["per_instance"] =
