@@ -30,6 +30,13 @@ constexpr int SEND_BYTE = 2, DRY_WET_BYTE = 3;
 constexpr float SHAPE_A[4] = {1.3f, 1.0f, 1.0f, 1.0f};
 constexpr float SHAPE_B[4] = {1.0f, 1.998f, 0.002f, 1.0f};
 constexpr float DIFFUSER_GAIN = 0.625f;
+constexpr uint32_t DIFFUSER_MASK = synth_dsp_fx_granular_processor::RING - 1;
+// Where each all-pass stage reads and writes its line, past the diffuser's
+// position (which runs backwards, a cell a sample). Every read of a block
+// lies 2 or more cells ahead of any write of that block: reads see the line
+// as the block found it, whatever order they run in.
+constexpr uint32_t TAP_READ[4] = {125, 306, 576, 1021};
+constexpr uint32_t TAP_WRITE[4] = {0, 127, 308, 578};
 
 // Entry k of a four-entry shape table blended toward k + 1, reaching it at
 // 10/11 of the interval; k = 3 reads entry 3 alone.
@@ -142,44 +149,127 @@ constexpr int PHASE_LANES = 4;
 typedef float phase_lanes_t[SYNTH_BLOCK_SIZE + 1][PHASE_LANES];
 
 // Rows 1..48 of the lanes: row k - 1 plus the increments. Each lane is the
-// running sum a grain's own sample loop would form; side by side, the sums'
-// chains overlap.
-// The first row and the increments arrive as vectors built from the
+// running sum a grain's own sample loop would form; side by side, and the
+// chunks' rows side by side too, the sums' chains overlap.
+// The first rows and the increments arrive as vectors built from the
 // grains' fields: written lane by lane to memory and read back whole, they
 // stalled on the store buffer.
 typedef float row_t __attribute__((vector_size(PHASE_LANES * sizeof(float))));
-void envelope_lanes(row_t row, row_t step, phase_lanes_t& lanes)
+constexpr int CHUNKS = synth_dsp_fx_granular_processor::GRAINS / PHASE_LANES;
+
+template <int C>
+void envelope_rows(const row_t* first, const row_t* step, phase_lanes_t* lanes)
 {
-    std::memcpy(lanes[0], &row, sizeof row);
-    for (int k = 1; k <= SYNTH_BLOCK_SIZE; ++k)
+    row_t row[C], inc[C];
+    for (int c = 0; c < C; ++c)
     {
-        row = row + step;
-        std::memcpy(lanes[k], &row, sizeof row);
+        row[c] = first[c];
+        inc[c] = step[c];
+        std::memcpy(lanes[c][0], &row[c], sizeof(row_t));
+    }
+    for (int k = 1; k <= SYNTH_BLOCK_SIZE; ++k)
+        for (int c = 0; c < C; ++c)
+        {
+            row[c] = row[c] + inc[c];
+            std::memcpy(lanes[c][k], &row[c], sizeof(row_t));
+        }
+}
+
+void envelope_lanes(const row_t* first, const row_t* step, int chunks, phase_lanes_t* lanes)
+{
+    static_assert(CHUNKS == 4);
+    switch (chunks)
+    {
+    case 1:
+        envelope_rows<1>(first, step, lanes);
+        break;
+    case 2:
+        envelope_rows<2>(first, step, lanes);
+        break;
+    case 3:
+        envelope_rows<3>(first, step, lanes);
+        break;
+    default:
+        envelope_rows<4>(first, step, lanes);
+        break;
     }
 }
 
-// Envelope values, read cells and fractions of `count` samples of one grain,
-// from its envelope phases (every PHASE_LANES-th float) and read phases p0 + k increment (16.16, p0 the
-// fraction of the first one) at cells base + (p >> 16), which the caller has
-// checked lie within 0 .. two buffer lengths. Both envelope branches and the
-// wrap are computed for every sample and then selected, so that the compiler
-// vectorises the loop; the values are those of the sample-by-sample form.
-SYNTH_VECTOR_CLONES void grain_reads(const float* __restrict envelope_phases, int count, float steepness, float peak,
-                                     int32_t base, int32_t p0, int32_t increment, float* __restrict envelope,
-                                     int32_t* __restrict cells, float* __restrict fractions)
+// a where mask is all ones, b where it is 0: a bit select the compiler
+// vectorises where a conditional would leave a branch.
+inline float select_bits(uint32_t mask, float a, float b)
 {
-    constexpr int32_t B = synth_dsp_fx_granular_processor::BUFFER;
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+// Envelope values of `count` samples of one grain, from its envelope phases
+// (every PHASE_LANES-th float). The branch's numerator and denominator are
+// selected for every sample, and the values are those of grain_envelope.
+// Where the numerator reaches the (positive) denominator the quotient is 1
+// or more and the value 1: runs of 8 such samples, most of a steep grain,
+// skip the division.
+SYNTH_VECTOR_CLONES void grain_envelopes(const float* __restrict envelope_phases, int count, float steepness,
+                                         float peak, float* __restrict envelope)
+{
+    constexpr int RUN = 8;
     const float fall = 2.0f - peak;
+    alignas(32) float num[SYNTH_BLOCK_SIZE], den[SYNTH_BLOCK_SIZE];
+    alignas(32) uint32_t below[SYNTH_BLOCK_SIZE];
     for (int k = 0; k < count; ++k)
     {
         const float ph = envelope_phases[PHASE_LANES * k];
-        const float up = min1(ph * steepness / peak), down = min1((2.0f - ph) * steepness / fall);
-        envelope[k] = ph <= peak ? up : down;
+        const uint32_t rising = ph <= peak ? ~0u : 0u;
+        num[k] = select_bits(rising, ph * steepness, (2.0f - ph) * steepness);
+        den[k] = select_bits(rising, peak, fall);
+        below[k] = num[k] >= den[k] ? 0u : 1u;
+    }
+    int k0 = 0;
+    for (; k0 + RUN <= count; k0 += RUN)
+    {
+        uint32_t any = 0;
+        for (int k = k0; k < k0 + RUN; ++k)
+            any |= below[k];
+        if (any != 0)
+            for (int k = k0; k < k0 + RUN; ++k)
+                envelope[k] = min1(num[k] / den[k]);
+        else
+            for (int k = k0; k < k0 + RUN; ++k)
+                envelope[k] = 1.0f;
+    }
+    for (int k = k0; k < count; ++k)
+        envelope[k] = min1(num[k] / den[k]);
+}
+
+// Read cells and fractions of `count` samples of one grain, from read phases
+// p0 + k increment (16.16, p0 the fraction of the first one) at cells
+// base + (p >> 16), which the caller has checked lie within 0 .. two buffer
+// lengths. The wrap is selected for every sample, so that the compiler
+// vectorises the loop.
+SYNTH_VECTOR_CLONES void grain_cells(int count, int32_t base, int32_t p0, int32_t increment,
+                                     int32_t* __restrict cells, float* __restrict fractions)
+{
+    constexpr int32_t B = synth_dsp_fx_granular_processor::BUFFER;
+    for (int k = 0; k < count; ++k)
+    {
         const int32_t p = p0 + k * increment;
         const int32_t i = base + (p >> 16);
         cells[k] = i < B ? i : i - B;
         fractions[k] = (float) (p & 0xFFFF) * (1.0f / 65536.0f);
     }
+}
+
+// The linear reads of a grain at the recorded pitch: cells src[k] (forward)
+// or src[-k], each blended toward the next cell by fraction f, as
+// synth_dsp_lerp_reads blends them.
+SYNTH_VECTOR_CLONES void adjacent_reads(const float* __restrict src, bool forward, float f, float* __restrict out,
+                                        int count)
+{
+    if (forward)
+        for (int k = 0; k < count; ++k)
+            out[k] = src[k] + (src[k + 1] - src[k]) * f;
+    else
+        for (int k = 0; k < count; ++k)
+            out[k] = src[-k] + (src[1 - k] - src[-k]) * f;
 }
 
 // wet[k] += e[k]^2 s[k].
@@ -188,6 +278,181 @@ SYNTH_VECTOR_CLONES void add_grain(const float* __restrict e, const float* __res
 {
     for (int k = 0; k < count; ++k)
         wet[k] += e[k] * e[k] * s[k];
+}
+
+
+// One diffuser sample of input x and the stages' reads t0..t3, before the
+// clip; w0..w3 receive what the stages write.
+inline float diffuser_values(float x, float t0, float t1, float t2, float t3, float amount, float& w0, float& w1,
+                             float& w2, float& w3)
+{
+    w0 = x + DIFFUSER_GAIN * t0;
+    w1 = t0 + DIFFUSER_GAIN * t1 - DIFFUSER_GAIN * w0;
+    w2 = t1 + DIFFUSER_GAIN * t2 - DIFFUSER_GAIN * w1;
+    w3 = t2 + DIFFUSER_GAIN * t3 - DIFFUSER_GAIN * w2;
+    const float y = t3 - DIFFUSER_GAIN * w3;
+    return x + (y - x) * amount;
+}
+
+// One diffused, soft-clipped sample at position e.
+inline float diffuse(float* ring, uint32_t e, float x, float amount)
+{
+    float t[4], w[4];
+    for (int k = 0; k < 4; ++k)
+        t[k] = ring[(e + TAP_READ[k]) & DIFFUSER_MASK];
+    const float out = synth_dsp_soft_clip(diffuser_values(x, t[0], t[1], t[2], t[3], amount, w[0], w[1], w[2], w[3]));
+    for (int k = 0; k < 4; ++k)
+        ring[(e + TAP_WRITE[k]) & DIFFUSER_MASK] = w[k];
+    return out;
+}
+
+// One step of the feedback high-pass (a state-variable filter's high-pass
+// output), for one instance or for several side by side.
+template <class T>
+inline T high_pass_step(T y, T g, T r2, T h, T& s1, T& s2)
+{
+    const T hp = (y - (r2 + g) * s1 - s2) * h;
+    const T v = hp * g;
+    const T bp = s1 + v;
+    s1 = bp + v;
+    s2 += 2.0f * g * bp;
+    return hp;
+}
+
+// line[n] = ring[(top - n) & mask] for the block's 48 samples, and back.
+inline void read_line(const float* __restrict ring, uint32_t top, float* __restrict line)
+{
+    top &= DIFFUSER_MASK;
+    if (top >= SYNTH_BLOCK_SIZE - 1)
+    {
+        const float* p = ring + top;
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            line[n] = p[-n];
+    }
+    else
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            line[n] = ring[(top - (uint32_t) n) & DIFFUSER_MASK];
+}
+
+inline void write_line(float* __restrict ring, uint32_t top, const float* __restrict line)
+{
+    top &= DIFFUSER_MASK;
+    if (top >= SYNTH_BLOCK_SIZE - 1)
+    {
+        float* p = ring + top;
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            p[-n] = line[n];
+    }
+    else
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            ring[(top - (uint32_t) n) & DIFFUSER_MASK] = line[n];
+}
+
+// The diffuser over a whole block from position e: its reads first, the
+// samples in a loop the compiler vectorises, its writes last (the same
+// values as sample by sample, see TAP_READ). The division runs for every
+// sample and the clip is a bit select, as synth_dsp_soft_clip's branches
+// would choose.
+SYNTH_VECTOR_CLONES void diffuse_block(float* __restrict ring, uint32_t e, const float* __restrict x, float amount,
+                                       float* __restrict out)
+{
+    alignas(32) float t[4][SYNTH_BLOCK_SIZE], w[4][SYNTH_BLOCK_SIZE];
+    for (int k = 0; k < 4; ++k)
+        read_line(ring, e + TAP_READ[k], t[k]);
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const float v =
+            diffuser_values(x[n], t[0][n], t[1][n], t[2][n], t[3][n], amount, w[0][n], w[1][n], w[2][n], w[3][n]);
+        const float v2 = v * v;
+        const float soft = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+        const uint32_t high = v > 3.0f ? ~0u : 0u, low = v < -3.0f ? ~0u : 0u;
+        const uint32_t bits = (std::bit_cast<uint32_t>(soft) & ~(high | low)) |
+                              (std::bit_cast<uint32_t>(1.0f) & high) | (std::bit_cast<uint32_t>(-1.0f) & low);
+        out[n] = std::bit_cast<float>(bits);
+    }
+    for (int k = 0; k < 4; ++k)
+        write_line(ring, e + TAP_WRITE[k], w[k]);
+}
+
+typedef float v4 __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+
+// The end of a block for 2..4 Q instances side by side: their output gains'
+// smoothers in the lanes of Q vectors, then each instance's diffuser, then
+// their high-passes in lanes. Each lane runs the operations of finish_alone
+// in its order. The lanes' loops wait on their recursions, and move each
+// instance's samples between lanes and its own buffers meanwhile.
+template <int Q>
+void finish_lanes(synth_dsp_fx_granular_processor* const* p, synth_dsp_fx_context_t* const* c, int count)
+{
+    constexpr int L = 4 * Q;
+    alignas(32) float x[L][SYNTH_BLOCK_SIZE];
+    alignas(32) float silent[SYNTH_BLOCK_SIZE] = {}, sink[SYNTH_BLOCK_SIZE];
+    const float* wet[L];
+    float* ahead[L];
+    for (int i = 0; i < L; ++i)
+    {
+        wet[i] = i < count ? c[i]->scratch : silent;
+        ahead[i] = i < count ? p[i]->feedback_ahead : sink;
+    }
+    auto load = [](const float* const* from, int q, int n) {
+        return v4{from[4 * q][n], from[4 * q + 1][n], from[4 * q + 2][n], from[4 * q + 3][n]};
+    };
+    auto store = [](float* const* to, int q, int n, v4 v) {
+        for (int j = 0; j < 4; ++j)
+            to[4 * q + j][n] = v[j];
+    };
+
+    // Output gains, applied.
+    v4 og[Q] = {}, target[Q] = {};
+    v4i moves[Q] = {};
+    bool any_moves = false;
+    for (int i = 0; i < count; ++i)
+    {
+        og[i / 4][i % 4] = p[i]->output_gain;
+        target[i / 4][i % 4] = p[i]->gain_target;
+        moves[i / 4][i % 4] = p[i]->gain_moves ? -1 : 0;
+        any_moves |= p[i]->gain_moves;
+    }
+    if (any_moves)
+    {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            for (int q = 0; q < Q; ++q)
+            {
+                const v4 next = og[q] + (target[q] - og[q]) * 0.01f;
+                og[q] = (v4) (((v4i) next & moves[q]) | ((v4i) og[q] & ~moves[q]));
+                const v4 applied = load(wet, q, n) * og[q];
+                for (int j = 0; j < 4; ++j)
+                    x[4 * q + j][n] = applied[j];
+            }
+        for (int i = 0; i < count; ++i)
+            p[i]->output_gain = og[i / 4][i % 4];
+    }
+    else
+        for (int i = 0; i < count; ++i)
+            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+                x[i][n] = wet[i][n] * p[i]->output_gain;
+
+    // Diffusers.
+    for (int i = 0; i < count; ++i)
+        diffuse_block(p[i]->ring, p[i]->diffuser_position, x[i], p[i]->diffusion_amount, c[i]->scratch);
+
+    // High-passes.
+    v4 g[Q] = {}, r2[Q] = {}, h[Q] = {}, s1[Q] = {}, s2[Q] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        g[i / 4][i % 4] = p[i]->hp_g;
+        r2[i / 4][i % 4] = p[i]->hp_2r;
+        h[i / 4][i % 4] = p[i]->hp_h;
+        s1[i / 4][i % 4] = p[i]->hp_s1;
+        s2[i / 4][i % 4] = p[i]->hp_s2;
+    }
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        for (int q = 0; q < Q; ++q)
+            store(ahead, q, n, high_pass_step(load(wet, q, n), g[q], r2[q], h[q], s1[q], s2[q]));
+    for (int i = 0; i < count; ++i)
+        p[i]->end_block(c[i], (p[i]->diffuser_position - SYNTH_BLOCK_SIZE) & DIFFUSER_MASK, s1[i / 4][i % 4],
+                        s2[i / 4][i % 4]);
 }
 } // namespace
 
@@ -222,7 +487,7 @@ void synth_dsp_fx_granular_processor::init(void* scratch)
     }
 }
 
-void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
+void synth_dsp_fx_granular_processor::begin_block(synth_dsp_fx_context_t* c)
 {
     // The running grains' reads of this block are asked for first, so that
     // they arrive while the recording and scheduling run.
@@ -267,14 +532,7 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     }
     else
         for (float& y : feedback)
-        {
-            const float hp = (y - (hp_2r + hp_g) * hp_s1 - hp_s2) * hp_h;
-            const float v = hp * hp_g;
-            const float bp = hp_s1 + v;
-            hp_s1 = bp + v;
-            hp_s2 += 2.0f * hp_g * bp;
-            y = hp;
-        }
+            y = high_pass_step(y, hp_g, hp_2r, hp_h, hp_s1, hp_s2);
 
     // 3-4. Record input plus feedback, saturated and clamped; the first 8
     // cells are repeated past the end so a read at the last cell can
@@ -363,19 +621,28 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     for (int k = 0; k < GRAINS; ++k)
         if (grains[k].active)
             running[active++] = k;
+    const int chunks = (active + PHASE_LANES - 1) / PHASE_LANES;
+    alignas(16) phase_lanes_t all_lanes[CHUNKS];
+    if (chunks > 0)
+    {
+        row_t first[CHUNKS], increments[CHUNKS];
+        for (int c = 0; c < chunks; ++c)
+        {
+            row_t f = {}, step = {};
+            for (int j = 0; j < PHASE_LANES; ++j)
+                if (c * PHASE_LANES + j < active)
+                {
+                    f[j] = grains[running[c * PHASE_LANES + j]].envelope_phase;
+                    step[j] = grains[running[c * PHASE_LANES + j]].envelope_increment;
+                }
+            first[c] = f;
+            increments[c] = step;
+        }
+        envelope_lanes(first, increments, chunks, all_lanes);
+    }
     for (int chunk = 0; chunk < active; chunk += PHASE_LANES)
     {
-        alignas(16) phase_lanes_t lanes;
-        {
-            row_t first = {}, increments = {};
-            for (int j = 0; j < PHASE_LANES; ++j)
-                if (chunk + j < active)
-                {
-                    first[j] = grains[running[chunk + j]].envelope_phase;
-                    increments[j] = grains[running[chunk + j]].envelope_increment;
-                }
-            envelope_lanes(first, increments, lanes);
-        }
+        phase_lanes_t& lanes = all_lanes[chunk / PHASE_LANES];
         for (int lane = 0; lane < PHASE_LANES && chunk + lane < active; ++lane)
         {
             synth_dsp_grain_t& g = grains[running[chunk + lane]];
@@ -410,11 +677,20 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
             if (increment > -STEP_LIMIT && increment < STEP_LIMIT && std::min(first, last) >= 0 &&
                 std::max(first, last) < 2 * (int64_t) BUFFER)
             {
-                alignas(32) float e[SYNTH_BLOCK_SIZE], fractions[SYNTH_BLOCK_SIZE], s[SYNTH_BLOCK_SIZE];
-                alignas(32) int32_t cells[SYNTH_BLOCK_SIZE];
-                grain_reads(envelope_phases, count, g.steepness, g.peak, (int32_t) first, (int32_t) (phase & 0xFFFF),
-                            increment, e, cells, fractions);
-                synth_dsp_lerp_reads(buffer, cells, fractions, s, count);
+                alignas(32) float e[SYNTH_BLOCK_SIZE], s[SYNTH_BLOCK_SIZE];
+                grain_envelopes(envelope_phases, count, g.steepness, g.peak, e);
+                const int32_t p0 = (int32_t) (phase & 0xFFFF);
+                // At the recorded pitch the cells are adjacent, forwards or
+                // backwards, and the fraction stays p0's.
+                if ((increment == 65536 && last < BUFFER) || (increment == -65536 && first < BUFFER))
+                    adjacent_reads(buffer + first, increment > 0, (float) p0 * (1.0f / 65536.0f), s, count);
+                else
+                {
+                    alignas(32) float fractions[SYNTH_BLOCK_SIZE];
+                    alignas(32) int32_t cells[SYNTH_BLOCK_SIZE];
+                    grain_cells(count, (int32_t) first, p0, increment, cells, fractions);
+                    synth_dsp_lerp_reads(buffer, cells, fractions, s, count);
+                }
                 add_grain(e, s, wet + n0, count);
             }
             else
@@ -436,62 +712,87 @@ void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
     const float na = (float) active;
     active_smoothed += (na - active_smoothed) * (na > active_smoothed ? 0.9f : 0.2f);
 
-    // 10. Output gain: more grains, less gain each.
+    // 10. Output gain: more grains, less gain each; applied with the
+    // diffuser. A settled gain stays where it is.
     const float gn = active_smoothed > 2.0f ? fast_inverse_sqrt(active_smoothed - 1.0f) : 1.0f;
-    const float target = (std::fmin(2.0f * shape, 1.0f) * density + 1.0f) * gn;
-    // Applied in the diffuser's loop, where its recursion overlaps the
-    // diffuser's work; a settled gain stays where it is.
-    const bool gain_moves = !synth_dsp_fx_same_bits(output_gain, output_gain + (target - output_gain) * 0.01f);
-    float og = output_gain;
+    gain_target = (std::fmin(2.0f * shape, 1.0f) * density + 1.0f) * gn;
+    gain_moves = !synth_dsp_fx_same_bits(output_gain, output_gain + (gain_target - output_gain) * 0.01f);
+    diffusion_amount = diffusion;
+}
 
+void synth_dsp_fx_granular_processor::process(synth_dsp_fx_context_t* c)
+{
+    begin_block(c);
+    synth_dsp_fx* self = this;
+    process_group(&self, &c, 1);
+}
+
+void synth_dsp_fx_granular_processor::process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts,
+                                                    int count)
+{
+    // Up to sixteen instances at once: four vectors' chains overlap.
+    constexpr int BATCH = 16;
+    for (int i0 = 0; i0 < count; i0 += BATCH)
+    {
+        const int n = std::min(BATCH, count - i0);
+        synth_dsp_fx_granular_processor* p[BATCH];
+        for (int i = 0; i < n; ++i)
+            p[i] = static_cast<synth_dsp_fx_granular_processor*>(fxs[i0 + i]);
+        synth_dsp_fx_context_t* const* c = contexts + i0;
+        if (n == 1)
+            p[0]->finish_alone(c[0]);
+        else if (n <= 4)
+            finish_lanes<1>(p, c, n);
+        else if (n <= 8)
+            finish_lanes<2>(p, c, n);
+        else if (n <= 12)
+            finish_lanes<3>(p, c, n);
+        else
+            finish_lanes<4>(p, c, n);
+    }
+}
+
+void synth_dsp_fx_granular_processor::finish_alone(synth_dsp_fx_context_t* c)
+{
     // 11. Diffuser: four all-pass stages of 125, 179, 268 and 443 samples.
     // The next block's high-pass of this output runs here too, ahead, with
     // this block's coefficients: its recursion overlaps the diffuser's work,
     // and the next block uses the result when its coefficients are the same.
-    diffusion_amount = diffusion;
+    // The gain's recursion overlaps it too.
+    float* wet = c->scratch;
+    const float target = gain_target;
+    const bool moves = gain_moves;
+    float og = output_gain;
     uint32_t e = diffuser_position;
-    constexpr uint32_t mask = RING - 1;
     const float hg = hp_g, h2r = hp_2r, hh = hp_h;
     float a1 = hp_s1, a2 = hp_s2;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
-        if (gain_moves)
+        if (moves)
             og += (target - og) * 0.01f;
         const float x = wet[n] * og;
-        const float t0 = ring[(e + 125) & mask];
-        const float w0 = x + DIFFUSER_GAIN * t0;
-        ring[e & mask] = w0;
-        const float t1 = ring[(e + 306) & mask];
-        const float w1 = t0 + DIFFUSER_GAIN * t1 - DIFFUSER_GAIN * w0;
-        ring[(e + 127) & mask] = w1;
-        const float t2 = ring[(e + 576) & mask];
-        const float w2 = t1 + DIFFUSER_GAIN * t2 - DIFFUSER_GAIN * w1;
-        ring[(e + 308) & mask] = w2;
-        const float t3 = ring[(e + 1021) & mask];
-        const float w3 = t2 + DIFFUSER_GAIN * t3 - DIFFUSER_GAIN * w2;
-        ring[(e + 578) & mask] = w3;
-        const float y = t3 - DIFFUSER_GAIN * w3;
-        // 12. Soft clip.
-        const float out = synth_dsp_soft_clip(x + (y - x) * diffusion_amount);
+        const float out = diffuse(ring, e, x, diffusion_amount);
         wet[n] = out;
-        e = (e - 1) & mask;
-
-        const float hp = (out - (h2r + hg) * a1 - a2) * hh;
-        const float v = hp * hg;
-        const float bp = a1 + v;
-        a1 = bp + v;
-        a2 += 2.0f * hg * bp;
-        feedback_ahead[n] = hp;
+        e = (e - 1) & DIFFUSER_MASK;
+        feedback_ahead[n] = high_pass_step(out, hg, h2r, hh, a1, a2);
     }
-    ahead_valid = true;
-    ahead_g = hg;
-    ahead_h = hh;
-    ahead_s1 = a1;
-    ahead_s2 = a2;
-    diffuser_position = e;
     output_gain = og;
+    end_block(c, e, a1, a2);
+}
+
+void synth_dsp_fx_granular_processor::end_block(synth_dsp_fx_context_t* c, uint32_t position, float s1, float s2)
+{
+    ahead_valid = true;
+    ahead_g = hp_g;
+    ahead_h = hp_h;
+    ahead_s1 = s1;
+    ahead_s2 = s2;
+    diffuser_position = position;
 
     // 13. Keep the output for the feedback path, mix it in.
+    float* wet = c->scratch;
     std::memcpy(feedback, wet, sizeof feedback);
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);
+    const uint8_t* rec = c->record;
+    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots),
+                         synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]), wet);
 }

@@ -38,6 +38,16 @@ public:
     synth_dsp_fx_granular_processor();
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Several voices' instances run the diffuser's smoothers and the
+    // feedback high-pass side by side.
+    group_fn_t group_process() const override { return &process_group; }
+    void begin_block(synth_dsp_fx_context_t* context) override;
+    static void process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count);
+    // The rest of a block begin_block started, for an instance alone.
+    void finish_alone(synth_dsp_fx_context_t* context);
+    // The block's last steps once the diffuser (now at `position`) and the
+    // high-pass run ahead (its state s1, s2) are done.
+    void end_block(synth_dsp_fx_context_t* context, uint32_t position, float s1, float s2);
 
     synth_dsp_grain_t grains[GRAINS]{};
     int32_t grain_count = GRAINS;
@@ -61,6 +71,10 @@ public:
     float send_gain = 0.0f;
     float mix = 0.0f;
     float diffusion = 0.0f, shape = 0.0f;
+    // Set by begin_block for the rest of the block: the output gain's target
+    // and whether the gain moves in this block.
+    float gain_target = 1.0f;
+    bool gain_moves = false;
 };
 
 // Grain sizes by size byte: floor(512 x 2^(3 i / 64)) samples, 512 .. 32,768.
