@@ -271,25 +271,30 @@ TEST(VoiceStagedRender, EveryModuleStoppedGivesTheOneByOneBits)
     expectStagedAsOneByOne(cases, std::size(cases));
 }
 
-// Without the seam the reed model of the full-load patches runs its own group
-// function, several voices' instances side by side.
-TEST(VoiceStagedRender, ReedModelGroupGivesTheOneByOneBits)
+// Without the seam the reed model and the snare drum and granular effects of
+// these patches run their own group functions, several voices' instances
+// side by side.
+TEST(VoiceStagedRender, ModuleGroupsGiveTheOneByOneBits)
 {
     const Case cases[] = {
         { "full load 0", fullLoad<0>, 7, 0, SYNTH_MONITOR_NONE },
+        { "full load 1", fullLoad<1>, 7, 3, SYNTH_MONITOR_FX_1 + 2 },
         { "full load 2", fullLoad<2>, 7, 5, SYNTH_MONITOR_OSC_1 },
         { "full load 3", fullLoad<3>, 7, 1, SYNTH_MONITOR_NONE },
+        { "three oscillators", threeOscillators, 5, -1, SYNTH_MONITOR_NONE },
     };
     for (const Case& c : cases)
     {
         metapatch_patch_t patch{};
         c.make(&patch);
         Side probe(patch, 1, -1);
-        probe.render({ 0 }, false, 0, false, SYNTH_MONITOR_NONE, 10); // builds the oscillators
+        probe.render({ 0 }, false, 0, false, SYNTH_MONITOR_NONE, 10); // builds the modules
         int grouped = 0;
         for (auto* o : probe.voices[0]->voice->osc)
             grouped += o != nullptr && o->group_render() != nullptr;
-        ASSERT_GT(grouped, 0) << c.name << ": no grouped oscillator";
+        for (auto* f : probe.voices[0]->voice->fx)
+            grouped += f != nullptr && f->group_process() != nullptr;
+        ASSERT_GT(grouped, 0) << c.name << ": no grouped module";
     }
     expectStagedAsOneByOne(cases, std::size(cases));
 }
@@ -367,7 +372,7 @@ TEST(VoiceStagedRender, OneVoiceStagedGivesTheOneByOneBitsWithRealDraws)
 // exactly where the one-by-one render draws.
 TEST(VoiceStagedRender, NoGroupedOscillatorKeepsTheOneByOneDrawOrder)
 {
-    void (*const patches[])(metapatch_patch_t*) = { defaultPatch, fullLoad<1>, allMappings, threeOscillators };
+    void (*const patches[])(metapatch_patch_t*) = { defaultPatch, allMappings };
     for (auto make : patches)
     {
         metapatch_patch_t patch{};
@@ -385,6 +390,8 @@ TEST(VoiceStagedRender, NoGroupedOscillatorKeepsTheOneByOneDrawOrder)
             staged.render(active, true, b, b >= 16, SYNTH_MONITOR_NONE, 10);
             for (auto* o : staged.voices[0]->voice->osc)
                 ASSERT_TRUE(o == nullptr || o->group_render() == nullptr) << "a grouped oscillator: pick another patch";
+            for (auto* f : staged.voices[0]->voice->fx)
+                ASSERT_TRUE(f == nullptr || f->group_process() == nullptr) << "a grouped effect: pick another patch";
             for (int v : active)
                 expectSameVoice(*one.voices[v], *staged.voices[v],
                                 "block " + std::to_string(b) + " voice " + std::to_string(v));
