@@ -1,5 +1,6 @@
 #include "dsp/fx/snare_drum.h"
 
+#include "base/cpu_features.h"
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "dsp/conventions.h"
@@ -8,9 +9,22 @@
 #include "engine/block_ops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+
+// GCC on x86-64 also builds the group's smoothing loop for AVX2, chosen at
+// run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_SNARE_AVX2 1
+#else
+#define SYNTH_SNARE_AVX2 0
+#endif
+
+// Everything of the lanes' loop is inlined into it, so that its state stays
+// in registers whichever instruction set it is compiled for.
+#define SYNTH_SNARE_INLINE inline __attribute__((always_inline))
 
 namespace
 {
@@ -454,6 +468,34 @@ void smooth_block(snare_t* __restrict s, const float* __restrict wet, block_valu
     s->highpass_coefficient = loop_coefficient(hpc);
 }
 
+typedef float f4 __attribute__((vector_size(16)));
+typedef int32_t i4 __attribute__((vector_size(16)));
+typedef float f8 __attribute__((vector_size(32)));
+typedef int32_t i8 __attribute__((vector_size(32)));
+
+namespace plain
+{
+#define SYNTH_SNARE_WIDE 0
+#include "dsp/fx/snare_drum.inc"
+#undef SYNTH_SNARE_WIDE
+} // namespace plain
+
+#if SYNTH_SNARE_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2
+{
+#define SYNTH_SNARE_WIDE 1
+#include "dsp/fx/snare_drum.inc"
+#undef SYNTH_SNARE_WIDE
+} // namespace avx2
+#pragma GCC pop_options
+
+// Asked once, while the program starts.
+const bool has_avx2 = synth_cpu_has_avx2();
+#endif
+std::atomic<bool> avx2_allowed{true};
+
 // The work between the two loops, all of it per sample: rotations, loop
 // coefficients, read positions and the fixed taps.
 void prepare_network(const snare_t* s, block_values_t& bv)
@@ -476,106 +518,92 @@ void prepare_network(const snare_t* s, block_values_t& bv)
     fixed_taps(s->lines[2].data, s->lines[3].data, w0, bv.cc_c, bv.cc_s, bv.d);
 }
 
-// The line network's loop of M instances, their chains interleaved sample by
-// sample so that each one's latency overlaps the others' work.
-template <int M>
-void network(snare_t* const* s, float* const* wet, const block_values_t* const* values)
+// The line network's loop.
+void network(snare_t* s, float* __restrict wet, const block_values_t& bv)
 {
     constexpr int64_t L = snare_t::LINE_LENGTH;
-    float* l0[M];
-    float* l2[M];
-    float* l3[M];
-    float* l4[M];
-    float lp[M], hp[M];
-    int64_t w[M];
-    for (int k = 0; k < M; ++k)
-    {
-        l0[k] = s[k]->lines[0].data;
-        l2[k] = s[k]->lines[2].data;
-        l3[k] = s[k]->lines[3].data;
-        l4[k] = s[k]->lines[4].data;
-        lp[k] = s[k]->loop_lowpass;
-        hp[k] = s[k]->loop_highpass;
-        w[k] = values[k]->w0;
-    }
+    float* const l0 = s->lines[0].data;
+    float* const l2 = s->lines[2].data;
+    float* const l3 = s->lines[3].data;
+    float* const l4 = s->lines[4].data;
+    float lp = s->loop_lowpass, hp = s->loop_highpass;
+    int64_t w = bv.w0;
     for (int n = 0; n < N; ++n)
     {
-#pragma GCC unroll 8
-        for (int k = 0; k < M; ++k)
-        {
-            const block_values_t& bv = *values[k];
-            float* const a4 = l4[k];
-            float* const a0 = l0[k];
-            const float a = a4[bv.strike_i0[n]] + (a4[bv.strike_i1[n]] - a4[bv.strike_i0[n]]) * bv.strike_f[n];
-            const float b = a0[bv.head_i0[n]] + (a0[bv.head_i1[n]] - a0[bv.head_i0[n]]) * bv.head_f[n];
-            a0[w[k]] = b * bv.c1[n] + a * bv.s1[n];
-            const float b2 = b * bv.s1[n] - a * bv.c1[n];
-            l2[k][w[k]] = bv.cc_c[n] + ROTATION_S * b2;
-            const float xx = ROTATION_C * b2 - bv.cc_s[n];
-            l3[k][w[k]] = bv.d[n] * bv.c2[n] + xx * bv.s2[n];
-            lp[k] += bv.lc[n] * (xx * bv.c2[n] - bv.d[n] * bv.s2[n] - lp[k]);
-            hp[k] += bv.hc[n] * (lp[k] - hp[k]);
-            const float y = (hp[k] - lp[k]) * bv.gain[n];
-            // Its jittered delays can pump the loop: what returns saturates.
-            if (!bv.returns_after)
-                a4[w[k]] = synth_dsp_fx_loop_saturate(y) - bv.v[n];
-            wet[k][n] = y;
-            w[k] = w[k] + 1 >= L ? 0 : w[k] + 1;
-        }
+        const float a = l4[bv.strike_i0[n]] + (l4[bv.strike_i1[n]] - l4[bv.strike_i0[n]]) * bv.strike_f[n];
+        const float b = l0[bv.head_i0[n]] + (l0[bv.head_i1[n]] - l0[bv.head_i0[n]]) * bv.head_f[n];
+        l0[w] = b * bv.c1[n] + a * bv.s1[n];
+        const float b2 = b * bv.s1[n] - a * bv.c1[n];
+        l2[w] = bv.cc_c[n] + ROTATION_S * b2;
+        const float xx = ROTATION_C * b2 - bv.cc_s[n];
+        l3[w] = bv.d[n] * bv.c2[n] + xx * bv.s2[n];
+        lp += bv.lc[n] * (xx * bv.c2[n] - bv.d[n] * bv.s2[n] - lp);
+        hp += bv.hc[n] * (lp - hp);
+        const float y = (hp - lp) * bv.gain[n];
+        // Its jittered delays can pump the loop: what returns saturates.
+        if (!bv.returns_after)
+            l4[w] = synth_dsp_fx_loop_saturate(y) - bv.v[n];
+        wet[n] = y;
+        w = w + 1 >= L ? 0 : w + 1;
     }
-    for (int k = 0; k < M; ++k)
-    {
-        s[k]->loop_lowpass = lp[k];
-        s[k]->loop_highpass = hp[k];
-        for (synth_dsp_snare_line_t& line : s[k]->lines)
-            line.write = w[k];
-    }
-}
-
-// The network loops of `count` instances, up to four at a time.
-void networks(snare_t* const* s, float* const* wet, const block_values_t* const* values, int count)
-{
-    for (int i = 0; i < count; i += 4)
-    {
-        switch (std::min(count - i, 4))
-        {
-        case 1: network<1>(s + i, wet + i, values + i); break;
-        case 2: network<2>(s + i, wet + i, values + i); break;
-        case 3: network<3>(s + i, wet + i, values + i); break;
-        default: network<4>(s + i, wet + i, values + i); break;
-        }
-    }
-}
-
-// The block's end: the saturated returns written after the loop, then the
-// dry/wet mix.
-void finish_block(snare_t* s, synth_dsp_fx_context_t* c, const block_values_t& bv)
-{
-    constexpr int64_t L = snare_t::LINE_LENGTH;
-    float* wet = c->scratch;
     if (bv.returns_after)
     {
         const int64_t w0 = bv.w0;
-        float* const l4 = s->lines[4].data;
         const int first = (int) std::min<int64_t>(N, L - w0);
         loop_returns(wet, bv.v, l4 + w0, first);
         loop_returns(wet + first, bv.v + first, l4, N - first);
     }
+    s->loop_lowpass = lp;
+    s->loop_highpass = hp;
+    for (synth_dsp_snare_line_t& line : s->lines)
+        line.write = w;
+}
+
+// The block's end: the dry/wet mix.
+void mix_out(snare_t* s, synth_dsp_fx_context_t* c)
+{
     const uint8_t* rec = c->record;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
-    synth_dsp_fx_dry_wet(&s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, wet);
+    synth_dsp_fx_dry_wet(&s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 
 // One instance after begin_block, in the one-loop order.
 void finish_alone(snare_t* s, synth_dsp_fx_context_t* c)
 {
     block_values_t bv;
-    block_values_t* const values = &bv;
-    float* wet = c->scratch;
-    smooth_block(s, wet, &bv);
+    smooth_block(s, c->scratch, &bv);
     prepare_network(s, bv);
-    network<1>(&s, &wet, &values);
-    finish_block(s, c, bv);
+    network(s, c->scratch, bv);
+    mix_out(s, c);
+}
+
+// Instances after their begin_block, in lanes as many at a time as the
+// instruction set holds; one left over runs alone.
+void finish_group(snare_t* const* s, synth_dsp_fx_context_t* const* c, int count)
+{
+    int lanes = plain::LANES;
+#if SYNTH_SNARE_AVX2
+    const bool wide = has_avx2 && avx2_allowed.load(std::memory_order_relaxed);
+    if (wide)
+        lanes = avx2::LANES;
+#endif
+    for (int i = 0; i < count; i += lanes)
+    {
+        const int live = std::min(count - i, lanes);
+        if (live == 1)
+        {
+            finish_alone(s[i], c[i]);
+            continue;
+        }
+#if SYNTH_SNARE_AVX2
+        if (wide)
+            avx2::finish_lanes(s + i, c + i, live);
+        else
+#endif
+            plain::finish_lanes(s + i, c + i, live);
+        for (int k = 0; k < live; ++k)
+            mix_out(s[i + k], c[i + k]);
+    }
 }
 } // namespace
 
@@ -588,6 +616,18 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
 void synth_dsp_fx_snare_drum::process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts,
                                             int count)
 {
-    for (int i = 0; i < count; ++i)
-        finish_alone(static_cast<snare_t*>(fxs[i]), contexts[i]);
+    constexpr int batch = 16;
+    for (int first = 0; first < count; first += batch)
+    {
+        const int n = std::min(count - first, batch);
+        snare_t* s[batch];
+        for (int k = 0; k < n; ++k)
+            s[k] = static_cast<snare_t*>(fxs[first + k]);
+        finish_group(s, contexts + first, n);
+    }
+}
+
+void synth_dsp_snare_allow_avx2(bool allowed)
+{
+    avx2_allowed.store(allowed, std::memory_order_relaxed);
 }

@@ -61,6 +61,11 @@ public:
     block_t block{};
 };
 
+// Test seam: false makes the group's loops take the plain x86-64 code that a
+// machine without AVX2 runs (the same samples); true (the default) lets them
+// use AVX2 where the machine has it.
+void synth_dsp_snare_allow_avx2(bool allowed);
+
 // Square root of x in 0..1 from its binary exponent and a polynomial in the
 // mantissa (within 0.23 %); 0 for x <= 0.
 float synth_dsp_snare_sqrt(float x);

@@ -38,18 +38,20 @@ struct Setting
     int silent_blocks;  // input silent until then
     int strike_every;   // 0: a steady tone; else a two-block noise burst this often
     bool hostile;       // NaN, infinities and huge values mixed into the input
+    bool poked;         // delays and a phase set far out of their ranges twice
 };
 
 const Setting kSettings[] = {
-    {"defaults", {-1, -1, -1, -1, -1, -1}, false, false, 0, 0, false},
-    {"all_zero", {0, 0, 0, 0, 0, 0}, false, false, 0, 0, false},
-    {"all_max", {127, 127, 127, 127, 127, 127}, false, false, 0, 0, false},
-    {"low_damping_long_delays", {127, 127, 0, 127, 0, 127}, true, false, 0, 0, false},
-    {"tuning_and_damping_moving", {100, 90, -1, 60, -1, 30}, false, true, 0, 0, false},
-    {"silence_then_input", {-1, -1, 20, 100, 40, 64}, false, false, 70, 0, false},
-    {"strikes", {127, 127, 10, 120, 20, 100}, false, false, 0, 23, false},
-    {"strikes_moving", {127, 100, -1, 30, -1, 0}, true, true, 5, 17, false},
-    {"hostile_input", {127, 127, 64, 64, 64, 64}, false, false, 0, 11, true},
+    {"defaults", {-1, -1, -1, -1, -1, -1}, false, false, 0, 0, false, false},
+    {"all_zero", {0, 0, 0, 0, 0, 0}, false, false, 0, 0, false, false},
+    {"all_max", {127, 127, 127, 127, 127, 127}, false, false, 0, 0, false, false},
+    {"low_damping_long_delays", {127, 127, 0, 127, 0, 127}, true, false, 0, 0, false, false},
+    {"tuning_and_damping_moving", {100, 90, -1, 60, -1, 30}, false, true, 0, 0, false, false},
+    {"silence_then_input", {-1, -1, 20, 100, 40, 64}, false, false, 70, 0, false, false},
+    {"strikes", {127, 127, 10, 120, 20, 100}, false, false, 0, 23, false, false},
+    {"strikes_moving", {127, 100, -1, 30, -1, 0}, true, true, 5, 17, false, false},
+    {"hostile_input", {127, 127, 64, 64, 64, 64}, false, false, 0, 11, true, false},
+    {"state_out_of_range", {-1, -1, -1, -1, -1, -1}, false, false, 0, 0, false, true},
 };
 
 // One instance and its buses, in voice-sized memory.
@@ -72,6 +74,14 @@ void prepare(const Setting& s, int i, int b, Instance& in)
         // A slow sweep of the tuning and a faster one of the damping.
         in.h.modulate(snare_t::TUNING_BYTE, 0, (float) ((b * 3 + 11 * i) % 128));
         in.h.modulate(snare_t::DAMPING_BYTE, 1, (float) ((b * 13 + 5 * i) % 128));
+    }
+    if (s.poked && (b == 30 || b == 95) && i % 2 == 0)
+    {
+        // Reads beyond the lines' length on both sides, and a phase where
+        // the rotations' table loop no longer holds.
+        in.fx()->strike_delay = 9000.0f + 100.0f * (float) i;
+        in.fx()->head_delay = -50.0f;
+        in.fx()->phi1 = 6.0e6f;
     }
     uint32_t seed = 977u * (uint32_t) b + 131u * (uint32_t) i + 7u;
     for (int n = 0; n < N; ++n)
@@ -200,12 +210,19 @@ void run_and_compare(const Setting& s, int count, int blocks)
     }
 }
 
-// 160 blocks cross each line's wrap three times.
+// 160 blocks cross each line's wrap three times. Both copies of the lanes'
+// loop: the plain x86-64 one and, where the machine has it, the AVX2 one.
 TEST(SnareDrumGroup, EveryInstanceAsAlone)
 {
-    for (const Setting& s : kSettings)
-        for (int count : {1, 3, 8, 16})
-            run_and_compare(s, count, 160);
+    for (bool avx2 : {true, false})
+    {
+        SCOPED_TRACE(avx2 ? "AVX2 allowed" : "plain x86-64");
+        synth_dsp_snare_allow_avx2(avx2);
+        for (const Setting& s : kSettings)
+            for (int count : {1, 3, 8, 16})
+                run_and_compare(s, count, 160);
+    }
+    synth_dsp_snare_allow_avx2(true);
 }
 
 // The output the comparisons stand on is not silence: every setting rings.
