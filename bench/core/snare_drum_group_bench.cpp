@@ -89,6 +89,7 @@ void BM_SnareDrumGroup(benchmark::State& state)
         contexts.push_back(&instances.back()->c);
     }
     const synth_dsp_fx::group_fn_t fn = fxs[0]->group_process();
+
     norva::bench::FlushDenormals ftz;
     int block = 0;
     for (auto _ : state)
