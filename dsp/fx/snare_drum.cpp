@@ -18,6 +18,7 @@
 // run time.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define SYNTH_SNARE_AVX2 1
+#include <immintrin.h>
 #else
 #define SYNTH_SNARE_AVX2 0
 #endif
