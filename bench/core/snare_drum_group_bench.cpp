@@ -1,11 +1,12 @@
 // The snare drum's loops of several voices' instances run side by side
 // through its group function, against the same instances processed one at a
-// time. Each instance hears its own tone at the catalogue's defaults, with a
-// noise burst every 40 blocks. The counter "per_instance" is the time of one
-// instance's 48-sample block.
+// time. Each instance hears its own tone at the catalogue's defaults (or,
+// mixed, at a tuning and damping of its own, some of them with head delays
+// short enough for reads of cells the block writes), with a noise burst
+// every 40 blocks. The counter "per_instance" is the time of one instance's
+// 48-sample block.
 #include "bench_support.h"
 #include "dsp/fx/snare_drum.h"
-#include "patch/catalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,38 +26,16 @@ struct Instance
 {
     alignas(SYNTH_OBJECT_ALIGN) unsigned char slot[SYNTH_FX_OBJECT_BYTES];
     alignas(SYNTH_OBJECT_ALIGN) unsigned char share[SYNTH_FX_SCRATCH_BYTES];
-    uint8_t record[20] = {};
-    float main[N] = {}, aux[N] = {}, scratch[3][N] = {}, mono[N] = {}, zero[N] = {};
-    float pitches[SYNTH_PITCH_COUNT] = {}, sources[SYNTH_SOURCE_COUNT] = {}, expressions[5] = {};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {}, gates[SYNTH_GATE_COUNT] = {};
-    synth_mod_slots_t slots{};
-    synth_dsp_fx_context_t c{};
+    norva::bench::FxBenchRig rig{kSnare, slot, share};
     float feed[kFeedBlocks * N];
-    synth_dsp_fx* fx = nullptr;
 
-    explicit Instance(int index)
+    Instance(int index, bool mixed)
     {
-        const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, kSnare);
-        record[0] = kSnare;
-        for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
-            record[k] = t->params[k].default_value;
-        fx = synth_dsp_create_fx(kSnare, slot, share);
-        c.main = main;
-        c.aux = aux;
-        c.scratch = scratch[0];
-        c.scratch2[0] = scratch[1];
-        c.scratch2[1] = scratch[2];
-        c.input_mono = mono;
-        c.zero = c.input_left = c.input_right = zero;
-        c.record = record;
-        c.module_code = 11;
-        c.sources = sources;
-        c.triggers = triggers;
-        c.gates = gates;
-        c.pitches = pitches;
-        c.expressions = expressions;
-        c.slots = &slots;
-        c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
+        if (mixed)
+        {
+            rig.record[synth_dsp_fx_snare_drum::TUNING_BYTE] = (uint8_t) ((index * 37) % 128);
+            rig.record[synth_dsp_fx_snare_drum::DAMPING_BYTE] = (uint8_t) ((index * 53) % 128);
+        }
         uint32_t seed = 17u + (uint32_t) index;
         for (int i = 0; i < kFeedBlocks * N; ++i)
         {
@@ -65,28 +44,23 @@ struct Instance
             feed[i] = 0.3f * std::sin(0.02f * (float) (index + 1) * (float) i) + (i / N % 40 == 0 ? noise : 0.0f);
         }
     }
-    ~Instance()
-    {
-        if (fx != nullptr)
-            fx->~synth_dsp_fx();
-    }
 };
 
-// Arguments: instance count, group (1) or one at a time (0), AVX2 allowed
-// (where the machine has it).
+// Arguments: instance count, group (1) or one at a time (0), mixed
+// settings, AVX2 allowed (where the machine has it).
 void BM_SnareDrumGroup(benchmark::State& state)
 {
     const int count = (int) state.range(0);
-    const bool group = state.range(1) != 0;
-    synth_dsp_snare_allow_avx2(state.range(2) != 0);
+    const bool group = state.range(1) != 0, mixed = state.range(2) != 0;
+    synth_dsp_snare_allow_avx2(state.range(3) != 0);
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<synth_dsp_fx*> fxs;
     std::vector<synth_dsp_fx_context_t*> contexts;
     for (int i = 0; i < count; ++i)
     {
-        instances.push_back(std::make_unique<Instance>(i));
-        fxs.push_back(instances.back()->fx);
-        contexts.push_back(&instances.back()->c);
+        instances.push_back(std::make_unique<Instance>(i, mixed));
+        fxs.push_back(instances.back()->rig.fx);
+        contexts.push_back(&instances.back()->rig.c);
     }
     const synth_dsp_fx::group_fn_t fn = fxs[0]->group_process();
 
@@ -96,8 +70,8 @@ void BM_SnareDrumGroup(benchmark::State& state)
     {
         for (auto& in : instances)
         {
-            std::copy(in->feed + block * N, in->feed + block * N + N, in->main);
-            std::copy(in->feed + block * N, in->feed + block * N + N, in->aux);
+            std::copy(in->feed + block * N, in->feed + block * N + N, in->rig.main);
+            std::copy(in->feed + block * N, in->feed + block * N + N, in->rig.aux);
         }
         block = block + 1 < kFeedBlocks ? block + 1 : 0;
         if (group)
@@ -110,7 +84,7 @@ void BM_SnareDrumGroup(benchmark::State& state)
             for (int i = 0; i < count; ++i)
                 fxs[i]->process(contexts[i]);
         for (auto& in : instances)
-            benchmark::DoNotOptimize(in->main);
+            benchmark::DoNotOptimize(in->rig.main);
         benchmark::ClobberMemory();
     }
     synth_dsp_snare_allow_avx2(true);
@@ -119,7 +93,9 @@ void BM_SnareDrumGroup(benchmark::State& state)
 }
 
 BENCHMARK(BM_SnareDrumGroup)
-    ->ArgNames({"count", "group", "avx2"})
-    ->ArgsProduct({{1, 4, 8, 16}, {0, 1}, {1, 0}});
+    ->ArgNames({"count", "group", "mixed", "avx2"})
+    ->ArgsProduct({{1, 4, 8, 16}, {0, 1}, {0}, {1, 0}})
+    ->Args({16, 0, 1, 1})
+    ->Args({16, 1, 1, 1});
 
 } // namespace

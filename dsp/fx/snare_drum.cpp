@@ -469,6 +469,14 @@ void smooth_block(snare_t* __restrict s, const float* __restrict wet, block_valu
     s->highpass_coefficient = loop_coefficient(hpc);
 }
 
+// The block's end: the dry/wet mix.
+void mix_out(snare_t* s, synth_dsp_fx_context_t* c)
+{
+    const uint8_t* rec = c->record;
+    float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
+    synth_dsp_fx_dry_wet(&s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, c->scratch);
+}
+
 typedef float f4 __attribute__((vector_size(16)));
 typedef int32_t i4 __attribute__((vector_size(16)));
 typedef float f8 __attribute__((vector_size(32)));
@@ -560,14 +568,6 @@ void network(snare_t* s, float* __restrict wet, const block_values_t& bv)
         line.write = w;
 }
 
-// The block's end: the dry/wet mix.
-void mix_out(snare_t* s, synth_dsp_fx_context_t* c)
-{
-    const uint8_t* rec = c->record;
-    float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
-    synth_dsp_fx_dry_wet(&s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, c->scratch);
-}
-
 // One instance after begin_block, in the one-loop order.
 void finish_alone(snare_t* s, synth_dsp_fx_context_t* c)
 {
@@ -578,33 +578,28 @@ void finish_alone(snare_t* s, synth_dsp_fx_context_t* c)
     mix_out(s, c);
 }
 
-// Instances after their begin_block, in lanes as many at a time as the
-// instruction set holds; one left over runs alone.
-void finish_group(snare_t* const* s, synth_dsp_fx_context_t* const* c, int count)
+// Finishes the blocks of snare drums s[0 ..] (`left` of them) in one batch:
+// in lanes as many as the instruction set holds, or one alone. Where AVX2
+// serves, four or fewer take the four lanes of the plain copy, which half
+// filled eight lanes would only slow. Returns how many it finished.
+int finish_batch(synth_dsp_fx* const* s, synth_dsp_fx_context_t* const* c, int left)
 {
-    int lanes = plain::LANES;
-#if SYNTH_SNARE_AVX2
-    const bool wide = has_avx2 && avx2_allowed.load(std::memory_order_relaxed);
-    if (wide)
-        lanes = avx2::LANES;
-#endif
-    for (int i = 0; i < count; i += lanes)
+    if (left == 1)
     {
-        const int live = std::min(count - i, lanes);
-        if (live == 1)
-        {
-            finish_alone(s[i], c[i]);
-            continue;
-        }
-#if SYNTH_SNARE_AVX2
-        if (wide)
-            avx2::finish_lanes(s + i, c + i, live);
-        else
-#endif
-            plain::finish_lanes(s + i, c + i, live);
-        for (int k = 0; k < live; ++k)
-            mix_out(s[i + k], c[i + k]);
+        finish_alone(static_cast<snare_t*>(s[0]), c[0]);
+        return 1;
     }
+#if SYNTH_SNARE_AVX2
+    if (left > plain::LANES && has_avx2 && avx2_allowed.load(std::memory_order_relaxed))
+    {
+        const int live = std::min(left, avx2::LANES);
+        avx2::finish_lanes(s, c, live);
+        return live;
+    }
+#endif
+    const int live = std::min(left, plain::LANES);
+    plain::finish_lanes(s, c, live);
+    return live;
 }
 } // namespace
 
@@ -617,15 +612,8 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
 void synth_dsp_fx_snare_drum::process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts,
                                             int count)
 {
-    constexpr int batch = 16;
-    for (int first = 0; first < count; first += batch)
-    {
-        const int n = std::min(count - first, batch);
-        snare_t* s[batch];
-        for (int k = 0; k < n; ++k)
-            s[k] = static_cast<snare_t*>(fxs[first + k]);
-        finish_group(s, contexts + first, n);
-    }
+    for (int i = 0; i < count;)
+        i += finish_batch(fxs + i, contexts + i, count - i);
 }
 
 void synth_dsp_snare_allow_avx2(bool allowed)

@@ -211,7 +211,8 @@ void run_and_compare(const Setting& s, int count, int blocks)
 }
 
 // 160 blocks cross each line's wrap three times. Both copies of the lanes'
-// loop: the plain x86-64 one and, where the machine has it, the AVX2 one.
+// loops: the plain x86-64 one and, where the machine has it, the AVX2 one;
+// 13 instances leave lanes empty in either.
 TEST(SnareDrumGroup, EveryInstanceAsAlone)
 {
     for (bool avx2 : {true, false})
@@ -219,7 +220,7 @@ TEST(SnareDrumGroup, EveryInstanceAsAlone)
         SCOPED_TRACE(avx2 ? "AVX2 allowed" : "plain x86-64");
         synth_dsp_snare_allow_avx2(avx2);
         for (const Setting& s : kSettings)
-            for (int count : {1, 3, 8, 16})
+            for (int count : {1, 3, 8, 13, 16})
                 run_and_compare(s, count, 160);
     }
     synth_dsp_snare_allow_avx2(true);
