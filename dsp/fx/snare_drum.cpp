@@ -22,6 +22,9 @@
 #else
 #define SYNTH_SNARE_AVX2 0
 #endif
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 // Everything of the lanes' loop is inlined into it, so that its state stays
 // in registers whichever instruction set it is compiled for.
