@@ -14,8 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-// GCC on x86-64 also builds the group's smoothing loop for AVX2, chosen at
-// run time.
+// GCC on x86-64 also builds the group's loops for AVX2, chosen at run time.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define SYNTH_SNARE_AVX2 1
 #include <immintrin.h>
@@ -26,8 +25,8 @@
 #include <xmmintrin.h>
 #endif
 
-// Everything of the lanes' loop is inlined into it, so that its state stays
-// in registers whichever instruction set it is compiled for.
+// What the lanes' loops call is inlined into them, so that their states stay
+// in registers whichever instruction set they are compiled for.
 #define SYNTH_SNARE_INLINE inline __attribute__((always_inline))
 
 namespace

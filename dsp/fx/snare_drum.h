@@ -2,7 +2,9 @@
 // Physical model of a snare drum driven by the sent bus signal: delay lines
 // joined by rotations, a head delay jittered by noise and following the
 // input's low-frequency content, a loop low-pass/high-pass pair and a loop
-// gain that sets the rattle. Draws three random values per sample.
+// gain that sets the rattle. Draws three random values per sample. Several
+// voices' instances finish their blocks side by side through the group
+// function (process_group).
 #include "engine/dsp_contract.h"
 
 #include <cstddef>
