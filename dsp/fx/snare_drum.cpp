@@ -1,5 +1,6 @@
 #include "dsp/fx/snare_drum.h"
 
+#include "base/cpu_features.h"
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "dsp/conventions.h"
@@ -8,9 +9,25 @@
 #include "engine/block_ops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+
+// GCC on x86-64 also builds the group's loops for AVX2, chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_SNARE_AVX2 1
+#include <immintrin.h>
+#else
+#define SYNTH_SNARE_AVX2 0
+#endif
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+// What the lanes' loops call is inlined into them, so that their states stay
+// in registers whichever instruction set they are compiled for.
+#define SYNTH_SNARE_INLINE inline __attribute__((always_inline))
 
 namespace
 {
@@ -290,6 +307,23 @@ float clamp_cutoff(float hz)
         hz = 10000.0f;
     return hz / 48000.0f;
 }
+
+using snare_t = synth_dsp_fx_snare_drum;
+static_assert(sizeof(snare_t) <= SYNTH_FX_OBJECT_BYTES);
+constexpr int N = SYNTH_BLOCK_SIZE;
+
+// The block's per-sample values between the two loops, in one frame object:
+// the loops address every array off one base register instead of a pointer
+// each, which left too few registers and spilled the pointers inside the
+// loops.
+struct alignas(32) block_values_t
+{
+    float v[N], head[N], strike[N], phi1[N], phi2[N], lc[N], hc[N], gain[N], c1[N], s1[N], c2[N], s2[N],
+        strike_f[N], head_f[N], cc_c[N], cc_s[N], d[N];
+    int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
+    int64_t w0;         // the lines' write index as the block starts
+    bool returns_after; // whether the returns are written after the loop
+};
 } // namespace
 
 float synth_dsp_snare_sqrt(float x)
@@ -317,14 +351,13 @@ void synth_dsp_fx_snare_drum::init(void* scratch)
         lines[k] = synth_dsp_snare_line_t{f + LINE_LENGTH * k, LINE_LENGTH, 0};
 }
 
-void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
+void synth_dsp_fx_snare_drum::begin_block(synth_dsp_fx_context_t* c)
 {
     const uint8_t* rec = c->record;
     const synth_mod_slots_t* slots = c->slots;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
-    float* wet = c->scratch;
-    synth_dsp_fx_send(&send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
+    synth_dsp_fx_send(&send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, c->scratch);
 
     const float tn = synth_dsp_param_unipolar(rec, TUNING_BYTE, slots);
     const float bz = synth_dsp_param_unipolar(rec, BUZZ_BYTE, slots);
@@ -336,133 +369,176 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
     // Damping below the middle closes the loop low-pass from 9 kHz toward
     // 2 kHz; above it the loop high-pass rises from 1 Hz toward 200 Hz.
     const float xl = 2.0f * std::fmin(std::fmax(e, 0.0f), 0.5f);
-    const float a_lp = clamp_cutoff(xl == 0.0f ? 2000.0f : 2000.0f + 7000.0f * synth_dsp_snare_sqrt(xl));
+    block.a_lp = clamp_cutoff(xl == 0.0f ? 2000.0f : 2000.0f + 7000.0f * synth_dsp_snare_sqrt(xl));
     const float xh = 2.0f * std::fmin(std::fmax(e, 0.5f), 1.0f) - 1.0f;
-    const float a_hp = clamp_cutoff(std::fmax(200.0f * xh * xh, 1.0f));
+    block.a_hp = clamp_cutoff(std::fmax(200.0f * xh * xh, 1.0f));
 
     const float q = 0.0025f * e * e * e;
     const float c2 = 0.995f + q;
     const float w2 = 0.005f - q;
-    const float g = (3.0f * gt + 5.0f + 2.0f * an - 5.0f * mb) * 0.000014516f + 0.999928f;
-    const float oa = an + 2.0f;
+    block.g = (3.0f * gt + 5.0f + 2.0f * an - 5.0f * mb) * 0.000014516f + 0.999928f;
+    block.oa = an + 2.0f;
     const float ob = 10.0f * gt - 0.5f;
     const float mb2 = mb * mb;
-    const float gain_target = 0.975f - 0.275f * mb2 * mb2;
+    block.gain_target = 0.975f - 0.275f * mb2 * mb2;
 
-    // Everything but the line network depends only on the input and the
-    // random draws: it runs first, in loops whose recursions are independent
-    // of each other, so that the network's loop below carries only its own
-    // chain. Every value is computed as the one-loop form computed it.
-    constexpr int N = SYNTH_BLOCK_SIZE;
     // Three draws per sample, in the order the samples take them.
     uint32_t draws[3 * N];
     synth_random_fill(draws, 3 * N);
-    // The block's per-sample values, in one frame object: the loops address
-    // every array off one base register instead of a pointer each, which
-    // left too few registers and spilled the pointers inside the loops.
-    struct alignas(32) block_values_t
-    {
-        float head_target[N], p1[N], p2[N], v[N], head[N], strike[N], phi1[N], phi2[N], lc[N], hc[N],
-            gain[N], c1[N], s1[N], c2[N], s2[N], strike_f[N], head_f[N], cc_c[N], cc_s[N], d[N];
-        int32_t strike_i0[N], strike_i1[N], head_i0[N], head_i1[N];
-    } bv;
-    draw_targets(draws, ob, c2, w2, bv.head_target, bv.p1, bv.p2);
+    draw_targets(draws, ob, c2, w2, block.head_target, block.p1, block.p2);
+}
 
-    // Input high-pass: one low-pass subtracted, then three one-pole stages,
-    // and what follows the input (the low follower, the activity); the
-    // smoothed delays, rotation phases, loop cutoffs and loop gain. The
-    // activity holds at 1 while there is input and decays otherwise; g can
-    // exceed 1 at some settings, so it never rises above 1.
-    // Two loops of a few recursions each keep their states in registers.
+namespace
+{
+// Input high-pass: one low-pass subtracted, then three one-pole stages,
+// and what follows the input (the low follower, the activity); the
+// smoothed delays, rotation phases, loop cutoffs and loop gain. The
+// activity holds at 1 while there is input and decays otherwise; g can
+// exceed 1 at some settings, so it never rises above 1.
+// Everything but the line network depends only on the input and the
+// random draws: it runs first, in a loop whose recursions are independent
+// of each other, so that the network's loop carries only its own chain.
+// Every value is computed as the one-loop form computed it.
+void smooth_block(snare_t* __restrict s, const float* __restrict wet, block_values_t* __restrict out)
+{
+    block_values_t& bv = *out;
+    const snare_t::block_t& b = s->block;
+    const float a_lp = b.a_lp, a_hp = b.a_hp, g = b.g, oa = b.oa, gain_target = b.gain_target;
+    float lp = s->input_lowpass, h0 = s->input_highpass[0], h1 = s->input_highpass[1], h2 = s->input_highpass[2];
+    float lf = s->low_follower, act = s->activity;
+    float hd = s->head_delay, sd = s->strike_delay, f1 = s->phi1, f2 = s->phi2;
+    float lpc = s->lowpass_cutoff, hpc = s->highpass_cutoff, lg = s->loop_gain;
+    // The high-pass cutoff and the loop gain have fixed targets: a step
+    // that returns the same bits returns them for the whole block.
+    const bool settled = synth_dsp_fx_same_bits(hpc, (hpc - a_hp) * LOOP_POLE + a_hp) &&
+                         synth_dsp_fx_same_bits(lg, (lg - gain_target) * LOOP_POLE + gain_target);
+    for (int n = 0; n < N; ++n)
     {
-        float lp = input_lowpass, h0 = input_highpass[0], h1 = input_highpass[1], h2 = input_highpass[2];
-        float lf = low_follower, act = activity;
-        float hd = head_delay, sd = strike_delay, f1 = phi1, f2 = phi2;
-        float lpc = lowpass_cutoff, hpc = highpass_cutoff, lg = loop_gain;
-        // The high-pass cutoff and the loop gain have fixed targets: a step
-        // that returns the same bits returns them for the whole block.
-        const bool settled = synth_dsp_fx_same_bits(hpc, (hpc - a_hp) * LOOP_POLE + a_hp) &&
-                             synth_dsp_fx_same_bits(lg, (lg - gain_target) * LOOP_POLE + gain_target);
-        for (int n = 0; n < N; ++n)
+        const float u = wet[n];
+        lp = u + INPUT_POLE * (lp - u);
+        const float x0 = lp - u;
+        const float y0 = INPUT_POLE * (x0 + h0);
+        h0 = y0 - x0;
+        const float y1 = INPUT_POLE * (y0 + h1);
+        h1 = y1 - y0;
+        const float v = INPUT_POLE * (y1 + h2);
+        h2 = v - y1;
+        bv.v[n] = v;
+        const float m = -v - u;
+        lf = (lf - m) * FOLLOWER_POLE + m;
+        // std::fmin(act g, 1) as a compare (NaN gives 1): the library
+        // call made the loop save and restore every register around it.
+        const float decayed = act * g;
+        const float held = decayed < 1.0f ? decayed : 1.0f;
+        act = std::fabs(v) > 0.0001f ? 1.0f : held;
+        const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
+        const float head_target = b.head_target[n];
+        hd = (hd - head_target) * HEAD_POLE + head_target;
+        sd = (sd - strike_target) * STRIKE_POLE + strike_target;
+        bv.head[n] = hd;
+        bv.strike[n] = sd;
+        const float p1 = b.p1[n];
+        f1 = (f1 - p1) * PHI1_POLE + p1;
+        bv.phi1[n] = f1;
+        const float p2 = b.p2[n];
+        f2 = (f2 - p2) * PHI2_POLE + p2;
+        bv.phi2[n] = f2;
+        const float lp_target = act * a_lp;
+        lpc = (lpc - lp_target) * LOOP_POLE + lp_target;
+        if (!settled)
         {
-            const float u = wet[n];
-            lp = u + INPUT_POLE * (lp - u);
-            const float x0 = lp - u;
-            const float y0 = INPUT_POLE * (x0 + h0);
-            h0 = y0 - x0;
-            const float y1 = INPUT_POLE * (y0 + h1);
-            h1 = y1 - y0;
-            const float v = INPUT_POLE * (y1 + h2);
-            h2 = v - y1;
-            bv.v[n] = v;
-            const float m = -v - u;
-            lf = (lf - m) * FOLLOWER_POLE + m;
-            // std::fmin(act g, 1) as a compare (NaN gives 1): the library
-            // call made the loop save and restore every register around it.
-            const float decayed = act * g;
-            const float held = decayed < 1.0f ? decayed : 1.0f;
-            act = std::fabs(v) > 0.0001f ? 1.0f : held;
-            const float strike_target = clamp_delay((5.0f * lf + oa) * 48.0f);
-            const float head_target = bv.head_target[n];
-            hd = (hd - head_target) * HEAD_POLE + head_target;
-            sd = (sd - strike_target) * STRIKE_POLE + strike_target;
-            bv.head[n] = hd;
-            bv.strike[n] = sd;
-            const float p1 = bv.p1[n];
-            f1 = (f1 - p1) * PHI1_POLE + p1;
-            bv.phi1[n] = f1;
-            const float p2 = bv.p2[n];
-            f2 = (f2 - p2) * PHI2_POLE + p2;
-            bv.phi2[n] = f2;
-            const float lp_target = act * a_lp;
-            lpc = (lpc - lp_target) * LOOP_POLE + lp_target;
-            if (!settled)
-            {
-                hpc = (hpc - a_hp) * LOOP_POLE + a_hp;
-                lg = (lg - gain_target) * LOOP_POLE + gain_target;
-            }
-            bv.lc[n] = lpc;
-            bv.hc[n] = hpc;
-            bv.gain[n] = lg;
+            hpc = (hpc - a_hp) * LOOP_POLE + a_hp;
+            lg = (lg - gain_target) * LOOP_POLE + gain_target;
         }
-        input_lowpass = lp;
-        input_highpass[0] = h0;
-        input_highpass[1] = h1;
-        input_highpass[2] = h2;
-        low_follower = lf;
-        activity = act;
-        head_delay = hd;
-        strike_delay = sd;
-        phi1 = f1;
-        phi2 = f2;
-        lowpass_cutoff = lpc;
-        highpass_cutoff = hpc;
-        loop_gain = lg;
-        lowpass_coefficient = loop_coefficient(lpc);
-        highpass_coefficient = loop_coefficient(hpc);
+        bv.lc[n] = lpc;
+        bv.hc[n] = hpc;
+        bv.gain[n] = lg;
     }
+    s->input_lowpass = lp;
+    s->input_highpass[0] = h0;
+    s->input_highpass[1] = h1;
+    s->input_highpass[2] = h2;
+    s->low_follower = lf;
+    s->activity = act;
+    s->head_delay = hd;
+    s->strike_delay = sd;
+    s->phi1 = f1;
+    s->phi2 = f2;
+    s->lowpass_cutoff = lpc;
+    s->highpass_cutoff = hpc;
+    s->loop_gain = lg;
+    s->lowpass_coefficient = loop_coefficient(lpc);
+    s->highpass_coefficient = loop_coefficient(hpc);
+}
+
+// The block's end: the dry/wet mix.
+void mix_out(snare_t* s, synth_dsp_fx_context_t* c)
+{
+    const uint8_t* rec = c->record;
+    float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
+    synth_dsp_fx_dry_wet(&s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, c->scratch);
+}
+
+typedef float f4 __attribute__((vector_size(16)));
+typedef int32_t i4 __attribute__((vector_size(16)));
+typedef float f8 __attribute__((vector_size(32)));
+typedef int32_t i8 __attribute__((vector_size(32)));
+
+namespace plain
+{
+#define SYNTH_SNARE_WIDE 0
+#include "dsp/fx/snare_drum.inc"
+#undef SYNTH_SNARE_WIDE
+} // namespace plain
+
+#if SYNTH_SNARE_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2
+{
+#define SYNTH_SNARE_WIDE 1
+#include "dsp/fx/snare_drum.inc"
+#undef SYNTH_SNARE_WIDE
+} // namespace avx2
+#pragma GCC pop_options
+
+// Asked once, while the program starts.
+const bool has_avx2 = synth_cpu_has_avx2();
+#endif
+std::atomic<bool> avx2_allowed{true};
+
+// The work between the two loops, all of it per sample: rotations, loop
+// coefficients, read positions and the fixed taps.
+void prepare_network(const snare_t* s, block_values_t& bv)
+{
     rotations(bv.phi1, bv.c1, bv.s1);
     rotations(bv.phi2, bv.c2, bv.s2);
     loop_coefficients(bv.lc, bv.hc);
     // Read positions of the strike and head delays. Every line is written
     // once per sample, so all share one write index.
-    const int64_t w0 = lines[0].write;
+    const int64_t w0 = s->lines[0].write;
+    bv.w0 = w0;
     read_positions(w0, bv.strike, bv.strike_i0, bv.strike_i1, bv.strike_f);
     read_positions(w0, bv.head, bv.head_i0, bv.head_i1, bv.head_f);
-
     // The saturated loop return is off the loop's chain; when no strike read
     // of this block reaches a cell this block writes before it, every read
     // sees the cells as they were, so the returns are written after the loop
     // in a loop the compiler vectorises. A read at the cell written by the
     // same sample precedes that write either way.
-    const bool returns_after = strike_reads_before(w0, bv.strike_i0, bv.strike_i1);
-    float* const l0 = lines[0].data;
-    float* const l2 = lines[2].data;
-    float* const l3 = lines[3].data;
-    float* const l4 = lines[4].data;
-    fixed_taps(l2, l3, w0, bv.cc_c, bv.cc_s, bv.d);
-    float lp = loop_lowpass, hp = loop_highpass;
-    int64_t w = w0;
+    bv.returns_after = strike_reads_before(w0, bv.strike_i0, bv.strike_i1);
+    fixed_taps(s->lines[2].data, s->lines[3].data, w0, bv.cc_c, bv.cc_s, bv.d);
+}
+
+// The line network's loop.
+void network(snare_t* s, float* __restrict wet, const block_values_t& bv)
+{
+    constexpr int64_t L = snare_t::LINE_LENGTH;
+    float* const l0 = s->lines[0].data;
+    float* const l2 = s->lines[2].data;
+    float* const l3 = s->lines[3].data;
+    float* const l4 = s->lines[4].data;
+    float lp = s->loop_lowpass, hp = s->loop_highpass;
+    int64_t w = bv.w0;
     for (int n = 0; n < N; ++n)
     {
         const float a = l4[bv.strike_i0[n]] + (l4[bv.strike_i1[n]] - l4[bv.strike_i0[n]]) * bv.strike_f[n];
@@ -476,20 +552,73 @@ void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
         hp += bv.hc[n] * (lp - hp);
         const float y = (hp - lp) * bv.gain[n];
         // Its jittered delays can pump the loop: what returns saturates.
-        if (!returns_after)
+        if (!bv.returns_after)
             l4[w] = synth_dsp_fx_loop_saturate(y) - bv.v[n];
         wet[n] = y;
-        w = w + 1 >= LINE_LENGTH ? 0 : w + 1;
+        w = w + 1 >= L ? 0 : w + 1;
     }
-    if (returns_after)
+    if (bv.returns_after)
     {
-        const int first = (int) std::min<int64_t>(N, LINE_LENGTH - w0);
+        const int64_t w0 = bv.w0;
+        const int first = (int) std::min<int64_t>(N, L - w0);
         loop_returns(wet, bv.v, l4 + w0, first);
         loop_returns(wet + first, bv.v + first, l4, N - first);
     }
-    loop_lowpass = lp;
-    loop_highpass = hp;
-    for (synth_dsp_snare_line_t& line : lines)
+    s->loop_lowpass = lp;
+    s->loop_highpass = hp;
+    for (synth_dsp_snare_line_t& line : s->lines)
         line.write = w;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);
+}
+
+// One instance after begin_block, in the one-loop order.
+void finish_alone(snare_t* s, synth_dsp_fx_context_t* c)
+{
+    block_values_t bv;
+    smooth_block(s, c->scratch, &bv);
+    prepare_network(s, bv);
+    network(s, c->scratch, bv);
+    mix_out(s, c);
+}
+
+// Finishes the blocks of snare drums s[0 ..] (`left` of them) in one batch:
+// in lanes as many as the instruction set holds, or one alone. Where AVX2
+// serves, four or fewer take the four lanes of the plain copy, which half
+// filled eight lanes would only slow. Returns how many it finished.
+int finish_batch(synth_dsp_fx* const* s, synth_dsp_fx_context_t* const* c, int left)
+{
+    if (left == 1)
+    {
+        finish_alone(static_cast<snare_t*>(s[0]), c[0]);
+        return 1;
+    }
+#if SYNTH_SNARE_AVX2
+    if (left > plain::LANES && has_avx2 && avx2_allowed.load(std::memory_order_relaxed))
+    {
+        const int live = std::min(left, avx2::LANES);
+        avx2::finish_lanes(s, c, live);
+        return live;
+    }
+#endif
+    const int live = std::min(left, plain::LANES);
+    plain::finish_lanes(s, c, live);
+    return live;
+}
+} // namespace
+
+void synth_dsp_fx_snare_drum::process(synth_dsp_fx_context_t* c)
+{
+    begin_block(c);
+    finish_alone(this, c);
+}
+
+void synth_dsp_fx_snare_drum::process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts,
+                                            int count)
+{
+    for (int i = 0; i < count;)
+        i += finish_batch(fxs + i, contexts + i, count - i);
+}
+
+void synth_dsp_snare_allow_avx2(bool allowed)
+{
+    avx2_allowed.store(allowed, std::memory_order_relaxed);
 }
