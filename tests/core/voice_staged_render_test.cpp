@@ -278,10 +278,10 @@ TEST(VoiceStagedRender, ModuleGroupsGiveTheOneByOneBits)
 {
     const Case cases[] = {
         { "full load 0", fullLoad<0>, 7, 0, SYNTH_MONITOR_NONE },
-        { "full load 1", fullLoad<1>, 7, 3, SYNTH_MONITOR_FX_1 + 2 },
+        { "full load 1", fullLoad<1>, 2, 1, SYNTH_MONITOR_FX_1 + 2 },
         { "full load 2", fullLoad<2>, 7, 5, SYNTH_MONITOR_OSC_1 },
         { "full load 3", fullLoad<3>, 7, 1, SYNTH_MONITOR_NONE },
-        { "three oscillators", threeOscillators, 5, -1, SYNTH_MONITOR_NONE },
+        { "three oscillators", threeOscillators, 2, -1, SYNTH_MONITOR_NONE },
     };
     for (const Case& c : cases)
     {
@@ -297,6 +297,72 @@ TEST(VoiceStagedRender, ModuleGroupsGiveTheOneByOneBits)
         ASSERT_GT(grouped, 0) << c.name << ": no grouped module";
     }
     expectStagedAsOneByOne(cases, std::size(cases));
+}
+
+// Sixteen voices stopped at the same modules, their groups run together or
+// each voice's alone (resume runs it): the draws land alike (begin_block
+// draws at the stop), so the bits must match with the table as it comes.
+TEST(VoiceStagedRender, SixteenVoicesGroupedAsEachAlone)
+{
+    void (*const patches[])(metapatch_patch_t*) = { fullLoad<0>, fullLoad<1>, fullLoad<2>, fullLoad<3>,
+                                                     threeOscillators };
+    for (auto make : patches)
+    {
+        metapatch_patch_t patch{};
+        make(&patch);
+        Side together(patch, SYNTH_VOICE_COUNT, 5), alone(patch, SYNTH_VOICE_COUNT, 5);
+        RandomState random;
+        for (uint32_t block = 0; block < 24; ++block)
+        {
+            const bool fading = block >= 20;
+            uint64_t index = 0;
+            for (Side* side : { &together, &alone })
+            {
+                const bool grouped = side == &together;
+                if (grouped)
+                    random.save();
+                else
+                    random.restore();
+                std::vector<synth_voice_frame_t*> waiting;
+                for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+                {
+                    Voice& x = *side->voices[v];
+                    x.prepare(block, 12 + (uint32_t) v);
+                    synth_voice_frame_t* frame = &side->frames[v];
+                    if (synth_voice_render_start(frame, x.voice.get(), &x.input, x.in_l, x.in_r, x.out_l, x.out_r,
+                                                 0.8f, side->patch.bytes, fading, block, nullptr, nullptr,
+                                                 x.metered ? x.meter_state : nullptr, SYNTH_MONITOR_NONE, true))
+                        waiting.push_back(frame);
+                    else
+                        x.faded = synth_voice_frame_faded(frame);
+                }
+                while (!waiting.empty())
+                {
+                    if (grouped)
+                        synth_voice_render_groups(waiting.data(), (int) waiting.size());
+                    std::vector<synth_voice_frame_t*> still;
+                    for (synth_voice_frame_t* frame : waiting)
+                        if (synth_voice_render_resume(frame))
+                            still.push_back(frame);
+                    waiting = still;
+                }
+                for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+                {
+                    side->voices[v]->faded = synth_voice_frame_faded(&side->frames[v]);
+                    side->voices[v]->finish();
+                }
+                if (grouped)
+                    index = synth_random_table.read_index.load();
+                else
+                    EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << block;
+            }
+            for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+                expectSameVoice(*together.voices[v], *alone.voices[v],
+                                "block " + std::to_string(block) + " voice " + std::to_string(v));
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 // One voice through start, groups and resume draws in the order of the
