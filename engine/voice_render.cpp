@@ -246,9 +246,10 @@ struct alignas(64) stage_t
     const float* in_l;
     const float* in_r;
     const uint8_t* mix[2];
-    const uint8_t* reverb;
     bool reverb_on;
     float send_main, send_aux;
+    float reverb_time, reverb_diffusion, reverb_damping;
+    float pan_target[2];
     float gains[2][4];
     float expressions[5];
     bool osc_ran[SYNTH_OSC_SLOTS];
@@ -324,10 +325,17 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     // 3. Expressions and oscillator levels.
     synth_matrix_expressions(slots, s->expressions);
 
-    const uint8_t* reverb = s->reverb = general(patch, METAPATCH_GENERAL_REVERB);
+    const uint8_t* reverb = general(patch, METAPATCH_GENERAL_REVERB);
     const bool reverb_on = s->reverb_on = reverb[kReverbBypass] == 0;
     const float send_main = s->send_main = uni(mix[0], kMixReverbSend, slots);
     const float send_aux = s->send_aux = uni(mix[1], kMixReverbSend, slots);
+    // Read while the matrix's values are at hand: a voice that stops comes
+    // back to them after the other voices have filled the cache.
+    s->reverb_time = uni(reverb, kReverbTime, slots);
+    s->reverb_diffusion = uni(reverb, kReverbDiffusion, slots);
+    s->reverb_damping = uni(reverb, kReverbDamping, slots);
+    s->pan_target[0] = uni(mix[0], kMixPan, slots);
+    s->pan_target[1] = uni(mix[1], kMixPan, slots);
     const float volume = uni(general(patch, METAPATCH_GENERAL_PATCH), kPatchVolume, slots) * finite_or_zero(gain);
     const float output_target = clampf(volume * volume, 0.0f, 1.0f);
     v->fade_gain = finite_or_zero(v->fade_gain);
@@ -421,7 +429,6 @@ inline void stage_own_image(stage_t* s)
     s->patch = s->image;
     s->mix[0] = general(s->image, METAPATCH_GENERAL_MIX_MAIN);
     s->mix[1] = general(s->image, METAPATCH_GENERAL_MIX_AUX);
-    s->reverb = general(s->image, METAPATCH_GENERAL_REVERB);
 }
 
 // Oscillator slots from `from` on; true when the voice stops at a grouped
@@ -684,8 +691,6 @@ inline void stage_own_image(stage_t* s)
     synth_voice_t* v = s->v;
     uint8_t* patch = s->patch;
     const synth_mod_slots_t* slots = &s->mb.slots;
-    const uint8_t* const* mix = s->mix;
-    const uint8_t* reverb = s->reverb;
     float* out_l = s->out_l;
     float* out_r = s->out_r;
     synth_block::smoother_t* late = s->late;
@@ -714,8 +719,7 @@ inline void stage_own_image(stage_t* s)
     if (s->reverb_on && v->reverb_ring != nullptr)
     {
         v->reverb_state.ring = v->reverb_ring;
-        const float time = uni(reverb, kReverbTime, slots), diffusion = uni(reverb, kReverbDiffusion, slots),
-                    damping = uni(reverb, kReverbDamping, slots);
+        const float time = s->reverb_time, diffusion = s->reverb_diffusion, damping = s->reverb_damping;
         if (s->may_group && !meters.on())
             s->reverb_waits =
                 synth_dsp_reverb_begin(&v->reverb_state, wet, wet, time, diffusion, damping, &s->reverb_split);
@@ -734,10 +738,7 @@ inline void stage_own_image(stage_t* s)
 
     // 10. Pan, linear, smoothed once per block.
     for (int b = 0; b < 2; ++b)
-    {
-        const float target = uni(mix[b], kMixPan, slots);
-        v->pan[b] = synth_dsp_smooth(finite_or_zero(v->pan[b]), target, SYNTH_SMOOTH_PAN);
-    }
+        v->pan[b] = synth_dsp_smooth(finite_or_zero(v->pan[b]), s->pan_target[b], SYNTH_SMOOTH_PAN);
     {
         const float pm = v->pan[0], pa = v->pan[1];
         const float lm = 1.0f - pm, la = 1.0f - pa;

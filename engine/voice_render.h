@@ -59,7 +59,9 @@ bool synth_voice_render(synth_voice_t* voice, const synth_voice_input_t* input, 
 // one-by-one render would give. The reverb's stop comes after the voice's
 // control layer, its last draw: a patch without a grouped module draws
 // exactly where synth_voice_render would.
-constexpr int SYNTH_VOICE_FRAME_BYTES = 8192;
+// An odd number of cache lines: frames side by side then start at different
+// offsets within a page and do not crowd the same cache sets.
+constexpr int SYNTH_VOICE_FRAME_BYTES = 123 * 64;
 
 struct alignas(64) synth_voice_frame_t
 {
