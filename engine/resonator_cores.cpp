@@ -321,8 +321,9 @@ void cubic_reads(const float* ring, uint64_t w0, float d, int count, float* out)
 
 } // namespace
 
-void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, const float* input, float* work,
-    float* output, float a, float structure, float brightness, float sustain, float position, float excitation)
+void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk,
+    const float* input, float* work, float a, float structure, float brightness, float sustain, float position,
+    float excitation)
 {
     a = sane_increment(a);
     structure = clamp01(structure);
@@ -405,7 +406,7 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     // 8. Block constants.
     const float aa = (2.0f - B) * B;
     const float ak = 0.225f * aa;
-    const float ap = -0.618f * B / (std::fabs(B) + 0.15f);
+    blk->ap = -0.618f * B / (std::fabs(B) + 0.15f);
     float lscale = L0 / 300.0f;
     lscale = lscale < 1.0f ? 1.0f : lscale > 2.1f ? 2.1f : lscale;
     const float ag = (0.408f - 0.0693f * aa) * lscale;
@@ -415,21 +416,16 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     p = p > 0.02f ? p : 0.02f;
     const float S = 1.0f - synth_dsp_table_lerp(synth_dsp_string_filter_delay_table, u);
 
-    float* ring = st->ring;
-    float* line = st->line;
-    uint64_t w = st->write_position & kRingMask;
-    uint64_t lp_pos = st->line_position & kLineMask;
-
     // The string steps at the samples where the phase passes 1; which ones
     // those are depends only on the rate, so the step plan, the smoothed
     // delay, pickup and scale, the jitter and every read position are worked
-    // out first, in loops that carry only their own short recursions. The
+    // out here, in loops that carry only their own short recursions. The
     // serial loop after them carries the string's own chain (reads of what it
     // wrote, DC blocker, loop filter). Values and random draws are those of
     // the one-loop form, in the same order.
     constexpr int N = 48;
-    int step_sample[N];
-    alignas(16) float phase_at[N];
+    int32_t* step_sample = blk->step_sample;
+    float* phase_at = blk->phase_at;
     int steps = 0;
     float phase = st->step_phase;
     // At the full rate the phase comes back to the same value after every
@@ -457,9 +453,10 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     uint32_t draws[N];
     synth_random_fill(draws, steps);
 
-    alignas(16) float read_d[N], pickup_d[N];
-    bool dispersed[N];
-    int32_t line_tap[N];
+    float* read_d = blk->read_d;
+    float* pickup_d = blk->pickup_d;
+    bool* dispersed = blk->dispersed;
+    int32_t* line_tap = blk->line_tap;
     float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
     float jitter = st->jitter;
     // Length, pickup and scale have fixed targets: steps that return the
@@ -468,8 +465,8 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
                          same_bits((pickup - p) * 0.9305503f + p, pickup) &&
                          same_bits((scale - S) * 0.9305503f + S, scale);
     // Without jitter depth (aj = 0) the bounded jitter leaves the delay as it
-    // is ((1 + 0 jitter) R is R): its recursion then runs in the string's
-    // loop below, off that loop's chain, only to carry its state on.
+    // is ((1 + 0 jitter) R is R): its recursion then runs on its own, only to
+    // carry its state on.
     const bool jitter_later = aj == 0.0f;
     // Then with settled smoothers every step has the same delays.
     for (int j = 0, same = settled && jitter_later ? 1 : steps; j < steps; ++j)
@@ -502,54 +499,112 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
         line_tap[j] = dispersed[j] ? (int32_t) M : 0;
         pickup_d[j] = pickup * length;
     }
+    if (jitter_later)
+        for (int j = 0; j < steps; ++j)
+            jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
 
+    // With one undispersed delay for every step whose four cells lie 48 to
+    // 1023 cells behind the write (k - 1 >= 48, k + 2 <= 1023), no step reads
+    // a cell this block writes: the reads all come first, and with them the
+    // DC blocker's input differences, which leaves only the filters' chain
+    // for the loop.
+    blk->reads_first = steps > 0 && settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
+                       read_d[0] < 1021.0f;
+    if (blk->reads_first)
+    {
+        alignas(16) float early[N];
+        cubic_reads(st->ring, st->write_position & kRingMask, read_d[0], steps, early);
+        // Ascending in place: step j reads work[step_sample[j]], at or after j.
+        for (int j = 0; j < steps; ++j)
+            work[j] = clamp(early[steps - 1 - j] + work[step_sample[j]], -20.0f, 20.0f);
+        blk->last_input = work[steps - 1];
+        for (int j = steps - 1; j > 0; --j)
+            work[j] = work[j] - work[j - 1];
+        work[0] = work[0] - st->dc_previous_input;
+    }
+
+    blk->work = work;
+    blk->steps = steps;
+    blk->every_sample = every_sample;
+    st->step_phase = phase;
+    st->delay_length = length;
+    st->pickup_position = pickup;
+    st->delay_scale = scale;
+    st->jitter = jitter;
+}
+
+void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk)
+{
+    const int steps = blk->steps;
+    const float* work = blk->work;
+    float* ring = st->ring;
+    float* line = st->line;
+    uint64_t w = st->write_position & kRingMask;
+    uint64_t lp_pos = st->line_position & kLineMask;
     const float dc_coefficient = st->dc_coefficient;
     float dc_in = st->dc_previous_input, dc_out = st->dc_previous_output;
     const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
     float ls1 = st->loop_s1, ls2 = st->loop_s2;
-    alignas(16) float newest_at[N];
-    // With one undispersed delay for every step whose four cells lie 48 to
-    // 1023 cells behind the write (k - 1 >= 48, k + 2 <= 1023), no step reads
-    // a cell this block writes: the reads all come first.
-    alignas(16) float early[N];
-    const bool reads_first = steps > 0 && settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
-                             read_d[0] < 1021.0f;
-    if (reads_first)
-        cubic_reads(ring, w, read_d[0], steps, early);
-    for (int j = 0; j < steps; ++j)
+    const float ap = blk->ap;
+    float* newest_at = blk->newest_at;
+    if (blk->reads_first)
     {
-        float read;
-        if (reads_first)
-            read = early[steps - 1 - j];
-        else if (dispersed[j])
+        for (int j = 0; j < steps; ++j)
         {
-            const float z = ring_linear(ring, w, read_d[j]);
-            const float y = line[((uint64_t) (int64_t) line_tap[j] + lp_pos) & kLineMask];
-            const float in = y * ap + z;
-            line[lp_pos] = in;
-            lp_pos = (lp_pos - 1) & kLineMask;
-            read = y - ap * in;
+            const float yd = work[j] + dc_coefficient * dc_out;
+            dc_out = yd;
+            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+            ring[w] = lp;
+            w = (w - 1) & kRingMask;
+            newest_at[j] = lp - ring_linear(ring, w, blk->pickup_d[j]);
         }
-        else
-            read = ring_cubic(ring, w, read_d[j]);
-
-        const float s = clamp(read + work[step_sample[j]], -20.0f, 20.0f);
-        const float yd = s - dc_in + dc_coefficient * dc_out;
-        dc_in = s;
-        dc_out = yd;
-
-        const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
-        ring[w] = lp;
-        w = (w - 1) & kRingMask;
-        newest_at[j] = lp - ring_linear(ring, w, pickup_d[j]);
-        if (jitter_later)
-            jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
+        dc_in = blk->last_input;
     }
+    else
+        for (int j = 0; j < steps; ++j)
+        {
+            float read;
+            if (blk->dispersed[j])
+            {
+                const float z = ring_linear(ring, w, blk->read_d[j]);
+                const float y = line[((uint64_t) (int64_t) blk->line_tap[j] + lp_pos) & kLineMask];
+                const float in = y * ap + z;
+                line[lp_pos] = in;
+                lp_pos = (lp_pos - 1) & kLineMask;
+                read = y - ap * in;
+            }
+            else
+                read = ring_cubic(ring, w, blk->read_d[j]);
 
+            const float s = clamp(read + work[blk->step_sample[j]], -20.0f, 20.0f);
+            const float yd = s - dc_in + dc_coefficient * dc_out;
+            dc_in = s;
+            dc_out = yd;
+
+            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+            ring[w] = lp;
+            w = (w - 1) & kRingMask;
+            newest_at[j] = lp - ring_linear(ring, w, blk->pickup_d[j]);
+        }
+    st->write_position = w;
+    st->line_position = lp_pos;
+    st->dc_previous_input = dc_in;
+    st->dc_previous_output = dc_out;
+    st->loop_s1 = ls1;
+    st->loop_s2 = ls2;
+}
+
+void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* st, const synth_dsp_string_block_t* blk,
+    float* output)
+{
     // Output: between the last two string values, by the phase.
+    constexpr int N = 48;
+    const float* newest_at = blk->newest_at;
+    const int steps = blk->steps;
     float newest = st->newest, previous = st->previous;
-    if (every_sample)
+    if (blk->every_sample)
     {
+        const float phase = st->step_phase;
         output[0] = newest + (newest_at[0] - newest) * phase;
         for (int i = 1; i < N; ++i)
             output[i] = newest_at[i - 1] + (newest_at[i] - newest_at[i - 1]) * phase;
@@ -559,24 +614,31 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     else
         for (int i = 0, j = 0; i < N; ++i)
         {
-            if (j < steps && step_sample[j] == i)
+            if (j < steps && blk->step_sample[j] == i)
             {
                 previous = newest;
                 newest = newest_at[j++];
             }
-            output[i] = previous + (newest - previous) * phase_at[i];
+            output[i] = previous + (newest - previous) * blk->phase_at[i];
         }
-    st->step_phase = phase;
-    st->write_position = w;
-    st->line_position = lp_pos;
-    st->delay_length = length;
-    st->pickup_position = pickup;
-    st->delay_scale = scale;
-    st->jitter = jitter;
-    st->dc_previous_input = dc_in;
-    st->dc_previous_output = dc_out;
-    st->loop_s1 = ls1;
-    st->loop_s2 = ls2;
     st->newest = newest;
     st->previous = previous;
 }
+
+void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, const float* input, float* work,
+    float* output, float a, float structure, float brightness, float sustain, float position, float excitation)
+{
+    synth_dsp_string_block_t blk;
+    synth_dsp_string_resonator_begin(st, &blk, input, work, a, structure, brightness, sustain, position, excitation);
+    synth_dsp_string_resonator_loop(st, &blk);
+    synth_dsp_string_resonator_end(st, &blk, output);
+}
+
+void synth_dsp_string_resonator_loops(synth_dsp_string_resonator_state_t* const* states,
+    synth_dsp_string_block_t* const* blocks, int count)
+{
+    for (int i = 0; i < count; ++i)
+        synth_dsp_string_resonator_loop(states[i], blocks[i]);
+}
+
+void synth_dsp_string_resonator_allow_avx2(bool) {}

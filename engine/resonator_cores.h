@@ -73,6 +73,46 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* state, co
 void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, const float* input, float* work,
     float* output, float a, float structure, float brightness, float sustain, float position, float excitation);
 
+// The string core in three parts, for callers that run the serial loops of
+// several strings side by side: begin does everything before the loop (the
+// exciter, the controls, the step plan and every random draw of the block);
+// the loop runs the string's chain (ring reads, DC blocker, loop filter,
+// ring write, pickup read); end interpolates the output. The core above is
+// begin, loop and end in a row. What begin leaves for the others is kept
+// here, with the work buffer it was given.
+struct synth_dsp_string_block_t
+{
+    float* work;
+    float read_d[48], pickup_d[48], phase_at[48], newest_at[48];
+    int32_t step_sample[48], line_tap[48];
+    bool dispersed[48];
+    int32_t steps;
+    float ap;
+    // The DC blocker's input at the last step, of the reads-first form.
+    float last_input;
+    bool every_sample;
+    // All reads come from cells written before the block: begin did them,
+    // and work holds the DC blocker's input differences, one per step.
+    bool reads_first;
+};
+
+void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* state, synth_dsp_string_block_t* block,
+    const float* input, float* work, float a, float structure, float brightness, float sustain, float position,
+    float excitation);
+void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* state, synth_dsp_string_block_t* block);
+void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* state, const synth_dsp_string_block_t* block,
+    float* output);
+
+// The loops of `count` strings, each begun and not looped yet: in the lanes
+// of vectors where the reads-first form steps every sample, one at a time
+// otherwise. Each string ends as its own loop would leave it.
+void synth_dsp_string_resonator_loops(synth_dsp_string_resonator_state_t* const* states,
+    synth_dsp_string_block_t* const* blocks, int count);
+
+// Lets the loops above use their AVX2 copy where the machine has it (the
+// default); tests and benchmarks turn it off to run the plain copy.
+void synth_dsp_string_resonator_allow_avx2(bool allowed);
+
 // One step of the level follower of the resonators' output limiters: fast
 // up (0.05 of the difference), slow down (0.00002). A resonator's output is
 // tonal, so the branch on the direction is mispredicted only near its peaks,
