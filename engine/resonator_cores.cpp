@@ -1,9 +1,11 @@
 #include "engine/resonator_cores.h"
 
+#include "base/cpu_features.h"
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "engine/block_ops.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,13 @@ float clamp(float x, float lo, float hi)
 }
 
 float clamp01(float x) { return clamp(x, 0.0f, 1.0f); }
+
+// clamp() as two selects, which the compiler vectorises (a NaN gives lo).
+inline float clamp_select(float x, float lo, float hi)
+{
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+}
 
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
@@ -312,8 +321,13 @@ void cubic_reads(const float* ring, uint64_t w0, float d, int count, float* out)
 {
     const int32_t k = (int32_t) d;
     const float f = d - (float) k;
+    const uint64_t base = (w0 + (uint64_t) (int64_t) k - (uint64_t) count) & kRingMask;
+    if (base + (uint64_t) count + 3 <= (uint64_t) synth_dsp_string_ring_size)
+    {
+        cubic_run(ring + base, f, count, out);
+        return;
+    }
     float cells[48 + 3];
-    const uint64_t base = w0 + (uint64_t) (int64_t) k - (uint64_t) count;
     for (int i = 0; i < count + 3; ++i)
         cells[i] = ring[(base + (uint64_t) i) & kRingMask];
     cubic_run(cells, f, count, out);
@@ -461,24 +475,18 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     float jitter = st->jitter;
     // Length, pickup and scale have fixed targets: steps that return the
     // same bits return them for the whole block.
-    const bool settled = same_bits((length - L0) * 0.9305503f + L0, length) &&
-                         same_bits((pickup - p) * 0.9305503f + p, pickup) &&
-                         same_bits((scale - S) * 0.9305503f + S, scale);
+    const bool reads_settled = same_bits((length - L0) * 0.9305503f + L0, length) &&
+                               same_bits((scale - S) * 0.9305503f + S, scale);
+    const bool settled = reads_settled && same_bits((pickup - p) * 0.9305503f + p, pickup);
     // Without jitter depth (aj = 0) the bounded jitter leaves the delay as it
     // is ((1 + 0 jitter) R is R): its recursion then runs on its own, only to
     // carry its state on.
     const bool jitter_later = aj == 0.0f;
-    // Then with settled smoothers every step has the same delays.
-    for (int j = 0, same = settled && jitter_later ? 1 : steps; j < steps; ++j)
+    // Then with settled smoothers every step has the same delays: the first
+    // step's are copied to the others.
+    const int planned = settled && jitter_later && steps > 0 ? 1 : steps;
+    for (int j = 0; j < planned; ++j)
     {
-        if (j >= same)
-        {
-            dispersed[j] = dispersed[0];
-            read_d[j] = read_d[0];
-            line_tap[j] = line_tap[0];
-            pickup_d[j] = pickup_d[0];
-            continue;
-        }
         if (!settled)
         {
             length = (length - L0) * 0.9305503f + L0;
@@ -499,28 +507,52 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
         line_tap[j] = dispersed[j] ? (int32_t) M : 0;
         pickup_d[j] = pickup * length;
     }
+    if (planned < steps)
+    {
+        const bool dispersed0 = dispersed[0];
+        const float read0 = read_d[0], pickup0 = pickup_d[0];
+        const int32_t tap0 = line_tap[0];
+        for (int j = planned; j < steps; ++j)
+            dispersed[j] = dispersed0;
+        for (int j = planned; j < steps; ++j)
+            read_d[j] = read0;
+        for (int j = planned; j < steps; ++j)
+            line_tap[j] = tap0;
+        for (int j = planned; j < steps; ++j)
+            pickup_d[j] = pickup0;
+    }
+    // Without depth the jitter's recursion runs in the string's loop, off
+    // that loop's chain; it takes its inputs from here.
     if (jitter_later)
         for (int j = 0; j < steps; ++j)
-            jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
+            blk->jitter_in[j] = (float) draws[j] * 4.65661287e-10f - 1.5f;
+    blk->jitter_later = jitter_later;
+    blk->ai = ai;
+    blk->settled = settled;
 
-    // With one undispersed delay for every step whose four cells lie 48 to
-    // 1023 cells behind the write (k - 1 >= 48, k + 2 <= 1023), no step reads
-    // a cell this block writes: the reads all come first, and with them the
-    // DC blocker's input differences, which leaves only the filters' chain
-    // for the loop.
-    blk->reads_first = steps > 0 && settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
+    // Settled length and scale (the pickup may still move) give every step
+    // the same read delay. With one undispersed delay for every step whose
+    // four cells lie 48 to 1023 cells behind the write (k - 1 >= 48, k + 2 <=
+    // 1023), no step reads a cell this block writes: the reads all come
+    // first, and with them the DC blocker's input differences, which leaves
+    // only the filters' chain for the loop.
+    blk->reads_first = steps > 0 && reads_settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
                        read_d[0] < 1021.0f;
     if (blk->reads_first)
     {
         alignas(16) float early[N];
         cubic_reads(st->ring, st->write_position & kRingMask, read_d[0], steps, early);
-        // Ascending in place: step j reads work[step_sample[j]], at or after j.
-        for (int j = 0; j < steps; ++j)
-            work[j] = clamp(early[steps - 1 - j] + work[step_sample[j]], -20.0f, 20.0f);
-        blk->last_input = work[steps - 1];
-        for (int j = steps - 1; j > 0; --j)
-            work[j] = work[j] - work[j - 1];
-        work[0] = work[0] - st->dc_previous_input;
+        alignas(16) float in[N];
+        if (every_sample)
+            for (int j = 0; j < N; ++j)
+                in[j] = clamp_select(early[N - 1 - j] + work[j], -20.0f, 20.0f);
+        else
+            for (int j = 0; j < steps; ++j)
+                in[j] = clamp(early[steps - 1 - j] + work[step_sample[j]], -20.0f, 20.0f);
+        blk->last_input = in[steps - 1];
+        work[0] = in[0] - st->dc_previous_input;
+        for (int j = 1; j < steps; ++j)
+            work[j] = in[j] - in[j - 1];
     }
 
     blk->work = work;
@@ -533,9 +565,50 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     st->jitter = jitter;
 }
 
+namespace {
+
+// The loop of the reads-first form: the reads came first, so x holds the DC
+// blocker's input differences and the chain is the filters'; ring write and
+// pickup read follow it at every step. values may be x.
+void loop_reads_first(synth_dsp_string_resonator_state_t* st, const float* x, const float* pickup_d,
+    float last_input, const float* jitter_in, float ai, int steps, float* values)
+{
+    float jitter = st->jitter;
+    float* ring = st->ring;
+    uint64_t w = st->write_position & kRingMask;
+    const float dc_coefficient = st->dc_coefficient;
+    float dc_out = st->dc_previous_output;
+    const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
+    float ls1 = st->loop_s1, ls2 = st->loop_s2;
+    for (int j = 0; j < steps; ++j)
+    {
+        const float yd = x[j] + dc_coefficient * dc_out;
+        dc_out = yd;
+        const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+        ring[w] = lp;
+        w = (w - 1) & kRingMask;
+        values[j] = lp - ring_linear(ring, w, pickup_d[j]);
+        jitter += (jitter_in[j] - jitter) * ai;
+    }
+    st->jitter = jitter;
+    st->write_position = w;
+    st->dc_previous_input = last_input;
+    st->dc_previous_output = dc_out;
+    st->loop_s1 = ls1;
+    st->loop_s2 = ls2;
+}
+
+} // namespace
+
 void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk)
 {
     const int steps = blk->steps;
+    if (blk->reads_first)
+    {
+        loop_reads_first(st, blk->work, blk->pickup_d, blk->last_input, blk->jitter_in, blk->ai, steps,
+                         blk->newest_at);
+        return;
+    }
     const float* work = blk->work;
     float* ring = st->ring;
     float* line = st->line;
@@ -547,45 +620,35 @@ void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st, syn
     float ls1 = st->loop_s1, ls2 = st->loop_s2;
     const float ap = blk->ap;
     float* newest_at = blk->newest_at;
-    if (blk->reads_first)
+    float jitter = st->jitter;
+    for (int j = 0; j < steps; ++j)
     {
-        for (int j = 0; j < steps; ++j)
+        float read;
+        if (blk->dispersed[j])
         {
-            const float yd = work[j] + dc_coefficient * dc_out;
-            dc_out = yd;
-            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
-            ring[w] = lp;
-            w = (w - 1) & kRingMask;
-            newest_at[j] = lp - ring_linear(ring, w, blk->pickup_d[j]);
+            const float z = ring_linear(ring, w, blk->read_d[j]);
+            const float y = line[((uint64_t) (int64_t) blk->line_tap[j] + lp_pos) & kLineMask];
+            const float in = y * ap + z;
+            line[lp_pos] = in;
+            lp_pos = (lp_pos - 1) & kLineMask;
+            read = y - ap * in;
         }
-        dc_in = blk->last_input;
+        else
+            read = ring_cubic(ring, w, blk->read_d[j]);
+
+        const float s = clamp(read + work[blk->step_sample[j]], -20.0f, 20.0f);
+        const float yd = s - dc_in + dc_coefficient * dc_out;
+        dc_in = s;
+        dc_out = yd;
+
+        const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+        ring[w] = lp;
+        w = (w - 1) & kRingMask;
+        newest_at[j] = lp - ring_linear(ring, w, blk->pickup_d[j]);
+        if (blk->jitter_later)
+            jitter += (blk->jitter_in[j] - jitter) * blk->ai;
     }
-    else
-        for (int j = 0; j < steps; ++j)
-        {
-            float read;
-            if (blk->dispersed[j])
-            {
-                const float z = ring_linear(ring, w, blk->read_d[j]);
-                const float y = line[((uint64_t) (int64_t) blk->line_tap[j] + lp_pos) & kLineMask];
-                const float in = y * ap + z;
-                line[lp_pos] = in;
-                lp_pos = (lp_pos - 1) & kLineMask;
-                read = y - ap * in;
-            }
-            else
-                read = ring_cubic(ring, w, blk->read_d[j]);
-
-            const float s = clamp(read + work[blk->step_sample[j]], -20.0f, 20.0f);
-            const float yd = s - dc_in + dc_coefficient * dc_out;
-            dc_in = s;
-            dc_out = yd;
-
-            const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
-            ring[w] = lp;
-            w = (w - 1) & kRingMask;
-            newest_at[j] = lp - ring_linear(ring, w, blk->pickup_d[j]);
-        }
+    st->jitter = jitter;
     st->write_position = w;
     st->line_position = lp_pos;
     st->dc_previous_input = dc_in;
@@ -601,18 +664,13 @@ void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* st, cons
     constexpr int N = 48;
     const float* newest_at = blk->newest_at;
     const int steps = blk->steps;
-    float newest = st->newest, previous = st->previous;
     if (blk->every_sample)
     {
-        const float phase = st->step_phase;
-        output[0] = newest + (newest_at[0] - newest) * phase;
-        for (int i = 1; i < N; ++i)
-            output[i] = newest_at[i - 1] + (newest_at[i] - newest_at[i - 1]) * phase;
-        previous = newest_at[N - 2];
-        newest = newest_at[N - 1];
+        synth_dsp_string_resonator_end_every_sample(st, newest_at, output);
+        return;
     }
-    else
-        for (int i = 0, j = 0; i < N; ++i)
+    float newest = st->newest, previous = st->previous;
+    for (int i = 0, j = 0; i < N; ++i)
         {
             if (j < steps && blk->step_sample[j] == i)
             {
@@ -625,6 +683,18 @@ void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* st, cons
     st->previous = previous;
 }
 
+void synth_dsp_string_resonator_end_every_sample(synth_dsp_string_resonator_state_t* st, const float* values,
+    float* output)
+{
+    constexpr int N = 48;
+    const float phase = st->step_phase;
+    output[0] = st->newest + (values[0] - st->newest) * phase;
+    for (int i = 1; i < N; ++i)
+        output[i] = values[i - 1] + (values[i] - values[i - 1]) * phase;
+    st->previous = values[N - 2];
+    st->newest = values[N - 1];
+}
+
 void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, const float* input, float* work,
     float* output, float a, float structure, float brightness, float sustain, float position, float excitation)
 {
@@ -634,11 +704,143 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     synth_dsp_string_resonator_end(st, &blk, output);
 }
 
-void synth_dsp_string_resonator_loops(synth_dsp_string_resonator_state_t* const* states,
-    synth_dsp_string_block_t* const* blocks, int count)
+// ---------------------------------------------------------------------------
+// Several strings' loops side by side
+// ---------------------------------------------------------------------------
+
+// GCC on x86-64 also builds the lane loop for AVX2, chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_STRING_AVX2 1
+#else
+#define SYNTH_STRING_AVX2 0
+#endif
+
+namespace {
+
+constexpr int kMaxLanes = 16;
+
+// The chains of up to kMaxLanes strings of the reads-first form, which step
+// every sample: per lane the DC blocker's input differences (x, overwritten
+// with the loop filter's outputs), the DC and loop filter coefficients (rg
+// is r + g, the sum the filter step takes) and the filters' states.
+struct string_lanes_t
 {
-    for (int i = 0; i < count; ++i)
-        synth_dsp_string_resonator_loop(states[i], blocks[i]);
+    alignas(64) float x[48][kMaxLanes];
+    alignas(64) float c[kMaxLanes], g[kMaxLanes], rg[kMaxLanes], n[kMaxLanes];
+    alignas(64) float y[kMaxLanes], s1[kMaxLanes], s2[kMaxLanes];
+    // The jitter's recursion, beside the chain: its inputs, factor and state.
+    alignas(64) float jitter_in[48][kMaxLanes];
+    alignas(64) float ai[kMaxLanes], jitter[kMaxLanes];
+};
+
+typedef float f4 __attribute__((vector_size(16)));
+typedef float f8 __attribute__((vector_size(32)));
+
+namespace plain {
+#define SYNTH_STRING_WIDE 0
+#include "engine/string_lanes.inc"
+#undef SYNTH_STRING_WIDE
+} // namespace plain
+
+#if SYNTH_STRING_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#define SYNTH_STRING_WIDE 1
+#include "engine/string_lanes.inc"
+#undef SYNTH_STRING_WIDE
+} // namespace avx2
+#pragma GCC pop_options
+
+// Asked once, while the program starts.
+const bool has_avx2 = synth_cpu_has_avx2();
+#endif
+std::atomic<bool> avx2_allowed{true};
+
+// The loops of `count` (2 to kMaxLanes) strings of the lane form: their
+// chains in lanes, then per string what its loop does around the chain (ring
+// write, pickup read), in its order.
+void run_lanes(const synth_dsp_string_lane_t* strings, int count)
+{
+    string_lanes_t s;
+    for (int l = 0; l < kMaxLanes; ++l)
+    {
+        if (l < count)
+        {
+            const synth_dsp_string_resonator_state_t* t = strings[l].state;
+            s.c[l] = t->dc_coefficient;
+            s.g[l] = t->loop_g;
+            s.rg[l] = t->loop_r + t->loop_g;
+            s.n[l] = t->loop_normaliser;
+            s.y[l] = t->dc_previous_output;
+            s.s1[l] = t->loop_s1;
+            s.s2[l] = t->loop_s2;
+            s.ai[l] = strings[l].ai;
+            s.jitter[l] = t->jitter;
+            const float* x = strings[l].values;
+            const float* jitter_in = strings[l].jitter_in;
+            for (int j = 0; j < 48; ++j)
+            {
+                s.x[j][l] = x[j];
+                s.jitter_in[j][l] = jitter_in[j];
+            }
+        }
+        else
+        {
+            s.c[l] = s.g[l] = s.rg[l] = s.n[l] = s.y[l] = s.s1[l] = s.s2[l] = s.ai[l] = s.jitter[l] = 0.0f;
+            for (int j = 0; j < 48; ++j)
+                s.x[j][l] = s.jitter_in[j][l] = 0.0f;
+        }
+    }
+#if SYNTH_STRING_AVX2
+    if (has_avx2 && avx2_allowed.load(std::memory_order_relaxed))
+        avx2::chain_lanes(s, count);
+    else
+#endif
+        plain::chain_lanes(s, count);
+    for (int l = 0; l < count; ++l)
+    {
+        synth_dsp_string_resonator_state_t* t = strings[l].state;
+        float* values = strings[l].values;
+        float* ring = t->ring;
+        uint64_t w = t->write_position & kRingMask;
+        for (int j = 0; j < 48; ++j)
+        {
+            const float lp = s.x[j][l];
+            ring[w] = lp;
+            w = (w - 1) & kRingMask;
+            values[j] = lp - ring_linear(ring, w, strings[l].pickup_d);
+        }
+        t->write_position = w;
+        t->dc_previous_input = strings[l].last_input;
+        t->dc_previous_output = s.y[l];
+        t->loop_s1 = s.s1[l];
+        t->loop_s2 = s.s2[l];
+        t->jitter = s.jitter[l];
+    }
 }
 
-void synth_dsp_string_resonator_allow_avx2(bool) {}
+} // namespace
+
+void synth_dsp_string_resonator_lanes(const synth_dsp_string_lane_t* strings, int count)
+{
+    for (int first = 0; first < count; first += kMaxLanes)
+    {
+        const int n = count - first < kMaxLanes ? count - first : kMaxLanes;
+        if (n == 1)
+        {
+            const synth_dsp_string_lane_t& one = strings[first];
+            float pickup_d[48];
+            for (float& d : pickup_d)
+                d = one.pickup_d;
+            loop_reads_first(one.state, one.values, pickup_d, one.last_input, one.jitter_in, one.ai, 48, one.values);
+        }
+        else
+            run_lanes(strings + first, n);
+    }
+}
+
+void synth_dsp_string_resonator_allow_avx2(bool allowed)
+{
+    avx2_allowed.store(allowed, std::memory_order_relaxed);
+}

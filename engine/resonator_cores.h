@@ -90,6 +90,12 @@ struct synth_dsp_string_block_t
     float ap;
     // The DC blocker's input at the last step, of the reads-first form.
     float last_input;
+    // Without jitter depth the jitter's recursion runs in the loop, from
+    // these inputs (one per step) with this factor.
+    float jitter_in[48], ai;
+    bool jitter_later;
+    // Length, scale and pickup at rest: every step has the same delays.
+    bool settled;
     bool every_sample;
     // All reads come from cells written before the block: begin did them,
     // and work holds the DC blocker's input differences, one per step.
@@ -103,11 +109,35 @@ void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* state, 
 void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* state, const synth_dsp_string_block_t* block,
     float* output);
 
-// The loops of `count` strings, each begun and not looped yet: in the lanes
-// of vectors where the reads-first form steps every sample, one at a time
-// otherwise. Each string ends as its own loop would leave it.
-void synth_dsp_string_resonator_loops(synth_dsp_string_resonator_state_t* const* states,
-    synth_dsp_string_block_t* const* blocks, int count);
+// A string whose block begin found settled in the reads-first form,
+// stepping every sample (the common one), can run its loop in the lanes of
+// a vector beside other strings' loops; what that loop needs of its block is
+// this.
+inline bool synth_dsp_string_resonator_lane_form(const synth_dsp_string_block_t* block)
+{
+    return block->reads_first && block->every_sample && block->settled;
+}
+
+struct synth_dsp_string_lane_t
+{
+    synth_dsp_string_resonator_state_t* state;
+    // In: the block's work (the DC blocker's input differences); out: the
+    // string's 48 values, for synth_dsp_string_resonator_end_every_sample().
+    float* values;
+    float pickup_d; // the pickup's delay, one for the block
+    float last_input;
+    const float* jitter_in;
+    float ai;
+};
+
+// The loops of `count` such strings, side by side in batches (one at a time
+// where a batch would hold one). Each string ends as its own loop would
+// leave it.
+void synth_dsp_string_resonator_lanes(const synth_dsp_string_lane_t* strings, int count);
+
+// end() of such a string from its values.
+void synth_dsp_string_resonator_end_every_sample(synth_dsp_string_resonator_state_t* state, const float* values,
+    float* output);
 
 // Lets the loops above use their AVX2 copy where the machine has it (the
 // default); tests and benchmarks turn it off to run the plain copy.
