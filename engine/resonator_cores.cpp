@@ -4,11 +4,13 @@
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "engine/block_ops.h"
+#include "engine/lane_transpose.h"
 
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+
 
 namespace {
 
@@ -717,7 +719,7 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
 
 namespace {
 
-constexpr int kMaxLanes = 16;
+constexpr int kMaxLanes = SYNTH_LANES;
 
 // The chains of up to kMaxLanes strings of the reads-first form, which step
 // every sample: per lane the DC blocker's input differences (x, overwritten
@@ -757,12 +759,66 @@ const bool has_avx2 = synth_cpu_has_avx2();
 #endif
 std::atomic<bool> avx2_allowed{true};
 
+// What the reads-first loop does around the chain, given the chain's 48
+// outputs lp: each is written to the ring, then the pickup reads
+// pickup_d behind the new write position; values gets lp minus that read.
+// values may be lp. A pickup read at least one cell behind (k >= 1) reads
+// only cells written before it, this block or earlier, and none that a later
+// step writes: then all writes can come first and the reads after, in loops
+// the compiler vectorises.
+void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, float pickup_d, float* values)
+{
+    float* ring = st->ring;
+    const uint64_t w0 = st->write_position & kRingMask;
+    const int32_t k = (int32_t) pickup_d;
+    const float f = pickup_d - (float) k;
+    constexpr int N = 48;
+    if (k < 1 || k > synth_dsp_string_ring_size - N - 2)
+    {
+        uint64_t w = w0;
+        for (int j = 0; j < N; ++j)
+        {
+            const float y = lp[j];
+            ring[w] = y;
+            w = (w - 1) & kRingMask;
+            values[j] = y - ring_linear(ring, w, pickup_d);
+        }
+        st->write_position = w;
+        return;
+    }
+    // Step j writes cell w0 - j; its read takes cells w0 - j + k - 1 and
+    // w0 - j + k, which are cells[47 - j] and cells[48 - j] of the 49 from
+    // w0 + k - 48 on.
+    if (w0 >= (uint64_t) (N - 1))
+        for (int j = 0; j < N; ++j)
+            ring[w0 - (uint64_t) j] = lp[j];
+    else
+        for (int j = 0; j < N; ++j)
+            ring[(w0 - (uint64_t) j) & kRingMask] = lp[j];
+    alignas(16) float cells[N + 1];
+    const uint64_t base = (w0 + (uint64_t) (int64_t) k - (uint64_t) N) & kRingMask;
+    if (base + N + 1 <= (uint64_t) synth_dsp_string_ring_size)
+        std::memcpy(cells, ring + base, sizeof cells);
+    else
+        for (int i = 0; i <= N; ++i)
+            cells[i] = ring[(base + (uint64_t) i) & kRingMask];
+    for (int j = 0; j < N; ++j)
+    {
+        const float a = cells[N - 1 - j], b = cells[N - j];
+        values[j] = lp[j] - (a + (b - a) * f);
+    }
+    st->write_position = (w0 - (uint64_t) N) & kRingMask;
+}
+
 // The loops of `count` (2 to kMaxLanes) strings of the lane form: their
 // chains in lanes, then per string what its loop does around the chain (ring
 // write, pickup read), in its order.
 void run_lanes(const synth_dsp_string_lane_t* strings, int count)
 {
     string_lanes_t s;
+    const float* x[kMaxLanes];
+    const float* jitter_in[kMaxLanes];
+    float* values[kMaxLanes];
     for (int l = 0; l < kMaxLanes; ++l)
     {
         if (l < count)
@@ -777,41 +833,25 @@ void run_lanes(const synth_dsp_string_lane_t* strings, int count)
             s.s2[l] = t->loop_s2;
             s.ai[l] = strings[l].ai;
             s.jitter[l] = t->jitter;
-            const float* x = strings[l].values;
-            const float* jitter_in = strings[l].jitter_in;
-            for (int j = 0; j < 48; ++j)
-            {
-                s.x[j][l] = x[j];
-                s.jitter_in[j][l] = jitter_in[j];
-            }
+            x[l] = values[l] = strings[l].values;
+            jitter_in[l] = strings[l].jitter_in;
         }
         else
-        {
             s.c[l] = s.g[l] = s.rg[l] = s.n[l] = s.y[l] = s.s1[l] = s.s2[l] = s.ai[l] = s.jitter[l] = 0.0f;
-            for (int j = 0; j < 48; ++j)
-                s.x[j][l] = s.jitter_in[j][l] = 0.0f;
-        }
     }
+    synth_to_lanes(s.x, x, count);
+    synth_to_lanes(s.jitter_in, jitter_in, count);
 #if SYNTH_STRING_AVX2
     if (has_avx2 && avx2_allowed.load(std::memory_order_relaxed))
         avx2::chain_lanes(s, count);
     else
 #endif
         plain::chain_lanes(s, count);
+    synth_from_lanes(values, s.x, count);
     for (int l = 0; l < count; ++l)
     {
         synth_dsp_string_resonator_state_t* t = strings[l].state;
-        float* values = strings[l].values;
-        float* ring = t->ring;
-        uint64_t w = t->write_position & kRingMask;
-        for (int j = 0; j < 48; ++j)
-        {
-            const float lp = s.x[j][l];
-            ring[w] = lp;
-            w = (w - 1) & kRingMask;
-            values[j] = lp - ring_linear(ring, w, strings[l].pickup_d);
-        }
-        t->write_position = w;
+        write_and_pick(t, values[l], strings[l].pickup_d, values[l]);
         t->dc_previous_input = strings[l].last_input;
         t->dc_previous_output = s.y[l];
         t->loop_s1 = s.s1[l];

@@ -4,6 +4,7 @@
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
 #include "engine/block_ops.h"
+#include "engine/lane_transpose.h"
 
 #include <bit>
 #include <cmath>
@@ -55,13 +56,13 @@ void limit(float* level, float* x)
 
 // The followers of up to 16 limiters side by side, one per lane: each
 // lane's steps are synth_dsp_resonator_follow()'s, with its branch as a
-// select. level[l] and x[n][l] are limiter l's; levels[n][l] gets its level
-// after sample n.
-void follow_lanes(float* level, const float (*x)[16], float (*levels)[16])
+// select. level[l] is limiter l's; x[n][l], its sample n, becomes its level
+// after that sample.
+void follow_lanes(float* level, float (*x)[SYNTH_LANES])
 {
     typedef float f4 __attribute__((vector_size(16)));
     typedef uint32_t u4 __attribute__((vector_size(16)));
-    constexpr int V = 4;
+    constexpr int V = SYNTH_LANES / 4;
     const u4 magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu}; // fabs() as a bit mask
     const f4 up = {0.05f, 0.05f, 0.05f, 0.05f}, down = {0.00002f, 0.00002f, 0.00002f, 0.00002f};
     const f4 zero = {};
@@ -76,7 +77,7 @@ void follow_lanes(float* level, const float (*x)[16], float (*levels)[16])
             const f4 d = (f4) ((u4) m[v] & magnitude) - l[v];
             l[v] = l[v] + d * (d > zero ? up : down);
         }
-        std::memcpy(levels[n], l, sizeof l);
+        std::memcpy(x[n], l, sizeof l);
     }
     std::memcpy(level, l, sizeof l);
 }
@@ -278,7 +279,7 @@ void synth_dsp_fx_string_resonator::process_group(synth_dsp_fx* const* fxs, synt
     // per instance its voices' outputs summed in voice order, the limiters'
     // followers side by side, and per instance the rest of the limiter and
     // the dry/wet mix.
-    constexpr int chunk = 16;
+    constexpr int chunk = SYNTH_LANES;
     for (int first = 0; first < count; first += chunk)
     {
         const int n = count - first < chunk ? count - first : chunk;
@@ -318,32 +319,30 @@ void synth_dsp_fx_string_resonator::process_group(synth_dsp_fx* const* fxs, synt
             std::memcpy(cs[k]->scratch, wet, sizeof wet);
         }
 
-        alignas(16) float levels[SYNTH_BLOCK_SIZE][chunk];
+        float levels[chunk][SYNTH_BLOCK_SIZE];
         if (n == 1)
-        {
-            float own[SYNTH_BLOCK_SIZE];
-            follow(&r[0]->level, cs[0]->scratch, own);
-            for (int t = 0; t < SYNTH_BLOCK_SIZE; ++t)
-                levels[t][0] = own[t];
-        }
+            follow(&r[0]->level, cs[0]->scratch, levels[0]);
         else
         {
-            alignas(16) float level[chunk] = {}, x[SYNTH_BLOCK_SIZE][chunk] = {};
+            const float* wet[chunk];
+            float* own[chunk];
+            alignas(16) float level[chunk] = {};
             for (int k = 0; k < n; ++k)
             {
+                wet[k] = cs[k]->scratch;
+                own[k] = levels[k];
                 level[k] = r[k]->level;
-                for (int t = 0; t < SYNTH_BLOCK_SIZE; ++t)
-                    x[t][k] = cs[k]->scratch[t];
             }
-            follow_lanes(level, x, levels);
+            alignas(16) float lanes[SYNTH_BLOCK_SIZE][chunk];
+            synth_to_lanes(lanes, wet, n);
+            follow_lanes(level, lanes);
+            synth_from_lanes(own, lanes, n);
             for (int k = 0; k < n; ++k)
                 r[k]->level = level[k];
         }
         for (int k = 0; k < n; ++k)
         {
-            float own[SYNTH_BLOCK_SIZE];
-            for (int t = 0; t < SYNTH_BLOCK_SIZE; ++t)
-                own[t] = levels[t][k];
+            const float* own = levels[k];
             saturate(own, cs[k]->scratch);
             synth_dsp_fx_dry_wet(&r[k]->mix, r[k]->mix_target, r[k]->bus, cs[k]->scratch);
         }
