@@ -569,10 +569,18 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
 
 namespace {
 
+// GCC would pair the loop filter's two states in one vector here, which
+// puts shuffles on the string's chain and slows the loop down by half.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_SCALAR_CHAIN __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define SYNTH_SCALAR_CHAIN
+#endif
+
 // The loop of the reads-first form: the reads came first, so x holds the DC
 // blocker's input differences and the chain is the filters'; ring write and
 // pickup read follow it at every step. values may be x.
-void loop_reads_first(synth_dsp_string_resonator_state_t* st, const float* x, const float* pickup_d,
+SYNTH_SCALAR_CHAIN void loop_reads_first(synth_dsp_string_resonator_state_t* st, const float* x, const float* pickup_d,
     float last_input, const float* jitter_in, float ai, int steps, float* values)
 {
     float jitter = st->jitter;
@@ -602,7 +610,8 @@ void loop_reads_first(synth_dsp_string_resonator_state_t* st, const float* x, co
 
 } // namespace
 
-void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk)
+SYNTH_SCALAR_CHAIN void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st,
+    synth_dsp_string_block_t* blk)
 {
     const int steps = blk->steps;
     if (blk->reads_first)
@@ -623,6 +632,8 @@ void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st, syn
     const float ap = blk->ap;
     float* newest_at = blk->newest_at;
     float jitter = st->jitter;
+    const bool jitter_later = blk->jitter_later;
+    const float ai = blk->ai;
     for (int j = 0; j < steps; ++j)
     {
         float read;
@@ -647,8 +658,8 @@ void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st, syn
         ring[w] = lp;
         w = (w - 1) & kRingMask;
         newest_at[j] = lp - ring_linear(ring, w, blk->pickup_d[j]);
-        if (blk->jitter_later)
-            jitter += (blk->jitter_in[j] - jitter) * blk->ai;
+        if (jitter_later)
+            jitter += (blk->jitter_in[j] - jitter) * ai;
     }
     st->jitter = jitter;
     st->write_position = w;

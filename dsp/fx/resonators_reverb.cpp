@@ -265,11 +265,29 @@ void synth_dsp_fx_string_resonator::begin_block(synth_dsp_fx_context_t* c)
     mix_target = synth_dsp_param_unipolar(c->record, DRY_WET_BYTE, c->slots);
 }
 
+// Alone, each voice's string runs begin, loop and end in a row (the core),
+// which gives what begin_block and the group function give, at a lone
+// instance's best speed.
 void synth_dsp_fx_string_resonator::process(synth_dsp_fx_context_t* c)
 {
-    begin_block(c);
-    synth_dsp_fx* self = this;
-    process_group(&self, &c, 1);
+    const int voice_count = synth_dsp_fx_resonator_voice_count(c->record[VOICES_BYTE], 2);
+    const resonate_start_t b = resonate_begin(*this, c, voice_count, [this](int i) {
+        synth_dsp_string_resonator_reset(&voices[i], string_ring(share, i), string_line(share, i));
+    });
+    for (int i = 0; i < voice_count; ++i)
+    {
+        const float increment = voice_increment(*this, b, i);
+        if (increment == 0.0f)
+            continue;
+        synth_dsp_string_resonator_core(&voices[i], i == b.active ? b.excitation : c->zero, c->scratch2[0],
+                                        c->scratch2[1], increment, structure, brightness, 1.0f - damping, position,
+                                        0.0f);
+        add_to(b.wet, c->scratch2[1]);
+    }
+    increments[b.active] = b.increment;
+
+    limit(&level, b.wet);
+    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(c->record, DRY_WET_BYTE, c->slots), b.bus, b.wet);
 }
 
 void synth_dsp_fx_string_resonator::process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts,
