@@ -447,13 +447,8 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     // At the full rate the phase comes back to the same value after every
     // step: then every sample steps at that phase, with no recursion to run.
     const bool every_sample = phase + rate > 1.0f && same_bits((phase + rate) - 1.0f, phase);
-    if (every_sample)
-        for (int i = 0; i < N; ++i)
-        {
-            step_sample[i] = i;
-            phase_at[i] = phase;
-        }
-    else
+    // Every sample stepping needs no plan: step j is sample j, at the phase.
+    if (!every_sample)
         for (int i = 0; i < N; ++i)
         {
             phase += rate;
@@ -509,17 +504,29 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
         line_tap[j] = dispersed[j] ? (int32_t) M : 0;
         pickup_d[j] = pickup * length;
     }
+
+    // Settled length and scale (the pickup may still move) give every step
+    // the same read delay. With one undispersed delay for every step whose
+    // four cells lie 48 to 1023 cells behind the write (k - 1 >= 48, k + 2 <=
+    // 1023), no step reads a cell this block writes: the reads all come
+    // first, and with them the DC blocker's input differences, which leaves
+    // only the filters' chain for the loop.
+    blk->reads_first = steps > 0 && reads_settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
+                       read_d[0] < 1021.0f;
     if (planned < steps)
     {
         const bool dispersed0 = dispersed[0];
         const float read0 = read_d[0], pickup0 = pickup_d[0];
         const int32_t tap0 = line_tap[0];
-        for (int j = planned; j < steps; ++j)
-            dispersed[j] = dispersed0;
-        for (int j = planned; j < steps; ++j)
-            read_d[j] = read0;
-        for (int j = planned; j < steps; ++j)
-            line_tap[j] = tap0;
+        if (!blk->reads_first) // which reads only the first step's delays
+        {
+            for (int j = planned; j < steps; ++j)
+                dispersed[j] = dispersed0;
+            for (int j = planned; j < steps; ++j)
+                read_d[j] = read0;
+            for (int j = planned; j < steps; ++j)
+                line_tap[j] = tap0;
+        }
         for (int j = planned; j < steps; ++j)
             pickup_d[j] = pickup0;
     }
@@ -532,14 +539,6 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     blk->ai = ai;
     blk->settled = settled;
 
-    // Settled length and scale (the pickup may still move) give every step
-    // the same read delay. With one undispersed delay for every step whose
-    // four cells lie 48 to 1023 cells behind the write (k - 1 >= 48, k + 2 <=
-    // 1023), no step reads a cell this block writes: the reads all come
-    // first, and with them the DC blocker's input differences, which leaves
-    // only the filters' chain for the loop.
-    blk->reads_first = steps > 0 && reads_settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
-                       read_d[0] < 1021.0f;
     if (blk->reads_first)
     {
         alignas(16) float early[N];
@@ -649,7 +648,7 @@ SYNTH_SCALAR_CHAIN void synth_dsp_string_resonator_loop(synth_dsp_string_resonat
         else
             read = ring_cubic(ring, w, blk->read_d[j]);
 
-        const float s = clamp(read + work[blk->step_sample[j]], -20.0f, 20.0f);
+        const float s = clamp(read + work[blk->every_sample ? j : blk->step_sample[j]], -20.0f, 20.0f);
         const float yd = s - dc_in + dc_coefficient * dc_out;
         dc_in = s;
         dc_out = yd;

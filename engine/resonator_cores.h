@@ -83,8 +83,12 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, 
 struct synth_dsp_string_block_t
 {
     float* work;
-    float read_d[48], pickup_d[48], phase_at[48], newest_at[48];
-    int32_t step_sample[48], line_tap[48];
+    float read_d[48], pickup_d[48], newest_at[48];
+    // Unless every sample steps: the sample of each step, the phase at each
+    // sample.
+    int32_t step_sample[48];
+    float phase_at[48];
+    int32_t line_tap[48];
     bool dispersed[48];
     int32_t steps;
     float ap;
