@@ -72,16 +72,16 @@ struct OscBenchRig
     synth_dsp_osc_context_t c{};
 };
 
-// An effect built through the factory in a static slot, with a context as a
+// An effect built through the factory in a static slot (or in the caller's
+// slot and scratch share, for several side by side), with a context as a
 // voice fills it: the record at the catalogue's defaults of `type`, every
 // pitch 57, expressions 1, no sources, triggers or modulation. The buses
 // are the caller's to fill before each block.
 struct FxBenchRig
 {
-    explicit FxBenchRig(uint8_t type)
+    explicit FxBenchRig(uint8_t type) : FxBenchRig(type, static_slot(), static_share()) {}
+    FxBenchRig(uint8_t type, unsigned char* slot, unsigned char* share)
     {
-        alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
-        static unsigned char* share = new unsigned char[SYNTH_FX_SCRATCH_BYTES];
         const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, type);
         record[0] = type;
         for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
@@ -113,6 +113,17 @@ struct FxBenchRig
     }
     FxBenchRig(const FxBenchRig&) = delete;
     FxBenchRig& operator=(const FxBenchRig&) = delete;
+
+    static unsigned char* static_slot()
+    {
+        alignas(SYNTH_OBJECT_ALIGN) static unsigned char slot[SYNTH_FX_OBJECT_BYTES];
+        return slot;
+    }
+    static unsigned char* static_share()
+    {
+        static unsigned char* share = new unsigned char[SYNTH_FX_SCRATCH_BYTES];
+        return share;
+    }
 
     // The type's estimated load for the current record, in percent.
     float load() const

@@ -6,9 +6,7 @@
 // "per_instance" is the time of one instance's 48-sample block.
 #include "bench_support.h"
 #include "dsp/fx/resonators_reverb.h"
-#include "engine/dsp_factories.h"
 #include "engine/resonator_cores.h"
-#include "patch/catalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,49 +25,14 @@ struct Instance
 {
     alignas(SYNTH_OBJECT_ALIGN) unsigned char slot[SYNTH_FX_OBJECT_BYTES];
     std::unique_ptr<unsigned char[]> share{new unsigned char[SYNTH_FX_SCRATCH_BYTES]};
-    uint8_t record[20] = {};
-    float pitches[SYNTH_PITCH_COUNT];
-    float sources[SYNTH_SOURCE_COUNT] = {};
-    float expressions[5] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    uint8_t triggers[SYNTH_TRIGGER_COUNT] = {}, gates[SYNTH_GATE_COUNT] = {};
-    synth_mod_slots_t slots{};
-    float main[SYNTH_BLOCK_SIZE] = {}, aux[SYNTH_BLOCK_SIZE] = {}, scratch[3][SYNTH_BLOCK_SIZE] = {};
-    float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
-    synth_dsp_fx_context_t c{};
-    synth_dsp_fx* fx = nullptr;
+    norva::bench::FxBenchRig rig{kString, slot, share.get()};
 
     Instance(int index, bool voices)
     {
-        const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, kString);
-        record[0] = kString;
-        for (uint64_t k = 1; t != nullptr && k < t->param_count && k < 20; ++k)
-            record[k] = t->params[k].default_value;
         if (voices)
-            record[synth_dsp_fx_string_resonator::VOICES_BYTE] = 3;
-        for (float& p : pitches)
+            rig.record[synth_dsp_fx_string_resonator::VOICES_BYTE] = 3;
+        for (float& p : rig.pitches)
             p = 45.0f + (float) ((index * 7) % 30);
-        fx = synth_dsp_create_fx(kString, slot, share.get());
-        c.main = main;
-        c.aux = aux;
-        c.scratch = scratch[0];
-        c.scratch2[0] = scratch[1];
-        c.scratch2[1] = scratch[2];
-        c.input_mono = mono;
-        c.zero = c.input_left = c.input_right = zero;
-        c.record = record;
-        c.module_code = 11;
-        c.sources = sources;
-        c.triggers = triggers;
-        c.gates = gates;
-        c.pitches = pitches;
-        c.expressions = expressions;
-        c.slots = &slots;
-        c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
-    }
-    ~Instance()
-    {
-        if (fx != nullptr)
-            fx->~synth_dsp_fx();
     }
 };
 
@@ -86,8 +49,8 @@ void BM_StringResonatorGroup(benchmark::State& state)
     for (int i = 0; i < count; ++i)
     {
         instances.push_back(std::make_unique<Instance>(i, voices));
-        fxs.push_back(instances.back()->fx);
-        contexts.push_back(&instances.back()->c);
+        fxs.push_back(instances.back()->rig.fx);
+        contexts.push_back(&instances.back()->rig.c);
     }
     const synth_dsp_fx::group_fn_t fn = fxs[0]->group_process();
     // 100 blocks of the tone, computed once and copied in per block.
@@ -102,7 +65,7 @@ void BM_StringResonatorGroup(benchmark::State& state)
         const float* tone = &feed[(block % kBlocks) * SYNTH_BLOCK_SIZE];
         for (int i = 0; i < count; ++i)
         {
-            Instance& in = *instances[i];
+            norva::bench::FxBenchRig& in = instances[i]->rig;
             std::memcpy(in.main, tone, sizeof in.main);
             std::memcpy(in.aux, tone, sizeof in.aux);
             in.triggers[SYNTH_TRIGGER_MONO] = (block + i) % 50 == 0;
@@ -118,7 +81,7 @@ void BM_StringResonatorGroup(benchmark::State& state)
             for (int i = 0; i < count; ++i)
                 fxs[i]->process(contexts[i]);
         for (auto& in : instances)
-            benchmark::DoNotOptimize(in->main);
+            benchmark::DoNotOptimize(in->rig.main);
         benchmark::ClobberMemory();
     }
     synth_dsp_string_resonator_allow_avx2(true);
