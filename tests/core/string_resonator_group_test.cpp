@@ -51,6 +51,10 @@ struct Setting
     std::function<void(Instance&, int i, int b)> prepare;
     // The buses: a tone unless set.
     std::function<void(float* main, float* aux, int i, int b)> feed;
+    // Blocks to run, and whether strings reach the lanes (settled
+    // smoothers, undispersed, delays of 49 samples or more) within them.
+    int blocks = 400;
+    bool lanes = true;
 };
 
 void tone(float* main, float* aux, int i, int b)
@@ -76,30 +80,37 @@ void set_pitch(Instance& in, float note)
         p = note;
 }
 
-// The settings: catalogue defaults; every byte at 0 (send and dry/wet at
-// 127) and at 127 (dispersion and jitter: the loops that run alone); all
-// three voices taking new notes on a sweep from below the string's longest
-// delay (a reduced step rate) to above the reads-first form's shortest;
-// controls moving through modulation slots; silence, a noise burst, then a
-// tone; a stiff string (dispersed) beside plain ones.
+// The settings: catalogue defaults (long enough for the pickup's slow
+// smoother to settle); every byte at 0 (send and dry/wet at 127) and at 127
+// (dispersion and jitter: the loops that run alone); all three voices taking
+// new notes on a sweep from below the string's longest delay (a reduced step
+// rate) to above the reads-first form's shortest; controls moving through
+// modulation slots; silence, a noise burst, then a tone; a stiff string
+// (dispersed) beside plain ones. Position byte 0 is where the pickup's
+// smoother starts, so those strings settle within a few blocks.
 std::vector<Setting> settings()
 {
     std::vector<Setting> s;
-    s.push_back({"defaults", [](Instance& in, int i) { set_pitch(in, 40.0f + 5.0f * (float) i); }, nullptr, nullptr});
+    s.push_back({"defaults", [](Instance& in, int i) { set_pitch(in, 40.0f + 5.0f * (float) i); }, nullptr, nullptr,
+                 900});
     s.push_back({"zeros",
                  [](Instance& in, int i) {
                      set_params(in, 0);
                      in.h.record[2] = in.h.record[3] = 127;
                      set_pitch(in, 50.0f + (float) i);
                  },
-                 nullptr, nullptr});
+                 nullptr, nullptr, 400, false}); // semitone byte 0: below the longest delay
     s.push_back({"highest",
                  [](Instance& in, int i) {
                      set_params(in, 127);
                      set_pitch(in, 30.0f + 4.0f * (float) i);
                  },
-                 nullptr, nullptr});
-    s.push_back({"notes_sweep", [](Instance& in, int) { in.h.record[string_t::VOICES_BYTE] = 3; },
+                 nullptr, nullptr, 400, false});
+    s.push_back({"notes_sweep",
+                 [](Instance& in, int) {
+                     in.h.record[string_t::VOICES_BYTE] = 3;
+                     in.h.record[string_t::POSITION_BYTE] = 0;
+                 },
                  [](Instance& in, int i, int b) {
                      in.h.triggers[SYNTH_TRIGGER_MONO] = (b + i) % 13 == 0;
                      // 12 to 107: below 47 Hz the string steps at a reduced rate,
@@ -120,8 +131,13 @@ std::vector<Setting> settings()
                      set_pitch(in, 55.0f + 12.0f * std::sin(0.02f * (float) b + (float) i));
                      in.h.triggers[SYNTH_TRIGGER_MONO] = b % 29 == 0;
                  },
-                 nullptr});
-    s.push_back({"silence_first", [](Instance& in, int i) { set_pitch(in, 45.0f + 2.0f * (float) i); }, nullptr,
+                 nullptr, 400, false});
+    s.push_back({"silence_first",
+                 [](Instance& in, int i) {
+                     in.h.record[string_t::POSITION_BYTE] = 0;
+                     set_pitch(in, 45.0f + 2.0f * (float) i);
+                 },
+                 nullptr,
                  [](float* main, float* aux, int i, int b) {
                      uint32_t seed = 777u + (uint32_t) (b * 31 + i);
                      for (int n = 0; n < N; ++n)
@@ -135,8 +151,9 @@ std::vector<Setting> settings()
                  }});
     s.push_back({"stiff_and_plain",
                  [](Instance& in, int i) {
-                     in.h.record[string_t::STRUCTURE_BYTE] = i % 3 == 0 ? 120 : i % 3 == 1 ? 90 : 20;
+                     in.h.record[string_t::STRUCTURE_BYTE] = i % 3 == 0 ? 0 : i % 3 == 1 ? 120 : 20;
                      in.h.record[string_t::VOICES_BYTE] = 2;
+                     in.h.record[string_t::POSITION_BYTE] = 0;
                      set_pitch(in, 36.0f + 3.0f * (float) i);
                  },
                  [](Instance& in, int i, int b) { in.h.triggers[SYNTH_TRIGGER_MONO] = (b + i) % 40 == 0; },
@@ -160,10 +177,11 @@ void random_start(int b)
     return ::testing::AssertionSuccess();
 }
 
-// Renders `count` instances over `blocks` blocks through the group function
-// and their twins through process(). With `plain` the lanes run the loop a
-// machine without AVX2 runs. Returns the energy of the twins' main bus.
-double compare(const Setting& s, int count, int blocks, bool plain)
+// Renders `count` instances over the setting's blocks through the group
+// function and their twins through process(). With `plain` the lanes run the
+// loop a machine without AVX2 runs. Returns the energy of the twins' main
+// bus; counts in *in_lanes the strings that ran in lanes.
+double compare(const Setting& s, int count, bool plain, int* in_lanes)
 {
     std::vector<std::unique_ptr<Instance>> group, alone;
     for (int i = 0; i < count; ++i)
@@ -184,7 +202,7 @@ double compare(const Setting& s, int count, int blocks, bool plain)
     std::vector<synth_dsp_fx_context_t*> contexts(count);
     double energy = 0.0;
     synth_dsp_string_resonator_allow_avx2(!plain);
-    for (int b = 0; b < blocks && !::testing::Test::HasFailure(); ++b)
+    for (int b = 0; b < s.blocks && !::testing::Test::HasFailure(); ++b)
     {
         for (int i = 0; i < count; ++i)
             for (Instance* in : {group[i].get(), alone[i].get()})
@@ -199,9 +217,23 @@ double compare(const Setting& s, int count, int blocks, bool plain)
         {
             fxs[i] = group[i]->h.object();
             contexts[i] = group[i]->context();
-            fxs[i]->begin_block(contexts[i]);
         }
-        fn(fxs.data(), contexts.data(), count);
+        // Every seventh block the group's instances run alone as well: both
+        // ways leave the same state for the next block.
+        if (b % 7 == 3)
+            for (int i = 0; i < count; ++i)
+                fxs[i]->process(contexts[i]);
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                fxs[i]->begin_block(contexts[i]);
+                const auto* r = static_cast<const string_t*>(fxs[i]);
+                for (int v = 0; v < r->running; ++v)
+                    *in_lanes += r->run[v].in_lanes ? 1 : 0;
+            }
+            fn(fxs.data(), contexts.data(), count);
+        }
         const uint32_t group_next = synth_random_next();
         random_start(b);
         for (int i = 0; i < count; ++i)
@@ -225,17 +257,22 @@ double compare(const Setting& s, int count, int blocks, bool plain)
 
 // Every setting with 1, 3, 8, 16 and 19 instances (past one group of
 // sixteen, and past the lanes' sixteen strings with several voices each)
-// over 400 blocks, which passes the rings' wrap-around many times; with the
-// machine's loops and with the plain ones.
+// over hundreds of blocks, which pass the rings' wrap-around many times;
+// with the machine's loops and with the plain ones.
 TEST(StringResonatorGroup, EveryCountMatchesTheInstancesProcessedAlone)
 {
     for (const Setting& s : settings())
         for (bool plain : {false, true})
             for (int count : {1, 3, 8, 16, 19})
             {
-                const double energy = compare(s, count, 400, plain);
+                int in_lanes = 0;
+                const double energy = compare(s, count, plain, &in_lanes);
                 ASSERT_FALSE(HasFailure()) << s.name << ", " << count << " instances, plain " << plain;
                 EXPECT_GT(energy, 1.0) << s.name << ", " << count << " instances";
+                if (s.lanes)
+                {
+                    EXPECT_GT(in_lanes, 50) << s.name << ", " << count << " instances";
+                }
             }
 }
 
