@@ -1,12 +1,10 @@
 #include "engine/resonator_cores.h"
 
-#include "base/cpu_features.h"
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "engine/block_ops.h"
 #include "engine/lane_transpose.h"
 
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -720,13 +718,6 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
 // Several strings' loops side by side
 // ---------------------------------------------------------------------------
 
-// GCC on x86-64 also builds the lane loop for AVX2, chosen at run time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SYNTH_STRING_AVX2 1
-#else
-#define SYNTH_STRING_AVX2 0
-#endif
-
 namespace {
 
 constexpr int kMaxLanes = SYNTH_LANES;
@@ -746,28 +737,71 @@ struct string_lanes_t
 };
 
 typedef float f4 __attribute__((vector_size(16)));
-typedef float f8 __attribute__((vector_size(32)));
 
-namespace plain {
-#define SYNTH_STRING_WIDE 0
-#include "engine/string_lanes.inc"
-#undef SYNTH_STRING_WIDE
-} // namespace plain
+// The string's serial chain (DC blocker, then loop filter), with the
+// jitter's recursion beside it, of the strings in the first V * 4 lanes, one
+// string per lane. Each lane does the IEEE operations of one string's own
+// loop, in its order, so every string's values stay the same bit for bit.
+// Vectors of four: a wider copy for AVX2 was measured no faster, as the
+// chain's latency, not its width, sets the pace.
+template <int V>
+void chain_vectors(string_lanes_t& s)
+{
+    using F = f4;
+    constexpr int W = 4;
+    F c[V], g[V], rg[V], n[V], y[V], s1[V], s2[V], ai[V], jitter[V];
+    for (int v = 0; v < V; ++v)
+    {
+        std::memcpy(&c[v], &s.c[v * W], sizeof(F));
+        std::memcpy(&g[v], &s.g[v * W], sizeof(F));
+        std::memcpy(&rg[v], &s.rg[v * W], sizeof(F));
+        std::memcpy(&n[v], &s.n[v * W], sizeof(F));
+        std::memcpy(&y[v], &s.y[v * W], sizeof(F));
+        std::memcpy(&s1[v], &s.s1[v * W], sizeof(F));
+        std::memcpy(&s2[v], &s.s2[v * W], sizeof(F));
+        std::memcpy(&ai[v], &s.ai[v * W], sizeof(F));
+        std::memcpy(&jitter[v], &s.jitter[v * W], sizeof(F));
+    }
+    for (int j = 0; j < 48; ++j)
+        for (int v = 0; v < V; ++v)
+        {
+            F x;
+            std::memcpy(&x, &s.x[j][v * W], sizeof(F));
+            // yd = (s - previous s) + coefficient * previous yd
+            y[v] = x + c[v] * y[v];
+            // The trapezoidal filter step, as svf() takes it.
+            const F d = g[v] * (y[v] - rg[v] * s1[v] - s2[v]) * n[v];
+            const F bp = s1[v] + d;
+            const F lp = s2[v] + g[v] * bp;
+            s1[v] = bp + d;
+            s2[v] = lp + g[v] * bp;
+            std::memcpy(&s.x[j][v * W], &lp, sizeof(F));
+            // The jitter's own recursion, off the chain.
+            F u;
+            std::memcpy(&u, &s.jitter_in[j][v * W], sizeof(F));
+            jitter[v] = jitter[v] + (u - jitter[v]) * ai[v];
+        }
+    for (int v = 0; v < V; ++v)
+    {
+        std::memcpy(&s.y[v * W], &y[v], sizeof(F));
+        std::memcpy(&s.s1[v * W], &s1[v], sizeof(F));
+        std::memcpy(&s.s2[v * W], &s2[v], sizeof(F));
+        std::memcpy(&s.jitter[v * W], &jitter[v], sizeof(F));
+    }
+}
 
-#if SYNTH_STRING_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-#define SYNTH_STRING_WIDE 1
-#include "engine/string_lanes.inc"
-#undef SYNTH_STRING_WIDE
-} // namespace avx2
-#pragma GCC pop_options
-
-// Asked once, while the program starts.
-const bool has_avx2 = synth_cpu_has_avx2();
-#endif
-std::atomic<bool> avx2_allowed{true};
+// The chains of the first `count` lanes (2 to 16), in as few vectors as hold them.
+void chain_lanes(string_lanes_t& s, int count)
+{
+    if (count <= 4)
+        chain_vectors<1>(s);
+    else if (count <= 8)
+        chain_vectors<2>(s);
+    else if (count <= 12)
+        chain_vectors<3>(s);
+    else
+        chain_vectors<4>(s);
+}
 
 // What the reads-first loop does around the chain, given the chain's 48
 // outputs lp: each is written to the ring, then the pickup reads
@@ -851,12 +885,7 @@ void run_lanes(const synth_dsp_string_lane_t* strings, int count)
     }
     synth_to_lanes(s.x, x, count);
     synth_to_lanes(s.jitter_in, jitter_in, count);
-#if SYNTH_STRING_AVX2
-    if (has_avx2 && avx2_allowed.load(std::memory_order_relaxed))
-        avx2::chain_lanes(s, count);
-    else
-#endif
-        plain::chain_lanes(s, count);
+    chain_lanes(s, count);
     synth_from_lanes(values, s.x, count);
     for (int l = 0; l < count; ++l)
     {
@@ -888,9 +917,4 @@ void synth_dsp_string_resonator_lanes(const synth_dsp_string_lane_t* strings, in
         else
             run_lanes(strings + first, n);
     }
-}
-
-void synth_dsp_string_resonator_allow_avx2(bool allowed)
-{
-    avx2_allowed.store(allowed, std::memory_order_relaxed);
 }

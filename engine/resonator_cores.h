@@ -143,10 +143,6 @@ void synth_dsp_string_resonator_lanes(const synth_dsp_string_lane_t* strings, in
 void synth_dsp_string_resonator_end_every_sample(synth_dsp_string_resonator_state_t* state, const float* values,
     float* output);
 
-// Lets the loops above use their AVX2 copy where the machine has it (the
-// default); tests and benchmarks turn it off to run the plain copy.
-void synth_dsp_string_resonator_allow_avx2(bool allowed);
-
 // One step of the level follower of the resonators' output limiters: fast
 // up (0.05 of the difference), slow down (0.00002). A resonator's output is
 // tonal, so the branch on the direction is mispredicted only near its peaks,

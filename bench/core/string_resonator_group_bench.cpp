@@ -6,7 +6,6 @@
 // "per_instance" is the time of one instance's 48-sample block.
 #include "bench_support.h"
 #include "dsp/fx/resonators_reverb.h"
-#include "engine/resonator_cores.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +36,11 @@ struct Instance
 };
 
 // Arguments: instance count, group (1) or one at a time (0), three voices
-// each, AVX2 allowed (where the machine has it).
+// each.
 void BM_StringResonatorGroup(benchmark::State& state)
 {
     const int count = (int) state.range(0);
     const bool group = state.range(1) != 0, voices = state.range(2) != 0;
-    synth_dsp_string_resonator_allow_avx2(state.range(3) != 0);
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<synth_dsp_fx*> fxs;
     std::vector<synth_dsp_fx_context_t*> contexts;
@@ -84,15 +82,14 @@ void BM_StringResonatorGroup(benchmark::State& state)
             benchmark::DoNotOptimize(in->rig.main);
         benchmark::ClobberMemory();
     }
-    synth_dsp_string_resonator_allow_avx2(true);
     state.counters["per_instance"] =
         benchmark::Counter((double) state.iterations() * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_StringResonatorGroup)
-    ->ArgNames({"count", "group", "voices3", "avx2"})
-    ->ArgsProduct({{1, 4, 8, 16}, {0, 1}, {0}, {1, 0}})
-    ->Args({16, 0, 1, 1})
-    ->Args({16, 1, 1, 1});
+    ->ArgNames({"count", "group", "voices3"})
+    ->ArgsProduct({{1, 4, 8, 16}, {0, 1}, {0}})
+    ->Args({16, 0, 1})
+    ->Args({16, 1, 1});
 
 } // namespace

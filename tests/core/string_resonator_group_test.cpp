@@ -178,10 +178,9 @@ void random_start(int b)
 }
 
 // Renders `count` instances over the setting's blocks through the group
-// function and their twins through process(). With `plain` the lanes run the
-// loop a machine without AVX2 runs. Returns the energy of the twins' main
-// bus; counts in *in_lanes the strings that ran in lanes.
-double compare(const Setting& s, int count, bool plain, int* in_lanes)
+// function and their twins through process(). Returns the energy of the
+// twins' main bus; counts in *in_lanes the strings that ran in lanes.
+double compare(const Setting& s, int count, int* in_lanes)
 {
     std::vector<std::unique_ptr<Instance>> group, alone;
     for (int i = 0; i < count; ++i)
@@ -201,7 +200,6 @@ double compare(const Setting& s, int count, bool plain, int* in_lanes)
     std::vector<synth_dsp_fx*> fxs(count);
     std::vector<synth_dsp_fx_context_t*> contexts(count);
     double energy = 0.0;
-    synth_dsp_string_resonator_allow_avx2(!plain);
     for (int b = 0; b < s.blocks && !::testing::Test::HasFailure(); ++b)
     {
         for (int i = 0; i < count; ++i)
@@ -251,29 +249,26 @@ double compare(const Setting& s, int count, bool plain, int* in_lanes)
                 energy += (double) y * y;
         }
     }
-    synth_dsp_string_resonator_allow_avx2(true);
     return energy;
 }
 
 // Every setting with 1, 3, 8, 16 and 19 instances (past one group of
 // sixteen, and past the lanes' sixteen strings with several voices each)
-// over hundreds of blocks, which pass the rings' wrap-around many times;
-// with the machine's loops and with the plain ones.
+// over hundreds of blocks, which pass the rings' wrap-around many times.
 TEST(StringResonatorGroup, EveryCountMatchesTheInstancesProcessedAlone)
 {
     for (const Setting& s : settings())
-        for (bool plain : {false, true})
-            for (int count : {1, 3, 8, 16, 19})
+        for (int count : {1, 3, 8, 16, 19})
+        {
+            int in_lanes = 0;
+            const double energy = compare(s, count, &in_lanes);
+            ASSERT_FALSE(HasFailure()) << s.name << ", " << count << " instances";
+            EXPECT_GT(energy, 1.0) << s.name << ", " << count << " instances";
+            if (s.lanes)
             {
-                int in_lanes = 0;
-                const double energy = compare(s, count, plain, &in_lanes);
-                ASSERT_FALSE(HasFailure()) << s.name << ", " << count << " instances, plain " << plain;
-                EXPECT_GT(energy, 1.0) << s.name << ", " << count << " instances";
-                if (s.lanes)
-                {
-                    EXPECT_GT(in_lanes, 50) << s.name << ", " << count << " instances";
-                }
+                EXPECT_GT(in_lanes, 50) << s.name << ", " << count << " instances";
             }
+        }
 }
 
 // The group path is the one the common case takes: at the defaults, once the
