@@ -351,10 +351,10 @@ void synth_dsp_fx_string_resonator::process_group(synth_dsp_fx* const* fxs, synt
                 own[k] = levels[k];
                 level[k] = r[k]->level;
             }
-            alignas(16) float lanes[SYNTH_BLOCK_SIZE][chunk];
-            synth_to_lanes(lanes, wet, n);
-            follow_lanes(level, lanes);
-            synth_from_lanes(own, lanes, n);
+            alignas(16) float side_by_side[SYNTH_BLOCK_SIZE][chunk];
+            synth_to_lanes(side_by_side, wet, n);
+            follow_lanes(level, side_by_side);
+            synth_from_lanes(own, side_by_side, n);
             for (int k = 0; k < n; ++k)
                 r[k]->level = level[k];
         }
