@@ -470,9 +470,13 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     float jitter = st->jitter;
     // Length, pickup and scale have fixed targets: steps that return the
     // same bits return them for the whole block.
-    const bool reads_settled = same_bits((length - L0) * 0.9305503f + L0, length) &&
-                               same_bits((scale - S) * 0.9305503f + S, scale);
-    const bool settled = reads_settled && same_bits((pickup - p) * 0.9305503f + p, pickup);
+    const bool settled = same_bits((length - L0) * 0.9305503f + L0, length) &&
+                         same_bits((pickup - p) * 0.9305503f + p, pickup) &&
+                         same_bits((scale - S) * 0.9305503f + S, scale);
+    // The pickup's path through the block, for loops that work its delays
+    // out as they go: stepping a smoother at rest leaves it where it is, so
+    // these give every step's delay whether or not the block is settled.
+    blk->pickup = {pickup, p, length, L0};
     // Without jitter depth (aj = 0) the bounded jitter leaves the delay as it
     // is ((1 + 0 jitter) R is R): its recursion then runs on its own, only to
     // carry its state on.
@@ -503,14 +507,15 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
         pickup_d[j] = pickup * length;
     }
 
-    // Settled length and scale (the pickup may still move) give every step
-    // the same read delay. With one undispersed delay for every step whose
-    // four cells lie 48 to 1023 cells behind the write (k - 1 >= 48, k + 2 <=
-    // 1023), no step reads a cell this block writes: the reads all come
+    // When every step's delay is undispersed and its four cells lie 48 to
+    // 1023 cells behind that step's write (k - 1 >= 48, k + 2 <= 1023), no
+    // step reads a cell this block has written by then: the reads all come
     // first, and with them the DC blocker's input differences, which leaves
     // only the filters' chain for the loop.
-    blk->reads_first = steps > 0 && reads_settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
-                       read_d[0] < 1021.0f;
+    bool reads_first = steps > 0;
+    for (int j = 0; j < planned; ++j)
+        reads_first = reads_first && !dispersed[j] && read_d[j] >= 49.0f && read_d[j] < 1021.0f;
+    blk->reads_first = reads_first;
     if (planned < steps)
     {
         const bool dispersed0 = dispersed[0];
@@ -535,12 +540,17 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
             blk->jitter_in[j] = (float) draws[j] * 4.65661287e-10f - 1.5f;
     blk->jitter_later = jitter_later;
     blk->ai = ai;
-    blk->settled = settled;
 
-    if (blk->reads_first)
+    if (reads_first)
     {
+        // early[steps - 1 - j] is step j's read.
         alignas(16) float early[N];
-        cubic_reads(st->ring, st->write_position & kRingMask, read_d[0], steps, early);
+        const uint64_t w0 = st->write_position & kRingMask;
+        if (planned == 1)
+            cubic_reads(st->ring, w0, read_d[0], steps, early);
+        else
+            for (int j = 0; j < steps; ++j)
+                early[steps - 1 - j] = ring_cubic(st->ring, (w0 - (uint64_t) j) & kRingMask, read_d[j]);
         alignas(16) float in[N];
         if (every_sample)
             for (int j = 0; j < N; ++j)
@@ -576,9 +586,11 @@ namespace {
 
 // The loop of the reads-first form: the reads came first, so x holds the DC
 // blocker's input differences and the chain is the filters'; ring write and
-// pickup read follow it at every step. values may be x.
-SYNTH_SCALAR_CHAIN void loop_reads_first(synth_dsp_string_resonator_state_t* st, const float* x, const float* pickup_d,
-    float last_input, const float* jitter_in, float ai, int steps, float* values)
+// pickup read follow it at every step, the pickup's delay worked out on the
+// way. Without jitter_in the jitter is left as it is. values may be x.
+SYNTH_SCALAR_CHAIN void loop_reads_first(synth_dsp_string_resonator_state_t* st, const float* x,
+    const synth_dsp_string_pickup_t& pickup, float last_input, const float* jitter_in, float ai, int steps,
+    float* values)
 {
     float jitter = st->jitter;
     float* ring = st->ring;
@@ -587,6 +599,7 @@ SYNTH_SCALAR_CHAIN void loop_reads_first(synth_dsp_string_resonator_state_t* st,
     float dc_out = st->dc_previous_output;
     const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
     float ls1 = st->loop_s1, ls2 = st->loop_s2;
+    float position = pickup.position, length = pickup.length;
     for (int j = 0; j < steps; ++j)
     {
         const float yd = x[j] + dc_coefficient * dc_out;
@@ -594,8 +607,11 @@ SYNTH_SCALAR_CHAIN void loop_reads_first(synth_dsp_string_resonator_state_t* st,
         const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
         ring[w] = lp;
         w = (w - 1) & kRingMask;
-        values[j] = lp - ring_linear(ring, w, pickup_d[j]);
-        jitter += (jitter_in[j] - jitter) * ai;
+        length = (length - pickup.length_target) * 0.9305503f + pickup.length_target;
+        position = (position - pickup.position_target) * 0.9305503f + pickup.position_target;
+        values[j] = lp - ring_linear(ring, w, position * length);
+        if (jitter_in != nullptr)
+            jitter += (jitter_in[j] - jitter) * ai;
     }
     st->jitter = jitter;
     st->write_position = w;
@@ -613,8 +629,8 @@ SYNTH_SCALAR_CHAIN void synth_dsp_string_resonator_loop(synth_dsp_string_resonat
     const int steps = blk->steps;
     if (blk->reads_first)
     {
-        loop_reads_first(st, blk->work, blk->pickup_d, blk->last_input, blk->jitter_in, blk->ai, steps,
-                         blk->newest_at);
+        loop_reads_first(st, blk->work, blk->pickup, blk->last_input, blk->jitter_later ? blk->jitter_in : nullptr,
+                         blk->ai, steps, blk->newest_at);
         return;
     }
     const float* work = blk->work;
@@ -734,6 +750,9 @@ struct string_lanes_t
     // The jitter's recursion, beside the chain: its inputs, factor and state.
     alignas(64) float jitter_in[48][kMaxLanes];
     alignas(64) float ai[kMaxLanes], jitter[kMaxLanes];
+    // The pickup's smoothers, beside it too, and the pickup's delays.
+    alignas(64) float position[kMaxLanes], position_target[kMaxLanes], length[kMaxLanes], length_target[kMaxLanes];
+    alignas(64) float pickup_d[48][kMaxLanes];
 };
 
 typedef float f4 __attribute__((vector_size(16)));
@@ -749,7 +768,8 @@ void chain_vectors(string_lanes_t& s)
 {
     using F = f4;
     constexpr int W = 4;
-    F c[V], g[V], rg[V], n[V], y[V], s1[V], s2[V], ai[V], jitter[V];
+    F c[V], g[V], rg[V], n[V], y[V], s1[V], s2[V], ai[V], jitter[V], position[V], position_target[V], length[V],
+        length_target[V];
     for (int v = 0; v < V; ++v)
     {
         std::memcpy(&c[v], &s.c[v * W], sizeof(F));
@@ -761,7 +781,12 @@ void chain_vectors(string_lanes_t& s)
         std::memcpy(&s2[v], &s.s2[v * W], sizeof(F));
         std::memcpy(&ai[v], &s.ai[v * W], sizeof(F));
         std::memcpy(&jitter[v], &s.jitter[v * W], sizeof(F));
+        std::memcpy(&position[v], &s.position[v * W], sizeof(F));
+        std::memcpy(&position_target[v], &s.position_target[v * W], sizeof(F));
+        std::memcpy(&length[v], &s.length[v * W], sizeof(F));
+        std::memcpy(&length_target[v], &s.length_target[v * W], sizeof(F));
     }
+    const F smooth = {0.9305503f, 0.9305503f, 0.9305503f, 0.9305503f};
     for (int j = 0; j < 48; ++j)
         for (int v = 0; v < V; ++v)
         {
@@ -780,6 +805,11 @@ void chain_vectors(string_lanes_t& s)
             F u;
             std::memcpy(&u, &s.jitter_in[j][v * W], sizeof(F));
             jitter[v] = jitter[v] + (u - jitter[v]) * ai[v];
+            // The pickup's delay at this step, as the step plan has it.
+            length[v] = (length[v] - length_target[v]) * smooth + length_target[v];
+            position[v] = (position[v] - position_target[v]) * smooth + position_target[v];
+            const F pickup_d = position[v] * length[v];
+            std::memcpy(&s.pickup_d[j][v * W], &pickup_d, sizeof(F));
         }
     for (int v = 0; v < V; ++v)
     {
@@ -805,19 +835,24 @@ void chain_lanes(string_lanes_t& s, int count)
 
 // What the reads-first loop does around the chain, given the chain's 48
 // outputs lp: each is written to the ring, then the pickup reads
-// pickup_d behind the new write position; values gets lp minus that read.
-// values may be lp. A pickup read at least one cell behind (k >= 1) reads
-// only cells written before it, this block or earlier, and none that a later
-// step writes: then all writes can come first and the reads after, in loops
-// the compiler vectorises.
-void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, float pickup_d, float* values)
+// pickup_d[j] behind the new write position; values gets lp minus that
+// read. values may be lp. Pickup reads at least one cell behind (k >= 1)
+// read only cells written before them, this block or earlier, and none that
+// a later step writes: then all writes can come first and the reads after,
+// for a pickup at rest in loops the compiler vectorises.
+void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, const float* pickup_d, float* values)
 {
     float* ring = st->ring;
     const uint64_t w0 = st->write_position & kRingMask;
-    const int32_t k = (int32_t) pickup_d;
-    const float f = pickup_d - (float) k;
     constexpr int N = 48;
-    if (k < 1 || k > synth_dsp_string_ring_size - N - 2)
+    bool apart = true, still = true;
+    for (int j = 0; j < N; ++j)
+    {
+        const int32_t k = (int32_t) pickup_d[j];
+        apart = apart && k >= 1 && k <= synth_dsp_string_ring_size - N - 2;
+        still = still && same_bits(pickup_d[j], pickup_d[0]);
+    }
+    if (!apart)
     {
         uint64_t w = w0;
         for (int j = 0; j < N; ++j)
@@ -825,20 +860,36 @@ void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, flo
             const float y = lp[j];
             ring[w] = y;
             w = (w - 1) & kRingMask;
-            values[j] = y - ring_linear(ring, w, pickup_d);
+            values[j] = y - ring_linear(ring, w, pickup_d[j]);
         }
         st->write_position = w;
         return;
     }
     // Step j writes cell w0 - j; its read takes cells w0 - j + k - 1 and
-    // w0 - j + k, which are cells[47 - j] and cells[48 - j] of the 49 from
-    // w0 + k - 48 on.
+    // w0 - j + k.
     if (w0 >= (uint64_t) (N - 1))
         for (int j = 0; j < N; ++j)
             ring[w0 - (uint64_t) j] = lp[j];
     else
         for (int j = 0; j < N; ++j)
             ring[(w0 - (uint64_t) j) & kRingMask] = lp[j];
+    st->write_position = (w0 - (uint64_t) N) & kRingMask;
+    if (!still)
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            const int32_t k = (int32_t) pickup_d[j];
+            const float f = pickup_d[j] - (float) k;
+            const uint64_t c = w0 - (uint64_t) j + (uint64_t) (int64_t) k;
+            const float a = ring[(c - 1) & kRingMask], b = ring[c & kRingMask];
+            values[j] = lp[j] - (a + (b - a) * f);
+        }
+        return;
+    }
+    // One delay: the reads are cells[47 - j] and cells[48 - j] of the 49
+    // from w0 + k - 48 on.
+    const int32_t k = (int32_t) pickup_d[0];
+    const float f = pickup_d[0] - (float) k;
     alignas(16) float cells[N + 1];
     const uint64_t base = (w0 + (uint64_t) (int64_t) k - (uint64_t) N) & kRingMask;
     if (base + N + 1 <= (uint64_t) synth_dsp_string_ring_size)
@@ -851,7 +902,6 @@ void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, flo
         const float a = cells[N - 1 - j], b = cells[N - j];
         values[j] = lp[j] - (a + (b - a) * f);
     }
-    st->write_position = (w0 - (uint64_t) N) & kRingMask;
 }
 
 // The loops of `count` (2 to kMaxLanes) strings of the lane form: their
@@ -859,6 +909,7 @@ void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, flo
 // write, pickup read), in its order.
 void run_lanes(const synth_dsp_string_lane_t* strings, int count)
 {
+    static constexpr float kNoJitter[48] = {};
     string_lanes_t s;
     const float* x[kMaxLanes];
     const float* jitter_in[kMaxLanes];
@@ -867,7 +918,8 @@ void run_lanes(const synth_dsp_string_lane_t* strings, int count)
     {
         if (l < count)
         {
-            const synth_dsp_string_resonator_state_t* t = strings[l].state;
+            const synth_dsp_string_lane_t& u = strings[l];
+            const synth_dsp_string_resonator_state_t* t = u.state;
             s.c[l] = t->dc_coefficient;
             s.g[l] = t->loop_g;
             s.rg[l] = t->loop_r + t->loop_g;
@@ -875,27 +927,38 @@ void run_lanes(const synth_dsp_string_lane_t* strings, int count)
             s.y[l] = t->dc_previous_output;
             s.s1[l] = t->loop_s1;
             s.s2[l] = t->loop_s2;
-            s.ai[l] = strings[l].ai;
+            s.ai[l] = u.jitter_in != nullptr ? u.ai : 0.0f;
             s.jitter[l] = t->jitter;
-            x[l] = values[l] = strings[l].values;
-            jitter_in[l] = strings[l].jitter_in;
+            s.position[l] = u.pickup.position;
+            s.position_target[l] = u.pickup.position_target;
+            s.length[l] = u.pickup.length;
+            s.length_target[l] = u.pickup.length_target;
+            x[l] = values[l] = u.values;
+            jitter_in[l] = u.jitter_in != nullptr ? u.jitter_in : kNoJitter;
         }
         else
-            s.c[l] = s.g[l] = s.rg[l] = s.n[l] = s.y[l] = s.s1[l] = s.s2[l] = s.ai[l] = s.jitter[l] = 0.0f;
+            s.c[l] = s.g[l] = s.rg[l] = s.n[l] = s.y[l] = s.s1[l] = s.s2[l] = s.ai[l] = s.jitter[l] = s.position[l] =
+                s.position_target[l] = s.length[l] = s.length_target[l] = 0.0f;
     }
     synth_to_lanes(s.x, x, count);
     synth_to_lanes(s.jitter_in, jitter_in, count);
     chain_lanes(s, count);
     synth_from_lanes(values, s.x, count);
+    float pickup_d[kMaxLanes][48];
+    float* pickup_rows[kMaxLanes];
+    for (int l = 0; l < count; ++l)
+        pickup_rows[l] = pickup_d[l];
+    synth_from_lanes(pickup_rows, s.pickup_d, count);
     for (int l = 0; l < count; ++l)
     {
         synth_dsp_string_resonator_state_t* t = strings[l].state;
-        write_and_pick(t, values[l], strings[l].pickup_d, values[l]);
+        write_and_pick(t, values[l], pickup_d[l], values[l]);
         t->dc_previous_input = strings[l].last_input;
         t->dc_previous_output = s.y[l];
         t->loop_s1 = s.s1[l];
         t->loop_s2 = s.s2[l];
-        t->jitter = s.jitter[l];
+        if (strings[l].jitter_in != nullptr)
+            t->jitter = s.jitter[l];
     }
 }
 
@@ -909,10 +972,7 @@ void synth_dsp_string_resonator_lanes(const synth_dsp_string_lane_t* strings, in
         if (n == 1)
         {
             const synth_dsp_string_lane_t& one = strings[first];
-            float pickup_d[48];
-            for (float& d : pickup_d)
-                d = one.pickup_d;
-            loop_reads_first(one.state, one.values, pickup_d, one.last_input, one.jitter_in, one.ai, 48, one.values);
+            loop_reads_first(one.state, one.values, one.pickup, one.last_input, one.jitter_in, one.ai, 48, one.values);
         }
         else
             run_lanes(strings + first, n);

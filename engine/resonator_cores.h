@@ -73,6 +73,14 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* state, co
 void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, const float* input, float* work,
     float* output, float a, float structure, float brightness, float sustain, float position, float excitation);
 
+// The pickup's position and the delay length before a block's first step,
+// and the targets their per-step smoothers move toward; the pickup's delay
+// at each step is position times length after that step's smoothing.
+struct synth_dsp_string_pickup_t
+{
+    float position, position_target, length, length_target;
+};
+
 // The string core in three parts, for callers that run the serial loops of
 // several strings side by side: begin does everything before the loop (the
 // exciter, the controls, the step plan and every random draw of the block);
@@ -98,8 +106,7 @@ struct synth_dsp_string_block_t
     // these inputs (one per step) with this factor.
     float jitter_in[48], ai;
     bool jitter_later;
-    // Length, scale and pickup at rest: every step has the same delays.
-    bool settled;
+    synth_dsp_string_pickup_t pickup;
     bool every_sample;
     // All reads come from cells written before the block: begin did them,
     // and work holds the DC blocker's input differences, one per step.
@@ -113,13 +120,12 @@ void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* state, 
 void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* state, const synth_dsp_string_block_t* block,
     float* output);
 
-// A string whose block begin found settled in the reads-first form,
-// stepping every sample (the common one), can run its loop in the lanes of
-// a vector beside other strings' loops; what that loop needs of its block is
-// this.
+// A string whose block begin found in the reads-first form, stepping every
+// sample (the common one), can run its loop in the lanes of a vector beside
+// other strings' loops; what that loop needs of its block is this.
 inline bool synth_dsp_string_resonator_lane_form(const synth_dsp_string_block_t* block)
 {
-    return block->reads_first && block->every_sample && block->settled;
+    return block->reads_first && block->every_sample;
 }
 
 struct synth_dsp_string_lane_t
@@ -128,9 +134,9 @@ struct synth_dsp_string_lane_t
     // In: the block's work (the DC blocker's input differences); out: the
     // string's 48 values, for synth_dsp_string_resonator_end_every_sample().
     float* values;
-    float pickup_d; // the pickup's delay, one for the block
+    synth_dsp_string_pickup_t pickup;
     float last_input;
-    const float* jitter_in;
+    const float* jitter_in; // null where begin has moved the jitter on
     float ai;
 };
 

@@ -247,10 +247,12 @@ void synth_dsp_fx_string_resonator::begin_block(synth_dsp_fx_context_t* c)
         v.in_lanes = synth_dsp_string_resonator_lane_form(&blk);
         if (v.in_lanes)
         {
-            v.pickup_d = blk.pickup_d[0];
+            v.pickup = blk.pickup;
             v.last_input = blk.last_input;
             v.ai = blk.ai;
-            std::memcpy(v.jitter_in, blk.jitter_in, sizeof v.jitter_in);
+            v.jitter_later = blk.jitter_later;
+            if (v.jitter_later)
+                std::memcpy(v.jitter_in, blk.jitter_in, sizeof v.jitter_in);
         }
         else
         {
@@ -313,8 +315,8 @@ void synth_dsp_fx_string_resonator::process_group(synth_dsp_fx* const* fxs, synt
             {
                 const running_t& u = r[k]->run[v];
                 if (u.in_lanes)
-                    lanes[strings++] = {&r[k]->voices[u.voice], waiting(cs[k], v), u.pickup_d, u.last_input,
-                                        u.jitter_in, u.ai};
+                    lanes[strings++] = {&r[k]->voices[u.voice], waiting(cs[k], v), u.pickup, u.last_input,
+                                        u.jitter_later ? u.jitter_in : nullptr, u.ai};
             }
         synth_dsp_string_resonator_lanes(lanes, strings);
 

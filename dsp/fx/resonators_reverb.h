@@ -80,7 +80,9 @@ public:
     {
         uint8_t voice;
         bool in_lanes;
-        float pickup_d, last_input, ai;
+        bool jitter_later;
+        synth_dsp_string_pickup_t pickup;
+        float last_input, ai;
         float jitter_in[SYNTH_BLOCK_SIZE];
     };
     int running = 0;

@@ -85,9 +85,9 @@ void set_pitch(Instance& in, float note)
 // (dispersion and jitter: the loops that run alone); all three voices taking
 // new notes on a sweep from below the string's longest delay (a reduced step
 // rate) to above the reads-first form's shortest; controls moving through
-// modulation slots; silence, a noise burst, then a tone; a stiff string
-// (dispersed) beside plain ones. Position byte 0 is where the pickup's
-// smoother starts, so those strings settle within a few blocks.
+// modulation slots; a vibrato; silence, a noise burst, then a tone; a stiff
+// string (dispersed) beside plain ones. Position byte 0 is where the
+// pickup's smoother starts, so those pickups settle within a few blocks.
 std::vector<Setting> settings()
 {
     std::vector<Setting> s;
@@ -132,6 +132,13 @@ std::vector<Setting> settings()
                      in.h.triggers[SYNTH_TRIGGER_MONO] = b % 29 == 0;
                  },
                  nullptr, 400, false});
+    // A vibrato: the delay never settles, nor the pickup (position at its
+    // default), and still the reads come first.
+    s.push_back({"vibrato", nullptr,
+                 [](Instance& in, int i, int b) {
+                     set_pitch(in, 50.0f + 2.0f * (float) i + 0.3f * std::sin(0.3f * (float) b + (float) i));
+                 },
+                 nullptr});
     s.push_back({"silence_first",
                  [](Instance& in, int i) {
                      in.h.record[string_t::POSITION_BYTE] = 0;
