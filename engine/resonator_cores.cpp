@@ -763,7 +763,7 @@ typedef float f4 __attribute__((vector_size(16)));
 // loop, in its order, so every string's values stay the same bit for bit.
 // Vectors of four: a wider copy for AVX2 was measured no faster, as the
 // chain's latency, not its width, sets the pace.
-template <int V>
+template <int V, bool Moving>
 void chain_vectors(string_lanes_t& s)
 {
     using F = f4;
@@ -805,6 +805,8 @@ void chain_vectors(string_lanes_t& s)
             F u;
             std::memcpy(&u, &s.jitter_in[j][v * W], sizeof(F));
             jitter[v] = jitter[v] + (u - jitter[v]) * ai[v];
+            if constexpr (!Moving)
+                continue;
             // The pickup's delay at this step, as the step plan has it.
             length[v] = (length[v] - length_target[v]) * smooth + length_target[v];
             position[v] = (position[v] - position_target[v]) * smooth + position_target[v];
@@ -820,37 +822,49 @@ void chain_vectors(string_lanes_t& s)
     }
 }
 
-// The chains of the first `count` lanes (2 to 16), in as few vectors as hold them.
+// The chains of the first `count` lanes (2 to 16), in as few vectors as
+// hold them; with `moving`, the pickups' delays at every step too.
+template <bool Moving>
 void chain_lanes(string_lanes_t& s, int count)
 {
     if (count <= 4)
-        chain_vectors<1>(s);
+        chain_vectors<1, Moving>(s);
     else if (count <= 8)
-        chain_vectors<2>(s);
+        chain_vectors<2, Moving>(s);
     else if (count <= 12)
-        chain_vectors<3>(s);
+        chain_vectors<3, Moving>(s);
     else
-        chain_vectors<4>(s);
+        chain_vectors<4, Moving>(s);
 }
 
 // What the reads-first loop does around the chain, given the chain's 48
-// outputs lp: each is written to the ring, then the pickup reads
-// pickup_d[j] behind the new write position; values gets lp minus that
-// read. values may be lp. Pickup reads at least one cell behind (k >= 1)
-// read only cells written before them, this block or earlier, and none that
-// a later step writes: then all writes can come first and the reads after,
-// for a pickup at rest in loops the compiler vectorises.
-void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, const float* pickup_d, float* values)
+// outputs lp: each is written to the ring, then the pickup reads its delay
+// (pickup_d[j], or `rest` at every step where pickup_d is null) behind the
+// new write position; values gets lp minus that read. values may be lp.
+// Pickup reads at least one cell behind (k >= 1) read only cells written
+// before them, this block or earlier, and none that a later step writes:
+// then all writes can come first and the reads after, for a pickup at rest
+// in loops the compiler vectorises.
+void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, const float* pickup_d, float rest,
+    float* values)
 {
     float* ring = st->ring;
     const uint64_t w0 = st->write_position & kRingMask;
     constexpr int N = 48;
-    bool apart = true, still = true;
-    for (int j = 0; j < N; ++j)
+    constexpr int32_t kFar = synth_dsp_string_ring_size - N - 2;
+    bool apart = true, still = pickup_d == nullptr;
+    if (still)
+        apart = (int32_t) rest >= 1 && (int32_t) rest <= kFar;
+    else
     {
-        const int32_t k = (int32_t) pickup_d[j];
-        apart = apart && k >= 1 && k <= synth_dsp_string_ring_size - N - 2;
-        still = still && same_bits(pickup_d[j], pickup_d[0]);
+        still = true;
+        for (int j = 0; j < N; ++j)
+        {
+            const int32_t k = (int32_t) pickup_d[j];
+            apart = apart && k >= 1 && k <= kFar;
+            still = still && same_bits(pickup_d[j], pickup_d[0]);
+        }
+        rest = pickup_d[0];
     }
     if (!apart)
     {
@@ -860,7 +874,7 @@ void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, con
             const float y = lp[j];
             ring[w] = y;
             w = (w - 1) & kRingMask;
-            values[j] = y - ring_linear(ring, w, pickup_d[j]);
+            values[j] = y - ring_linear(ring, w, pickup_d != nullptr ? pickup_d[j] : rest);
         }
         st->write_position = w;
         return;
@@ -888,8 +902,8 @@ void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, con
     }
     // One delay: the reads are cells[47 - j] and cells[48 - j] of the 49
     // from w0 + k - 48 on.
-    const int32_t k = (int32_t) pickup_d[0];
-    const float f = pickup_d[0] - (float) k;
+    const int32_t k = (int32_t) rest;
+    const float f = rest - (float) k;
     alignas(16) float cells[N + 1];
     const uint64_t base = (w0 + (uint64_t) (int64_t) k - (uint64_t) N) & kRingMask;
     if (base + N + 1 <= (uint64_t) synth_dsp_string_ring_size)
@@ -902,6 +916,13 @@ void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, con
         const float a = cells[N - 1 - j], b = cells[N - j];
         values[j] = lp[j] - (a + (b - a) * f);
     }
+}
+
+// A pickup whose smoothers both rest: its delay is the same at every step.
+bool pickup_at_rest(const synth_dsp_string_pickup_t& p)
+{
+    return same_bits((p.length - p.length_target) * 0.9305503f + p.length_target, p.length) &&
+           same_bits((p.position - p.position_target) * 0.9305503f + p.position_target, p.position);
 }
 
 // The loops of `count` (2 to kMaxLanes) strings of the lane form: their
@@ -942,17 +963,27 @@ void run_lanes(const synth_dsp_string_lane_t* strings, int count)
     }
     synth_to_lanes(s.x, x, count);
     synth_to_lanes(s.jitter_in, jitter_in, count);
-    chain_lanes(s, count);
-    synth_from_lanes(values, s.x, count);
-    float pickup_d[kMaxLanes][48];
-    float* pickup_rows[kMaxLanes];
+    // Pickups at rest (the usual case) keep their smoothers out of the lanes.
+    bool moving = false;
     for (int l = 0; l < count; ++l)
-        pickup_rows[l] = pickup_d[l];
-    synth_from_lanes(pickup_rows, s.pickup_d, count);
+        moving = moving || !pickup_at_rest(strings[l].pickup);
+    float pickup_d[kMaxLanes][48];
+    if (moving)
+    {
+        chain_lanes<true>(s, count);
+        float* pickup_rows[kMaxLanes];
+        for (int l = 0; l < count; ++l)
+            pickup_rows[l] = pickup_d[l];
+        synth_from_lanes(pickup_rows, s.pickup_d, count);
+    }
+    else
+        chain_lanes<false>(s, count);
+    synth_from_lanes(values, s.x, count);
     for (int l = 0; l < count; ++l)
     {
         synth_dsp_string_resonator_state_t* t = strings[l].state;
-        write_and_pick(t, values[l], pickup_d[l], values[l]);
+        const synth_dsp_string_pickup_t& p = strings[l].pickup;
+        write_and_pick(t, values[l], moving ? pickup_d[l] : nullptr, p.position * p.length, values[l]);
         t->dc_previous_input = strings[l].last_input;
         t->dc_previous_output = s.y[l];
         t->loop_s1 = s.s1[l];
