@@ -73,13 +73,17 @@ struct OscBenchRig
 };
 
 // An effect built through the factory in a static slot (or in the caller's
-// slot and scratch share, for several side by side), with a context as a
-// voice fills it: the record at the catalogue's defaults of `type`, every
-// pitch 57, expressions 1, no sources, triggers or modulation. The buses
-// are the caller's to fill before each block.
+// slot and scratch share, for several at once), with a context as a voice
+// fills it: the record at the catalogue's defaults of `type`, every pitch
+// 57, expressions 1, no sources, triggers or modulation. The buses are the
+// caller's to fill before each block.
 struct FxBenchRig
 {
     explicit FxBenchRig(uint8_t type) : FxBenchRig(type, static_slot(), static_share()) {}
+
+    // In the caller's memory (a voice's slot and scratch share), for
+    // several instances at once. slot: SYNTH_FX_OBJECT_BYTES aligned to
+    // SYNTH_OBJECT_ALIGN; share: SYNTH_FX_SCRATCH_BYTES.
     FxBenchRig(uint8_t type, unsigned char* slot, unsigned char* share)
     {
         const metapatch_module_type_t* t = metapatch_type_by_index(METAPATCH_SECTION_FX, type);
