@@ -3,10 +3,12 @@
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "engine/block_ops.h"
+#include "engine/lane_transpose.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
+
 
 namespace {
 
@@ -18,6 +20,13 @@ float clamp(float x, float lo, float hi)
 }
 
 float clamp01(float x) { return clamp(x, 0.0f, 1.0f); }
+
+// clamp() as two selects, which the compiler vectorises (a NaN gives lo).
+inline float clamp_select(float x, float lo, float hi)
+{
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+}
 
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
@@ -312,8 +321,13 @@ void cubic_reads(const float* ring, uint64_t w0, float d, int count, float* out)
 {
     const int32_t k = (int32_t) d;
     const float f = d - (float) k;
+    const uint64_t base = (w0 + (uint64_t) (int64_t) k - (uint64_t) count) & kRingMask;
+    if (base + (uint64_t) count + 3 <= (uint64_t) synth_dsp_string_ring_size)
+    {
+        cubic_run(ring + base, f, count, out);
+        return;
+    }
     float cells[48 + 3];
-    const uint64_t base = w0 + (uint64_t) (int64_t) k - (uint64_t) count;
     for (int i = 0; i < count + 3; ++i)
         cells[i] = ring[(base + (uint64_t) i) & kRingMask];
     cubic_run(cells, f, count, out);
@@ -321,8 +335,9 @@ void cubic_reads(const float* ring, uint64_t w0, float d, int count, float* out)
 
 } // namespace
 
-void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, const float* input, float* work,
-    float* output, float a, float structure, float brightness, float sustain, float position, float excitation)
+void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk,
+    const float* input, float* work, float a, float structure, float brightness, float sustain, float position,
+    float excitation)
 {
     a = sane_increment(a);
     structure = clamp01(structure);
@@ -405,7 +420,7 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     // 8. Block constants.
     const float aa = (2.0f - B) * B;
     const float ak = 0.225f * aa;
-    const float ap = -0.618f * B / (std::fabs(B) + 0.15f);
+    blk->ap = -0.618f * B / (std::fabs(B) + 0.15f);
     float lscale = L0 / 300.0f;
     lscale = lscale < 1.0f ? 1.0f : lscale > 2.1f ? 2.1f : lscale;
     const float ag = (0.408f - 0.0693f * aa) * lscale;
@@ -415,33 +430,23 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     p = p > 0.02f ? p : 0.02f;
     const float S = 1.0f - synth_dsp_table_lerp(synth_dsp_string_filter_delay_table, u);
 
-    float* ring = st->ring;
-    float* line = st->line;
-    uint64_t w = st->write_position & kRingMask;
-    uint64_t lp_pos = st->line_position & kLineMask;
-
     // The string steps at the samples where the phase passes 1; which ones
     // those are depends only on the rate, so the step plan, the smoothed
     // delay, pickup and scale, the jitter and every read position are worked
-    // out first, in loops that carry only their own short recursions. The
+    // out here, in loops that carry only their own short recursions. The
     // serial loop after them carries the string's own chain (reads of what it
     // wrote, DC blocker, loop filter). Values and random draws are those of
     // the one-loop form, in the same order.
     constexpr int N = 48;
-    int step_sample[N];
-    alignas(16) float phase_at[N];
+    int32_t* step_sample = blk->step_sample;
+    float* phase_at = blk->phase_at;
     int steps = 0;
     float phase = st->step_phase;
     // At the full rate the phase comes back to the same value after every
     // step: then every sample steps at that phase, with no recursion to run.
     const bool every_sample = phase + rate > 1.0f && same_bits((phase + rate) - 1.0f, phase);
-    if (every_sample)
-        for (int i = 0; i < N; ++i)
-        {
-            step_sample[i] = i;
-            phase_at[i] = phase;
-        }
-    else
+    // Every sample stepping needs no plan: step j is sample j, at the phase.
+    if (!every_sample)
         for (int i = 0; i < N; ++i)
         {
             phase += rate;
@@ -457,9 +462,10 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     uint32_t draws[N];
     synth_random_fill(draws, steps);
 
-    alignas(16) float read_d[N], pickup_d[N];
-    bool dispersed[N];
-    int32_t line_tap[N];
+    float* read_d = blk->read_d;
+    float* pickup_d = blk->pickup_d;
+    bool* dispersed = blk->dispersed;
+    int32_t* line_tap = blk->line_tap;
     float length = st->delay_length, pickup = st->pickup_position, scale = st->delay_scale;
     float jitter = st->jitter;
     // Length, pickup and scale have fixed targets: steps that return the
@@ -467,21 +473,19 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
     const bool settled = same_bits((length - L0) * 0.9305503f + L0, length) &&
                          same_bits((pickup - p) * 0.9305503f + p, pickup) &&
                          same_bits((scale - S) * 0.9305503f + S, scale);
+    // The pickup's path through the block, for loops that work its delays
+    // out as they go: stepping a smoother at rest leaves it where it is, so
+    // these give every step's delay whether or not the block is settled.
+    blk->pickup = {pickup, p, length, L0};
     // Without jitter depth (aj = 0) the bounded jitter leaves the delay as it
-    // is ((1 + 0 jitter) R is R): its recursion then runs in the string's
-    // loop below, off that loop's chain, only to carry its state on.
+    // is ((1 + 0 jitter) R is R): its recursion then runs on its own, only to
+    // carry its state on.
     const bool jitter_later = aj == 0.0f;
-    // Then with settled smoothers every step has the same delays.
-    for (int j = 0, same = settled && jitter_later ? 1 : steps; j < steps; ++j)
+    // Then with settled smoothers every step has the same delays: the first
+    // step's are copied to the others.
+    const int planned = settled && jitter_later && steps > 0 ? 1 : steps;
+    for (int j = 0; j < planned; ++j)
     {
-        if (j >= same)
-        {
-            dispersed[j] = dispersed[0];
-            read_d[j] = read_d[0];
-            line_tap[j] = line_tap[0];
-            pickup_d[j] = pickup_d[0];
-            continue;
-        }
         if (!settled)
         {
             length = (length - L0) * 0.9305503f + L0;
@@ -503,37 +507,162 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
         pickup_d[j] = pickup * length;
     }
 
+    // When every step's delay is undispersed and its four cells lie 48 to
+    // 1023 cells behind that step's write (k - 1 >= 48, k + 2 <= 1023), no
+    // step reads a cell this block has written by then: the reads all come
+    // first, and with them the DC blocker's input differences, which leaves
+    // only the filters' chain for the loop.
+    bool reads_first = steps > 0;
+    for (int j = 0; j < planned; ++j)
+        reads_first = reads_first && !dispersed[j] && read_d[j] >= 49.0f && read_d[j] < 1021.0f;
+    blk->reads_first = reads_first;
+    if (planned < steps)
+    {
+        const bool dispersed0 = dispersed[0];
+        const float read0 = read_d[0], pickup0 = pickup_d[0];
+        const int32_t tap0 = line_tap[0];
+        if (!blk->reads_first) // which reads only the first step's delays
+        {
+            for (int j = planned; j < steps; ++j)
+                dispersed[j] = dispersed0;
+            for (int j = planned; j < steps; ++j)
+                read_d[j] = read0;
+            for (int j = planned; j < steps; ++j)
+                line_tap[j] = tap0;
+        }
+        for (int j = planned; j < steps; ++j)
+            pickup_d[j] = pickup0;
+    }
+    // Without depth the jitter's recursion runs in the string's loop, off
+    // that loop's chain; it takes its inputs from here.
+    if (jitter_later)
+        for (int j = 0; j < steps; ++j)
+            blk->jitter_in[j] = (float) draws[j] * 4.65661287e-10f - 1.5f;
+    blk->jitter_later = jitter_later;
+    blk->ai = ai;
+
+    if (reads_first)
+    {
+        // early[steps - 1 - j] is step j's read.
+        alignas(16) float early[N];
+        const uint64_t w0 = st->write_position & kRingMask;
+        if (planned == 1)
+            cubic_reads(st->ring, w0, read_d[0], steps, early);
+        else
+            for (int j = 0; j < steps; ++j)
+                early[steps - 1 - j] = ring_cubic(st->ring, (w0 - (uint64_t) j) & kRingMask, read_d[j]);
+        alignas(16) float in[N];
+        if (every_sample)
+            for (int j = 0; j < N; ++j)
+                in[j] = clamp_select(early[N - 1 - j] + work[j], -20.0f, 20.0f);
+        else
+            for (int j = 0; j < steps; ++j)
+                in[j] = clamp(early[steps - 1 - j] + work[step_sample[j]], -20.0f, 20.0f);
+        blk->last_input = in[steps - 1];
+        work[0] = in[0] - st->dc_previous_input;
+        for (int j = 1; j < steps; ++j)
+            work[j] = in[j] - in[j - 1];
+    }
+
+    blk->work = work;
+    blk->steps = steps;
+    blk->every_sample = every_sample;
+    st->step_phase = phase;
+    st->delay_length = length;
+    st->pickup_position = pickup;
+    st->delay_scale = scale;
+    st->jitter = jitter;
+}
+
+namespace {
+
+// GCC would pair the loop filter's two states in one vector here, which
+// puts shuffles on the string's chain and slows the loop down by half.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SYNTH_SCALAR_CHAIN __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define SYNTH_SCALAR_CHAIN
+#endif
+
+// The loop of the reads-first form: the reads came first, so x holds the DC
+// blocker's input differences and the chain is the filters'; ring write and
+// pickup read follow it at every step, the pickup's delay worked out on the
+// way. Without jitter_in the jitter is left as it is. values may be x.
+SYNTH_SCALAR_CHAIN void loop_reads_first(synth_dsp_string_resonator_state_t* st, const float* x,
+    const synth_dsp_string_pickup_t& pickup, float last_input, const float* jitter_in, float ai, int steps,
+    float* values)
+{
+    float jitter = st->jitter;
+    float* ring = st->ring;
+    uint64_t w = st->write_position & kRingMask;
+    const float dc_coefficient = st->dc_coefficient;
+    float dc_out = st->dc_previous_output;
+    const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
+    float ls1 = st->loop_s1, ls2 = st->loop_s2;
+    float position = pickup.position, length = pickup.length;
+    for (int j = 0; j < steps; ++j)
+    {
+        const float yd = x[j] + dc_coefficient * dc_out;
+        dc_out = yd;
+        const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
+        ring[w] = lp;
+        w = (w - 1) & kRingMask;
+        length = (length - pickup.length_target) * 0.9305503f + pickup.length_target;
+        position = (position - pickup.position_target) * 0.9305503f + pickup.position_target;
+        values[j] = lp - ring_linear(ring, w, position * length);
+        if (jitter_in != nullptr)
+            jitter += (jitter_in[j] - jitter) * ai;
+    }
+    st->jitter = jitter;
+    st->write_position = w;
+    st->dc_previous_input = last_input;
+    st->dc_previous_output = dc_out;
+    st->loop_s1 = ls1;
+    st->loop_s2 = ls2;
+}
+
+} // namespace
+
+SYNTH_SCALAR_CHAIN void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* st,
+    synth_dsp_string_block_t* blk)
+{
+    const int steps = blk->steps;
+    if (blk->reads_first)
+    {
+        loop_reads_first(st, blk->work, blk->pickup, blk->last_input, blk->jitter_later ? blk->jitter_in : nullptr,
+                         blk->ai, steps, blk->newest_at);
+        return;
+    }
+    const float* work = blk->work;
+    float* ring = st->ring;
+    float* line = st->line;
+    uint64_t w = st->write_position & kRingMask;
+    uint64_t lp_pos = st->line_position & kLineMask;
     const float dc_coefficient = st->dc_coefficient;
     float dc_in = st->dc_previous_input, dc_out = st->dc_previous_output;
     const float lg = st->loop_g, lr = st->loop_r, ln = st->loop_normaliser;
     float ls1 = st->loop_s1, ls2 = st->loop_s2;
-    alignas(16) float newest_at[N];
-    // With one undispersed delay for every step whose four cells lie 48 to
-    // 1023 cells behind the write (k - 1 >= 48, k + 2 <= 1023), no step reads
-    // a cell this block writes: the reads all come first.
-    alignas(16) float early[N];
-    const bool reads_first = steps > 0 && settled && jitter_later && !dispersed[0] && read_d[0] >= 49.0f &&
-                             read_d[0] < 1021.0f;
-    if (reads_first)
-        cubic_reads(ring, w, read_d[0], steps, early);
+    const float ap = blk->ap;
+    float* newest_at = blk->newest_at;
+    float jitter = st->jitter;
+    const bool jitter_later = blk->jitter_later;
+    const float ai = blk->ai;
     for (int j = 0; j < steps; ++j)
     {
         float read;
-        if (reads_first)
-            read = early[steps - 1 - j];
-        else if (dispersed[j])
+        if (blk->dispersed[j])
         {
-            const float z = ring_linear(ring, w, read_d[j]);
-            const float y = line[((uint64_t) (int64_t) line_tap[j] + lp_pos) & kLineMask];
+            const float z = ring_linear(ring, w, blk->read_d[j]);
+            const float y = line[((uint64_t) (int64_t) blk->line_tap[j] + lp_pos) & kLineMask];
             const float in = y * ap + z;
             line[lp_pos] = in;
             lp_pos = (lp_pos - 1) & kLineMask;
             read = y - ap * in;
         }
         else
-            read = ring_cubic(ring, w, read_d[j]);
+            read = ring_cubic(ring, w, blk->read_d[j]);
 
-        const float s = clamp(read + work[step_sample[j]], -20.0f, 20.0f);
+        const float s = clamp(read + work[blk->every_sample ? j : blk->step_sample[j]], -20.0f, 20.0f);
         const float yd = s - dc_in + dc_coefficient * dc_out;
         dc_in = s;
         dc_out = yd;
@@ -541,42 +670,342 @@ void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, con
         const float lp = svf(lg, lr, ln, ls1, ls2, yd).lp;
         ring[w] = lp;
         w = (w - 1) & kRingMask;
-        newest_at[j] = lp - ring_linear(ring, w, pickup_d[j]);
+        newest_at[j] = lp - ring_linear(ring, w, blk->pickup_d[j]);
         if (jitter_later)
-            jitter += ((float) draws[j] * 4.65661287e-10f - 1.5f - jitter) * ai;
+            jitter += (blk->jitter_in[j] - jitter) * ai;
     }
-
-    // Output: between the last two string values, by the phase.
-    float newest = st->newest, previous = st->previous;
-    if (every_sample)
-    {
-        output[0] = newest + (newest_at[0] - newest) * phase;
-        for (int i = 1; i < N; ++i)
-            output[i] = newest_at[i - 1] + (newest_at[i] - newest_at[i - 1]) * phase;
-        previous = newest_at[N - 2];
-        newest = newest_at[N - 1];
-    }
-    else
-        for (int i = 0, j = 0; i < N; ++i)
-        {
-            if (j < steps && step_sample[j] == i)
-            {
-                previous = newest;
-                newest = newest_at[j++];
-            }
-            output[i] = previous + (newest - previous) * phase_at[i];
-        }
-    st->step_phase = phase;
+    st->jitter = jitter;
     st->write_position = w;
     st->line_position = lp_pos;
-    st->delay_length = length;
-    st->pickup_position = pickup;
-    st->delay_scale = scale;
-    st->jitter = jitter;
     st->dc_previous_input = dc_in;
     st->dc_previous_output = dc_out;
     st->loop_s1 = ls1;
     st->loop_s2 = ls2;
+}
+
+void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* st, const synth_dsp_string_block_t* blk,
+    float* output)
+{
+    // Output: between the last two string values, by the phase.
+    constexpr int N = 48;
+    const float* newest_at = blk->newest_at;
+    const int steps = blk->steps;
+    if (blk->every_sample)
+    {
+        synth_dsp_string_resonator_end_every_sample(st, newest_at, output);
+        return;
+    }
+    float newest = st->newest, previous = st->previous;
+    for (int i = 0, j = 0; i < N; ++i)
+        {
+            if (j < steps && blk->step_sample[j] == i)
+            {
+                previous = newest;
+                newest = newest_at[j++];
+            }
+            output[i] = previous + (newest - previous) * blk->phase_at[i];
+        }
     st->newest = newest;
     st->previous = previous;
+}
+
+void synth_dsp_string_resonator_end_every_sample(synth_dsp_string_resonator_state_t* st, const float* values,
+    float* output)
+{
+    constexpr int N = 48;
+    const float phase = st->step_phase;
+    output[0] = st->newest + (values[0] - st->newest) * phase;
+    for (int i = 1; i < N; ++i)
+        output[i] = values[i - 1] + (values[i] - values[i - 1]) * phase;
+    st->previous = values[N - 2];
+    st->newest = values[N - 1];
+}
+
+void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* st, const float* input, float* work,
+    float* output, float a, float structure, float brightness, float sustain, float position, float excitation)
+{
+    synth_dsp_string_block_t blk;
+    synth_dsp_string_resonator_begin(st, &blk, input, work, a, structure, brightness, sustain, position, excitation);
+    synth_dsp_string_resonator_loop(st, &blk);
+    synth_dsp_string_resonator_end(st, &blk, output);
+}
+
+// ---------------------------------------------------------------------------
+// Several strings' loops side by side
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxLanes = SYNTH_LANES;
+
+// The chains of up to kMaxLanes strings of the reads-first form, which step
+// every sample: per lane the DC blocker's input differences (x, overwritten
+// with the loop filter's outputs), the DC and loop filter coefficients (rg
+// is r + g, the sum the filter step takes) and the filters' states.
+struct string_lanes_t
+{
+    alignas(64) float x[48][kMaxLanes];
+    alignas(64) float c[kMaxLanes], g[kMaxLanes], rg[kMaxLanes], n[kMaxLanes];
+    alignas(64) float y[kMaxLanes], s1[kMaxLanes], s2[kMaxLanes];
+    // The jitter's recursion, beside the chain: its inputs, factor and state.
+    alignas(64) float jitter_in[48][kMaxLanes];
+    alignas(64) float ai[kMaxLanes], jitter[kMaxLanes];
+    // The pickup's smoothers, beside it too, and the pickup's delays.
+    alignas(64) float position[kMaxLanes], position_target[kMaxLanes], length[kMaxLanes], length_target[kMaxLanes];
+    alignas(64) float pickup_d[48][kMaxLanes];
+};
+
+typedef float f4 __attribute__((vector_size(16)));
+
+// The string's serial chain (DC blocker, then loop filter), with the
+// jitter's recursion beside it, of the strings in the first V * 4 lanes, one
+// string per lane. Each lane does the IEEE operations of one string's own
+// loop, in its order, so every string's values stay the same bit for bit.
+// Vectors of four: a wider copy for AVX2 was measured no faster, as the
+// chain's latency, not its width, sets the pace.
+template <int V, bool Moving>
+void chain_vectors(string_lanes_t& s)
+{
+    using F = f4;
+    constexpr int W = 4;
+    F c[V], g[V], rg[V], n[V], y[V], s1[V], s2[V], ai[V], jitter[V], position[V], position_target[V], length[V],
+        length_target[V];
+    for (int v = 0; v < V; ++v)
+    {
+        std::memcpy(&c[v], &s.c[v * W], sizeof(F));
+        std::memcpy(&g[v], &s.g[v * W], sizeof(F));
+        std::memcpy(&rg[v], &s.rg[v * W], sizeof(F));
+        std::memcpy(&n[v], &s.n[v * W], sizeof(F));
+        std::memcpy(&y[v], &s.y[v * W], sizeof(F));
+        std::memcpy(&s1[v], &s.s1[v * W], sizeof(F));
+        std::memcpy(&s2[v], &s.s2[v * W], sizeof(F));
+        std::memcpy(&ai[v], &s.ai[v * W], sizeof(F));
+        std::memcpy(&jitter[v], &s.jitter[v * W], sizeof(F));
+        std::memcpy(&position[v], &s.position[v * W], sizeof(F));
+        std::memcpy(&position_target[v], &s.position_target[v * W], sizeof(F));
+        std::memcpy(&length[v], &s.length[v * W], sizeof(F));
+        std::memcpy(&length_target[v], &s.length_target[v * W], sizeof(F));
+    }
+    const F smooth = {0.9305503f, 0.9305503f, 0.9305503f, 0.9305503f};
+    for (int j = 0; j < 48; ++j)
+        for (int v = 0; v < V; ++v)
+        {
+            F x;
+            std::memcpy(&x, &s.x[j][v * W], sizeof(F));
+            // yd = (s - previous s) + coefficient * previous yd
+            y[v] = x + c[v] * y[v];
+            // The trapezoidal filter step, as svf() takes it.
+            const F d = g[v] * (y[v] - rg[v] * s1[v] - s2[v]) * n[v];
+            const F bp = s1[v] + d;
+            const F lp = s2[v] + g[v] * bp;
+            s1[v] = bp + d;
+            s2[v] = lp + g[v] * bp;
+            std::memcpy(&s.x[j][v * W], &lp, sizeof(F));
+            // The jitter's own recursion, off the chain.
+            F u;
+            std::memcpy(&u, &s.jitter_in[j][v * W], sizeof(F));
+            jitter[v] = jitter[v] + (u - jitter[v]) * ai[v];
+            if constexpr (!Moving)
+                continue;
+            // The pickup's delay at this step, as the step plan has it.
+            length[v] = (length[v] - length_target[v]) * smooth + length_target[v];
+            position[v] = (position[v] - position_target[v]) * smooth + position_target[v];
+            const F pickup_d = position[v] * length[v];
+            std::memcpy(&s.pickup_d[j][v * W], &pickup_d, sizeof(F));
+        }
+    for (int v = 0; v < V; ++v)
+    {
+        std::memcpy(&s.y[v * W], &y[v], sizeof(F));
+        std::memcpy(&s.s1[v * W], &s1[v], sizeof(F));
+        std::memcpy(&s.s2[v * W], &s2[v], sizeof(F));
+        std::memcpy(&s.jitter[v * W], &jitter[v], sizeof(F));
+    }
+}
+
+// The chains of the first `count` lanes (2 to 16), in as few vectors as
+// hold them; with `moving`, the pickups' delays at every step too.
+template <bool Moving>
+void chain_lanes(string_lanes_t& s, int count)
+{
+    if (count <= 4)
+        chain_vectors<1, Moving>(s);
+    else if (count <= 8)
+        chain_vectors<2, Moving>(s);
+    else if (count <= 12)
+        chain_vectors<3, Moving>(s);
+    else
+        chain_vectors<4, Moving>(s);
+}
+
+// What the reads-first loop does around the chain, given the chain's 48
+// outputs lp: each is written to the ring, then the pickup reads its delay
+// (pickup_d[j], or `rest` at every step where pickup_d is null) behind the
+// new write position; values gets lp minus that read. values may be lp.
+// Pickup reads at least one cell behind (k >= 1) read only cells written
+// before them, this block or earlier, and none that a later step writes:
+// then all writes can come first and the reads after, for a pickup at rest
+// in loops the compiler vectorises.
+void write_and_pick(synth_dsp_string_resonator_state_t* st, const float* lp, const float* pickup_d, float rest,
+    float* values)
+{
+    float* ring = st->ring;
+    const uint64_t w0 = st->write_position & kRingMask;
+    constexpr int N = 48;
+    constexpr int32_t kFar = synth_dsp_string_ring_size - N - 2;
+    bool apart = true, still = pickup_d == nullptr;
+    if (still)
+        apart = (int32_t) rest >= 1 && (int32_t) rest <= kFar;
+    else
+    {
+        still = true;
+        for (int j = 0; j < N; ++j)
+        {
+            const int32_t k = (int32_t) pickup_d[j];
+            apart = apart && k >= 1 && k <= kFar;
+            still = still && same_bits(pickup_d[j], pickup_d[0]);
+        }
+        rest = pickup_d[0];
+    }
+    if (!apart)
+    {
+        uint64_t w = w0;
+        for (int j = 0; j < N; ++j)
+        {
+            const float y = lp[j];
+            ring[w] = y;
+            w = (w - 1) & kRingMask;
+            values[j] = y - ring_linear(ring, w, pickup_d != nullptr ? pickup_d[j] : rest);
+        }
+        st->write_position = w;
+        return;
+    }
+    // Step j writes cell w0 - j; its read takes cells w0 - j + k - 1 and
+    // w0 - j + k.
+    if (w0 >= (uint64_t) (N - 1))
+        for (int j = 0; j < N; ++j)
+            ring[w0 - (uint64_t) j] = lp[j];
+    else
+        for (int j = 0; j < N; ++j)
+            ring[(w0 - (uint64_t) j) & kRingMask] = lp[j];
+    st->write_position = (w0 - (uint64_t) N) & kRingMask;
+    if (!still)
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            const int32_t k = (int32_t) pickup_d[j];
+            const float f = pickup_d[j] - (float) k;
+            const uint64_t c = w0 - (uint64_t) j + (uint64_t) (int64_t) k;
+            const float a = ring[(c - 1) & kRingMask], b = ring[c & kRingMask];
+            values[j] = lp[j] - (a + (b - a) * f);
+        }
+        return;
+    }
+    // One delay: the reads are cells[47 - j] and cells[48 - j] of the 49
+    // from w0 + k - 48 on.
+    const int32_t k = (int32_t) rest;
+    const float f = rest - (float) k;
+    alignas(16) float cells[N + 1];
+    const uint64_t base = (w0 + (uint64_t) (int64_t) k - (uint64_t) N) & kRingMask;
+    if (base + N + 1 <= (uint64_t) synth_dsp_string_ring_size)
+        std::memcpy(cells, ring + base, sizeof cells);
+    else
+        for (int i = 0; i <= N; ++i)
+            cells[i] = ring[(base + (uint64_t) i) & kRingMask];
+    for (int j = 0; j < N; ++j)
+    {
+        const float a = cells[N - 1 - j], b = cells[N - j];
+        values[j] = lp[j] - (a + (b - a) * f);
+    }
+}
+
+// A pickup whose smoothers both rest: its delay is the same at every step.
+bool pickup_at_rest(const synth_dsp_string_pickup_t& p)
+{
+    return same_bits((p.length - p.length_target) * 0.9305503f + p.length_target, p.length) &&
+           same_bits((p.position - p.position_target) * 0.9305503f + p.position_target, p.position);
+}
+
+// The loops of `count` (2 to kMaxLanes) strings of the lane form: their
+// chains in lanes, then per string what its loop does around the chain (ring
+// write, pickup read), in its order.
+void run_lanes(const synth_dsp_string_lane_t* strings, int count)
+{
+    static constexpr float kNoJitter[48] = {};
+    string_lanes_t s;
+    const float* x[kMaxLanes];
+    const float* jitter_in[kMaxLanes];
+    float* values[kMaxLanes];
+    for (int l = 0; l < kMaxLanes; ++l)
+    {
+        if (l < count)
+        {
+            const synth_dsp_string_lane_t& u = strings[l];
+            const synth_dsp_string_resonator_state_t* t = u.state;
+            s.c[l] = t->dc_coefficient;
+            s.g[l] = t->loop_g;
+            s.rg[l] = t->loop_r + t->loop_g;
+            s.n[l] = t->loop_normaliser;
+            s.y[l] = t->dc_previous_output;
+            s.s1[l] = t->loop_s1;
+            s.s2[l] = t->loop_s2;
+            s.ai[l] = u.jitter_in != nullptr ? u.ai : 0.0f;
+            s.jitter[l] = t->jitter;
+            s.position[l] = u.pickup.position;
+            s.position_target[l] = u.pickup.position_target;
+            s.length[l] = u.pickup.length;
+            s.length_target[l] = u.pickup.length_target;
+            x[l] = values[l] = u.values;
+            jitter_in[l] = u.jitter_in != nullptr ? u.jitter_in : kNoJitter;
+        }
+        else
+            s.c[l] = s.g[l] = s.rg[l] = s.n[l] = s.y[l] = s.s1[l] = s.s2[l] = s.ai[l] = s.jitter[l] = s.position[l] =
+                s.position_target[l] = s.length[l] = s.length_target[l] = 0.0f;
+    }
+    synth_to_lanes(s.x, x, count);
+    synth_to_lanes(s.jitter_in, jitter_in, count);
+    // Pickups at rest (the usual case) keep their smoothers out of the lanes.
+    bool moving = false;
+    for (int l = 0; l < count; ++l)
+        moving = moving || !pickup_at_rest(strings[l].pickup);
+    float pickup_d[kMaxLanes][48];
+    if (moving)
+    {
+        chain_lanes<true>(s, count);
+        float* pickup_rows[kMaxLanes];
+        for (int l = 0; l < count; ++l)
+            pickup_rows[l] = pickup_d[l];
+        synth_from_lanes(pickup_rows, s.pickup_d, count);
+    }
+    else
+        chain_lanes<false>(s, count);
+    synth_from_lanes(values, s.x, count);
+    for (int l = 0; l < count; ++l)
+    {
+        synth_dsp_string_resonator_state_t* t = strings[l].state;
+        const synth_dsp_string_pickup_t& p = strings[l].pickup;
+        write_and_pick(t, values[l], moving ? pickup_d[l] : nullptr, p.position * p.length, values[l]);
+        t->dc_previous_input = strings[l].last_input;
+        t->dc_previous_output = s.y[l];
+        t->loop_s1 = s.s1[l];
+        t->loop_s2 = s.s2[l];
+        if (strings[l].jitter_in != nullptr)
+            t->jitter = s.jitter[l];
+    }
+}
+
+} // namespace
+
+void synth_dsp_string_resonator_lanes(const synth_dsp_string_lane_t* strings, int count)
+{
+    for (int first = 0; first < count; first += kMaxLanes)
+    {
+        const int n = count - first < kMaxLanes ? count - first : kMaxLanes;
+        if (n == 1)
+        {
+            const synth_dsp_string_lane_t& one = strings[first];
+            loop_reads_first(one.state, one.values, one.pickup, one.last_input, one.jitter_in, one.ai, 48, one.values);
+        }
+        else
+            run_lanes(strings + first, n);
+    }
 }

@@ -73,6 +73,82 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* state, co
 void synth_dsp_string_resonator_core(synth_dsp_string_resonator_state_t* state, const float* input, float* work,
     float* output, float a, float structure, float brightness, float sustain, float position, float excitation);
 
+// The pickup's position and the delay length before a block's first step,
+// and the targets their per-step smoothers move toward; the pickup's delay
+// at each step is position times length after that step's smoothing.
+struct synth_dsp_string_pickup_t
+{
+    float position, position_target, length, length_target;
+};
+
+// The string core in three parts, for callers that run the serial loops of
+// several strings side by side: begin does everything before the loop (the
+// exciter, the controls, the step plan and every random draw of the block);
+// the loop runs the string's chain (ring reads, DC blocker, loop filter,
+// ring write, pickup read); end interpolates the output. The core above is
+// begin, loop and end in a row. What begin leaves for the others is kept
+// here, with the work buffer it was given.
+struct synth_dsp_string_block_t
+{
+    float* work;
+    float read_d[48], pickup_d[48], newest_at[48];
+    // Unless every sample steps: the sample of each step, the phase at each
+    // sample.
+    int32_t step_sample[48];
+    float phase_at[48];
+    int32_t line_tap[48];
+    bool dispersed[48];
+    int32_t steps;
+    float ap;
+    // The DC blocker's input at the last step, of the reads-first form.
+    float last_input;
+    // Without jitter depth the jitter's recursion runs in the loop, from
+    // these inputs (one per step) with this factor.
+    float jitter_in[48], ai;
+    bool jitter_later;
+    synth_dsp_string_pickup_t pickup;
+    bool every_sample;
+    // All reads come from cells written before the block: begin did them,
+    // and work holds the DC blocker's input differences, one per step.
+    bool reads_first;
+};
+
+void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* state, synth_dsp_string_block_t* block,
+    const float* input, float* work, float a, float structure, float brightness, float sustain, float position,
+    float excitation);
+void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* state, synth_dsp_string_block_t* block);
+void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* state, const synth_dsp_string_block_t* block,
+    float* output);
+
+// A string whose block begin found in the reads-first form, stepping every
+// sample (the common one), can run its loop in the lanes of a vector beside
+// other strings' loops; what that loop needs of its block is this.
+inline bool synth_dsp_string_resonator_lane_form(const synth_dsp_string_block_t* block)
+{
+    return block->reads_first && block->every_sample;
+}
+
+struct synth_dsp_string_lane_t
+{
+    synth_dsp_string_resonator_state_t* state;
+    // In: the block's work (the DC blocker's input differences); out: the
+    // string's 48 values, for synth_dsp_string_resonator_end_every_sample().
+    float* values;
+    synth_dsp_string_pickup_t pickup;
+    float last_input;
+    const float* jitter_in; // null where begin has moved the jitter on
+    float ai;
+};
+
+// The loops of `count` such strings, side by side in batches (one at a time
+// where a batch would hold one). Each string ends as its own loop would
+// leave it.
+void synth_dsp_string_resonator_lanes(const synth_dsp_string_lane_t* strings, int count);
+
+// end() of such a string from its values.
+void synth_dsp_string_resonator_end_every_sample(synth_dsp_string_resonator_state_t* state, const float* values,
+    float* output);
+
 // One step of the level follower of the resonators' output limiters: fast
 // up (0.05 of the difference), slow down (0.00002). A resonator's output is
 // tonal, so the branch on the direction is mispredicted only near its peaks,

@@ -63,7 +63,32 @@ public:
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
 
+    // The strings' loops of the common form, and the output limiter's level
+    // follower, run for several voices' instances side by side.
+    group_fn_t group_process() const override { return &process_group; }
+    void begin_block(synth_dsp_fx_context_t* context) override;
+    static void process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count);
+
     unsigned char* share = nullptr;
+
+    // Between begin_block and the group function: the voices that run this
+    // block, in order. The k-th one's 48 floats wait in one of the
+    // context's buffers (scratch2[0], scratch2[1], then scratch, free until
+    // the voices' sum lands there): the string's loop input where it runs in
+    // lanes, its finished output otherwise.
+    struct running_t
+    {
+        uint8_t voice;
+        bool in_lanes;
+        bool jitter_later;
+        synth_dsp_string_pickup_t pickup;
+        float last_input, ai;
+        float jitter_in[SYNTH_BLOCK_SIZE];
+    };
+    int running = 0;
+    running_t run[MAX_VOICES] = {};
+    float* bus = nullptr;
+    float mix_target = 0.0f;
 };
 
 // Voice count of byte 8 as stored: 0 plays one voice, a value above 3 plays
