@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -46,6 +49,101 @@ inline float clampf(float x, float lo, float hi)
 }
 
 inline const uint8_t* general(const uint8_t* patch, int slot) { return patch + slot * kGeneralStride; }
+
+// Readings of a plain parameter byte (0..127), filled at start-up by the
+// reading rules themselves: the control layer reads a dozen bytes a block and
+// most are plain.
+struct byte_readings_t
+{
+    float unipolar[128];
+    float bipolar[128];
+    float over_127[128];
+};
+
+byte_readings_t make_byte_readings()
+{
+    byte_readings_t r{};
+    for (int b = 0; b < 128; ++b)
+    {
+        r.unipolar[b] = synth_dsp_unipolar((float) b);
+        r.bipolar[b] = synth_dsp_bipolar((float) b);
+        r.over_127[b] = (float) b / 127.0f;
+    }
+    return r;
+}
+
+const byte_readings_t kReadings = make_byte_readings();
+
+// synth_dsp_unipolar(synth_dsp_param(rec, k, slots)).
+inline float param_unipolar(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[k];
+    return b < 128 ? kReadings.unipolar[b] : synth_dsp_unipolar(synth_dsp_param_byte(b, slots));
+}
+
+// synth_dsp_bipolar(synth_dsp_param(rec, k, slots)).
+inline float param_bipolar(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[k];
+    return b < 128 ? kReadings.bipolar[b] : synth_dsp_bipolar(synth_dsp_param_byte(b, slots));
+}
+
+// synth_dsp_param(rec, k, slots) / 127.
+inline float param_over_127(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[k];
+    return b < 128 ? kReadings.over_127[b] : synth_dsp_param_byte(b, slots) / 127.0f;
+}
+
+// The 14 macros from the matrix's record and its alternate, morphed: a raw
+// byte of 127 and up reads 1.0, any other byte / 128 (a power of two, so the
+// product is the quotient). Macros 1-11 are the matrix's bytes 0-10, macros
+// 12-14 its bytes 12-14 (byte 11 is the morph); the alternate's are 0-13.
+inline void morph_macros(const uint8_t* macros, const uint8_t* macros2, float* out, float morph)
+{
+#if defined(__SSE2__)
+    // Four lanes at a time, the same operations as one by one (no rounding
+    // differs): each record is 16 bytes, read whole.
+    uint64_t lo, hi, lo2, hi2;
+    std::memcpy(&lo, macros, 8);
+    std::memcpy(&hi, macros + 8, 8);
+    std::memcpy(&lo2, macros2, 8);
+    std::memcpy(&hi2, macros2 + 8, 8);
+    hi = (hi & 0xFFFFFFull) | ((hi >> 8) & ~0xFFFFFFull); // drop byte 11
+    const __m128i a8 = _mm_set_epi64x((long long) hi, (long long) lo);
+    const __m128i b8 = _mm_set_epi64x((long long) hi2, (long long) lo2);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a16[2] = { _mm_unpacklo_epi8(a8, zero), _mm_unpackhi_epi8(a8, zero) };
+    const __m128i b16[2] = { _mm_unpacklo_epi8(b8, zero), _mm_unpackhi_epi8(b8, zero) };
+    const __m128i limit = _mm_set1_epi32(126);
+    const __m128 one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(0.0078125f), w = _mm_set1_ps(morph);
+    auto raw = [&](__m128i b32) {
+        const __m128 full = _mm_castsi128_ps(_mm_cmpgt_epi32(b32, limit));
+        const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(b32), scale);
+        return _mm_or_ps(_mm_and_ps(full, one), _mm_andnot_ps(full, v));
+    };
+    __m128 r[4];
+    for (int q = 0; q < 4; ++q)
+    {
+        const __m128i a32 = (q & 1) == 0 ? _mm_unpacklo_epi16(a16[q >> 1], zero) : _mm_unpackhi_epi16(a16[q >> 1], zero);
+        const __m128i b32 = (q & 1) == 0 ? _mm_unpacklo_epi16(b16[q >> 1], zero) : _mm_unpackhi_epi16(b16[q >> 1], zero);
+        const __m128 x = raw(a32), y = raw(b32);
+        r[q] = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), w));
+    }
+    _mm_storeu_ps(out, r[0]);
+    _mm_storeu_ps(out + 4, r[1]);
+    _mm_storeu_ps(out + 8, r[2]);
+    _mm_storel_pi((__m64*) (out + 12), r[3]);
+#else
+    for (int m = 0; m < 14; ++m)
+    {
+        const uint8_t ab = macros[m < 11 ? m : m + 1], bb = macros2[m];
+        const float x = ab >= 127 ? 1.0f : (float) ab * 0.0078125f;
+        const float y = bb >= 127 ? 1.0f : (float) bb * 0.0078125f;
+        out[m] = x + (y - x) * morph;
+    }
+#endif
+}
 
 struct pitch_context_t
 {
@@ -250,9 +348,9 @@ float step_velocity_envelope(synth_voice_t* v, const uint8_t* rec, const synth_m
     case 1: f = 0.0078125f; break;
     default: f = velocity * 1.0079365f - 0.007936507f; f = f > 0.0f ? f : 0.0f; break;
     }
-    auto u = [&](int k) { return synth_dsp_unipolar(synth_dsp_param(rec, k, slots)); };
+    auto u = [&](int k) { return param_unipolar(rec, k, slots); };
     auto lerp = [f](float lo, float hi) { return lo + (hi - lo) * f; };
-    const float shape = synth_dsp_param(rec, kVelShape, slots) / 127.0f;
+    const float shape = param_over_127(rec, kVelShape, slots);
 
     synth_dsp_envelope_table_t& t = v->velocity_envelope_table;
     t.segments[0].time = lerp(u(4), u(0));
@@ -436,7 +534,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     ap.enabled = arp_rec[kArpEnabled];
     ap.repeats = arp_rec[kArpRepeats];
     ap.gate_value = synth_dsp_param(arp_rec, kArpGate, slots);
-    ap.swing = synth_dsp_bipolar(synth_dsp_param(arp_rec, kArpSwing, slots));
+    ap.swing = param_bipolar(arp_rec, kArpSwing, slots);
     ap.distance = synth_dsp_param(arp_rec, kArpDistance, slots);
     ap.offset = synth_dsp_param(arp_rec, kArpOffset, slots);
     const bool arp_gate = run_arpeggiator(v, in, ap, rel, remembered_step);
@@ -483,7 +581,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     pc.note = io->tuning_note;
     pc.fraction = io->tuning_fraction;
     pc.transpose = synth_dsp_param(settings, kPatchSemitone, slots) - 64.0f +
-                   synth_dsp_bipolar(synth_dsp_param(settings, kPatchFine, slots));
+                   param_bipolar(settings, kPatchFine, slots);
     pc.bend = 0.0f;
     const float target = clampf(pc.tuned(current) + pc.transpose, 1.0f, 127.0f);
     synth_glide_t& glide = v->glide;
@@ -493,7 +591,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
         glide.pitch = target;
         glide.ramp.steps = 0;
     }
-    const float k = clampf(synth_dsp_unipolar(synth_dsp_param(settings, kPatchGlideTime, slots)), 0.0f, 1.0f);
+    const float k = clampf(param_unipolar(settings, kPatchGlideTime, slots), 0.0f, 1.0f);
     const float ramp_pitch = synth_ramp_step(&glide.ramp, k, target);
     glide.coefficient = synth_dsp_table_lerp(synth_dsp_glide_coef_table, k * 127.0f);
     if (!std::isfinite(glide.pitch))
@@ -568,14 +666,8 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     // 12. Macros, morphed between the matrix and its alternate.
     const uint8_t* macros = general(patch, METAPATCH_GENERAL_MACROS);
     const uint8_t* macros2 = general(patch, METAPATCH_GENERAL_MACROS2);
-    const float morph = synth_dsp_unipolar(synth_dsp_param(macros, kMorph, slots));
-    auto raw = [](uint8_t b) { return b >= 127 ? 1.0f : (float) b / 128.0f; };
-    for (int m = 0; m < 14; ++m)
-    {
-        const float a = raw(macros[m < 11 ? m : m + 1]);
-        const float b = raw(macros2[m]);
-        v->sources[SYNTH_SOURCE_MACRO_1 + m] = a + (b - a) * morph;
-    }
+    const float morph = param_unipolar(macros, kMorph, slots);
+    morph_macros(macros, macros2, v->sources + SYNTH_SOURCE_MACRO_1, morph);
 
     // 13. Modulators.
     run_modulators(v, io);
