@@ -438,9 +438,10 @@ void synth_matrix_cc_outs(synth_voice_t* voice, const synth_matrix_block_t* b)
 void synth_matrix_report_and_restore(synth_voice_t* voice, uint8_t* patch, const synth_matrix_block_t* b)
 {
     const synth_mod_slots_t& s = b->slots;
-    for (int i = b->used; i < SYNTH_MOD_SLOT_COUNT; ++i)
+    const int used = b->used; // read once: the byte stores below could otherwise alias it
+    for (int i = used; i < SYNTH_MOD_SLOT_COUNT; ++i)
         voice->report_offsets[i] = SYNTH_REPORT_NONE;
-    for (int i = 0; i < b->used; ++i)
+    for (int i = 0; i < used; ++i)
     {
         if (s.module[i] == SYNTH_MOD_SLOT_NO_MODULE && s.target[i] != nullptr)
         {
