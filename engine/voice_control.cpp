@@ -7,6 +7,7 @@
 #include "engine/voice_modules.h"
 #include "patch/catalogue.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -364,19 +365,36 @@ float step_velocity_envelope(synth_voice_t* v, const uint8_t* rec, const synth_m
     return synth_dsp_envelope_step(&v->velocity_envelope_state, gate, false, nullptr);
 }
 
-void run_modulators(synth_voice_t* v, const synth_control_io_t* io)
+// Modulator slots holding a type, one bit per slot.
+inline uint32_t typed_modulators(const uint8_t* patch)
 {
+    uint32_t typed = 0;
+#pragma GCC unroll 16
     for (int i = 0; i < SYNTH_MOD_SLOTS; ++i)
     {
+        const uint32_t t = (uint8_t) (patch[kModOffset + i * kModStride] - 1);
+        typed |= (uint32_t) (t < METAPATCH_MOD_TYPE_COUNT - 1u) << i;
+    }
+    return typed;
+}
+
+void run_modulators(synth_voice_t* v, const synth_control_io_t* io)
+{
+    float* outs = v->sources + SYNTH_SOURCE_MODULATOR_1;
+    // Slots run in order; an empty slot's output turns 0 in its turn (the
+    // object stays for the type's return), so the modulators before it still
+    // read its last value. The empty slots between two typed ones are cleared
+    // together just before the later one runs.
+    int next = 0;
+    for (uint32_t typed = typed_modulators(io->patch); typed != 0; typed &= typed - 1)
+    {
+        const int i = std::countr_zero(typed);
+        for (; next < i; ++next)
+            outs[next] = 0.0f;
+        next = i + 1;
         const uint8_t* rec = io->patch + kModOffset + i * kModStride;
-        const uint8_t t = rec[0];
-        float& out = v->sources[SYNTH_SOURCE_MODULATOR_1 + i];
-        if (t == 0 || t >= METAPATCH_MOD_TYPE_COUNT)
-        {
-            out = 0.0f; // skipped; the object stays for the type's return
-            continue;
-        }
-        synth_dsp_mod* mod = synth_voice_build_mod(v, i, t);
+        float& out = outs[i];
+        synth_dsp_mod* mod = synth_voice_build_mod(v, i, rec[0]);
         if (mod == nullptr)
         {
             out = 0.0f;
@@ -399,6 +417,8 @@ void run_modulators(synth_voice_t* v, const synth_control_io_t* io)
         // output never reaches the sources.
         out = finite_or_zero(c.out);
     }
+    for (; next < SYNTH_MOD_SLOTS; ++next)
+        outs[next] = 0.0f;
 }
 } // namespace
 

@@ -407,6 +407,38 @@ TEST(VoiceMacros, MorphBlendsTheMatrixAndItsAlternate)
     EXPECT_FLOAT_EQ(rig.voice->sources[SYNTH_SOURCE_MACRO_1 + 10], 1.0f) << "morphed fully to the alternate";
 }
 
+TEST(VoiceModulators, AnEmptiedSlotTurnsZeroInItsTurn)
+{
+    // Modulators 3 and 10 read modulator 7, which is emptied after two blocks:
+    // in that block modulator 3 still reads its last value, modulator 10 reads 0.
+    VoiceRig rig;
+    const uint8_t watched = (uint8_t) (SYNTH_SOURCE_MODULATOR_1 + 6);
+    for (int i : { 2, 9 })
+    {
+        rig.at(mod(i, 0)) = 5;
+        rig.at(mod(i, 5)) = watched;
+    }
+    rig.at(mod(6, 0)) = 5;
+    rig.at(mod(6, 1)) = 64;
+    struct Step
+    {
+        uint8_t type7;
+        float seen3, seen10, out7;
+    };
+    const Step steps[] = { { 5, 0.0f, 0.5f, 0.5f }, { 5, 0.5f, 0.5f, 0.5f }, { 0, 0.5f, 0.0f, 0.0f },
+                           { 0, 0.0f, 0.0f, 0.0f }, { 5, 0.0f, 0.5f, 0.5f } };
+    int n = 0;
+    for (const Step& s : steps)
+    {
+        rig.at(mod(6, 0)) = s.type7;
+        rig.render();
+        EXPECT_FLOAT_EQ(rig.modObject(2)->seen, s.seen3) << "block " << n;
+        EXPECT_FLOAT_EQ(rig.modObject(9)->seen, s.seen10) << "block " << n;
+        EXPECT_FLOAT_EQ(rig.voice->sources[watched], s.out7) << "block " << n;
+        ++n;
+    }
+}
+
 TEST(VoiceModulators, OrderOutputsTriggersAndGates)
 {
     VoiceRig rig;
