@@ -61,50 +61,41 @@ inline ramp_rate_t ramp_rate(float k)
     return { time > 0.0f ? (uint64_t) time : 0u, recip };
 }
 
-// Readings of a plain byte (0..127), exactly as the division and the
-// reading rules give them: the matrix reads six bytes per mapping and block,
-// and most of them are plain.
-struct byte_readings_t
+// Smoothing rates of the unipolar reading of a plain byte (0..127): the matrix
+// reads a smoothing byte per mapping and block, and most are plain.
+struct smoothing_rates_t
 {
-    float over_127[128];
-    float unipolar[128];
-    float bipolar[128];
-    ramp_rate_t rate[128]; // of the unipolar reading as a smoothing
+    ramp_rate_t rate[128];
 };
 
-byte_readings_t make_byte_readings()
+synth_param_readings_t make_param_readings()
 {
-    byte_readings_t r{};
+    synth_param_readings_t r{};
     for (int b = 0; b < 128; ++b)
     {
         r.over_127[b] = (float) b / 127.0f;
         r.unipolar[b] = synth_dsp_unipolar((float) b);
         r.bipolar[b] = synth_dsp_bipolar((float) b);
-        r.rate[b] = ramp_rate(clampf(r.unipolar[b], 0.0f, 1.0f));
     }
     return r;
 }
 
+smoothing_rates_t make_smoothing_rates()
+{
+    smoothing_rates_t r{};
+    for (int b = 0; b < 128; ++b)
+        r.rate[b] = ramp_rate(clampf(synth_dsp_unipolar((float) b), 0.0f, 1.0f));
+    return r;
+}
+
+} // namespace
+
 // Filled at start-up by the same arithmetic the readings use at run time.
-const byte_readings_t kReadings = make_byte_readings();
+const synth_param_readings_t synth_param_readings = make_param_readings();
 
-inline float read_over_127(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
+namespace
 {
-    const uint8_t b = rec[index];
-    return b < 128 ? kReadings.over_127[b] : synth_dsp_param_byte(b, slots) / 127.0f;
-}
-
-inline float read_unipolar(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
-{
-    const uint8_t b = rec[index];
-    return b < 128 ? kReadings.unipolar[b] : synth_dsp_unipolar(synth_dsp_param_byte(b, slots));
-}
-
-inline float read_bipolar(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
-{
-    const uint8_t b = rec[index];
-    return b < 128 ? kReadings.bipolar[b] : synth_dsp_bipolar(synth_dsp_param_byte(b, slots));
-}
+const smoothing_rates_t kSmoothing = make_smoothing_rates();
 
 // Blend of two 65-point curve tables at y = min(|u|, 1) * 63, which lies in
 // 0..63: both tables are read at one index, and a blend weight of 0 (the
@@ -237,19 +228,19 @@ inline mapping_params_t read_mapping_params(const uint8_t* rec, const synth_mod_
     const uint8_t smoothing = rec[METAPATCH_MAPPING_SMOOTHING];
     const uint8_t any = rec[METAPATCH_MAPPING_MIN] | rec[METAPATCH_MAPPING_MAX] | rec[METAPATCH_MAPPING_CURVE] |
                         smoothing | rec[METAPATCH_MAPPING_AMOUNT] | rec[METAPATCH_MAPPING_SCALE];
-    const byte_readings_t& t = kReadings;
+    const synth_param_readings_t& t = synth_param_readings;
     if ((any & 0x80) == 0)
         return { t.over_127[rec[METAPATCH_MAPPING_MIN]], t.over_127[rec[METAPATCH_MAPPING_MAX]],
                  t.unipolar[rec[METAPATCH_MAPPING_CURVE]], t.unipolar[smoothing],
                  t.bipolar[rec[METAPATCH_MAPPING_AMOUNT]], t.unipolar[rec[METAPATCH_MAPPING_SCALE]],
-                 &t.rate[smoothing] };
-    return { read_over_127(rec, METAPATCH_MAPPING_MIN, slots),
-             read_over_127(rec, METAPATCH_MAPPING_MAX, slots),
-             read_unipolar(rec, METAPATCH_MAPPING_CURVE, slots),
-             read_unipolar(rec, METAPATCH_MAPPING_SMOOTHING, slots),
-             read_bipolar(rec, METAPATCH_MAPPING_AMOUNT, slots),
-             read_unipolar(rec, METAPATCH_MAPPING_SCALE, slots),
-             smoothing < 128 ? &t.rate[smoothing] : nullptr };
+                 &kSmoothing.rate[smoothing] };
+    return { synth_param_over_127(rec, METAPATCH_MAPPING_MIN, slots),
+             synth_param_over_127(rec, METAPATCH_MAPPING_MAX, slots),
+             synth_param_unipolar(rec, METAPATCH_MAPPING_CURVE, slots),
+             synth_param_unipolar(rec, METAPATCH_MAPPING_SMOOTHING, slots),
+             synth_param_bipolar(rec, METAPATCH_MAPPING_AMOUNT, slots),
+             synth_param_unipolar(rec, METAPATCH_MAPPING_SCALE, slots),
+             smoothing < 128 ? &kSmoothing.rate[smoothing] : nullptr };
 }
 
 // k is 0..1; `rate` is ramp_rate(k) when the caller has it at hand, else null.
@@ -392,7 +383,7 @@ SYNTH_NO_MEMSET_LOOPS void synth_matrix_run(synth_voice_t* voice, uint8_t* patch
         const uint8_t side = rec[METAPATCH_MAPPING_SIDECHAIN];
         if (side >= 1 && side < SYNTH_SOURCE_COUNT)
         {
-            const float side_amount = read_bipolar(rec, METAPATCH_MAPPING_SIDECHAIN_AMOUNT, slots);
+            const float side_amount = synth_param_bipolar(rec, METAPATCH_MAPPING_SIDECHAIN_AMOUNT, slots);
             amount = clampf(amount + side_amount * finite_or_zero(sources[side]), -1.0f, 1.0f);
         }
 

@@ -49,6 +49,41 @@ void synth_matrix_cc_outs(synth_voice_t* voice, const synth_matrix_block_t* bloc
 void synth_matrix_report_and_restore(synth_voice_t* voice, uint8_t* patch, const synth_matrix_block_t* block);
 
 // ---------------------------------------------------------------------------
+// Readings of parameter bytes. A plain byte (0..127) reads from tables filled
+// at start-up by the reading rules themselves (the division included), so
+// they give the same values; the matrix and the control layer read many
+// plain bytes every block.
+// ---------------------------------------------------------------------------
+struct synth_param_readings_t
+{
+    float over_127[128];
+    float unipolar[128];
+    float bipolar[128];
+};
+extern const synth_param_readings_t synth_param_readings;
+
+// synth_dsp_param(rec, index, slots) / 127.
+inline float synth_param_over_127(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[index];
+    return b < 128 ? synth_param_readings.over_127[b] : synth_dsp_param_byte(b, slots) / 127.0f;
+}
+
+// synth_dsp_unipolar(synth_dsp_param(rec, index, slots)).
+inline float synth_param_unipolar(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[index];
+    return b < 128 ? synth_param_readings.unipolar[b] : synth_dsp_unipolar(synth_dsp_param_byte(b, slots));
+}
+
+// synth_dsp_bipolar(synth_dsp_param(rec, index, slots)).
+inline float synth_param_bipolar(const uint8_t* rec, int index, const synth_mod_slots_t* slots)
+{
+    const uint8_t b = rec[index];
+    return b < 128 ? synth_param_readings.bipolar[b] : synth_dsp_bipolar(synth_dsp_param_byte(b, slots));
+}
+
+// ---------------------------------------------------------------------------
 // Steps of one mapping, also used by the glide.
 // ---------------------------------------------------------------------------
 

@@ -51,51 +51,6 @@ inline float clampf(float x, float lo, float hi)
 
 inline const uint8_t* general(const uint8_t* patch, int slot) { return patch + slot * kGeneralStride; }
 
-// Readings of a plain parameter byte (0..127), filled at start-up by the
-// reading rules themselves: the control layer reads a dozen bytes a block and
-// most are plain.
-struct byte_readings_t
-{
-    float unipolar[128];
-    float bipolar[128];
-    float over_127[128];
-};
-
-byte_readings_t make_byte_readings()
-{
-    byte_readings_t r{};
-    for (int b = 0; b < 128; ++b)
-    {
-        r.unipolar[b] = synth_dsp_unipolar((float) b);
-        r.bipolar[b] = synth_dsp_bipolar((float) b);
-        r.over_127[b] = (float) b / 127.0f;
-    }
-    return r;
-}
-
-const byte_readings_t kReadings = make_byte_readings();
-
-// synth_dsp_unipolar(synth_dsp_param(rec, k, slots)).
-inline float param_unipolar(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
-{
-    const uint8_t b = rec[k];
-    return b < 128 ? kReadings.unipolar[b] : synth_dsp_unipolar(synth_dsp_param_byte(b, slots));
-}
-
-// synth_dsp_bipolar(synth_dsp_param(rec, k, slots)).
-inline float param_bipolar(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
-{
-    const uint8_t b = rec[k];
-    return b < 128 ? kReadings.bipolar[b] : synth_dsp_bipolar(synth_dsp_param_byte(b, slots));
-}
-
-// synth_dsp_param(rec, k, slots) / 127.
-inline float param_over_127(const uint8_t* rec, int k, const synth_mod_slots_t* slots)
-{
-    const uint8_t b = rec[k];
-    return b < 128 ? kReadings.over_127[b] : synth_dsp_param_byte(b, slots) / 127.0f;
-}
-
 // The 14 macros from the matrix's record and its alternate, morphed: a raw
 // byte of 127 and up reads 1.0, any other byte / 128 (a power of two, so the
 // product is the quotient). Macros 1-11 are the matrix's bytes 0-10, macros
@@ -349,9 +304,9 @@ float step_velocity_envelope(synth_voice_t* v, const uint8_t* rec, const synth_m
     case 1: f = 0.0078125f; break;
     default: f = velocity * 1.0079365f - 0.007936507f; f = f > 0.0f ? f : 0.0f; break;
     }
-    auto u = [&](int k) { return param_unipolar(rec, k, slots); };
+    auto u = [&](int k) { return synth_param_unipolar(rec, k, slots); };
     auto lerp = [f](float lo, float hi) { return lo + (hi - lo) * f; };
-    const float shape = param_over_127(rec, kVelShape, slots);
+    const float shape = synth_param_over_127(rec, kVelShape, slots);
 
     synth_dsp_envelope_table_t& t = v->velocity_envelope_table;
     t.segments[0].time = lerp(u(4), u(0));
@@ -554,7 +509,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     ap.enabled = arp_rec[kArpEnabled];
     ap.repeats = arp_rec[kArpRepeats];
     ap.gate_value = synth_dsp_param(arp_rec, kArpGate, slots);
-    ap.swing = param_bipolar(arp_rec, kArpSwing, slots);
+    ap.swing = synth_param_bipolar(arp_rec, kArpSwing, slots);
     ap.distance = synth_dsp_param(arp_rec, kArpDistance, slots);
     ap.offset = synth_dsp_param(arp_rec, kArpOffset, slots);
     const bool arp_gate = run_arpeggiator(v, in, ap, rel, remembered_step);
@@ -601,7 +556,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     pc.note = io->tuning_note;
     pc.fraction = io->tuning_fraction;
     pc.transpose = synth_dsp_param(settings, kPatchSemitone, slots) - 64.0f +
-                   param_bipolar(settings, kPatchFine, slots);
+                   synth_param_bipolar(settings, kPatchFine, slots);
     pc.bend = 0.0f;
     const float target = clampf(pc.tuned(current) + pc.transpose, 1.0f, 127.0f);
     synth_glide_t& glide = v->glide;
@@ -611,7 +566,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
         glide.pitch = target;
         glide.ramp.steps = 0;
     }
-    const float k = clampf(param_unipolar(settings, kPatchGlideTime, slots), 0.0f, 1.0f);
+    const float k = clampf(synth_param_unipolar(settings, kPatchGlideTime, slots), 0.0f, 1.0f);
     const float ramp_pitch = synth_ramp_step(&glide.ramp, k, target);
     glide.coefficient = synth_dsp_table_lerp(synth_dsp_glide_coef_table, k * 127.0f);
     if (!std::isfinite(glide.pitch))
@@ -686,7 +641,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     // 12. Macros, morphed between the matrix and its alternate.
     const uint8_t* macros = general(patch, METAPATCH_GENERAL_MACROS);
     const uint8_t* macros2 = general(patch, METAPATCH_GENERAL_MACROS2);
-    const float morph = param_unipolar(macros, kMorph, slots);
+    const float morph = synth_param_unipolar(macros, kMorph, slots);
     morph_macros(macros, macros2, v->sources + SYNTH_SOURCE_MACRO_1, morph);
 
     // 13. Modulators.
