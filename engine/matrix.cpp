@@ -3,7 +3,6 @@
 #include "base/tables.h"
 #include "patch/catalogue.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -313,37 +312,16 @@ SYNTH_NO_MEMSET_LOOPS void synth_matrix_begin(synth_matrix_block_t* b)
     b->used = 0;
 }
 
-// Mappings whose source byte names a source, one bit per mapping. Claims only
-// ever write slot references (128 and above) into the image, which name no
-// source, so a mapping outside this set stays outside it for the rest of the
-// block; the rest of a mapping's checks run when it is visited.
-inline uint32_t live_mappings(const uint8_t* patch)
-{
-    static_assert(SYNTH_MOD_SLOT_COUNT == 32, "one bit per mapping");
-    uint32_t live = 0;
-#pragma GCC unroll 32
-    for (int m = 0; m < SYNTH_MOD_SLOT_COUNT; ++m)
-    {
-        const uint32_t s = (uint8_t) (patch[kMappingOffset + m * kMappingStride + METAPATCH_MAPPING_SOURCE] - 1);
-        live |= (uint32_t) (s < SYNTH_SOURCE_COUNT - 1u) << m;
-    }
-    return live;
-}
-
-SYNTH_NO_MEMSET_LOOPS void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t* block)
+void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t* block)
 {
     synth_mod_slots_t* slots = &block->slots;
     float* levels = voice->mapping_levels;
     const float* sources = voice->sources;
-    if (levels != nullptr)
-        for (int m = 0; m < SYNTH_MOD_SLOT_COUNT; ++m)
-            levels[m] = 0.0f;
 
-    // Most patches use a few mappings: only those are visited, 31 down to 0.
-    for (uint32_t live = live_mappings(patch); live != 0;)
+    for (int m = SYNTH_MOD_SLOT_COUNT - 1; m >= 0; --m)
     {
-        const int m = 31 - std::countl_zero(live);
-        live &= ~(1u << m);
+        if (levels != nullptr)
+            levels[m] = 0.0f;
         uint8_t* rec = patch + kMappingOffset + m * kMappingStride;
 
         const uint8_t s = rec[METAPATCH_MAPPING_SOURCE];
