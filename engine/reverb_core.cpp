@@ -399,6 +399,82 @@ void lowpass_lanes(synth_dsp_reverb_split_t* const* sp)
         sp[k]->state = f[k];
 }
 
+// Lane selections of two vectors (lanes 8.. are the second's), each one
+// instruction on AVX.
+template <int... L>
+[[gnu::always_inline]] inline v8 pick(v8 a, v8 b)
+{
+    return __builtin_shuffle(a, b, v8i{L...});
+}
+
+// r[k][m] -> r[m][k].
+[[gnu::always_inline]] inline void transpose(v8* r)
+{
+    const v8 t0 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[0], r[1]), t1 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[0], r[1]);
+    const v8 t2 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[2], r[3]), t3 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[2], r[3]);
+    const v8 t4 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[4], r[5]), t5 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[4], r[5]);
+    const v8 t6 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[6], r[7]), t7 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[6], r[7]);
+    const v8 s0 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t0, t2), s1 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t0, t2);
+    const v8 s2 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t1, t3), s3 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t1, t3);
+    const v8 s4 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t4, t6), s5 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t4, t6);
+    const v8 s6 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t5, t7), s7 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t5, t7);
+    r[0] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s0, s4);
+    r[1] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s1, s5);
+    r[2] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s2, s6);
+    r[3] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s3, s7);
+    r[4] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s0, s4);
+    r[5] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s1, s5);
+    r[6] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s2, s6);
+    r[7] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s3, s7);
+}
+
+// The damping low-pass of 8 V blocks as V vectors of eight lanes, a block
+// each: eight samples of every block are turned into one vector per sample,
+// stepped, and turned back. The same operations per lane as lowpass_lanes.
+template <int V>
+[[gnu::always_inline]] inline void lowpass_vectors(synth_dsp_reverb_split_t* const* sp)
+{
+    alignas(32) float f0[8 * V], v0[8 * V];
+    for (int k = 0; k < 8 * V; ++k)
+    {
+        f0[k] = sp[k]->state;
+        v0[k] = sp[k]->coefficient;
+    }
+    v8 f[V], v[V];
+    for (int g = 0; g < V; ++g)
+    {
+        f[g] = load8(f0 + 8 * g);
+        v[g] = load8(v0 + 8 * g);
+    }
+    for (int c = 40; c >= 0; c -= 8) // in sample order
+    {
+        v8 r[V][8];
+        for (int g = 0; g < V; ++g)
+        {
+            for (int k = 0; k < 8; ++k)
+                r[g][k] = load8(sp[8 * g + k]->loop_in + c);
+            transpose(r[g]);
+        }
+#pragma GCC unroll 8
+        for (int m = 7; m >= 0; --m)
+            for (int g = 0; g < V; ++g)
+            {
+                f[g] = f[g] + (r[g][m] - f[g]) * v[g];
+                r[g][m] = f[g];
+            }
+        for (int g = 0; g < V; ++g)
+        {
+            transpose(r[g]);
+            for (int k = 0; k < 8; ++k)
+                store8(sp[8 * g + k]->lowpass + c, r[g][k]);
+        }
+    }
+    for (int g = 0; g < V; ++g)
+        store8(f0 + 8 * g, f[g]);
+    for (int k = 0; k < 8 * V; ++k)
+        sp[k]->state = f0[k];
+}
+
 // The loop allpass filters (2181 and 2689 samples) and the output. Each
 // reads the cell the stage after it writes two samples later (two cells up),
 // and no cell written earlier in the block: eight lanes at a time from the
@@ -499,10 +575,12 @@ SYNTH_VECTOR_CLONES bool synth_dsp_reverb_begin(synth_dsp_reverb_state_t* st, co
     return waits;
 }
 
-void synth_dsp_reverb_lowpass(synth_dsp_reverb_split_t* const* splits, int count)
+SYNTH_VECTOR_CLONES void synth_dsp_reverb_lowpass(synth_dsp_reverb_split_t* const* splits, int count)
 {
+    for (; count >= 16; count -= 16, splits += 16)
+        lowpass_vectors<2>(splits);
     for (; count >= 8; count -= 8, splits += 8)
-        lowpass_lanes<8>(splits);
+        lowpass_vectors<1>(splits);
     switch (count)
     {
     case 7: lowpass_lanes<7>(splits); break;
