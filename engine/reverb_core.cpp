@@ -44,23 +44,11 @@ inline void step(synth_dsp_reverb_lfo_t& l)
     l.s1 = n;
 }
 
-// Eight lanes, loaded and stored unaligned; plain lane-wise arithmetic, so
-// each lane rounds exactly as the scalar code does. The helpers are always
-// inlined, so no vector crosses a call whatever the target.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef float v8 __attribute__((vector_size(32)));
-typedef int32_t v8i __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline v8 load8(const float* p)
-{
-    v8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-[[gnu::always_inline]] inline void store8(float* p, v8 v) { std::memcpy(p, &v, sizeof v); }
-
-[[gnu::always_inline]] inline v8 reversed(v8 v) { return __builtin_shuffle(v, v8i{7, 6, 5, 4, 3, 2, 1, 0}); }
+using synth_block::load8;
+using synth_block::reversed;
+using synth_block::store8;
+using synth_block::transpose;
+using v8 = synth_block::lanes8_t;
 
 // Ring offsets of the fixed taps, ascending.
 constexpr int kFixed[14] = {0, 100, 149, 151, 364, 366, 684, 686, 1212, 1214, 3395, 3397, 6086, 6088};
@@ -397,35 +385,6 @@ void lowpass_lanes(synth_dsp_reverb_split_t* const* sp)
         }
     for (int k = 0; k < G; ++k)
         sp[k]->state = f[k];
-}
-
-// Lane selections of two vectors (lanes 8.. are the second's), each one
-// instruction on AVX.
-template <int... L>
-[[gnu::always_inline]] inline v8 pick(v8 a, v8 b)
-{
-    return __builtin_shuffle(a, b, v8i{L...});
-}
-
-// r[k][m] -> r[m][k].
-[[gnu::always_inline]] inline void transpose(v8* r)
-{
-    const v8 t0 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[0], r[1]), t1 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[0], r[1]);
-    const v8 t2 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[2], r[3]), t3 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[2], r[3]);
-    const v8 t4 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[4], r[5]), t5 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[4], r[5]);
-    const v8 t6 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[6], r[7]), t7 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[6], r[7]);
-    const v8 s0 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t0, t2), s1 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t0, t2);
-    const v8 s2 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t1, t3), s3 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t1, t3);
-    const v8 s4 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t4, t6), s5 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t4, t6);
-    const v8 s6 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t5, t7), s7 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t5, t7);
-    r[0] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s0, s4);
-    r[1] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s1, s5);
-    r[2] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s2, s6);
-    r[3] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s3, s7);
-    r[4] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s0, s4);
-    r[5] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s1, s5);
-    r[6] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s2, s6);
-    r[7] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s3, s7);
 }
 
 // The damping low-pass of 8 V blocks as V vectors of eight lanes, a block
