@@ -124,6 +124,30 @@ template <int V>
         store8(y0 + 8 * g, y[g]);
 }
 
+// One or two moving smoothers: their recursions kept in registers, each step
+// stored straight to its buffer (cheaper than turning vectors round).
+template <int M>
+[[gnu::always_inline]] inline void smooth_few(float* const* out, float* y0, const float* t0, const float* c0)
+{
+    float y[M], t[M], c[M];
+    float* o[M];
+    for (int k = 0; k < M; ++k)
+    {
+        y[k] = y0[k];
+        t[k] = t0[k];
+        c[k] = c0[k];
+        o[k] = out[k];
+    }
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < M; ++k)
+        {
+            y[k] = (y[k] - t[k]) * c[k] + t[k];
+            o[k][i] = y[k];
+        }
+    for (int k = 0; k < M; ++k)
+        y0[k] = y[k];
+}
+
 [[gnu::always_inline]] inline void smooth_all(smoother_t* s, int n)
 {
     constexpr int kMax = 16;
@@ -155,7 +179,11 @@ template <int V>
     }
     if (m == 0)
         return;
-    if (m <= 8)
+    if (m == 1)
+        smooth_few<1>(out, y, t, c);
+    else if (m == 2)
+        smooth_few<2>(out, y, t, c);
+    else if (m <= 8)
         smooth_lanes<1>(out, m, y, t, c);
     else
         smooth_lanes<2>(out, m, y, t, c);
