@@ -42,10 +42,116 @@ struct smoother_t
     float level;
 };
 
-inline void smooth_all(smoother_t* s, int n)
+// Eight lanes of plain lane-wise arithmetic: each lane rounds as the scalar
+// code does. Only used inside always-inlined code, so no vector crosses a
+// call whatever the target (the ABI note GCC gives for them is moot, and
+// would come at every use).
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float lanes8_t __attribute__((vector_size(32)));
+typedef int32_t lanes8i_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline lanes8_t load8(const float* p)
+{
+    lanes8_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void store8(float* p, lanes8_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Lanes L of a and b (lanes 8.. are b's); the selections used here are each
+// one instruction on AVX.
+template <int... L>
+[[gnu::always_inline]] inline lanes8_t pick(lanes8_t a, lanes8_t b)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, L...);
+#else
+    return __builtin_shuffle(a, b, lanes8i_t{L...});
+#endif
+}
+
+[[gnu::always_inline]] inline lanes8_t reversed(lanes8_t v) { return pick<7, 6, 5, 4, 3, 2, 1, 0>(v, v); }
+
+// r[k][m] -> r[m][k].
+[[gnu::always_inline]] inline void transpose(lanes8_t* r)
+{
+    const lanes8_t t0 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[0], r[1]), t1 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[0], r[1]);
+    const lanes8_t t2 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[2], r[3]), t3 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[2], r[3]);
+    const lanes8_t t4 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[4], r[5]), t5 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[4], r[5]);
+    const lanes8_t t6 = pick<0, 8, 1, 9, 4, 12, 5, 13>(r[6], r[7]), t7 = pick<2, 10, 3, 11, 6, 14, 7, 15>(r[6], r[7]);
+    const lanes8_t s0 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t0, t2), s1 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t0, t2);
+    const lanes8_t s2 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t1, t3), s3 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t1, t3);
+    const lanes8_t s4 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t4, t6), s5 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t4, t6);
+    const lanes8_t s6 = pick<0, 1, 8, 9, 4, 5, 12, 13>(t5, t7), s7 = pick<2, 3, 10, 11, 6, 7, 14, 15>(t5, t7);
+    r[0] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s0, s4);
+    r[1] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s1, s5);
+    r[2] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s2, s6);
+    r[3] = pick<0, 1, 2, 3, 8, 9, 10, 11>(s3, s7);
+    r[4] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s0, s4);
+    r[5] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s1, s5);
+    r[6] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s2, s6);
+    r[7] = pick<4, 5, 6, 7, 12, 13, 14, 15>(s3, s7);
+}
+
+// The moving smoothers' recursions as vector lanes (a ninth to sixteenth in
+// a second vector beside the first), eight steps at a time turned round into
+// the smoothers' buffers. Lanes past m run on zeros.
+template <int V>
+[[gnu::always_inline]] inline void smooth_lanes(float* const* out, int m, float* y0, const float* t0, const float* c0)
+{
+    lanes8_t y[V], t[V], c[V];
+    for (int g = 0; g < V; ++g)
+    {
+        y[g] = load8(y0 + 8 * g);
+        t[g] = load8(t0 + 8 * g);
+        c[g] = load8(c0 + 8 * g);
+    }
+    for (int i = 0; i < N; i += 8)
+        for (int g = 0; g < V; ++g)
+        {
+            lanes8_t r[8];
+            for (int q = 0; q < 8; ++q)
+            {
+                y[g] = (y[g] - t[g]) * c[g] + t[g];
+                r[q] = y[g];
+            }
+            transpose(r);
+            for (int k = 0; k < 8 && 8 * g + k < m; ++k)
+                store8(out[8 * g + k] + i, r[k]);
+        }
+    for (int g = 0; g < V; ++g)
+        store8(y0 + 8 * g, y[g]);
+}
+
+// One or two moving smoothers: their recursions kept in registers, each step
+// stored straight to its buffer (cheaper than turning vectors round).
+template <int M>
+[[gnu::always_inline]] inline void smooth_few(float* const* out, float* y0, const float* t0, const float* c0)
+{
+    float y[M], t[M], c[M];
+    float* o[M];
+    for (int k = 0; k < M; ++k)
+    {
+        y[k] = y0[k];
+        t[k] = t0[k];
+        c[k] = c0[k];
+        o[k] = out[k];
+    }
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < M; ++k)
+        {
+            y[k] = (y[k] - t[k]) * c[k] + t[k];
+            o[k][i] = y[k];
+        }
+    for (int k = 0; k < M; ++k)
+        y0[k] = y[k];
+}
+
+[[gnu::always_inline]] inline void smooth_all(smoother_t* s, int n)
 {
     constexpr int kMax = 16;
-    float y[kMax], t[kMax], c[kMax];
+    alignas(32) float y[kMax] = {}, t[kMax] = {}, c[kMax] = {};
     float* out[kMax];
     int moving[kMax];
     int m = 0;
@@ -71,12 +177,16 @@ inline void smooth_all(smoother_t* s, int n)
             s[j].silent = false;
         }
     }
-    for (int i = 0; i < N; ++i)
-        for (int k = 0; k < m; ++k)
-        {
-            y[k] = (y[k] - t[k]) * c[k] + t[k];
-            out[k][i] = y[k];
-        }
+    if (m == 0)
+        return;
+    if (m == 1)
+        smooth_few<1>(out, y, t, c);
+    else if (m == 2)
+        smooth_few<2>(out, y, t, c);
+    else if (m <= 8)
+        smooth_lanes<1>(out, m, y, t, c);
+    else
+        smooth_lanes<2>(out, m, y, t, c);
     for (int k = 0; k < m; ++k)
         *s[moving[k]].state = y[k];
 }

@@ -44,6 +44,12 @@ inline void step(synth_dsp_reverb_lfo_t& l)
     l.s1 = n;
 }
 
+using synth_block::load8;
+using synth_block::reversed;
+using synth_block::store8;
+using synth_block::transpose;
+using v8 = synth_block::lanes8_t;
+
 // Ring offsets of the fixed taps, ascending.
 constexpr int kFixed[14] = {0, 100, 149, 151, 364, 366, 684, 686, 1212, 1214, 3395, 3397, 6086, 6088};
 constexpr int kRing = synth_dsp_reverb_ring_size;
@@ -255,52 +261,37 @@ void run_block(loop_t& s, const float* input, float* output)
         return false;
 
     // Cells at sample i are base[-i]: with j = 47 - i they are (base - 47)[j],
-    // ascending in memory, so the diffuser works on ascending arrays (loops
-    // the compiler vectorises) and only the input and the loop input turn
-    // round.
+    // ascending in memory, so the diffuser works on eight lanes at a time and
+    // only the input turns round. Each stage writes the cells the stage before
+    // reads two samples later (two cells up): taking the lanes from the top
+    // down, every read still sees the old value, as in run_block.
     const float u = s.u, a = s.a;
-    alignas(32) float x[48], t1[48], t2[48], t3[48], t4[48], w1[48], w2[48], w3[48], w4[48];
-    for (int j = 0; j < 48; ++j)
-        x[j] = input[47 - j];
+    alignas(32) float x[48];
     {
-        const float* __restrict p149 = r149 - 47;
-        const float* __restrict p364 = r364 - 47;
-        const float* __restrict p684 = r684 - 47;
-        const float* __restrict p1212 = r1212 - 47;
-        for (int j = 0; j < 48; ++j)
+        const float* p149 = r149 - 47;
+        const float* p364 = r364 - 47;
+        const float* p684 = r684 - 47;
+        const float* p1212 = r1212 - 47;
+        float* p0 = r0 - 47;
+        float* p151 = r151 - 47;
+        float* p366 = r366 - 47;
+        float* p686 = r686 - 47;
+        for (int c = 40; c >= 0; c -= 8)
         {
-            t1[j] = p149[j];
-            t2[j] = p364[j];
-            t3[j] = p684[j];
-            t4[j] = p1212[j];
-        }
-    }
-    // Diffuser. The delayed cells were all read before any stage writes:
-    // each stage writes the cells the stage before reads two samples later,
-    // so the reads see the old values, as in run_block.
-    for (int j = 0; j < 48; ++j)
-    {
-        float y = x[j];
-        w1[j] = t1[j] * u + y;
-        y = t1[j] - w1[j] * u;
-        w2[j] = t2[j] * u + y;
-        y = t2[j] - w2[j] * u;
-        w3[j] = t3[j] * u + y;
-        y = t3[j] - w3[j] * u;
-        w4[j] = t4[j] * u + y;
-        x[j] = t4[j] - w4[j] * u;
-    }
-    {
-        float* __restrict p0 = r0 - 47;
-        float* __restrict p151 = r151 - 47;
-        float* __restrict p366 = r366 - 47;
-        float* __restrict p686 = r686 - 47;
-        for (int j = 0; j < 48; ++j)
-        {
-            p0[j] = w1[j];
-            p151[j] = w2[j];
-            p366[j] = w3[j];
-            p686[j] = w4[j];
+            const v8 t1 = load8(p149 + c), t2 = load8(p364 + c), t3 = load8(p684 + c), t4 = load8(p1212 + c);
+            v8 y = reversed(load8(input + 40 - c));
+            v8 w = t1 * u + y;
+            store8(p0 + c, w);
+            y = t1 - w * u;
+            w = t2 * u + y;
+            store8(p151 + c, w);
+            y = t2 - w * u;
+            w = t3 * u + y;
+            store8(p366 + c, w);
+            y = t3 - w * u;
+            w = t4 * u + y;
+            store8(p686 + c, w);
+            store8(x + c, t4 - w * u);
         }
     }
     // The smear (it reads what the first stage wrote 10 to 91 samples ago, and
@@ -347,7 +338,8 @@ void run_block(loop_t& s, const float* input, float* output)
     // Split: in the diffuser's order (j = 47 - i), all reads before any write.
     // A smear write lands where only earlier samples read, so with every
     // read first each still sees the cell as it was.
-    alignas(32) float smear[48], tap[48];
+    alignas(32) float smear[48];
+    float* __restrict loop_in = sp->loop_in;
     for (int g = 0; g < segments; ++g)
     {
         const int lo = g + 1 < segments ? 48 - seg[g + 1].begin : 0, hi = 48 - seg[g].begin;
@@ -357,13 +349,10 @@ void run_block(loop_t& s, const float* input, float* output)
         for (int j = lo; j < hi; ++j)
         {
             smear[j] = sm[j] + (sm[j + 1] - sm[j]) * sq;
-            tap[j] = tp[j] + (tp[j + 1] - tp[j]) * tq;
+            loop_in[j] = x[j] + a * (tp[j] + (tp[j + 1] - tp[j]) * tq);
         }
     }
     std::memcpy(r100 - 47, smear, sizeof smear);
-    float* __restrict loop_in = sp->loop_in;
-    for (int j = 0; j < 48; ++j)
-        loop_in[j] = x[j] + a * tap[j];
     sp->state = s.f;
     sp->coefficient = s.v;
     sp->u = u;
@@ -398,41 +387,77 @@ void lowpass_lanes(synth_dsp_reverb_split_t* const* sp)
         sp[k]->state = f[k];
 }
 
-// The loop allpass filters (2181 and 2689 samples) and the output. Each
-// reads the cell the stage after it writes two samples later, and no cell
-// written earlier in the block: all reads come first, and the rest runs in
-// the diffuser's order as vector lanes.
-[[gnu::always_inline]] inline void finish_staged(const synth_dsp_reverb_split_t* sp, float* output)
+// The damping low-pass of 8 V blocks as V vectors of eight lanes, a block
+// each: eight samples of every block are turned into one vector per sample,
+// stepped, and turned back. The same operations per lane as lowpass_lanes.
+template <int V>
+[[gnu::always_inline]] inline void lowpass_vectors(synth_dsp_reverb_split_t* const* sp)
 {
-    const float u = sp->u;
-    alignas(32) float t1[48], t2[48];
+    alignas(32) float f0[8 * V], v0[8 * V];
+    for (int k = 0; k < 8 * V; ++k)
     {
-        const float* __restrict p3395 = sp->ring_3395 - 47;
-        const float* __restrict p6086 = sp->ring_6086 - 47;
-        for (int j = 0; j < 48; ++j)
+        f0[k] = sp[k]->state;
+        v0[k] = sp[k]->coefficient;
+    }
+    v8 f[V], v[V];
+    for (int g = 0; g < V; ++g)
+    {
+        f[g] = load8(f0 + 8 * g);
+        v[g] = load8(v0 + 8 * g);
+    }
+    for (int c = 40; c >= 0; c -= 8) // in sample order
+    {
+        v8 r[V][8];
+        for (int g = 0; g < V; ++g)
         {
-            t1[j] = p3395[j];
-            t2[j] = p6086[j];
+            for (int k = 0; k < 8; ++k)
+                r[g][k] = load8(sp[8 * g + k]->loop_in + c);
+            transpose(r[g]);
+        }
+#pragma GCC unroll 8
+        for (int m = 7; m >= 0; --m)
+            for (int g = 0; g < V; ++g)
+            {
+                f[g] = f[g] + (r[g][m] - f[g]) * v[g];
+                r[g][m] = f[g];
+            }
+        for (int g = 0; g < V; ++g)
+        {
+            transpose(r[g]);
+            for (int k = 0; k < 8; ++k)
+                store8(sp[8 * g + k]->lowpass + c, r[g][k]);
         }
     }
-    float* __restrict p1214 = sp->ring_1214 - 47;
-    float* __restrict p3397 = sp->ring_3397 - 47;
-    float* __restrict p6088 = sp->ring_6088 - 47;
-    const float* __restrict lowpass = sp->lowpass;
-    alignas(32) float out[48];
-    for (int j = 0; j < 48; ++j)
+    for (int g = 0; g < V; ++g)
+        store8(f0 + 8 * g, f[g]);
+    for (int k = 0; k < 8 * V; ++k)
+        sp[k]->state = f0[k];
+}
+
+// The loop allpass filters (2181 and 2689 samples) and the output. Each
+// reads the cell the stage after it writes two samples later (two cells up),
+// and no cell written earlier in the block: eight lanes at a time from the
+// top down, every read sees the old value.
+[[gnu::always_inline]] inline void finish_staged(const synth_dsp_reverb_split_t* sp, float* output)
+{
+    const v8 u = v8{} + sp->u;
+    const float* p3395 = sp->ring_3395 - 47;
+    const float* p6086 = sp->ring_6086 - 47;
+    float* p1214 = sp->ring_1214 - 47;
+    float* p3397 = sp->ring_3397 - 47;
+    float* p6088 = sp->ring_6088 - 47;
+    for (int c = 40; c >= 0; c -= 8)
     {
-        const float w1 = lowpass[j] - t1[j] * u;
-        p1214[j] = w1;
-        const float y = t1[j] + w1 * u;
-        const float w2 = y + t2[j] * u;
-        p3397[j] = w2;
-        const float y2 = t2[j] - w2 * u;
-        p6088[j] = y2;
-        out[j] = 2.0f * y2;
+        const v8 t1 = load8(p3395 + c), t2 = load8(p6086 + c);
+        const v8 w1 = load8(sp->lowpass + c) - t1 * u;
+        store8(p1214 + c, w1);
+        const v8 y = t1 + w1 * u;
+        const v8 w2 = y + t2 * u;
+        store8(p3397 + c, w2);
+        const v8 y2 = t2 - w2 * u;
+        store8(p6088 + c, y2);
+        store8(output + 40 - c, reversed(2.0f * y2));
     }
-    for (int i = 0; i < 48; ++i)
-        output[i] = out[47 - i];
 }
 
 using block_fn = void (*)(loop_t&, const float*, float*);
@@ -509,10 +534,12 @@ SYNTH_VECTOR_CLONES bool synth_dsp_reverb_begin(synth_dsp_reverb_state_t* st, co
     return waits;
 }
 
-void synth_dsp_reverb_lowpass(synth_dsp_reverb_split_t* const* splits, int count)
+SYNTH_VECTOR_CLONES void synth_dsp_reverb_lowpass(synth_dsp_reverb_split_t* const* splits, int count)
 {
+    for (; count >= 16; count -= 16, splits += 16)
+        lowpass_vectors<2>(splits);
     for (; count >= 8; count -= 8, splits += 8)
-        lowpass_lanes<8>(splits);
+        lowpass_vectors<1>(splits);
     switch (count)
     {
     case 7: lowpass_lanes<7>(splits); break;
