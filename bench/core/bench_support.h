@@ -6,7 +6,10 @@
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -147,5 +150,30 @@ struct FxBenchRig
     float mono[SYNTH_BLOCK_SIZE] = {}, zero[SYNTH_BLOCK_SIZE] = {};
     synth_dsp_fx_context_t c{};
 };
+
+// One block of several instances of a grouped class: each one's begin_block
+// and then the group function `fn` once for all, or each alone (`alone`:
+// its render or process).
+template <class Module, class Context, class Fn, class Alone>
+void group_block(std::vector<Module*>& modules, std::vector<Context*>& contexts, bool group, Fn fn, Alone alone)
+{
+    const int count = (int) modules.size();
+    if (group)
+    {
+        for (int i = 0; i < count; ++i)
+            modules[i]->begin_block(contexts[i]);
+        fn(modules.data(), contexts.data(), count);
+    }
+    else
+        for (int i = 0; i < count; ++i)
+            alone(modules[i], contexts[i]);
+}
+
+// The counter "per_instance": the time of one instance's block.
+inline void count_per_instance(benchmark::State& state, int count)
+{
+    state.counters["per_instance"] =
+        benchmark::Counter((double) state.iterations() * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 } // namespace norva::bench

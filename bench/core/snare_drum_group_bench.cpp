@@ -74,22 +74,14 @@ void BM_SnareDrumGroup(benchmark::State& state)
             std::copy(in->feed + block * N, in->feed + block * N + N, in->rig.aux);
         }
         block = block + 1 < kFeedBlocks ? block + 1 : 0;
-        if (group)
-        {
-            for (int i = 0; i < count; ++i)
-                fxs[i]->begin_block(contexts[i]);
-            fn(fxs.data(), contexts.data(), count);
-        }
-        else
-            for (int i = 0; i < count; ++i)
-                fxs[i]->process(contexts[i]);
+        norva::bench::group_block(fxs, contexts, group, fn,
+                                  [](synth_dsp_fx* f, synth_dsp_fx_context_t* c) { f->process(c); });
         for (auto& in : instances)
             benchmark::DoNotOptimize(in->rig.main);
         benchmark::ClobberMemory();
     }
     synth_dsp_snare_allow_avx2(true);
-    state.counters["per_instance"] =
-        benchmark::Counter((double) state.iterations() * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    norva::bench::count_per_instance(state, count);
 }
 
 BENCHMARK(BM_SnareDrumGroup)

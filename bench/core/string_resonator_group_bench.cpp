@@ -69,21 +69,13 @@ void BM_StringResonatorGroup(benchmark::State& state)
             in.triggers[SYNTH_TRIGGER_MONO] = (block + i) % 50 == 0;
         }
         ++block;
-        if (group)
-        {
-            for (int i = 0; i < count; ++i)
-                fxs[i]->begin_block(contexts[i]);
-            fn(fxs.data(), contexts.data(), count);
-        }
-        else
-            for (int i = 0; i < count; ++i)
-                fxs[i]->process(contexts[i]);
+        norva::bench::group_block(fxs, contexts, group, fn,
+                                  [](synth_dsp_fx* f, synth_dsp_fx_context_t* c) { f->process(c); });
         for (auto& in : instances)
             benchmark::DoNotOptimize(in->rig.main);
         benchmark::ClobberMemory();
     }
-    state.counters["per_instance"] =
-        benchmark::Counter((double) state.iterations() * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    norva::bench::count_per_instance(state, count);
 }
 
 BENCHMARK(BM_StringResonatorGroup)

@@ -74,22 +74,14 @@ void BM_VentaloGroup(benchmark::State& state)
         for (auto& in : instances)
             in->rig.triggers[SYNTH_TRIGGER_MONO] = block % 50 == 0;
         ++block;
-        if (group)
-        {
-            for (int i = 0; i < count; ++i)
-                oscs[i]->begin_block(contexts[i]);
-            fn(oscs.data(), contexts.data(), count);
-        }
-        else
-            for (int i = 0; i < count; ++i)
-                oscs[i]->render(contexts[i]);
+        norva::bench::group_block(oscs, contexts, group, fn,
+                                  [](synth_dsp_osc* o, synth_dsp_osc_context_t* c) { o->render(c); });
         for (auto& in : instances)
             benchmark::DoNotOptimize(in->rig.out);
         benchmark::ClobberMemory();
     }
     synth_dsp_ventalo_allow_avx2(true);
-    state.counters["per_instance"] =
-        benchmark::Counter((double) state.iterations() * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    norva::bench::count_per_instance(state, count);
 }
 
 BENCHMARK(BM_VentaloGroup)
