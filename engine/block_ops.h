@@ -274,30 +274,39 @@ inline bool has_non_finite(const float* __restrict x)
 }
 
 // Up to 32 peak followers e = (e - |x|) * SYNTH_SMOOTH_SLOW + |x| over one
-// block, one lane each: the samples are set side by side first, so that the
-// recursions run as vector lanes instead of one after another.
+// block, one lane each, so that the recursions run as vector lanes instead of
+// one after another.
 constexpr int kMaxLanes = 32;
 
 inline void follow_lanes(float* e, const float* const* x, int n)
 {
     // Lanes in whole groups of eight (a vector's worth); the few past n run
     // on zeros and are dropped.
-    const int lanes = n <= 0 ? 0 : n >= kMaxLanes ? kMaxLanes : (n + 7) & ~7;
+    n = n < 0 ? 0 : n > kMaxLanes ? kMaxLanes : n;
+    const int lanes = (n + 7) & ~7;
+    alignas(32) static const float kSilent[N] = {};
     alignas(32) float a[N][kMaxLanes];
     alignas(32) float y[kMaxLanes] = {};
-    for (int k = 0; k < n && k < kMaxLanes; ++k)
-    {
+    const lanes8i_t magnitude = { 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF,
+                                  0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF };
+    // |x| (the sign bit cleared, as fabs does), turned round eight samples of
+    // eight inputs at a time.
+    for (int g = 0; g < lanes; g += 8)
+        for (int i = 0; i < N; i += 8)
+        {
+            lanes8_t r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = (lanes8_t) ((lanes8i_t) load8((g + k < n ? x[g + k] : kSilent) + i) & magnitude);
+            transpose(r);
+            for (int q = 0; q < 8; ++q)
+                store8(&a[i + q][g], r[q]);
+        }
+    for (int k = 0; k < n; ++k)
         y[k] = e[k];
-        for (int i = 0; i < N; ++i)
-            a[i][k] = std::fabs(x[k][i]);
-    }
-    for (int i = 0; i < N; ++i)
-        for (int k = n; k < lanes; ++k)
-            a[i][k] = 0.0f;
     for (int i = 0; i < N; ++i)
         for (int k = 0; k < lanes; ++k)
             y[k] = (y[k] - a[i][k]) * SYNTH_SMOOTH_SLOW + a[i][k];
-    for (int k = 0; k < n && k < kMaxLanes; ++k)
+    for (int k = 0; k < n; ++k)
         e[k] = y[k];
 }
 } // namespace synth_block

@@ -540,16 +540,17 @@ SYNTH_VECTOR_CLONES void synth_dsp_reverb_lowpass(synth_dsp_reverb_split_t* cons
         lowpass_vectors<2>(splits);
     for (; count >= 8; count -= 8, splits += 8)
         lowpass_vectors<1>(splits);
-    switch (count)
+    if (count == 1)
+        lowpass_lanes<1>(splits);
+    else if (count > 1)
     {
-    case 7: lowpass_lanes<7>(splits); break;
-    case 6: lowpass_lanes<6>(splits); break;
-    case 5: lowpass_lanes<5>(splits); break;
-    case 4: lowpass_lanes<4>(splits); break;
-    case 3: lowpass_lanes<3>(splits); break;
-    case 2: lowpass_lanes<2>(splits); break;
-    case 1: lowpass_lanes<1>(splits); break;
-    default: break;
+        // A vector's worth, the lanes past `count` on a copy of the first
+        // block whose results are dropped.
+        synth_dsp_reverb_split_t spare = *splits[0];
+        synth_dsp_reverb_split_t* eight[8];
+        for (int k = 0; k < 8; ++k)
+            eight[k] = k < count ? splits[k] : &spare;
+        lowpass_vectors<1>(eight);
     }
 }
 

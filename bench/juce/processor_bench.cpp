@@ -1,8 +1,10 @@
 // Real-time factor of NorvaProcessor::processBlock: sixteen voices of the
 // default patch held at 48 kHz, 512-sample device blocks (and 44.1 kHz, where
-// both converters run), and of each full-load patch at 48 kHz. The counter
+// both converters run), of the patch the processor starts with (the factory
+// bank's first), and of each full-load patch at 48 kHz. The counter
 // `realtime` is seconds of audio rendered per second of processing.
 #include "full_load_patches.h"
+#include "patch/default_patch.h"
 #include "processor/NorvaProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +51,14 @@ void run(benchmark::State& state, double rate, const metapatch_patch_t* patch)
     state.counters["voices"] = active;
 }
 
-void sixteenVoices(benchmark::State& state) { run(state, (double) state.range(0), nullptr); }
+void sixteenVoices(benchmark::State& state)
+{
+    metapatch_patch_t patch{};
+    metapatch_make_empty_patch(&patch);
+    run(state, (double) state.range(0), &patch);
+}
+
+void sixteenVoicesStartUpPatch(benchmark::State& state) { run(state, 48000.0, nullptr); }
 
 void sixteenVoicesFullLoad(benchmark::State& state)
 {
@@ -61,4 +70,5 @@ void sixteenVoicesFullLoad(benchmark::State& state)
 } // namespace
 
 BENCHMARK(sixteenVoices)->Arg(48000)->Arg(44100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sixteenVoicesStartUpPatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sixteenVoicesFullLoad)->DenseRange(0, NORVA_FULL_LOAD_MIX_COUNT - 1)->Unit(benchmark::kMicrosecond);

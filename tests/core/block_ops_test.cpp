@@ -64,3 +64,35 @@ TEST(BlockOps, SmoothAllStepsEachSmootherAsAlone)
     }
 }
 } // namespace
+
+// The peak followers against the plain per-sample recursion, for every
+// count up to 32 (a partial last vector included), from states and inputs
+// of both signs, a NaN input and a denormal.
+TEST(BlockOps, FollowLanesStepsEachFollowerAsAlone)
+{
+    std::vector<std::vector<float>> inputs(32, std::vector<float>(N));
+    for (int k = 0; k < 32; ++k)
+        for (int i = 0; i < N; ++i)
+            inputs[(size_t) k][(size_t) i] = (float) std::sin(0.37 * (i + 1) * (k + 1)) * (k % 3 == 0 ? -1.5f : 0.8f);
+    inputs[5][7] = std::numeric_limits<float>::quiet_NaN();
+    inputs[9][0] = 1e-40f;
+    for (int n = 1; n <= 32; ++n)
+    {
+        std::vector<const float*> x;
+        std::vector<float> e((size_t) n), expected((size_t) n);
+        for (int k = 0; k < n; ++k)
+        {
+            x.push_back(inputs[(size_t) k].data());
+            e[(size_t) k] = expected[(size_t) k] = 0.05f * (float) k;
+            for (int i = 0; i < N; ++i)
+            {
+                const float a = std::fabs(inputs[(size_t) k][(size_t) i]);
+                expected[(size_t) k] = (expected[(size_t) k] - a) * SYNTH_SMOOTH_SLOW + a;
+            }
+        }
+        synth_block::follow_lanes(e.data(), x.data(), n);
+        for (int k = 0; k < n; ++k)
+            EXPECT_TRUE(same_bits(e[(size_t) k], expected[(size_t) k]))
+                << n << " followers, follower " << k << ": " << e[(size_t) k] << " vs " << expected[(size_t) k];
+    }
+}
