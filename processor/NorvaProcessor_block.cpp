@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -484,30 +485,37 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         juce::FloatVectorOperations::add(rs->mixLeft, voiceOut[k], SYNTH_BLOCK_SIZE);
         juce::FloatVectorOperations::add(rs->mixRight, voiceOut[k] + SYNTH_BLOCK_SIZE, SYNTH_BLOCK_SIZE);
     }
-    // Eight sums at a time, each in its own register; a missing voice of the
+    // The sums four voices to a vector, four samples of each turned round
+    // at a time, every group's chain beside the others'; each lane adds its
+    // voice's samples in order, as a scalar sum would. A missing voice of the
     // last group sums a silent row.
     static const float silentRow[2 * SYNTH_BLOCK_SIZE] = {};
     float sums[SYNTH_VOICE_COUNT];
-    for (int k0 = 0; k0 < mixedCount; k0 += 8)
     {
-        const auto row = [&](int r) { return k0 + r < mixedCount ? voiceOut[k0 + r] : silentRow; };
-        const float *r0 = row(0), *r1 = row(1), *r2 = row(2), *r3 = row(3);
-        const float *r4 = row(4), *r5 = row(5), *r6 = row(6), *r7 = row(7);
-        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f, a4 = 0.0f, a5 = 0.0f, a6 = 0.0f, a7 = 0.0f;
-        for (int i = 0; i < 2 * SYNTH_BLOCK_SIZE; ++i)
-        {
-            a0 += r0[i];
-            a1 += r1[i];
-            a2 += r2[i];
-            a3 += r3[i];
-            a4 += r4[i];
-            a5 += r5[i];
-            a6 += r6[i];
-            a7 += r7[i];
-        }
-        const float acc[8] = { a0, a1, a2, a3, a4, a5, a6, a7 };
-        for (int r = 0; r < 8 && k0 + r < mixedCount; ++r)
-            sums[k0 + r] = acc[r];
+        constexpr int kGroups = SYNTH_VOICE_COUNT / 4;
+        const int groups = (mixedCount + 3) / 4;
+        const float* rows[4 * kGroups];
+        for (int k = 0; k < 4 * kGroups; ++k)
+            rows[k] = k < mixedCount ? voiceOut[k] : silentRow;
+        __m128 acc[kGroups];
+        for (int g = 0; g < kGroups; ++g)
+            acc[g] = _mm_setzero_ps();
+        for (int i = 0; i < 2 * SYNTH_BLOCK_SIZE; i += 4)
+            for (int g = 0; g < groups; ++g)
+            {
+                __m128 r0 = _mm_loadu_ps(rows[4 * g] + i), r1 = _mm_loadu_ps(rows[4 * g + 1] + i);
+                __m128 r2 = _mm_loadu_ps(rows[4 * g + 2] + i), r3 = _mm_loadu_ps(rows[4 * g + 3] + i);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                acc[g] = _mm_add_ps(acc[g], r0);
+                acc[g] = _mm_add_ps(acc[g], r1);
+                acc[g] = _mm_add_ps(acc[g], r2);
+                acc[g] = _mm_add_ps(acc[g], r3);
+            }
+        alignas(16) float lanes[4 * kGroups];
+        for (int g = 0; g < kGroups; ++g)
+            _mm_store_ps(lanes + 4 * g, acc[g]);
+        for (int k = 0; k < mixedCount; ++k)
+            sums[k] = lanes[k];
     }
     // Silence release.
     for (int k = 0; k < mixedCount; ++k)
