@@ -49,6 +49,8 @@ struct smoother_t
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef float lanes8_t __attribute__((vector_size(32)));
 typedef int32_t lanes8i_t __attribute__((vector_size(32)));
+typedef float lanes4_t __attribute__((vector_size(16)));
+typedef int32_t lanes4i_t __attribute__((vector_size(16)));
 
 [[gnu::always_inline]] inline lanes8_t load8(const float* p)
 {

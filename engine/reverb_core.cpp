@@ -189,10 +189,10 @@ void run_block(loop_t& s, const float* input, float* output)
 // blocks), then the smear and the loop tap, which read no cell the block
 // writes, then the damping low-pass alone (the one recursion, so that several
 // voices' can run side by side), then the loop allpass filters. Every sample
-// sees the same values as in run_block, in the same operation order. False
-// (nothing done) when the block does not qualify.
-// With `output`, the block runs whole: after the diffuser one loop in sample
-// order does the rest, the low-pass's latency hiding the work around it.
+// sees the same values as in run_block, in the same operation order. With
+// `output`, the block runs whole instead: after the diffuser one loop in
+// sample order does the rest, the low-pass's latency hiding the work around
+// it. False (nothing done) when the block does not qualify.
 [[gnu::always_inline]] inline bool prepare_staged(loop_t& s, const float* input, synth_dsp_reverb_split_t* sp,
                                                  float* output)
 {
@@ -294,6 +294,9 @@ void run_block(loop_t& s, const float* input, float* output)
             store8(x + c, t4 - w * u);
         }
     }
+    s.e = (e0 - 48) & kMask;
+    s.lfo1 = lfo1;
+    s.lfo2 = lfo2;
     // The smear (it reads what the first stage wrote 10 to 91 samples ago, and
     // writes cells no read of this block sees) and the loop input with the
     // modulated tap.
@@ -330,9 +333,6 @@ void run_block(loop_t& s, const float* input, float* output)
             }
         }
         s.f = f;
-        s.e = (e0 - 48) & kMask;
-        s.lfo1 = lfo1;
-        s.lfo2 = lfo2;
         return true;
     }
     // Split: in the diffuser's order (j = 47 - i), all reads before any write.
@@ -356,40 +356,25 @@ void run_block(loop_t& s, const float* input, float* output)
     sp->state = s.f;
     sp->coefficient = s.v;
     sp->u = u;
-    s.e = (e0 - 48) & kMask;
-    s.lfo1 = lfo1;
-    s.lfo2 = lfo2;
     return true;
 }
 
-// The damping low-pass of G blocks, their recursions interleaved so that
-// each one's latency hides the others'.
-template <int G>
-void lowpass_lanes(synth_dsp_reverb_split_t* const* sp)
+// The damping low-pass of one block alone.
+void lowpass_alone(synth_dsp_reverb_split_t* sp)
 {
-    float f[G], v[G];
-    const float* in[G];
-    float* out[G];
-    for (int k = 0; k < G; ++k)
-    {
-        f[k] = sp[k]->state;
-        v[k] = sp[k]->coefficient;
-        in[k] = sp[k]->loop_in;
-        out[k] = sp[k]->lowpass;
-    }
+    float f = sp->state;
+    const float v = sp->coefficient;
     for (int j = 47; j >= 0; --j) // in sample order
-        for (int k = 0; k < G; ++k)
-        {
-            f[k] = f[k] + (in[k][j] - f[k]) * v[k];
-            out[k][j] = f[k];
-        }
-    for (int k = 0; k < G; ++k)
-        sp[k]->state = f[k];
+    {
+        f = f + (sp->loop_in[j] - f) * v;
+        sp->lowpass[j] = f;
+    }
+    sp->state = f;
 }
 
 // The damping low-pass of 8 V blocks as V vectors of eight lanes, a block
 // each: eight samples of every block are turned into one vector per sample,
-// stepped, and turned back. The same operations per lane as lowpass_lanes.
+// stepped, and turned back. The same operations per lane as lowpass_alone.
 template <int V>
 [[gnu::always_inline]] inline void lowpass_vectors(synth_dsp_reverb_split_t* const* sp)
 {
@@ -541,7 +526,7 @@ SYNTH_VECTOR_CLONES void synth_dsp_reverb_lowpass(synth_dsp_reverb_split_t* cons
     for (; count >= 8; count -= 8, splits += 8)
         lowpass_vectors<1>(splits);
     if (count == 1)
-        lowpass_lanes<1>(splits);
+        lowpass_alone(splits[0]);
     else if (count > 1)
     {
         // A vector's worth, the lanes past `count` on a copy of the first

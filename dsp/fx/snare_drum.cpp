@@ -479,10 +479,10 @@ void mix_out(snare_t* s, synth_dsp_fx_context_t* c)
     synth_dsp_fx_dry_wet(&s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 
-typedef float f4 __attribute__((vector_size(16)));
-typedef int32_t i4 __attribute__((vector_size(16)));
-typedef float f8 __attribute__((vector_size(32)));
-typedef int32_t i8 __attribute__((vector_size(32)));
+using f4 = synth_block::lanes4_t;
+using i4 = synth_block::lanes4i_t;
+using f8 = synth_block::lanes8_t;
+using i8 = synth_block::lanes8i_t;
 
 namespace plain
 {

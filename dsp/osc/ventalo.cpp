@@ -6,6 +6,7 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/osc/model_helpers.h"
+#include "engine/block_ops.h"
 
 #include <atomic>
 #include <cmath>
@@ -64,10 +65,10 @@ float round_half_away(float x)
 using block_t = synth_dsp_osc_ventalo::block_t;
 
 // The sample loops' vectors: four floats and, where AVX2 serves, eight.
-typedef float f4 __attribute__((vector_size(16)));
-typedef int32_t i4 __attribute__((vector_size(16)));
-typedef float f8 __attribute__((vector_size(32)));
-typedef int32_t i8 __attribute__((vector_size(32)));
+using f4 = synth_block::lanes4_t;
+using i4 = synth_block::lanes4i_t;
+using f8 = synth_block::lanes8_t;
+using i8 = synth_block::lanes8i_t;
 
 namespace plain
 {
