@@ -13,7 +13,7 @@
 #  closes), the master volume knob is dragged, Ctrl+Z and
 #  Ctrl+Shift+Z undo and redo the drag, the menu bar's View menu switches the
 #  view and the appearance (a screenshot in light and one in dark), and
-#  Ctrl+W closes the window.
+#  Ctrl+W closes the window (Ctrl+Q, File > Quit, on the third start).
 #  With the audio input unmuted, a knob edit survives SIGTERM, and Ctrl+,
 #  opens the Audio/MIDI settings after a restart; SIGINT quits cleanly.
 set -u
@@ -59,8 +59,8 @@ wait_quit() { # log file
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
 }
 
-close_by_key() { # log file
-    act key ctrl+w
+close_by_key() { # log file [key: ctrl+w, or ctrl+q for File > Quit]
+    act key "${2:-ctrl+w}"
     wait_quit "$1"
 }
 
@@ -184,7 +184,8 @@ if [ "$input" = yes ]; then
     sleep 1
     knob_up
     act key ctrl+z key ctrl+shift+z
-    close_by_key "$out/standalone_smoke_3.log"
+    # Quit (Ctrl+Q) saves and quits as Close Window does.
+    close_by_key "$out/standalone_smoke_3.log" ctrl+q
     saved masterVolume=201 && fail "Ctrl+Shift+Z did not redo the knob drag"
     saved internalClockTempo=123 || fail "the third run lost the restored state"
 fi
