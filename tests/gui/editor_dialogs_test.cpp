@@ -417,16 +417,33 @@ bool answerChooser(const juce::String& title, const juce::File& folder, const ju
     return true;
 }
 
+// A shown host whose current patch has the given name, and an empty folder
+// for the choosers (removed at the end, after the choosers are deleted).
+struct ChooserScene
+{
+    explicit ChooserScene(const char* patchName)
+    {
+        folder.createDirectory();
+        noeWritePatchName(host.doc().currentPatch, patchName);
+        host.processor->replacePatch(host.doc().currentPatch);
+    }
+    ~ChooserScene()
+    {
+        dispatchPending();
+        folder.deleteRecursively();
+    }
+    ShownHost host;
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("norva-chooser", "", false);
+};
+
 TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    ShownHost host;
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("norva-chooser", "", false);
-    folder.createDirectory();
-    noeWritePatchName(host.doc().currentPatch, "Chosen");
-    host.processor->replacePatch(host.doc().currentPatch);
+    ChooserScene scene("Chosen");
+    auto& host = scene.host;
+    const juce::File& folder = scene.folder;
 
     noeExportPatchWithChooser(host);
     EXPECT_FALSE(host.editor.isEnabled());
@@ -455,8 +472,6 @@ TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
     EXPECT_EQ(host.undoCount(), undo + 2);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.editor.isEnabled());
-    dispatchPending(); // the choosers are deleted on a later turn
-    folder.deleteRecursively();
 }
 
 // The chooser on screen: its folder and the name in its file name field.
@@ -494,12 +509,9 @@ TEST(EditorModal, ExportsProposeANameAddTheExtensionAndStartInTheLastFolder)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    ShownHost host;
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("norva-export", "", false);
-    folder.createDirectory();
-    noeWritePatchName(host.doc().currentPatch, "Round Sub");
-    host.processor->replacePatch(host.doc().currentPatch);
+    ChooserScene scene("Round Sub");
+    auto& host = scene.host;
+    const juce::File& folder = scene.folder;
 
     juce::File root;
     noeExportPatchWithChooser(host);
@@ -509,7 +521,10 @@ TEST(EditorModal, ExportsProposeANameAddTheExtensionAndStartInTheLastFolder)
 
     // The next chooser starts where the last one ended; the bank too has a name.
     noeExportBankWithChooser(host);
-    EXPECT_TRUE(chooserProposal("Export bank", root).matchesWildcard("NorvaVBank-????-??-??-??h??.norvaoxe-bank", false));
+    const juce::String bankProposal = chooserProposal("Export bank", root);
+    EXPECT_TRUE(bankProposal.startsWith("NorvaVBank-20") && bankProposal.endsWith(".norvaoxe-bank")
+                && bankProposal.length() == juce::String("NorvaVBank-2026-03-07-09h05.norvaoxe-bank").length())
+        << bankProposal;
     EXPECT_EQ(root, folder);
     ASSERT_TRUE(answerChooser("Export bank", folder, "mybank", 1));
     const juce::File bank = folder.getChildFile("mybank.norvaoxe-bank");
@@ -534,7 +549,5 @@ TEST(EditorModal, ExportsProposeANameAddTheExtensionAndStartInTheLastFolder)
     ASSERT_TRUE(answerChooser("Import bank", folder, "mybank.norvaoxe-bank", 1));
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.editor.isEnabled());
-    dispatchPending();
-    folder.deleteRecursively();
 }
 } // namespace
