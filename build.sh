@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One entry point for building, running and testing Norva V on Debian 12.
-#   ./build.sh run          install packages, build, start the standalone app
+#   ./build.sh run          install packages, build the standalone app and the offline renderer, start the app
 #   ./build.sh test         install packages, build, run every test
 #   ./build.sh bench        build and run the benchmarks
 #   ./build.sh test-asan    every test with AddressSanitizer + UBSan
@@ -45,7 +45,8 @@ case "$cmd" in
         install_packages
         # The option is passed every time: "test" switches it off in the same folder.
         configure build -DNORVA_BUILD_BENCH=ON
-        cmake --build build --target NorvaV_Standalone -j "$(jobs)"
+        # The offline renderer too: the README's render example uses it.
+        cmake --build build --target NorvaV_Standalone norva_render -j "$(jobs)"
         exec "build/NorvaV_artefacts/RelWithDebInfo/Standalone/Norva V"
         ;;
     test)

@@ -8,6 +8,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/JackQuiet.h"
 #include "app/QuitSignals.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEEditorSettings.h"
@@ -71,12 +72,17 @@ public:
                 holder->processorHasPotentialFeedbackLoop = false;
         };
         installQuitSignalHandlers([this] { systemRequestedQuit(); });
+        quietJackClientLibrary();
+        // The window's own settings (devices, saved state) pass the same
+        // guard as the editor's before JUCE's XML reader sees them.
+        auto* windowSettings = NOESettings::openUserSettings(appProperties);
+        const bool jackChosen = windowSettings != nullptr
+                                && savedSetupChoseJack(windowSettings->getXmlValue("audioSetup").get());
         mainWindow = std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            // The window's own settings (devices, saved state) pass the same
-            // guard as the editor's before JUCE's XML reader sees them.
-            NOESettings::openUserSettings(appProperties), false);
+            windowSettings, false);
+        jackNotice = std::make_unique<JackUnavailableNotice>(mainWindow->pluginHolder->deviceManager, jackChosen);
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
@@ -84,6 +90,7 @@ public:
 
     void shutdown() override
     {
+        jackNotice = nullptr;
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
         NorvaAppHooks::editorBeingBuilt = nullptr;
@@ -117,6 +124,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<JackUnavailableNotice> jackNotice;
 };
 } // namespace
 

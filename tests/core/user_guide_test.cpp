@@ -60,8 +60,23 @@ TEST(UserGuide, CoversTheTopicsTheManualCommandPromises)
     const std::string guide = readGuide();
     for (const char* heading : { "## Installation", "## The window", "## How a patch works", "### Mappings",
                                  "### Macros and morph", "## Module types", "## The matrix view", "## Banks and files",
-                                 "## Microtuning", "## MIDI and MPE", "## Settings", "## Limits on Linux" })
+                                 "### Patch and bank files", "## Microtuning", "## MIDI and MPE", "## Settings",
+                                 "### Settings files", "## Limits on Linux", "## Offline rendering",
+                                 "## Acknowledgements" })
         EXPECT_NE(guide.find(heading), std::string::npos) << heading;
+}
+
+// The names the program writes and reads, as the guide must give them.
+TEST(UserGuide, NamesTheFilesAndKeysOfTheProgram)
+{
+    const std::string guide = readGuide();
+    for (const char* text : { "`.norvaoxe-patch`", "`.norvaoxe-bank`", "`.syx`", "`~/.config/Norva V.settings`",
+                              "`~/.config/Norva V/NorvaV.xml`", "**Quit** (Ctrl+Q)", "**Mono**",
+                              "build/tools/render/norva_render" })
+        EXPECT_NE(guide.find(text), std::string::npos) << text;
+    // What the program never wrote.
+    for (const char* text : { "SysEx patch files", "file.syx", "user settings file" })
+        EXPECT_EQ(guide.find(text), std::string::npos) << text;
 }
 
 } // namespace

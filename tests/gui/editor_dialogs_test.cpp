@@ -417,16 +417,33 @@ bool answerChooser(const juce::String& title, const juce::File& folder, const ju
     return true;
 }
 
+// A shown host whose current patch has the given name, and an empty folder
+// for the choosers (removed at the end, after the choosers are deleted).
+struct ChooserScene
+{
+    explicit ChooserScene(const char* patchName)
+    {
+        folder.createDirectory();
+        noeWritePatchName(host.doc().currentPatch, patchName);
+        host.processor->replacePatch(host.doc().currentPatch);
+    }
+    ~ChooserScene()
+    {
+        dispatchPending();
+        folder.deleteRecursively();
+    }
+    ShownHost host;
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("norva-chooser", "", false);
+};
+
 TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    ShownHost host;
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("norva-chooser", "", false);
-    folder.createDirectory();
-    noeWritePatchName(host.doc().currentPatch, "Chosen");
-    host.processor->replacePatch(host.doc().currentPatch);
+    ChooserScene scene("Chosen");
+    auto& host = scene.host;
+    const juce::File& folder = scene.folder;
 
     noeExportPatchWithChooser(host);
     EXPECT_FALSE(host.editor.isEnabled());
@@ -455,7 +472,82 @@ TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
     EXPECT_EQ(host.undoCount(), undo + 2);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.editor.isEnabled());
-    dispatchPending(); // the choosers are deleted on a later turn
-    folder.deleteRecursively();
+}
+
+// The chooser on screen: its folder and the name in its file name field.
+juce::String chooserProposal(const juce::String& title, juce::File& root)
+{
+    auto* mcm = juce::ModalComponentManager::getInstance();
+    auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
+                                                 : nullptr;
+    auto* browser = box != nullptr && box->getName() == title ? findDescendant<juce::FileBrowserComponent>(*box)
+                                                               : nullptr;
+    if (browser == nullptr)
+        return "(no chooser)";
+    root = browser->getRoot();
+    for (auto* child : browser->getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+            return field->getText();
+    return {};
+}
+
+// Closes the alert on screen with `result`; its title, or empty.
+juce::String answerAlert(int result)
+{
+    auto* mcm = juce::ModalComponentManager::getInstance();
+    auto* alert = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*>(mcm->getModalComponent(0))
+                                                   : nullptr;
+    if (alert == nullptr)
+        return {};
+    const juce::String title = alert->getName();
+    alert->exitModalState(result);
+    dispatchPending();
+    return title;
+}
+
+TEST(EditorModal, ExportsProposeANameAddTheExtensionAndStartInTheLastFolder)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ChooserScene scene("Round Sub");
+    auto& host = scene.host;
+    const juce::File& folder = scene.folder;
+
+    juce::File root;
+    noeExportPatchWithChooser(host);
+    EXPECT_EQ(chooserProposal("Export patch", root), "Round Sub.norvaoxe-patch");
+    ASSERT_TRUE(answerChooser("Export patch", folder, "Round Sub", 1));
+    EXPECT_TRUE(folder.getChildFile("Round Sub.norvaoxe-patch").existsAsFile());
+
+    // The next chooser starts where the last one ended; the bank too has a name.
+    noeExportBankWithChooser(host);
+    const juce::String bankProposal = chooserProposal("Export bank", root);
+    EXPECT_TRUE(bankProposal.startsWith("NorvaVBank-20") && bankProposal.endsWith(".norvaoxe-bank")
+                && bankProposal.length() == juce::String("NorvaVBank-2026-03-07-09h05.norvaoxe-bank").length())
+        << bankProposal;
+    EXPECT_EQ(root, folder);
+    ASSERT_TRUE(answerChooser("Export bank", folder, "mybank", 1));
+    const juce::File bank = folder.getChildFile("mybank.norvaoxe-bank");
+    ASSERT_TRUE(bank.existsAsFile());
+    EXPECT_FALSE(folder.getChildFile("mybank").exists());
+    const juce::int64 size = bank.getSize();
+
+    // "mybank" again: the chooser saw no file of that name, so the export asks.
+    ASSERT_TRUE(bank.replaceWithText("kept"));
+    noeExportBankWithChooser(host);
+    ASSERT_TRUE(answerChooser("Export bank", folder, "mybank", 1));
+    EXPECT_EQ(answerAlert(0), "File already exists");
+    EXPECT_EQ(bank.loadFileAsString(), "kept");
+    noeExportBankWithChooser(host);
+    ASSERT_TRUE(answerChooser("Export bank", folder, "mybank", 1));
+    EXPECT_EQ(answerAlert(1), "File already exists");
+    EXPECT_EQ(bank.getSize(), size);
+
+    noeImportBankWithChooser(host);
+    chooserProposal("Import bank", root);
+    EXPECT_EQ(root, folder);
+    ASSERT_TRUE(answerChooser("Import bank", folder, "mybank.norvaoxe-bank", 1));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.editor.isEnabled());
 }
 } // namespace

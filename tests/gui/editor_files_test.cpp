@@ -78,6 +78,59 @@ TEST(EditorFiles, ProposedNames)
     EXPECT_TRUE(noeIsPatchFileName("dump.SyX"));
     EXPECT_FALSE(noeIsPatchFileName("a.norvaoxe-bank"));
     EXPECT_TRUE(noeIsBankFileName("b.NorvaOxe-Bank"));
+    EXPECT_EQ(noeProposedBankFileName(t), "NorvaVBank-2026-03-07-09h05.norvaoxe-bank");
+}
+
+TEST(EditorFiles, ExportAddsTheExtensionTheImportLists)
+{
+    TempFolder tmp;
+    const juce::String bankProposal = "NorvaVBank-2026-03-07-09h05.norvaoxe-bank";
+    const juce::String patchProposal = "Round Sub.norvaoxe-patch";
+    struct Case
+    {
+        const char* typed; // "" : no name, the chooser returns the folder
+        bool bank;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "", true, "NorvaVBank-2026-03-07-09h05.norvaoxe-bank" },
+        { "mybank", true, "mybank.norvaoxe-bank" },
+        { "mybank.norvaoxe-bank", true, "mybank.norvaoxe-bank" },
+        { "MYBANK.NORVAOXE-BANK", true, "MYBANK.NORVAOXE-BANK" },
+        { "my.bank", true, "my.bank.norvaoxe-bank" },
+        { "x.norvaoxe-patch", true, "x.norvaoxe-patch.norvaoxe-bank" },
+        { "", false, "Round Sub.norvaoxe-patch" },
+        { "Round Sub", false, "Round Sub.norvaoxe-patch" },
+        { "lead v1.2", false, "lead v1.2.norvaoxe-patch" },
+        { "LEAD.NORVAOXE-PATCH", false, "LEAD.NORVAOXE-PATCH" },
+        { "dump.syx", false, "dump.syx" }, // the import lists .syx too
+        { "b.norvaoxe-bank", false, "b.norvaoxe-bank.norvaoxe-patch" },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::File chosen = juce::String(c.typed).isEmpty() ? tmp.folder : tmp[c.typed];
+        EXPECT_EQ(noeExportFileFor(chosen, c.bank, c.bank ? bankProposal : patchProposal), tmp[c.written])
+            << c.typed << (c.bank ? " (bank)" : " (patch)");
+    }
+}
+
+TEST(EditorFiles, ChoosersStartInTheLastFolderElseDocumentsElseHome)
+{
+    TempFolder tmp;
+    const juce::File home = tmp["home"], documents = tmp["home/Documents"], last = tmp["music"];
+    home.createDirectory();
+    last.createDirectory();
+    // No documents folder: the home folder, whatever was not used yet.
+    EXPECT_EQ(noeChooserStartFolder({}, documents, home), home);
+    EXPECT_EQ(noeChooserStartFolder(tmp["gone"], documents, home), home);
+    documents.createDirectory();
+    EXPECT_EQ(noeChooserStartFolder({}, documents, home), documents);
+    EXPECT_EQ(noeChooserStartFolder(tmp["gone"], documents, home), documents);
+    EXPECT_EQ(noeChooserStartFolder(last, documents, home), last);
+    // A file where the folder was does not count as a folder.
+    last.deleteRecursively();
+    ASSERT_TRUE(last.replaceWithText("x"));
+    EXPECT_EQ(noeChooserStartFolder(last, documents, home), documents);
     EXPECT_FALSE(noeIsBankFileName("b.norvaoxe-patch"));
 }
 
@@ -188,7 +241,7 @@ TEST(EditorFiles, EveryFailureShowsItsAlertAndChangesNothing)
     {
         const char* what;
         std::function<bool()> run;
-        const char* message;
+        juce::String message;
     };
     const Case cases[] = {
         { "missing patch", [&] { return noeImportPatchFile(host, tmp["none.syx"].getFullPathName()); },
@@ -219,11 +272,15 @@ TEST(EditorFiles, EveryFailureShowsItsAlertAndChangesNothing)
           "Import failed / This file is not a valid bank file." },
         { "truncated bank", [&] { return noeImportBankFile(host, write("t.norvaoxe-bank", shortBank)); },
           "Import failed / This file is not a valid bank file." },
+        // A failed export names the file and the reason.
         { "patch export into a missing folder",
           [&] { return noeWritePatchFile(host, tmp["no/such/a.norvaoxe-patch"]); },
-          "Export failed / Unable to open the file." },
+          "Export failed / Unable to open the file \"" + tmp["no/such/a.norvaoxe-patch"].getFullPathName()
+              + "\": the folder " + tmp["no/such"].getFullPathName() + " does not exist." },
         { "bank export over a folder", [&] { return noeWriteBankFile(host, tmp.folder); },
-          "Export failed / Unable to open the file." },
+          "Export failed / Unable to open the file \"" + tmp.folder.getFullPathName() + "\": it is a folder." },
+        { "patch export over a device", [&] { return noeWritePatchFile(host, juce::File("/dev/null")); },
+          "Export failed / Unable to open the file \"/dev/null\": it is not a regular file." },
     };
     const uint64_t undo = host.undoCount();
     const metapatch_patch_t current = host.doc().currentPatch;
@@ -232,7 +289,7 @@ TEST(EditorFiles, EveryFailureShowsItsAlertAndChangesNothing)
         host.messages.clear();
         EXPECT_FALSE(c.run()) << c.what;
         ASSERT_EQ(host.messages.size(), 1u) << c.what;
-        EXPECT_EQ(host.messages[0], c.message) << c.what;
+        EXPECT_EQ(host.messages[0], c.message.toStdString()) << c.what;
     }
     EXPECT_EQ(host.undoCount(), undo);
     EXPECT_TRUE(samePatch(host.doc().currentPatch, current));
@@ -249,7 +306,8 @@ TEST(EditorFiles, ReadOnlyTargetKeepsThePreviousFile)
     chmod(file.getFullPathName().toRawUTF8(), 0444);
     EXPECT_FALSE(noeWriteBankFile(host, file));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Export failed / Unable to open the file.");
+    EXPECT_EQ(host.messages[0],
+              "Export failed / Unable to open the file \"" + file.getFullPathName() + "\": the file is read-only.");
     EXPECT_EQ(file.loadFileAsString(), "previous");
 
     // A read-only folder: no temporary file can be made, the old file stays.
@@ -258,7 +316,9 @@ TEST(EditorFiles, ReadOnlyTargetKeepsThePreviousFile)
     chmod(tmp.folder.getFullPathName().toRawUTF8(), 0555);
     host.messages.clear();
     EXPECT_FALSE(noeWritePatchFile(host, other));
-    EXPECT_EQ(host.messages.size(), 1u);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Export failed / Unable to open the file \"" + other.getFullPathName()
+                                    + "\": the folder " + tmp.folder.getFullPathName() + " is not writable.");
     EXPECT_EQ(other.loadFileAsString(), "old");
     EXPECT_TRUE(tmp.folder.findChildFiles(juce::File::findFiles, false, "*").size() == 2);
 }
@@ -298,9 +358,12 @@ TEST(EditorFiles, FailedWritesKeepThePreviousFile)
         EXPECT_FALSE(noeWritePatchFile(host, patch));
     }
     ASSERT_EQ(host.messages.size(), 2u);
+    // The size limit makes write() fail with EFBIG: the system's own words name the reason.
     EXPECT_EQ(host.messages[0], "Export failed / Unable to write the file contents ("
-                                    + std::to_string(bankBytes.size()) + " bytes).");
-    EXPECT_EQ(host.messages[1], "Export failed / Unable to write the file contents.");
+                                    + std::to_string(bankBytes.size()) + " bytes) to \""
+                                    + bank.getFullPathName().toStdString() + "\": file too large.");
+    EXPECT_EQ(host.messages[1], "Export failed / Unable to write the file contents to \""
+                                    + patch.getFullPathName().toStdString() + "\": file too large.");
     EXPECT_EQ(bank.loadFileAsString(), "previous bank");
     EXPECT_EQ(patch.loadFileAsString(), "previous patch");
     // No temporary file is left behind.

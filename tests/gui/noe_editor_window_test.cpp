@@ -82,22 +82,23 @@ TEST(EditorCommands, RegistrationOrderAndTexts)
     auto& m = w.e().getCommandManager();
     juce::Array<juce::CommandID> ids;
     w.e().getAllCommands(ids);
-    ASSERT_EQ(35, ids.size());
-    const int expected[35] = { 0x1004, 0x1005, 0x201C, 0x201D, 0x201E, 0x2006, 0x2016, 0x2014, 0x2015,
+    ASSERT_EQ(36, ids.size());
+    const int expected[36] = { 0x1004, 0x1005, 0x201C, 0x201D, 0x201E, 0x2006, 0x2016, 0x2014, 0x2015,
                                0x2013, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2007, 0x2008,
                                0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200E, 0x2011, 0x2012, 0x1008,
-                               0x1009, 0x2019, 0x2018, 0x201A, 0x2017, 0x201B, 0x201F, 0x2020 };
-    for (int i = 0; i < 35; ++i)
+                               0x1009, 0x2019, 0x2018, 0x201A, 0x2017, 0x201B, 0x201F, 0x2020, 0x1001 };
+    for (int i = 0; i < 36; ++i)
         EXPECT_EQ(expected[i], ids[i]) << i;
     EXPECT_EQ(nullptr, m.getCommandForID(0x200F));
     EXPECT_EQ(nullptr, m.getCommandForID(0x2010));
 
-    // Outside the standalone application the settings command is not registered.
+    // Outside the standalone application neither the settings command nor Quit is registered.
     Window plugin(false);
     juce::Array<juce::CommandID> pluginIds;
     plugin.e().getAllCommands(pluginIds);
     EXPECT_EQ(34, pluginIds.size());
     EXPECT_FALSE(pluginIds.contains(0x201C));
+    EXPECT_FALSE(pluginIds.contains(0x1001));
 
     struct Row
     {
@@ -111,6 +112,7 @@ TEST(EditorCommands, RegistrationOrderAndTexts)
         { 0x1008, "Undo", "Edit", juce::KeyPress('z', ctrl, 0) },
         { 0x1009, "Redo", "Edit", juce::KeyPress('z', ctrl | shift, 0) },
         { 0x2006, "Close Window", "File", juce::KeyPress('w', ctrl, 0) },
+        { 0x1001, "Quit", "File", juce::KeyPress('q', ctrl, 0) },
         { 0x2011, "Next patch", "View", juce::KeyPress(juce::KeyPress::downKey, ctrl, 0) },
         { 0x2012, "Previous patch", "View", juce::KeyPress(juce::KeyPress::upKey, ctrl, 0) },
         { 0x201C, "Audio/MIDI Settings...", "File", juce::KeyPress(',', ctrl, 0) },
@@ -231,6 +233,33 @@ TEST(EditorCommands, PerformResults)
     EXPECT_EQ(2, w.e().settingsOpened); // the first run opened it once already
 }
 
+TEST(EditorCommands, QuitAndCloseWindowCloseTheApplicationWindow)
+{
+    // The standalone window saves the state and quits when its close button is pressed.
+    struct AppWindow : juce::DocumentWindow
+    {
+        AppWindow() : juce::DocumentWindow("w", juce::Colours::black, 0, false) {}
+        void closeButtonPressed() override { ++closed; }
+        int closed = 0;
+    };
+    for (const bool standalone : { true, false })
+    {
+        SCOPED_TRACE(standalone ? "standalone" : "plug-in");
+        Window w(standalone);
+        AppWindow window;
+        window.setContentNonOwned(w.editor.get(), false);
+        auto& m = w.e().getCommandManager();
+        // Ctrl+Q reaches the command only where it is registered.
+        EXPECT_EQ(standalone, m.getKeyMappings()->containsMapping(
+                                  NOECommands::quit, juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0)));
+        EXPECT_TRUE(w.e().perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::quit)));
+        EXPECT_TRUE(w.e().perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::closeWindow)));
+        // A host's window is never closed.
+        EXPECT_EQ(standalone ? 2 : 0, window.closed);
+        window.clearContentComponent();
+    }
+}
+
 TEST(EditorCommands, FourMenus)
 {
     Window w;
@@ -238,7 +267,7 @@ TEST(EditorCommands, FourMenus)
     EXPECT_EQ(juce::StringArray({ "File", "Edit", "View", "Help" }), w.e().getMenuBarNames());
     const juce::StringArray file = itemTexts(w.e().getMenuForIndex(0, "File"), m);
     EXPECT_EQ("Rename patch,Save Patch,-,Import Patch...,Export Patch...,-,Import Bank...,Export Bank...,Reset Bank,"
-              "Reset Bank To Factory,-,Audio/MIDI Settings...,-,Close Window",
+              "Reset Bank To Factory,-,Audio/MIDI Settings...,-,Close Window,Quit",
               file.joinIntoString(","));
     EXPECT_EQ("Undo,Redo,-,Copy,Paste,-,Copy Patch,Paste Patch,-,Autofill Matrix,Unmap Matrix,Compactify Patch,"
               "Randomize Patch,Reset Patch",

@@ -13,9 +13,11 @@
 #  closes), the master volume knob is dragged, Ctrl+Z and
 #  Ctrl+Shift+Z undo and redo the drag, the menu bar's View menu switches the
 #  view and the appearance (a screenshot in light and one in dark), and
-#  Ctrl+W closes the window.
+#  Ctrl+W closes the window (Ctrl+Q, File > Quit, on the third start).
 #  With the audio input unmuted, a knob edit survives SIGTERM, and Ctrl+,
 #  opens the Audio/MIDI settings after a restart; SIGINT quits cleanly.
+#  Without a JACK server the app prints nothing at start-up, or one plain
+#  line when the saved setup chose JACK.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -59,8 +61,8 @@ wait_quit() { # log file
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
 }
 
-close_by_key() { # log file
-    act key ctrl+w
+close_by_key() { # log file [key: ctrl+w, or ctrl+q for File > Quit]
+    act key "${2:-ctrl+w}"
     wait_quit "$1"
 }
 
@@ -184,7 +186,8 @@ if [ "$input" = yes ]; then
     sleep 1
     knob_up
     act key ctrl+z key ctrl+shift+z
-    close_by_key "$out/standalone_smoke_3.log"
+    # Quit (Ctrl+Q) saves and quits as Close Window does.
+    close_by_key "$out/standalone_smoke_3.log" ctrl+q
     saved masterVolume=201 && fail "Ctrl+Shift+Z did not redo the knob drag"
     saved internalClockTempo=123 || fail "the third run lost the restored state"
 fi
@@ -213,6 +216,31 @@ if [ "$input" = yes ]; then
     wait_quit "$out/standalone_smoke_6.log"
     saved masterVolume=100 && fail "the SIGTERM edit was not restored across the restart"
 fi
+# --- no JACK server: a quiet terminal ---------------------------------------------
+# A server name nobody runs stands for a machine without a JACK server.
+export JACK_DEFAULT_SERVER="norva_none_$$"
+# A first start probes every device type, JACK's too: nothing is printed.
+mkdir -p "$home/fresh"
+HOME="$home/fresh" XDG_CONFIG_HOME="$home/fresh/.config" start_app "$out/standalone_smoke_nojack.log"
+"$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+sleep 1
+"$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
+quit_app "$out/standalone_smoke_nojack.log"
+[ -s "$out/standalone_smoke_nojack.log" ] \
+    && { cat "$out/standalone_smoke_nojack.log"; fail "the app printed on a machine without a JACK server"; }
+# The user chose JACK in the settings (as the dialog saves it): one plain line says it is missing.
+python3 "$here/saved_state.py" setting "$settings" audioSetup \
+    '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>' \
+    || fail "cannot choose JACK in the settings"
+start_app "$out/standalone_smoke_jackgone.log"
+sleep 1
+quit_app "$out/standalone_smoke_jackgone.log"
+if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ] \
+    || ! grep -q "^Norva V: JACK is not available" "$out/standalone_smoke_jackgone.log"; then
+    cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: not the one line about it"
+fi
+echo "JACK chosen but missing: $(cat "$out/standalone_smoke_jackgone.log")"
+
 # --- settings files JUCE's XML reader would loop on are set aside ---------------
 bad='<?xml version="1.0"?><PROPERTIES><!-- x -->text</PROPERTIES>'
 printf '%s' "$bad" > "$settings"

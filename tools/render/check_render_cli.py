@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Checks norva_render's command line: every bad argument ends with a message
-and exit status 2 (never an abort), --help prints the usage, and a loud poly
-chord stays within 0 dBFS through the output stage (and not with --raw).
+"""Checks norva_render's command line: every bad argument ends with a message,
+the usage and exit status 2 (never an abort); a file it cannot use ends with
+one line saying which and why, and status 1; the first line printed names
+what is played; --help prints the usage; and a loud poly chord stays within
+0 dBFS through the output stage (and not with --raw).
 
   check_render_cli.py NORVA_RENDER WORK_DIR
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -37,9 +40,8 @@ BAD = [
     (["--bogus"] + NOTE, "unknown argument"),
     (["--tail"], "missing value"),
     ([], "--midi"),
-    (["--midi", os.path.join(work, "no_such_file.mid")], "MIDI file"),
-    (["--patch", os.path.join(work, "no_such_file.syx")] + NOTE, "patch file"),
     (["--patch", "p.syx", "--slot", "3"] + NOTE, "not both"),
+    (["--midi", "m.mid"] + NOTE, "--midi or --note, not both"),
 ]
 
 
@@ -55,6 +57,68 @@ for args, word in BAD:
 r = run(["--help"])
 if r.returncode != 0 or "usage: norva_render" not in r.stdout or "one hour" not in r.stdout:
     failures.append("--help: exit %d, stdout %r" % (r.returncode, r.stdout[:200]))
+# --help says how slots are counted and that mono is the default mode.
+for words in ("the window numbers the", "default mono"):
+    if words not in " ".join(r.stdout.split()):
+        failures.append("--help does not say %r" % words)
+
+
+def path(name):
+    return os.path.join(work, name)
+
+
+def write(name, data):
+    with open(path(name), "wb") as f:
+        f.write(data)
+    return path(name)
+
+
+# A Standard MIDI File with one track and no notes (only a tempo and the end of the track).
+track = b"\x00\xff\x51\x03\x07\xa1\x20\x00\xff\x2f\x00"
+write("no_notes.mid", b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track)
+write("text.mid", b"not a MIDI file\n")
+write("text.norvaoxe-patch", b"not a patch\n")
+write("text.norvaoxe-bank", b"not a bank\n" * 40)
+example = os.path.join(os.path.dirname(os.path.abspath(__file__)), "example.mid")
+# arguments after --out, exit status, the stream of the first line, that line ({name}: any patch name in quotes)
+FILES = [
+    (["--midi", path("none.mid")], 1, "stderr",
+     "norva_render: cannot read the MIDI file %s: no such file or directory" % path("none.mid")),
+    (["--midi", path("text.mid")], 1, "stderr", "norva_render: %s is not a Standard MIDI File" % path("text.mid")),
+    (["--midi", work], 1, "stderr", "norva_render: %s is a folder, not a MIDI file" % work),
+    (["--midi", "/dev/zero"], 1, "stderr", "norva_render: /dev/zero is not a regular file, so not a MIDI file"),
+    (["--patch", path("none.norvaoxe-patch")] + NOTE, 1, "stderr",
+     "norva_render: cannot read the patch file %s: no such file or directory" % path("none.norvaoxe-patch")),
+    (["--patch", path("text.norvaoxe-patch")] + NOTE, 1, "stderr",
+     "norva_render: %s is not a patch file" % path("text.norvaoxe-patch")),
+    (["--bank-file", path("text.norvaoxe-bank"), "--slot", "3"] + NOTE, 1, "stderr",
+     "norva_render: %s is not a bank file" % path("text.norvaoxe-bank")),
+    (["--midi", example] + NOTE, 2, "stderr", "norva_render: give --midi or --note, not both"),
+    (["--midi", path("no_notes.mid")], 0, "stderr",
+     "norva_render: warning: the MIDI file %s holds no notes; the output is silence" % path("no_notes.mid")),
+    (["--midi", path("no_notes.mid")], 0, "stdout",
+     "playing slot 1 of the factory bank (--slot 0): {name}, mono mode"),
+    (NOTE, 0, "stdout", "playing slot 1 of the factory bank (--slot 0): {name}, mono mode"),
+    (["--slot", "4", "--mode", "poly"] + NOTE, 0, "stdout",
+     "playing slot 5 of the factory bank (--slot 4): {name}, poly mode"),
+    (["--midi", example, "--slot", "199"], 0, "stdout",
+     "playing slot 200 of the factory bank (--slot 199): {name}, mono mode"),
+]
+for args, status, stream, line in FILES:
+    r = run(["--out", out] + args)
+    text = r.stderr if stream == "stderr" else r.stdout
+    first = text.split("\n", 1)[0]
+    pattern = re.escape(line).replace(re.escape("{name}"), '"[^"]+"')
+    ok = r.returncode == status and re.fullmatch(pattern, first) is not None
+    # Usage only for usage errors.
+    if ok and status != 2 and "usage:" in r.stderr:
+        ok = False
+    if not ok:
+        failures.append("%s: exit %d (want %d), %s first line %r (want %r)"
+                        % (" ".join(args), r.returncode, status, stream, first, line))
+    # Every file error is one line.
+    if status == 1 and r.stderr.count("\n") != 1:
+        failures.append("%s: more than one line on stderr: %r" % (" ".join(args), r.stderr[:300]))
 
 
 def wav_peak(path):

@@ -4,7 +4,7 @@
 // whatever the length).
 //
 //   norva_render --out out.wav [--rate 48000] [--block 512]
-//                [--patch file.syx | --bank-file bank.syx --slot N | --slot N]
+//                [--patch file.norvaoxe-patch | --bank-file bank.norvaoxe-bank --slot N | --slot N]
 //                (--midi file.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...)
 //                [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw]
 //                [--count-allocations]
@@ -16,7 +16,8 @@
 // render is at most one hour of audio: longer performances are cut there.
 // With --count-allocations every heap allocation made inside processBlock is
 // counted, and the tool fails when there was any. Bad arguments end with a
-// message and exit status 2.
+// message, the usage and exit status 2; a file that cannot be read or
+// written ends with one line saying which and why, and exit status 1.
 #include "patch/bank_file.h"
 #include "patch/patch_file.h"
 #include "processor/NorvaProcessor.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 
@@ -69,24 +71,72 @@ const char* const kUsage =
     "  --out FILE        the 32-bit float WAV file to write\n"
     "  --rate HZ         device rate, 8000..384000 (default 48000)\n"
     "  --block N         device block size, 1..8192 (default 512)\n"
-    "  --patch FILE      play this patch file\n"
-    "  --bank-file FILE  load this bank first\n"
-    "  --slot N          play bank slot N, 0..199\n"
+    "  --patch FILE      play this patch file (.norvaoxe-patch or .syx)\n"
+    "  --bank-file FILE  load this bank file (.norvaoxe-bank) first\n"
+    "  --slot N          play bank slot N, counted from 0: 0..199 (the window numbers the\n"
+    "                    slots 1..200, so --slot 0 is the window's slot 1); default 0\n"
     "  --midi FILE       play this Standard MIDI File\n"
     "  --note S:K:V:L    a note at S ms (0..3600000), key K (0..127), velocity V (1..127),\n"
-    "                    L ms long (0..3600000); may be repeated\n"
+    "                    L ms long (0..3600000); may be repeated; not with --midi\n"
     "  --tail MS         rendered after the last event, 0..3600000 (default 1000)\n"
     "  --preroll MS      rendered before the first event and not written, 0..60000 (default 500)\n"
-    "  --mode M          play mode: mono, poly or mpe\n"
+    "  --mode M          play mode: mono, poly or mpe (default mono, as the program starts:\n"
+    "                    a chord plays one note unless --mode poly is given)\n"
     "  --raw             leave out the standalone application's output stage (soft clipper)\n"
     "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
     "\n"
-    "A render is at most one hour of audio; longer performances are cut there.\n";
+    "The first line printed names the slot (numbered as in the window) or the file played, the patch\n"
+    "name and the mode. A render is at most one hour of audio; longer performances are cut there.\n"
+    "Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.\n";
 
 [[noreturn]] void usage(const juce::String& error)
 {
     std::fprintf(stderr, "norva_render: %s\n%s", error.toRawUTF8(), kUsage);
     std::exit(2);
+}
+
+// A file that cannot be used: one line, no usage (the command line was fine).
+[[noreturn]] void fileError(const juce::String& error)
+{
+    std::fprintf(stderr, "norva_render: %s\n", error.toRawUTF8());
+    std::exit(1);
+}
+
+juce::String systemReason(int error)
+{
+    const juce::String m = std::strerror(error);
+    return m.substring(0, 1).toLowerCase() + m.substring(1);
+}
+
+// Nothing this tool reads comes near this.
+constexpr juce::int64 kMaxInputBytes = 64 * 1024 * 1024;
+
+// The whole of an input file; `kind` names it in the messages ("MIDI file").
+juce::MemoryBlock readInput(const juce::String& path, const juce::String& kind)
+{
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    struct stat info;
+    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        fileError("cannot read the " + kind + " " + path + ": " + systemReason(errno));
+    // A pipe or a device would never end.
+    if (S_ISDIR(info.st_mode))
+        fileError(path + " is a folder, not a " + kind);
+    if (!S_ISREG(info.st_mode))
+        fileError(path + " is not a regular file, so not a " + kind);
+    if (info.st_size > kMaxInputBytes)
+        fileError(path + " is too large for a " + kind);
+    juce::MemoryBlock data;
+    std::FILE* f = std::fopen(file.getFullPathName().toRawUTF8(), "rb");
+    if (f == nullptr)
+        fileError("cannot read the " + kind + " " + path + ": " + systemReason(errno));
+    data.setSize((size_t) info.st_size);
+    const size_t got = info.st_size > 0 ? std::fread(data.getData(), 1, data.getSize(), f) : 0;
+    const int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (got != data.getSize())
+        fileError("cannot read the " + kind + " " + path + ": "
+                  + (error != 0 ? systemReason(error) : juce::String("it changed while being read")));
+    return data;
 }
 
 // The whole text must be a finite number within lo..hi.
@@ -178,6 +228,8 @@ Options parse(int argc, char** argv)
         usage("--out is required");
     if (o.midiPath.isEmpty() && o.notes.empty())
         usage("give --midi or at least one --note");
+    if (o.midiPath.isNotEmpty() && !o.notes.empty())
+        usage("give --midi or --note, not both");
     if (o.patchPath.isNotEmpty() && o.slot >= 0)
         usage("give --patch or --slot, not both");
     if (o.bankPath.isNotEmpty() && o.slot < 0)
@@ -191,10 +243,11 @@ juce::MidiMessageSequence loadEvents(const Options& o)
     juce::MidiMessageSequence seq;
     if (o.midiPath.isNotEmpty())
     {
-        juce::FileInputStream in(juce::File::getCurrentWorkingDirectory().getChildFile(o.midiPath));
+        const juce::MemoryBlock data = readInput(o.midiPath, "MIDI file");
+        juce::MemoryInputStream in(data, false);
         juce::MidiFile file;
-        if (!in.openedOk() || !file.readFrom(in))
-            usage("cannot read the MIDI file " + o.midiPath);
+        if (!file.readFrom(in))
+            fileError(o.midiPath + " is not a Standard MIDI File");
         file.convertTimestampTicksToSeconds();
         for (int t = 0; t < file.getNumTracks(); ++t)
             seq.addSequence(*file.getTrack(t), 0.0);
@@ -209,9 +262,31 @@ juce::MidiMessageSequence loadEvents(const Options& o)
     return seq;
 }
 
-bool readFile(const juce::String& path, juce::MemoryBlock& out)
+int countNoteOns(const juce::MidiMessageSequence& events)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(path).loadFileAsData(out);
+    int n = 0;
+    for (int i = 0; i < events.getNumEvents(); ++i)
+        n += events.getEventPointer(i)->message.isNoteOn() ? 1 : 0;
+    return n;
+}
+
+// What is played, for the first line printed: the slot as the window numbers it, or the file.
+juce::String describePatch(const Options& o, NorvaProcessor& p, int polyMode)
+{
+    juce::String where;
+    if (o.patchPath.isNotEmpty())
+        where = "the patch file " + o.patchPath;
+    else
+    {
+        p.documentLock.lock();
+        const auto index = p.document.bankIndex;
+        p.documentLock.unlock();
+        where = "slot " + juce::String((juce::uint64) index + 1)
+                + (o.bankPath.isNotEmpty() ? " of the bank file " + o.bankPath : juce::String(" of the factory bank"))
+                + " (--slot " + juce::String((juce::uint64) index) + ")";
+    }
+    const char* mode = polyMode == 0 ? "mono" : polyMode == 1 ? "poly" : "mpe";
+    return "playing " + where + ": \"" + p.getCurrentPatchName() + "\", " + mode + " mode";
 }
 } // namespace
 
@@ -224,13 +299,12 @@ int main(int argc, char** argv)
 
     if (o.bankPath.isNotEmpty())
     {
-        juce::MemoryBlock data;
+        const juce::MemoryBlock data = readInput(o.bankPath, "bank file");
         auto bank = std::make_unique<metapatch_patch_t[]>(SYNTH_BANK_SIZE);
         for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
             bank[i] = p.document.bank[i];
-        if (!readFile(o.bankPath, data)
-            || metapatch_read_bank(bank.get(), static_cast<const uint8_t*>(data.getData()), data.getSize()) <= 0)
-            usage("cannot read the bank file " + o.bankPath);
+        if (metapatch_read_bank(bank.get(), static_cast<const uint8_t*>(data.getData()), data.getSize()) <= 0)
+            fileError(o.bankPath + " is not a bank file");
         p.documentLock.lock();
         for (int i = 0; i < SYNTH_BANK_SIZE; ++i)
             p.document.bank[i] = bank[i];
@@ -240,22 +314,25 @@ int main(int argc, char** argv)
         p.loadPatch((uint64_t) o.slot);
     if (o.patchPath.isNotEmpty())
     {
-        juce::MemoryBlock data;
+        const juce::MemoryBlock data = readInput(o.patchPath, "patch file");
         metapatch_patch_t patch;
-        if (!readFile(o.patchPath, data)
-            || !metapatch_read_patch_file(static_cast<const uint8_t*>(data.getData()), data.getSize(), patch))
-            usage("cannot read the patch file " + o.patchPath);
+        if (!metapatch_read_patch_file(static_cast<const uint8_t*>(data.getData()), data.getSize(), patch))
+            fileError(o.patchPath + " is not a patch file");
         p.replacePatch(patch);
     }
+    p.documentLock.lock();
     if (o.mode >= 0)
-    {
-        p.documentLock.lock();
         p.document.polyMode = (uint8_t) o.mode;
-        p.documentLock.unlock();
-    }
+    const int polyMode = p.document.polyMode;
+    p.documentLock.unlock();
 
     // Frame counts in doubles first: a MIDI file may place events anywhere.
     const juce::MidiMessageSequence events = loadEvents(o);
+    std::printf("%s\n", describePatch(o, p, polyMode).toRawUTF8());
+    std::fflush(stdout);
+    if (o.midiPath.isNotEmpty() && countNoteOns(events) == 0)
+        std::fprintf(stderr, "norva_render: warning: the MIDI file %s holds no notes; the output is silence\n",
+                     o.midiPath.toRawUTF8());
     const double lastEventMs = events.getNumEvents() > 0 ? events.getEndTime() * 1000.0 : 0.0;
     double performanceMs = lastEventMs + o.tailMs;
     const bool capped = !(performanceMs <= kMaxRenderMs);
@@ -266,14 +343,16 @@ int main(int argc, char** argv)
     const int64_t total = preroll + frames;
 
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(o.out);
+    if (outFile.isDirectory())
+        fileError("cannot write the WAV file " + o.out + ": it is a folder");
     outFile.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(outFile);
     if (!stream->openedOk())
-        usage("cannot write the WAV file " + o.out);
+        fileError("cannot write the WAV file " + o.out + ": " + stream->getStatus().getErrorMessage().toLowerCase());
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), o.rate, 2, 32, {}, 0));
     if (writer == nullptr)
-        usage("cannot write the WAV file " + o.out);
+        fileError("cannot write the WAV file " + o.out);
     stream.release(); // the writer owns it now
 
     p.outputStage = o.raw ? NorvaProcessor::OutputStage::never : NorvaProcessor::OutputStage::always;

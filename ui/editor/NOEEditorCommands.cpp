@@ -22,6 +22,7 @@ const Row rows[rowCount] = {
     { importPatch, "Import Patch...", "Import a patch from a file, replacing the current patch", "File", 'o', cmd },
     { exportPatch, "Export Patch...", "Export the currently edited patch to a file", "File", 's', cmd | shift },
     { closeWindow, "Close Window", "Close the editor window", "File", 'w', cmd },
+    { quit, "Quit", "Save and quit Norva V", "File", 'q', cmd },
     { softwareRendering, "Software rendering", "Use software rendering (slower, but always supported)", "View", 0, 0 },
     { freezeFeedbackWhenInactive, "Freeze feedback when inactive", "Lightens the load when the editor is not in use",
       "View", 0, 0 },
@@ -74,6 +75,8 @@ std::vector<int> commandOrder(const Platform& p)
     for (int id : { appearanceLight, appearanceDark, nextPatch, previousPatch, undo, redo, resetPatch, randomizePatch,
                     compactifyPatch, autofillMatrix, unmapMatrix, matrixView, editorView })
         ids.push_back(id);
+    if (p.standalone)
+        ids.push_back(quit);
     return ids;
 }
 
@@ -169,6 +172,7 @@ std::vector<int> menuLayout(int index, const Platform& p)
                     items.push_back(separator);
                 }
                 items.push_back(closeWindow);
+                items.push_back(quit);
             }
             return items;
         }

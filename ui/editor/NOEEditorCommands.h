@@ -16,6 +16,8 @@ enum Id : int
     paste = juce::StandardApplicationCommandIDs::paste,
     undo = juce::StandardApplicationCommandIDs::undo,
     redo = juce::StandardApplicationCommandIDs::redo,
+    // Linux's File > Quit: the standalone application only, after every other command.
+    quit = juce::StandardApplicationCommandIDs::quit,
     importBank = 0x2000,
     exportBank = 0x2001,
     resetBank = 0x2002,
@@ -60,7 +62,7 @@ struct Row
     int modifiers; // juce::ModifierKeys flags (command is Ctrl here)
 };
 
-constexpr int rowCount = 35;
+constexpr int rowCount = 36;
 extern const Row rows[rowCount];
 const Row* findRow(int id);
 

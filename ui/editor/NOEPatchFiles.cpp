@@ -6,15 +6,18 @@
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEDocumentCommands.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
 namespace
 {
 const juce::String importFailed { "Import failed" }, exportFailed { "Export failed" };
-const juce::String unableToRead { "Unable to read the file." }, unableToOpen { "Unable to open the file." };
+const juce::String unableToRead { "Unable to read the file." };
 
 // Degree sign written as its code point: the source stays ASCII.
 const juce::String removedCharacters = juce::String("\"#@,;:<>*|?\\/'()$^&") + juce::String::charToString(0xB0);
@@ -27,14 +30,28 @@ bool reportImport(NOECommandHost& host, NOEFileResult result, const juce::String
     return false;
 }
 
-// The alert of a failed write; true when the write succeeded.
-bool reportExport(NOECommandHost& host, NOEFileResult result, const juce::String& writeMessage)
+// The alert of a failed write, naming the file and why; true when the write
+// succeeded. `size` is put after "contents" in a write failure's message.
+bool reportExport(NOECommandHost& host, NOEFileResult result, const juce::File& file, const juce::String& reason,
+                  const juce::String& size = {})
 {
     if (result == NOEFileResult::ok)
         return true;
-    host.showMessage(exportFailed, result == NOEFileResult::cannotWrite ? writeMessage : unableToOpen);
+    const juce::String what = result == NOEFileResult::cannotWrite ? "Unable to write the file contents" + size + " to "
+                                                                   : juce::String("Unable to open the file ");
+    host.showMessage(exportFailed, what + "\"" + file.getFullPathName() + "\": " + reason + ".");
     return false;
 }
+
+// A system error as the end of a sentence: "file too large".
+juce::String systemPhrase(int error)
+{
+    const juce::String m = std::strerror(error);
+    return m.substring(0, 1).toLowerCase() + m.substring(1);
+}
+
+// The folder of the last file chosen in this session.
+juce::File lastFolderUsed;
 } // namespace
 
 juce::String noeFileNameFromPatchName(const juce::String& name)
@@ -69,6 +86,28 @@ bool noeIsBankFileName(const juce::String& fileName)
     return fileName.endsWithIgnoreCase(noeBankFileExtension);
 }
 
+juce::String noeProposedBankFileName(juce::Time now)
+{
+    return "NorvaVBank" + noeFileDateSuffix(now) + noeBankFileExtension;
+}
+
+juce::File noeExportFileFor(const juce::File& chosen, bool bank, const juce::String& proposal)
+{
+    if (chosen.isDirectory())
+        return chosen.getChildFile(proposal);
+    const juce::String name = chosen.getFileName();
+    if (bank ? noeIsBankFileName(name) : noeIsPatchFileName(name))
+        return chosen;
+    return chosen.getSiblingFile(name + (bank ? noeBankFileExtension : noePatchFileExtension));
+}
+
+juce::File noeChooserStartFolder(const juce::File& lastUsed, const juce::File& documents, const juce::File& home)
+{
+    if (lastUsed != juce::File() && lastUsed.isDirectory())
+        return lastUsed;
+    return documents.isDirectory() ? documents : home;
+}
+
 bool noeLoadFileBounded(const juce::File& file, juce::MemoryBlock& out)
 {
     // Regular files only: a pipe or a device named like a patch would block
@@ -86,30 +125,57 @@ bool noeLoadFileBounded(const juce::File& file, juce::MemoryBlock& out)
     return (juce::int64) out.getSize() <= noeMaxImportFileBytes;
 }
 
-NOEFileResult noeReplaceFileSafely(const juce::File& requested, const void* data, size_t size)
+NOEFileResult noeReplaceFileSafely(const juce::File& requested, const void* data, size_t size, juce::String* reason)
 {
+    const auto fail = [reason](NOEFileResult result, const juce::String& why)
+    {
+        if (reason != nullptr)
+            *reason = why;
+        return result;
+    };
     // Through a link, the file it names is replaced, not the link.
     const juce::File target = requested.isSymbolicLink() ? requested.getLinkedTarget() : requested;
+    const juce::File folder = target.getParentDirectory();
     struct stat info;
     const bool exists = stat(target.getFullPathName().toRawUTF8(), &info) == 0;
     // Only regular files are replaced: a device or a pipe must never be
     // renamed over.
-    if ((exists && !S_ISREG(info.st_mode)) || (exists && !target.hasWriteAccess())
-        || !target.getParentDirectory().isDirectory() || !target.getParentDirectory().hasWriteAccess())
-        return NOEFileResult::cannotOpen;
+    if (exists && S_ISDIR(info.st_mode))
+        return fail(NOEFileResult::cannotOpen, "it is a folder");
+    if (exists && !S_ISREG(info.st_mode))
+        return fail(NOEFileResult::cannotOpen, "it is not a regular file");
+    if (exists && !target.hasWriteAccess())
+        return fail(NOEFileResult::cannotOpen, "the file is read-only");
+    if (!folder.isDirectory())
+        return fail(NOEFileResult::cannotOpen, "the folder " + folder.getFullPathName() + " does not exist");
+    if (!folder.hasWriteAccess())
+        return fail(NOEFileResult::cannotOpen, "the folder " + folder.getFullPathName() + " is not writable");
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    // Plain writes, so that a short write is retried and its error is the
+    // system's own (a full disk, a file size limit).
+    const int fd = ::open(temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          0644);
+    if (fd < 0)
+        return fail(NOEFileResult::cannotOpen, systemPhrase(errno));
+    int error = 0;
+    size_t left = size;
+    for (const char* p = static_cast<const char*>(data); left > 0 && error == 0;)
     {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (!out.openedOk())
-            return NOEFileResult::cannotOpen;
-        const bool written = out.write(data, size);
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return NOEFileResult::cannotWrite;
+        const ssize_t n = ::write(fd, p, left);
+        if (n > 0)
+            p += n, left -= (size_t) n;
+        else if (n == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
     }
-    if (temporary.getFile().getSize() != (juce::int64) size)
-        return NOEFileResult::cannotWrite;
-    return temporary.overwriteTargetFileWithTemporary() ? NOEFileResult::ok : NOEFileResult::cannotWrite;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        return fail(NOEFileResult::cannotWrite, systemPhrase(error));
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return fail(NOEFileResult::cannotWrite, "the previous file could not be replaced");
+    return NOEFileResult::ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -147,8 +213,8 @@ static std::vector<uint8_t> patchFileBytes(NorvaProcessor& p)
 bool noeWritePatchFile(NOECommandHost& host, const juce::File& file)
 {
     const auto bytes = patchFileBytes(host.getProcessor());
-    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size()),
-                        "Unable to write the file contents.");
+    juce::String reason;
+    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size(), &reason), file, reason);
 }
 
 static uint64_t currentBankIndex(NorvaProcessor& p)
@@ -170,6 +236,13 @@ juce::String noeDragPatchOut(NOECommandHost& host)
                                                                                         : juce::String();
 }
 
+static juce::File startFolder()
+{
+    return noeChooserStartFolder(lastFolderUsed,
+                                 juce::File::getSpecialLocation(juce::File::userDocumentsDirectory),
+                                 juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+}
+
 // Runs `then` with the chosen path; a cancelled chooser gives no call.
 static void launchChooser(NOECommandHost& host, const juce::String& title, const juce::File& initial,
                           const juce::String& patterns, int flags, std::function<void(const juce::String&)> then)
@@ -182,9 +255,12 @@ static void launchChooser(NOECommandHost& host, const juce::String& title, const
     noeShowModalAboveOverlay(host.getOverlay(), chooser, flags,
                              [then = std::move(then)](const juce::FileChooser& fc)
                              {
-                                 const juce::String path = fc.getResult().getFullPathName();
-                                 if (path.isNotEmpty())
-                                     then(path);
+                                 const juce::File result = fc.getResult();
+                                 const juce::String path = result.getFullPathName();
+                                 if (path.isEmpty())
+                                     return;
+                                 lastFolderUsed = result.isDirectory() ? result : result.getParentDirectory();
+                                 then(path);
                              });
 }
 
@@ -192,20 +268,47 @@ constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrows
 constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                           | juce::FileBrowserComponent::warnAboutOverwriting;
 
+// The chooser warned about the name as typed; a file the added extension
+// lands on is asked about here.
+static void writeExportAfterAsking(NOECommandHost& host, const juce::File& chosen, const juce::File& target,
+                                   std::function<void()> write)
+{
+    if (target == chosen || !target.exists())
+    {
+        write();
+        return;
+    }
+    auto* window = new NOEAlertWindow("File already exists",
+                                      "There's already a file called \"" + target.getFullPathName()
+                                          + "\".\n\nAre you sure you want to overwrite it?",
+                                      &host.getEditorComponent());
+    window->addButton("Overwrite", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    noeShowModalAboveOverlay(host.getOverlay(), window,
+                             [write = std::move(write)](NOEAlertWindow&, int result)
+                             {
+                                 if (result == 1)
+                                     write();
+                             });
+}
+
 void noeImportPatchWithChooser(NOECommandHost& host)
 {
-    launchChooser(host, "Import patch", {}, "*.norvaoxe-patch;*.norvaoxe-patch.syx;*.syx", openFlags,
+    launchChooser(host, "Import patch", startFolder(), "*.norvaoxe-patch;*.norvaoxe-patch.syx;*.syx", openFlags,
                   [&host](const juce::String& path) { noeImportPatchFile(host, path); });
 }
 
 void noeExportPatchWithChooser(NOECommandHost& host)
 {
     auto& p = host.getProcessor();
-    const juce::File initial = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-                                   .getChildFile(noeProposedPatchFileName(p.getCurrentPatchName(), currentBankIndex(p),
-                                                                          juce::Time::getCurrentTime(), false));
-    launchChooser(host, "Export patch", initial, "*.norvaoxe-patch", saveFlags,
-                  [&host](const juce::String& path) { noeWritePatchFile(host, juce::File(path)); });
+    const juce::String proposal =
+        noeProposedPatchFileName(p.getCurrentPatchName(), currentBankIndex(p), juce::Time::getCurrentTime(), false);
+    launchChooser(host, "Export patch", startFolder().getChildFile(proposal), "*.norvaoxe-patch", saveFlags,
+                  [&host, proposal](const juce::String& path)
+                  {
+                      const juce::File chosen(path), target = noeExportFileFor(chosen, false, proposal);
+                      writeExportAfterAsking(host, chosen, target, [&host, target] { noeWritePatchFile(host, target); });
+                  });
 }
 
 // ---------------------------------------------------------------------------
@@ -253,20 +356,26 @@ bool noeWriteBankFile(NOECommandHost& host, const juce::File& file)
         }
         metapatch_write_bank(bank.get(), bytes);
     }
-    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size()),
-                        "Unable to write the file contents (" + juce::String((juce::uint64) bytes.size()) + " bytes).");
+    juce::String reason;
+    return reportExport(host, noeReplaceFileSafely(file, bytes.data(), bytes.size(), &reason), file, reason,
+                        " (" + juce::String((juce::uint64) bytes.size()) + " bytes)");
 }
 
 void noeImportBankWithChooser(NOECommandHost& host)
 {
-    launchChooser(host, "Import bank", {}, "*.norvaoxe-bank", openFlags,
+    launchChooser(host, "Import bank", startFolder(), "*.norvaoxe-bank", openFlags,
                   [&host](const juce::String& path) { noeImportBankFile(host, path); });
 }
 
 void noeExportBankWithChooser(NOECommandHost& host)
 {
-    launchChooser(host, "Export bank", {}, "*.norvaoxe-bank", saveFlags,
-                  [&host](const juce::String& path) { noeWriteBankFile(host, juce::File(path)); });
+    const juce::String proposal = noeProposedBankFileName(juce::Time::getCurrentTime());
+    launchChooser(host, "Export bank", startFolder().getChildFile(proposal), "*.norvaoxe-bank", saveFlags,
+                  [&host, proposal](const juce::String& path)
+                  {
+                      const juce::File chosen(path), target = noeExportFileFor(chosen, true, proposal);
+                      writeExportAfterAsking(host, chosen, target, [&host, target] { noeWriteBankFile(host, target); });
+                  });
 }
 
 // ---------------------------------------------------------------------------

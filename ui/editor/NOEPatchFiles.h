@@ -32,13 +32,24 @@ juce::String noeProposedPatchFileName(const juce::String& patchName, uint64_t ba
                                       bool alwaysDate);
 bool noeIsPatchFileName(const juce::String& fileName);
 bool noeIsBankFileName(const juce::String& fileName);
+// Export proposal for the bank: "NorvaVBank" with the date. Extension included.
+juce::String noeProposedBankFileName(juce::Time now);
+// The file an export writes for the chooser's result: a name the import
+// would not list gets the kind's extension (so "mybank" becomes
+// "mybank.norvaoxe-bank"); a folder (no name typed) gets the proposal.
+juce::File noeExportFileFor(const juce::File& chosen, bool bank, const juce::String& proposal);
+// Where the file choosers start: the last folder used while it still exists,
+// else the documents folder when it exists, else the home folder.
+juce::File noeChooserStartFolder(const juce::File& lastUsed, const juce::File& documents, const juce::File& home);
 
 // --- files ---
 // Loads a whole file of at most noeMaxImportFileBytes.
 bool noeLoadFileBounded(const juce::File& file, juce::MemoryBlock& out);
 // Writes a sibling temporary file and moves it over the target only when
-// the whole write succeeded.
-NOEFileResult noeReplaceFileSafely(const juce::File& target, const void* data, size_t size);
+// the whole write succeeded. On failure `reason` (when given) receives why,
+// as a phrase such as "the folder /x does not exist".
+NOEFileResult noeReplaceFileSafely(const juce::File& target, const void* data, size_t size,
+                                   juce::String* reason = nullptr);
 
 // --- patch files ---
 NOEFileResult noeReadPatchFile(const juce::File& file, metapatch_patch_t& patch);

@@ -1118,6 +1118,7 @@ bool NorvaProcessorEditor::perform(const InvocationInfo& info)
         case C::importPatch: noeImportPatchWithChooser(*this); break;
         case C::exportPatch: noeExportPatchWithChooser(*this); break;
         case C::closeWindow:
+        case C::quit:
             // Only the application's own window is closed, never a host's.
             if (options.standalone)
                 noeCloseWindow(*this);

@@ -1,0 +1,70 @@
+#include "app/JackQuiet.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace
+{
+void silent(const char*) {}
+} // namespace
+
+void quietJackClientLibrary()
+{
+    // The same library JUCE opens later; it stays loaded so the handlers stay valid.
+    void* jack = dlopen("libjack.so.0", RTLD_LAZY);
+    if (jack == nullptr)
+        jack = dlopen("libjack.so", RTLD_LAZY);
+    if (jack == nullptr)
+        return;
+    using SetHandler = void (*)(void (*)(const char*));
+    for (const char* name : { "jack_set_error_function", "jack_set_info_function" })
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(jack, name)))
+            set(silent);
+}
+
+bool savedSetupChoseJack(const juce::XmlElement* audioSetup)
+{
+    return audioSetup != nullptr && audioSetup->getStringAttribute("deviceType") == "JACK";
+}
+
+JackUnavailableNotice::JackUnavailableNotice(juce::AudioDeviceManager& m, bool chosen) : manager(m), jackChosen(chosen)
+{
+    if (!jackChosen)
+        return;
+    manager.addChangeListener(this);
+    // The manager may have settled before this was made.
+    check();
+}
+
+JackUnavailableNotice::~JackUnavailableNotice()
+{
+    manager.removeChangeListener(this);
+}
+
+juce::String JackUnavailableNotice::lineFor(bool chosen, const juce::String& currentType, bool deviceOpen)
+{
+    // No type yet: the devices have not been opened.
+    if (!chosen || currentType.isEmpty() || (currentType == "JACK" && deviceOpen))
+        return {};
+    if (currentType != "JACK" && deviceOpen)
+        return "Norva V: JACK is not available (no JACK server is running); playing through " + currentType
+               + " instead.";
+    return "Norva V: JACK is not available (no JACK server is running); no audio device is open.";
+}
+
+void JackUnavailableNotice::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    check();
+}
+
+void JackUnavailableNotice::check()
+{
+    if (printed)
+        return;
+    const juce::String line = lineFor(jackChosen, manager.getCurrentAudioDeviceType(),
+                                      manager.getCurrentAudioDevice() != nullptr);
+    if (line.isEmpty())
+        return;
+    printed = true;
+    std::fprintf(stderr, "%s\n", line.toRawUTF8());
+}
