@@ -39,6 +39,8 @@ public:
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
         options.folderName = "~/.config";
+        // Saved by the application's own atomic save (see DelayedSave).
+        options.millisecondsBeforeSaving = -1;
         appProperties.setStorageParameters(options);
     }
 
@@ -94,6 +96,7 @@ public:
             // guard as the editor's before JUCE's XML reader sees them.
             NOESettings::openUserSettings(appProperties, &keptSettings), false);
         reportDamagedSettings(keptSettings);
+        delayedSave = std::make_unique<NOESavedFiles::DelayedSave>(*appProperties.getUserSettings(), 3000);
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
@@ -104,6 +107,7 @@ public:
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
         NorvaAppHooks::editorBeingBuilt = nullptr;
+        delayedSave = nullptr;
         // Whatever happened, the file is written only by the atomic save.
         if (auto* settings = appProperties.getUserSettings())
         {
@@ -204,6 +208,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     bool quitWithoutSaving = false;
+    std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
 };
 } // namespace
 

@@ -328,6 +328,44 @@ TEST(SavedFiles, GoodStateFileRestoresSilently)
     EXPECT_TRUE(keptFiles(temp.getFile(), "Norva V.settings").isEmpty());
 }
 
+// Without the processor's report (the wrapper has not restored, or could
+// not decode the value) the value is judged on its own.
+TEST(SavedFiles, StateIsJudgedWithoutARestore)
+{
+    juce::MemoryBlock good;
+    {
+        TempFolder temp;
+        good = writeGoodFile(temp.getFile());
+    }
+    int judged = 0;
+    for (const auto& c : damageCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const auto file = appOptions(temp.getFile()).getDefaultFile();
+        c.damage(file, good);
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters(appOptions(temp.getFile()));
+        std::optional<juce::File> kept;
+        auto* settings = NOESettings::openUserSettings(properties, &kept);
+        if (kept)
+            continue; // set aside before JUCE read it
+        ++judged;
+        const auto notice = NOESavedFiles::checkRestoredState(*settings, std::nullopt);
+        EXPECT_TRUE(notice.startsWith(c.partial ? "Part of the saved state" : "The saved state could not be read"))
+            << notice;
+        EXPECT_EQ(1, keptFiles(temp.getFile(), file.getFileName()).size());
+    }
+    // The damaged state values; the rest is set aside before.
+    EXPECT_EQ(4, judged);
+    TempFolder temp;
+    writeGoodFile(temp.getFile());
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(appOptions(temp.getFile()));
+    EXPECT_TRUE(NOESavedFiles::checkRestoredState(*properties.getUserSettings(), std::nullopt).isEmpty());
+    EXPECT_TRUE(keptFiles(temp.getFile(), "Norva V.settings").isEmpty());
+}
+
 TEST(SavedFiles, SetAsideNeverReplacesAnEarlierKeptFile)
 {
     TempFolder temp;

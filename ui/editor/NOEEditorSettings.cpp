@@ -35,16 +35,17 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
         const auto kept = NOESavedFiles::setAside(file);
         if (keptAs != nullptr)
             *keptAs = kept;
+        return kept != juce::File();
     };
     if (!settingsFileIsReadable(file))
         setAside();
     auto* settings = properties.getUserSettings();
     // Not XML, another root, empty, a folder: JUCE starts from nothing and
-    // would write over it at the next save.
-    if (!settings->isValidFile() && file.exists())
+    // would write over it at the next save. Reopened only once the file is
+    // out of the way, so that callers keep a settings object that lives.
+    if (!settings->isValidFile() && file.exists() && setAside())
     {
         properties.closeFiles();
-        setAside();
         settings = properties.getUserSettings();
     }
     return settings;

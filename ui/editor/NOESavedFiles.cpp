@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,13 +95,29 @@ juce::String settingsUnreadable(const juce::File& file, const juce::File& kept)
 juce::String checkRestoredState(juce::PropertiesFile& settings,
                                 const std::optional<synth_state_restore_report_t>& report)
 {
-    if (!settings.containsKey(stateKey) || (report && report->complete()))
+    if (!settings.containsKey(stateKey))
+        return {};
+    auto r = report;
+    if (!r)
+    {
+        // No restore seen (the value does not decode, or the wrapper has not
+        // restored yet): the value is judged here on its own.
+        r.emplace();
+        juce::MemoryBlock data;
+        if (data.fromBase64Encoding(settings.getValue(stateKey)) && data.getSize() > 0)
+        {
+            const auto defaults = std::make_unique<synth_document_t>();
+            const auto scratch = std::make_unique<synth_document_t>();
+            synth_state_load(data.getData(), (int) data.getSize(), *defaults, *scratch, &*r);
+        }
+    }
+    if (r->complete())
         return {};
     const auto file = settings.getFile();
     const auto kept = setAside(file);
     settings.removeValue(stateKey);
-    if (report && report->read)
-        return statePartlyRestored(*report, file, kept);
+    if (r->read)
+        return statePartlyRestored(*r, file, kept);
     return stateUnreadable(file, kept);
 }
 
@@ -202,6 +219,28 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     if (result.wasOk())
         settings.setNeedsToBeSaved(false);
     return result;
+}
+
+DelayedSave::DelayedSave(juce::PropertiesFile& s, int delay) : settings(s), delayMs(delay)
+{
+    settings.addChangeListener(this);
+}
+
+DelayedSave::~DelayedSave()
+{
+    settings.removeChangeListener(this);
+}
+
+void DelayedSave::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    startTimer(delayMs);
+}
+
+void DelayedSave::timerCallback()
+{
+    stopTimer();
+    // A failure keeps the change pending; the save at quit reports it.
+    saveIfNeeded(settings);
 }
 
 juce::String saveFailed(const juce::File& file, const juce::String& reason)

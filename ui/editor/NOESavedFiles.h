@@ -30,8 +30,8 @@ juce::String statePartlyRestored(const synth_state_restore_report_t& report, con
 juce::String settingsUnreadable(const juce::File& file, const juce::File& kept);
 
 // After the wrapper restored the state from `settings` at start-up; `report`
-// is the processor's (empty when the wrapper could not even decode the
-// value). When the state was there but did not restore in full, the file is
+// is the processor's (when it is empty, the value is read here to judge it).
+// When the state was there but did not restore in full, the file is
 // set aside as it was read and the state value is dropped from `settings`,
 // so that no later save writes over it. Returns the alert's sentence, or
 // nothing when the state restored in full or there was none.
@@ -43,6 +43,24 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
 // failure leaves the old file as it was. Nothing is written when nothing
 // changed.
 juce::Result saveIfNeeded(juce::PropertiesFile& settings);
+
+// Saves `settings` with saveIfNeeded a while after each change, in place of
+// JUCE's own timed save: that one can put a file cut short in place of the
+// old one when the disk fills up during its last write. The settings' options
+// must have millisecondsBeforeSaving below 0 (no timed save of their own).
+class DelayedSave final : private juce::ChangeListener, private juce::Timer
+{
+public:
+    DelayedSave(juce::PropertiesFile& settings, int delayMs);
+    ~DelayedSave() override;
+
+private:
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    juce::PropertiesFile& settings;
+    const int delayMs;
+};
 
 // Writes `data` to `target` the same way.
 juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size);

@@ -968,7 +968,7 @@ juce::PropertiesFile& NorvaProcessorEditor::getSettings()
     std::optional<juce::File> kept;
     auto* settings = NOESettings::openUserSettings(processor.settings, &kept);
     if (kept)
-        savedFileNotices.add(NOESavedFiles::settingsUnreadable(settings->getFile(), *kept));
+        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settings->getFile(), *kept));
     return *settings;
 }
 
