@@ -12,9 +12,24 @@
 #include "app/QuitSignals.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEEditorSettings.h"
+#include "ui/editor/NOESavedFiles.h"
+#include "ui/editor/NorvaProcessorEditor.h"
 
 namespace
 {
+// Closing the window asks the application to quit, which saves first and
+// stays when the save fails.
+class NorvaWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    }
+};
+
 class NorvaStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -25,6 +40,8 @@ public:
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
         options.folderName = "~/.config";
+        // Saved by the application's own atomic save (see DelayedSave).
+        options.millisecondsBeforeSaving = -1;
         appProperties.setStorageParameters(options);
     }
 
@@ -73,16 +90,19 @@ public:
         };
         installQuitSignalHandlers([this] { systemRequestedQuit(); });
         quietJackClientLibrary();
+        std::optional<juce::File> keptSettings;
         // The window's own settings (devices, saved state) pass the same
         // guard as the editor's before JUCE's XML reader sees them.
-        auto* windowSettings = NOESettings::openUserSettings(appProperties);
+        auto* windowSettings = NOESettings::openUserSettings(appProperties, &keptSettings);
         const bool jackChosen = windowSettings != nullptr
                                 && savedSetupChoseJack(windowSettings->getXmlValue("audioSetup").get());
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow>(
+        mainWindow = std::make_unique<NorvaWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             windowSettings, false);
         jackNotice = std::make_unique<JackUnavailableNotice>(mainWindow->pluginHolder->deviceManager, jackChosen);
+        reportDamagedSettings(keptSettings);
+        delayedSave = std::make_unique<NOESavedFiles::DelayedSave>(*appProperties.getUserSettings(), 3000);
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
@@ -94,7 +114,13 @@ public:
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
         NorvaAppHooks::editorBeingBuilt = nullptr;
-        appProperties.saveIfNeeded();
+        delayedSave = nullptr;
+        // Whatever happened, the file is written only by the atomic save.
+        if (auto* settings = appProperties.getUserSettings())
+        {
+            NOESavedFiles::saveIfNeeded(*settings);
+            settings->setNeedsToBeSaved(false);
+        }
         removeQuitSignalHandlers();
     }
 
@@ -110,13 +136,77 @@ public:
                     app->systemRequestedQuit();
             });
         }
-        else
+        else if (savedBeforeQuit())
         {
             quit();
         }
     }
 
 private:
+    NorvaProcessor* getProcessor() const
+    {
+        return mainWindow != nullptr ? dynamic_cast<NorvaProcessor*>(mainWindow->getAudioProcessor()) : nullptr;
+    }
+
+    NorvaProcessorEditor* getEditor() const
+    {
+        auto* processor = getProcessor();
+        return processor != nullptr ? dynamic_cast<NorvaProcessorEditor*>(processor->getActiveEditor()) : nullptr;
+    }
+
+    // Once the window is built and the state restored: a settings file set
+    // aside before it was read, or a saved state that did not restore in
+    // full, goes into the editor's alert, shown when the message loop runs.
+    void reportDamagedSettings(const std::optional<juce::File>& keptSettings)
+    {
+        auto* settings = appProperties.getUserSettings();
+        auto* processor = getProcessor();
+        juce::StringArray notices;
+        if (keptSettings)
+            notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *keptSettings));
+        if (processor != nullptr)
+            notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport));
+        notices.removeEmptyStrings();
+        if (auto* editor = getEditor())
+        {
+            notices.addArray(editor->savedFileNotices);
+            editor->savedFileNotices = notices;
+        }
+    }
+
+    // Writes both settings files before the window goes. When one cannot be
+    // written the user is told, the earlier file stays as it was, and the
+    // program keeps running unless the user quits anyway.
+    bool savedBeforeQuit()
+    {
+        auto* editor = getEditor();
+        if (quitWithoutSaving || editor == nullptr)
+            return true;
+        auto* settings = appProperties.getUserSettings();
+        // The window stores its position as it goes; stored now, it is saved with the rest.
+        settings->setValue("windowX", mainWindow->getX());
+        settings->setValue("windowY", mainWindow->getY());
+        juce::StringArray failures;
+        for (auto* file : { settings, getProcessor()->settings.getUserSettings() })
+            if (const auto result = NOESavedFiles::saveIfNeeded(*file); result.failed())
+                failures.add(NOESavedFiles::saveFailed(file->getFile(), result.getErrorMessage()));
+        if (failures.isEmpty())
+            return true;
+
+        const auto message = failures.joinIntoString("\n\n");
+        NOESavedFiles::logAlert(NOESavedFiles::saveFailedTitle, message);
+        auto* window = new NOEAlertWindow(NOESavedFiles::saveFailedTitle, message, editor);
+        window->addButton("Quit Anyway", 1);
+        window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        editor->showModalAboveOverlay(window, [this](NOEAlertWindow&, int result) {
+            if (result != 1)
+                return;
+            quitWithoutSaving = true;
+            quit();
+        });
+        return false;
+    }
+
     static bool hasFeedbackRisk(juce::StandalonePluginHolder& holder)
     {
         return holder.getNumInputChannels() > 0 && holder.getNumOutputChannels() > 0;
@@ -125,6 +215,8 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<JackUnavailableNotice> jackNotice;
+    bool quitWithoutSaving = false;
+    std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
 };
 } // namespace
 

@@ -51,11 +51,11 @@ void writeTuningTable(const synth_tuning_t& t, juce::XmlElement& e)
     e.addTextElement(juce::Base64::toBase64(entries, sizeof(entries)));
 }
 
-void readTuningTable(const juce::XmlElement& e, synth_tuning_t& t)
+bool readTuningTable(const juce::XmlElement& e, synth_tuning_t& t)
 {
     juce::MemoryOutputStream decoded;
     if (!juce::Base64::convertFromBase64(decoded, e.getAllSubText().trim()) || decoded.getDataSize() != 384)
-        return;
+        return false;
     const auto* b = static_cast<const uint8_t*>(decoded.getData());
     for (int k = 0; k < 128; ++k)
     {
@@ -65,6 +65,7 @@ void readTuningTable(const juce::XmlElement& e, synth_tuning_t& t)
         t.note[k] = (uint8_t) (a & 0x7F);
         t.fraction[k] = (uint16_t) (((m & 0x7F) << 7) | (l & 0x7F));
     }
+    return true;
 }
 
 // Unsigned index attribute as JUCE reads integers; -1 when absent or negative.
@@ -132,10 +133,16 @@ std::unique_ptr<juce::XmlElement> synth_state_to_xml(const synth_document_t& doc
     return root;
 }
 
-bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc)
+bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc, synth_state_restore_report_t* report)
 {
+    synth_state_restore_report_t r;
     if (!root.hasTagName("State"))
+    {
+        if (report != nullptr)
+            *report = r;
         return false;
+    }
+    r.read = true;
 
     doc.internalClockTempo = clampInt<uint16_t>(root.getIntAttribute("internalClockTempo", 120), 5, 500);
     doc.forceInternalClock = root.getBoolAttribute("forceInternalClock", false) ? 1 : 0;
@@ -164,9 +171,11 @@ bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc)
             for (int j = 0; j < 2; ++j)
                 m.ctrlCC[i][j] = clampInt<uint8_t>(e->getIntAttribute(ctrlAttributeName(i, j), d.ctrlCC[i][j]), 0, 129);
     }
+    else
+        r.mappingDropped = true;
 
-    if (const auto* e = root.getChildByName("CurrentPatch"))
-        metapatch_from_xml(*e, doc.currentPatch, "CurrentPatch");
+    const auto* current = root.getChildByName("CurrentPatch");
+    r.currentPatchDropped = current == nullptr || !metapatch_from_xml(*current, doc.currentPatch, "CurrentPatch");
 
     if (const auto* tunings = root.getChildByName("Tunings"))
     {
@@ -174,22 +183,32 @@ bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc)
         {
             const int64_t index = readIndex(*e);
             if (index < 0 || index > 7 || !e->hasTagName("Tuning"))
+            {
+                ++r.tuningsDamaged;
                 continue;
+            }
             auto& t = doc.tunings[index];
             synth_tuning_filter_name(e->getStringAttribute("name").toRawUTF8(), t.name);
-            readTuningTable(*e, t);
+            if (!readTuningTable(*e, t))
+                ++r.tuningsDamaged;
         }
     }
+    else
+        r.tuningsDropped = true;
 
+    bool restored[SYNTH_BANK_SIZE] = {};
     if (const auto* bank = root.getChildByName("Bank"))
     {
         for (const auto* e : bank->getChildIterator())
         {
             const int64_t index = readIndex(*e);
-            if (index >= 0 && index < SYNTH_BANK_SIZE)
-                metapatch_from_xml(*e, doc.bank[index], "Patch");
+            if (index >= 0 && index < SYNTH_BANK_SIZE && metapatch_from_xml(*e, doc.bank[index], "Patch"))
+                restored[index] = true;
         }
     }
+    r.patchesDropped = (int) std::count(std::begin(restored), std::end(restored), false);
+    if (report != nullptr)
+        *report = r;
     return true;
 }
 
@@ -238,8 +257,11 @@ bool synth_xml_text_is_safe(std::string_view text)
     return true;
 }
 
-bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out)
+bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out,
+                      synth_state_restore_report_t* report)
 {
+    if (report != nullptr)
+        *report = {};
     // The wrapper of copyXmlToBinary is unwrapped here rather than through
     // getXmlFromBinary, so that the text can be checked before JUCE reads it.
     if (data == nullptr || sizeInBytes <= 8)
@@ -260,7 +282,7 @@ bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t&
     if (xml == nullptr || !xml->hasTagName("State"))
         return false;
     std::memcpy(&out, &defaults, sizeof(out));
-    return synth_state_from_xml(*xml, out);
+    return synth_state_from_xml(*xml, out, report);
 }
 
 bool synth_store_program_name(const juce::String& newName, char* nameField)

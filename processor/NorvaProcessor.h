@@ -15,6 +15,7 @@
 #include "engine/engine_records.h"
 #include "engine/voice_render.h"
 #include "patch/patch.h"
+#include "processor/DocumentState.h"
 #include "processor/NOEAudioParameter.h"
 #include "processor/document.h"
 #include "processor/feedback.h"
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NorvaProcessor : public juce::AudioProcessor
 {
@@ -156,6 +158,9 @@ public:
     std::atomic<const char*> activeTuningName{ nullptr }; // name field of the active user slot
     std::atomic<uint64_t> activeTuningIndex{ 8 };          // 0..7 a user slot, 8 the plain table
     uint32_t lastStateRestoreTime = 0;
+    // What the last state restore left out; empty until the first restore.
+    // Message thread.
+    std::optional<synth_state_restore_report_t> lastRestoreReport;
     std::atomic<uint8_t> midiSelectedMode{ SYNTH_POLY_MODE_NONE };
     // Whether the output stage of the standalone application (the soft
     // clipper) runs: by default only there; offline renders ask for it. Read

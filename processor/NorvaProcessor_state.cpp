@@ -35,7 +35,8 @@ void NorvaProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     lastStateRestoreTime = juce::Time::getMillisecondCounter();
     auto restored = std::make_unique<synth_document_t>();
-    if (synth_state_load(data, sizeInBytes, *defaultDocument, *restored))
+    lastRestoreReport.emplace();
+    if (synth_state_load(data, sizeInBytes, *defaultDocument, *restored, &*lastRestoreReport))
     {
         documentLock.lock();
         std::memcpy(&document, restored.get(), sizeof document);

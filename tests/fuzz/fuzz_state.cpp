@@ -32,9 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     docs.target->polyphony = 5; // a mark that a failed restore must keep
     std::memcpy(docs.before.get(), docs.target.get(), sizeof(synth_document_t));
 
-    const bool ok = synth_state_load(data, (int) size, *docs.defaults, *docs.target);
+    synth_state_restore_report_t report;
+    const bool ok = synth_state_load(data, (int) size, *docs.defaults, *docs.target, &report);
     const auto& d = *docs.target;
     if (!ok && std::memcmp(&d, docs.before.get(), sizeof(d)) != 0)
+        std::abort();
+    // The report agrees with the result and counts within the bank.
+    if (report.read != ok || (!ok && report.complete()) || report.patchesDropped < 0
+        || report.patchesDropped > SYNTH_BANK_SIZE || report.tuningsDamaged < 0)
         std::abort();
     if (d.internalClockTempo < 5 || d.internalClockTempo > 500 || d.polyMode > 2 || d.polyphony < 1 || d.polyphony > 16
         || d.globalTuningIndex > 7 || d.bankIndex > 199 || d.midiMapping.channel > 16 || d.midiMapping.mpePressure < 0

@@ -806,7 +806,7 @@ TEST(EditorSettings, UnreadableFileIsSetAsideBeforeJuceReadsIt)
     auto* settings = NOESettings::openUserSettings(properties);
     ASSERT_NE(nullptr, settings);
     EXPECT_FALSE(settings->containsKey("Appearance"));
-    EXPECT_TRUE(file.withFileExtension(".xml.unreadable").existsAsFile());
+    EXPECT_EQ(1, file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "NorvaV.xml.unreadable-*"));
 
     file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"A\" val=\"&quot;\"/>"
                          "</PROPERTIES>");

@@ -332,3 +332,71 @@ TEST(State, ProcessingInstructionsAndCommentsInsideTheTreeAreRefused)
     EXPECT_TRUE(ok);
     EXPECT_STREQ(named->tunings[0].name, "A & B A");
 }
+
+// The restore says what it had to leave out, so that the program can keep the
+// file and tell the user; a state as the writer makes it leaves nothing out.
+TEST(State, RestoreReportsWhatItLeftOut)
+{
+    auto source = modifiedDocument();
+    juce::MemoryBlock block;
+    synth_state_save(*source, block);
+    const auto full = juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, (int) block.getSize() - 9);
+
+    // Replaces the first occurrence of `what` (after `from`) in the full state.
+    auto edited = [&](const char* from, const char* what, const char* with) {
+        const int at = full.indexOf(full.indexOf(from), what);
+        EXPECT_GE(at, 0) << what;
+        return wrap(full.substring(0, at) + with + full.substring(at + (int) std::strlen(what)));
+    };
+    auto dropElement = [&](const char* open, const char* close) {
+        const int start = full.indexOf(open);
+        const int end = full.indexOf(start, close) + (int) std::strlen(close);
+        return wrap(full.substring(0, start) + full.substring(end));
+    };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock state;
+        synth_state_restore_report_t expected;
+    };
+    synth_state_restore_report_t complete;
+    complete.read = true;
+    auto with = [&](auto change) {
+        auto r = complete;
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        { "as written", block, complete },
+        { "a bank patch that is not a patch", edited("<Bank", "<Patch ", "<Match "),
+          with([](auto& r) { r.patchesDropped = 1; }) },
+        { "a bank patch's Base64 damaged", edited("<Bank", "\">", "\">!!"), with([](auto& r) { r.patchesDropped = 1; }) },
+        { "the edited patch damaged", edited("<CurrentPatch", "\">", "\">!!"),
+          with([](auto& r) { r.currentPatchDropped = true; }) },
+        { "a tuning table damaged", edited("<Tunings", "index=\"0\">", "index=\"0\">!!"),
+          with([](auto& r) { r.tuningsDamaged = 1; }) },
+        { "a tuning with index 9", edited("<Tunings", "index=\"1\"", "index=\"9\""),
+          with([](auto& r) { r.tuningsDamaged = 1; }) },
+        { "no MIDI mapping", dropElement("<MIDIMapping", "/>"), with([](auto& r) { r.mappingDropped = true; }) },
+        { "no tunings", dropElement("<Tunings>", "</Tunings>"), with([](auto& r) { r.tuningsDropped = true; }) },
+        { "no bank", dropElement("<Bank>", "</Bank>"), with([](auto& r) { r.patchesDropped = SYNTH_BANK_SIZE; }) },
+        { "another root", wrap("<Bank/>"), synth_state_restore_report_t{} },
+        { "no magic", juce::MemoryBlock("VC3!\x05\0\0\0<a/>", 13), synth_state_restore_report_t{} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto defaults = defaultDocument();
+        auto out = defaultDocument();
+        synth_state_restore_report_t r;
+        r.patchesDropped = -1; // overwritten by every restore
+        synth_state_load(c.state.getData(), (int) c.state.getSize(), *defaults, *out, &r);
+        EXPECT_EQ(c.expected.read, r.read);
+        EXPECT_EQ(c.expected.mappingDropped, r.mappingDropped);
+        EXPECT_EQ(c.expected.currentPatchDropped, r.currentPatchDropped);
+        EXPECT_EQ(c.expected.tuningsDropped, r.tuningsDropped);
+        EXPECT_EQ(c.expected.tuningsDamaged, r.tuningsDamaged);
+        EXPECT_EQ(c.expected.patchesDropped, r.patchesDropped);
+        EXPECT_EQ(c.expected.complete(), r.complete());
+    }
+}

@@ -18,6 +18,9 @@
 #  opens the Audio/MIDI settings after a restart; SIGINT quits cleanly.
 #  Without a JACK server the app prints nothing at start-up, or one plain
 #  line when the saved setup chose JACK.
+#  A damaged settings file is kept aside byte for byte and named in an alert
+#  (read back through NORVA_ALERT_LOG); a save that fails at quit is reported
+#  while the app keeps running, and the earlier file stays.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -74,6 +77,47 @@ brightness() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:mean]" inf
 quit_app() { # log file
     "$tool" close "Norva V" 5 > /dev/null || { kill -9 "$app_pid"; fail "could not close the window"; }
     wait_quit "$1"
+}
+
+# --- a damaged saved state is kept aside unchanged, reported, never written over;
+#     a save that fails at quit is reported and the earlier file stays ---------
+damaged_state_checks() {
+    local alerts="$home/alerts.txt" kept
+    rm -f "$settings".unreadable-* "$alerts"
+    head -c 3000 "$settings" > "$home/damaged"
+    cp "$home/damaged" "$settings"
+    export NORVA_ALERT_LOG="$alerts"
+    start_app "$out/standalone_smoke_7.log"
+    "$tool" wait "Damaged File Kept" 30 > /dev/null || fail "no alert about the damaged saved state"
+    kept=$(ls "$settings".unreadable-*)
+    [ "$(printf '%s\n' "$kept" | wc -l)" -eq 1 ] || fail "not one kept file: $kept"
+    cmp -s "$kept" "$home/damaged" || fail "the kept file differs from the damaged one"
+    grep -qF "$kept" "$alerts" || fail "the alert does not name the kept file"
+    "$tool" close "Damaged File Kept" 5 > /dev/null || fail "could not close the alert"
+    sleep 0.3
+    quit_app "$out/standalone_smoke_7.log"
+    cmp -s "$kept" "$home/damaged" || fail "the kept file changed after the quit"
+    saved || fail "no saved state after the start with a damaged file"
+
+    if [ "$input" = yes ]; then
+        start_app "$out/standalone_smoke_8.log"
+        sleep 1
+        knob_up # something to save
+        cp "$settings" "$home/before"
+        # The settings' folder becomes a plain file: no save can succeed.
+        mv "$home/.config" "$home/.config-moved" && printf 'x' > "$home/.config"
+        "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
+        "$tool" wait "Settings Not Saved" 30 > /dev/null || fail "a failed save at quit was not reported"
+        kill -0 "$app_pid" 2>/dev/null || fail "the app quit although its settings could not be saved"
+        grep -qF "$settings" "$alerts" || fail "the failed-save alert does not name the file"
+        rm "$home/.config" && mv "$home/.config-moved" "$home/.config"
+        cmp -s "$settings" "$home/before" || fail "the earlier settings file changed"
+        "$tool" close "Settings Not Saved" 5 > /dev/null
+        sleep 0.3
+        quit_app "$out/standalone_smoke_8.log" # the folder is back: the save goes through
+        saved masterVolume=160 && fail "the edit was not saved once the folder was back"
+    fi
+    unset NORVA_ALERT_LOG
 }
 
 "$tool" atoms
@@ -218,6 +262,7 @@ if [ "$input" = yes ]; then
 fi
 # --- no JACK server: a quiet terminal ---------------------------------------------
 # A server name nobody runs stands for a machine without a JACK server.
+jack_server_before="${JACK_DEFAULT_SERVER-}"
 export JACK_DEFAULT_SERVER="norva_none_$$"
 # A first start probes every device type, JACK's too: nothing is printed.
 mkdir -p "$home/fresh"
@@ -240,6 +285,7 @@ if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ] \
     cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: not the one line about it"
 fi
 echo "JACK chosen but missing: $(cat "$out/standalone_smoke_jackgone.log")"
+if [ -n "$jack_server_before" ]; then export JACK_DEFAULT_SERVER="$jack_server_before"; else unset JACK_DEFAULT_SERVER; fi
 
 # --- settings files JUCE's XML reader would loop on are set aside ---------------
 bad='<?xml version="1.0"?><PROPERTIES><!-- x -->text</PROPERTIES>'
@@ -249,7 +295,8 @@ start_app "$out/standalone_smoke_4.log"
 "$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
 sleep 0.5
 quit_app "$out/standalone_smoke_4.log"
-[ -f "$settings.unreadable" ] && [ -f "$home/.config/Norva V/NorvaV.xml.unreadable" ] \
+ls "$settings".unreadable-* > /dev/null 2>&1 && ls "$home/.config/Norva V/NorvaV.xml".unreadable-* > /dev/null 2>&1 \
     || fail "unreadable settings files were not set aside"
+damaged_state_checks
 echo "standalone smoke test passed"
 exit 0

@@ -3,6 +3,8 @@
 // rate they choose, and the guarded opening of the file.
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace NOESettings
 {
 inline constexpr const char* appearance = "Appearance";                  // int, 0 automatic
@@ -20,10 +22,15 @@ constexpr int feedbackIntervalMs(int speed)
 
 // Opens the user settings of `properties`. A file that JUCE's XML reader
 // could trip over (the faults the state restore guards against) is moved
-// aside as "<name>.unreadable" first, so the settings start from defaults.
+// aside unchanged first, and so is a file (or folder) that JUCE then fails
+// to read, so the settings start from defaults and the damaged file is
+// never written over. `keptAs`, when given, is set to where a file was moved
+// (File() when it could not be moved) and left alone when nothing was.
 // Returns the settings file (never null while the storage parameters are set).
-juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties);
+juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties,
+                                       std::optional<juce::File>* keptAs = nullptr);
 
-// Whether the text at `file` is safe to hand to JUCE's XML reader.
+// Whether the text at `file` is safe to hand to JUCE's XML reader and is
+// whole (ends with the closing tag of its root).
 bool settingsFileIsReadable(const juce::File& file);
 } // namespace NOESettings

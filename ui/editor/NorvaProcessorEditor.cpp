@@ -14,6 +14,7 @@
 #include "ui/editor/NOEPatchClipboard.h"
 #include "ui/editor/NOEEditorLayout.h"
 #include "ui/editor/NOEEditorSettings.h"
+#include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOEEditorViews.h"
 
 #include <cstring>
@@ -288,6 +289,13 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
         openSettings();
         getSettings().setValue(NOESettings::didFirstRun, true);
     }
+
+    // Damaged saved files found while the window was built, and those the
+    // application adds before the message loop runs, in one alert.
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)] {
+        if (safe != nullptr)
+            safe->showSavedFileNotices();
+    });
 }
 
 NorvaProcessorEditor::~NorvaProcessorEditor()
@@ -957,7 +965,33 @@ void NorvaProcessorEditor::clearLiveDisplays()
 
 juce::PropertiesFile& NorvaProcessorEditor::getSettings()
 {
-    return *NOESettings::openUserSettings(processor.settings);
+    std::optional<juce::File> kept;
+    auto* settings = NOESettings::openUserSettings(processor.settings, &kept);
+    if (kept)
+        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settings->getFile(), *kept));
+    return *settings;
+}
+
+void NorvaProcessorEditor::showSavedFileNotices()
+{
+    if (savedFileNotices.isEmpty())
+        return;
+    // After a dialog that is already up (the first-run audio settings, which
+    // a damaged settings file brings back): the alert says why it came.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+    {
+        juce::ModalComponentManager::getInstance()->attachCallback(
+            modal, juce::ModalCallbackFunction::create(
+                       [safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)](int) {
+                           if (safe != nullptr)
+                               safe->showSavedFileNotices();
+                       }));
+        return;
+    }
+    const auto message = savedFileNotices.joinIntoString("\n\n");
+    savedFileNotices.clear();
+    NOESavedFiles::logAlert(NOESavedFiles::alertTitle, message);
+    showModalAboveOverlay(NOESavedFiles::alertTitle, message);
 }
 
 void NorvaProcessorEditor::applyAppearance()

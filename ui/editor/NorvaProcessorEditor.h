@@ -89,6 +89,10 @@ public:
 
     // --- NOEShared ---
     juce::PropertiesFile& getSettings() override;
+    // Sentences about damaged saved files, shown in one alert once the window
+    // is up (the application adds its own before the message loop runs).
+    juce::StringArray savedFileNotices;
+    void showSavedFileNotices();
     juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
     juce::MenuBarModel& getMenuBarModel() override { return *this; }
     void applyAppearance() override;

@@ -1,0 +1,75 @@
+#pragma once
+// The program's saved files when they cannot be used: a damaged file is
+// moved aside unchanged and the user is told where it went; a save writes
+// the complete new file before it replaces the old one, and says when it
+// could not. Message thread.
+#include "processor/DocumentState.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+namespace NOESavedFiles
+{
+// The standalone application keeps the saved state under this key of its
+// settings file.
+inline constexpr const char* stateKey = "filterState";
+
+// Moves `file` (a file or a folder) aside unchanged, next to it, as
+// "<name>.unreadable-YYYY-MM-DD-HHMMSS", adding "-2", "-3"... when that name
+// is taken: an earlier set-aside file is never replaced. Returns where it
+// went, or File() when it could not be moved.
+juce::File setAside(const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
+
+// The alert shown once the window is up, and its sentences. Each names the
+// kept file (or the file that could not be moved, for an empty `kept`).
+inline constexpr const char* alertTitle = "Damaged File Kept";
+juce::String stateUnreadable(const juce::File& file, const juce::File& kept);
+juce::String statePartlyRestored(const synth_state_restore_report_t& report, const juce::File& file,
+                                 const juce::File& kept);
+juce::String settingsUnreadable(const juce::File& file, const juce::File& kept);
+
+// After the wrapper restored the state from `settings` at start-up; `report`
+// is the processor's (when it is empty, the value is read here to judge it).
+// When the state was there but did not restore in full, the file is
+// set aside as it was read and the state value is dropped from `settings`,
+// so that no later save writes over it. Returns the alert's sentence, or
+// nothing when the state restored in full or there was none.
+juce::String checkRestoredState(juce::PropertiesFile& settings,
+                                const std::optional<synth_state_restore_report_t>& report);
+
+// Writes `settings` (as JUCE's XML properties file) to a new file beside
+// it, flushed to disk, and only then renames it over the old one; any
+// failure leaves the old file as it was. Nothing is written when nothing
+// changed.
+juce::Result saveIfNeeded(juce::PropertiesFile& settings);
+
+// Saves `settings` with saveIfNeeded a while after each change, in place of
+// JUCE's own timed save: that one can put a file cut short in place of the
+// old one when the disk fills up during its last write. The settings' options
+// must have millisecondsBeforeSaving below 0 (no timed save of their own).
+class DelayedSave final : private juce::ChangeListener, private juce::Timer
+{
+public:
+    DelayedSave(juce::PropertiesFile& settings, int delayMs);
+    ~DelayedSave() override;
+
+private:
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    juce::PropertiesFile& settings;
+    const int delayMs;
+};
+
+// Writes `data` to `target` the same way.
+juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size);
+
+// The alert when the settings could not be saved at quit.
+inline constexpr const char* saveFailedTitle = "Settings Not Saved";
+juce::String saveFailed(const juce::File& file, const juce::String& reason);
+
+// Test hook: when the environment variable NORVA_ALERT_LOG names a file,
+// the title and text of these alerts are appended to it.
+void logAlert(const juce::String& title, const juce::String& message);
+} // namespace NOESavedFiles
