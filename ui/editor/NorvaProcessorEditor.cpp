@@ -313,6 +313,7 @@ NorvaProcessorEditor::~NorvaProcessorEditor()
     removeKeyListener(commandManager.getKeyMappings());
     menuBar.setModel(nullptr);
     setApplicationCommandManagerToWatch(nullptr);
+    NOEIconFont::releaseTypeface();
     // Popup menus and dialogs must not keep drawing with a look-and-feel that is gone.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
