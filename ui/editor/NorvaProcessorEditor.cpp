@@ -268,7 +268,9 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
 
     setSize(1250, options.standalone ? 768 : 720);
 
-    // 15.
+    // 15. The tuning caption reads the document, as the tuning menu does: no
+    // audio block may have run yet (nor ever, without an audio device).
+    processor.resolveActiveTuning();
     updateToolbarState();
     commandManager.commandStatusChanged();
     updateTempoButton();
@@ -855,8 +857,14 @@ void NorvaProcessorEditor::updateToolbarState()
 void NorvaProcessorEditor::updateTempoButton()
 {
     auto& b = *buttons[tempoButton];
-    const int source = processor.clockSource.load();
-    const uint32_t tempo = processor.tempoWord.load() & 0xFFFu;
+    int source = processor.clockSource.load();
+    uint32_t tempo = processor.tempoWord.load() & 0xFFFu;
+    if (source == 0)
+    {
+        // No audio block has run yet: the document's internal clock is what plays.
+        source = 1;
+        tempo = processor.document.internalClockTempo;
+    }
     b.caption = (source == 1 || source == 3) ? juce::String((int) tempo) + " BPM" : (source == 2 ? "EXT" : "");
     b.dimmed = processor.hostPositionAvailable.load() && processor.document.forceInternalClock == 0;
     b.repaint();
