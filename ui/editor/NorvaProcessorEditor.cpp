@@ -1159,7 +1159,7 @@ bool NorvaProcessorEditor::perform(const InvocationInfo& info)
         case C::unmapMatrix: noeRunMatrixCommand(*this, NOEMatrixCommand::unmap); break;
         case C::audioMidiSettings: openSettings(); break;
         case C::about: noeShowAboutDialog(*this, getSettings()); break;
-        case C::manual: return noeOpenManual();
+        case C::manual: return noeShowManual(*this);
         case C::matrixView:
         case C::editorView:
             noeSetAdvancedView(processor, info.commandID == C::editorView);
