@@ -8,6 +8,8 @@
 #include "processor/NorvaProcessor.h"
 #include "support/alloc_counter.h"
 #include "ui/components/NOEIconFont.h"
+#include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEEditorCommands.h"
 #include "ui/editor/NOEEditorLayout.h"
 #include "ui/editor/NOEEditorSettings.h"
@@ -639,6 +641,35 @@ TEST(EditorNotifications, TuningAndTempoCaptionsBeforeAnyAudioBlock)
     p.document.internalClockTempo = 97;
     w.open(true);
     EXPECT_EQ(juce::String("97 BPM"), w.e().buttons[NorvaProcessorEditor::tempoButton]->caption);
+}
+
+// Without an audio output the status bar says so whenever no hover help
+// holds it, until an output opens; outside the application nothing is said.
+TEST(EditorNotifications, StatusBarSaysWhileNoAudioOutputIsOpen)
+{
+    static bool outputOpen = false;
+    outputOpen = false;
+    NorvaAppHooks::audioOutputOpen = [] { return outputOpen; };
+    {
+        Window w;
+        auto& e = w.e();
+        EXPECT_EQ(noeNoAudioOutputTitle, e.statusBar.title);
+        EXPECT_EQ(noeNoAudioOutputText, e.statusBar.text);
+        e.showStatusMessage("Cutoff", "Filter cutoff");
+        e.onFeedbackTimer();
+        EXPECT_EQ(juce::String("Cutoff"), e.statusBar.title); // hover help keeps the bar
+        e.clearStatusMessage();
+        EXPECT_EQ(noeNoAudioOutputTitle, e.statusBar.title);
+        outputOpen = true;
+        e.onFeedbackTimer();
+        EXPECT_TRUE(e.statusBar.title.isEmpty());
+        outputOpen = false;
+        e.onFeedbackTimer();
+        EXPECT_EQ(noeNoAudioOutputTitle, e.statusBar.title);
+    }
+    NorvaAppHooks::audioOutputOpen = nullptr;
+    Window plugin(false);
+    EXPECT_TRUE(plugin.e().statusBar.title.isEmpty());
 }
 
 // The tear-down drops the icon typeface; the next use makes a new one.

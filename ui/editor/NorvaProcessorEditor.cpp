@@ -7,6 +7,7 @@
 #include "ui/components/NOEIconFont.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEAboutDialog.h"
+#include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEDocumentCommands.h"
 #include "ui/editor/NOEMatrixCommands.h"
@@ -283,6 +284,8 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
     processor.monitorPoint.store((uint8_t) point);
     NOEEditorViews::signalSetMonitorPoint(*signalView, point);
     updateMonitorButton();
+
+    updateAudioOutputNotice();
 
     // 17. First run.
     if (options.standalone && !getSettings().getBoolValue(NOESettings::didFirstRun, false))
@@ -904,6 +907,7 @@ void NorvaProcessorEditor::applyFeedbackSpeed()
 void NorvaProcessorEditor::onFeedbackTimer()
 {
     const juce::ScopedNoDenormals noDenormals;
+    updateAudioOutputNotice();
     processor.readFeedbackSnapshot(feedback);
     const auto& snapshot = feedback.snapshot;
 
@@ -1041,8 +1045,10 @@ void NorvaProcessorEditor::openSettings()
     }
     overlay.showPlain();
     NorvaAppHooks::openAudioSettings([safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)] {
-        if (safe != nullptr)
-            safe->overlay.hide();
+        if (safe == nullptr)
+            return;
+        safe->overlay.hide();
+        safe->updateAudioOutputNotice();
     });
 }
 
@@ -1228,7 +1234,22 @@ void NorvaProcessorEditor::showStatusMessage(const juce::String& name, const juc
 
 void NorvaProcessorEditor::clearStatusMessage()
 {
-    statusBar.clearInfo();
+    if (noAudioOutput)
+        statusBar.setInfo(noeNoAudioOutputTitle, noeNoAudioOutputText);
+    else
+        statusBar.clearInfo();
+}
+
+void NorvaProcessorEditor::updateAudioOutputNotice()
+{
+    const bool none = NorvaAppHooks::audioOutputOpen != nullptr && !NorvaAppHooks::audioOutputOpen();
+    if (none == noAudioOutput)
+        return;
+    noAudioOutput = none;
+    // Hover help keeps the bar; the notice takes it when it is idle.
+    const bool idle = statusBar.title.isEmpty() || statusBar.title == noeNoAudioOutputTitle;
+    if (idle)
+        clearStatusMessage();
 }
 
 bool NorvaProcessorEditor::canCopyModule(metapatch_module_coords_t coords)
