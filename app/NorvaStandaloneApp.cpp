@@ -11,6 +11,7 @@
 #include "app/JackQuiet.h"
 #include "app/QuitSignals.h"
 #include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NorvaProcessorEditor.h"
@@ -57,26 +58,26 @@ public:
         NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) {
             juce::MessageManager::callAsync([onClosed = std::move(onClosed)] {
                 auto* holder = juce::StandalonePluginHolder::getInstance();
-                juce::Component* dialog = nullptr;
-                if (holder != nullptr)
-                {
-                    holder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*holder);
-                    holder->showAudioSettingsDialog();
-                    // The dialog enters its modal state as it is launched.
-                    dialog = juce::Component::getCurrentlyModalComponent();
-                }
-                if (dialog == nullptr)
+                if (holder == nullptr)
                 {
                     if (onClosed)
                         onClosed();
                     return;
                 }
-                juce::ModalComponentManager::getInstance()->attachCallback(
-                    dialog, juce::ModalCallbackFunction::create([onClosed](int) {
-                        if (onClosed)
-                            onClosed();
-                    }));
+                holder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*holder);
+                auto& processor = *holder->processor;
+                NOEAudioSettingsOptions options;
+                options.maxInputChannels = mainBusChannels(processor, true);
+                options.maxOutputChannels = mainBusChannels(processor, false);
+                options.showMidiOutput = processor.producesMidi();
+                options.muteInput = holder->processorHasPotentialFeedbackLoop ? &holder->shouldMuteInput : nullptr;
+                noeLaunchAudioSettingsDialog(holder->deviceManager, options, std::move(onClosed));
             });
+        };
+        NorvaAppHooks::audioOutputOpen = [] {
+            auto* holder = juce::StandalonePluginHolder::getInstance();
+            auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+            return device != nullptr && device->getActiveOutputChannels().countNumberOfSetBits() > 0;
         };
         // The window shows a strip over the editor while the input is muted
         // (the processor has an input bus). The editor owns the whole window:
@@ -114,6 +115,7 @@ public:
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
         NorvaAppHooks::editorBeingBuilt = nullptr;
+        NorvaAppHooks::audioOutputOpen = nullptr;
         delayedSave = nullptr;
         // Whatever happened, the file is written only by the atomic save.
         if (auto* settings = appProperties.getUserSettings())
@@ -205,6 +207,12 @@ private:
             quit();
         });
         return false;
+    }
+
+    static int mainBusChannels(juce::AudioProcessor& processor, bool input)
+    {
+        auto* bus = processor.getBus(input, 0);
+        return bus != nullptr ? std::max(0, bus->getDefaultLayout().size()) : 0;
     }
 
     static bool hasFeedbackRisk(juce::StandalonePluginHolder& holder)

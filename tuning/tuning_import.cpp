@@ -15,6 +15,7 @@ const char* const kNotATuning = "The file is not a valid tuning file.";
 const char* const kNoTuningData = "No valid tuning data found in the given files.";
 const char* const kScaleFailed = "Unable to parse the SCL file.";
 const char* const kMappingFailed = "Unable to parse the KBM file.";
+const char* const kMappingMismatch = "The KBM file does not fit the SCL file: it maps more notes per octave than the scale has.";
 const char* const kNoScalaData = "No valid Scala tuning data found in the given files.";
 
 bool isBulkDump(const uint8_t* m, size_t length)
@@ -255,6 +256,11 @@ synth_tuning_import_result_t synth_tuning_import_scala(const synth_tuning_text_f
     if (!haveScale && !haveMapping)
         return alertResult(kNoScalaData);
 
+    // Both parsed on their own; a mapping whose octave is wider than the scale
+    // is not a parse failure, and the user is told which pair does not fit.
+    if (haveScale && haveMapping && keyMapping.octaveDegrees > scaleDefinition.count)
+        return alertResult(kMappingMismatch);
+
     try
     {
         if (!haveScale)
@@ -271,9 +277,8 @@ synth_tuning_import_result_t synth_tuning_import_scala(const synth_tuning_text_f
     }
     catch (...)
     {
-        // The pair parsed but does not combine (a mapping wider than the
-        // scale, a reference the table cannot reach): the mapping is at fault
-        // when there is one.
+        // The pair parsed but does not combine (a reference the table cannot
+        // reach): the mapping is at fault when there is one.
         return alertResult(haveMapping ? kMappingFailed : kScaleFailed);
     }
 }

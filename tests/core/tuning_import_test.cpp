@@ -213,7 +213,7 @@ TEST(TuningFileImport, FileSetRules)
           "Unable to parse the KBM file." },
         { "a mapping wider than the scale", { "s.scl", "m432.kbm" },
           { { "s.scl", { Read::ok, kSevenScale } }, { "m432.kbm", { Read::ok, kMapping432 } } }, S::alert,
-          "Unable to parse the KBM file." },
+          "The KBM file does not fit the SCL file: it maps more notes per octave than the scale has." },
     };
     for (const Case& c : cases)
     {

@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "No valid tuning data found in the given files.",
         "Unable to parse the SCL file.",
         "Unable to parse the KBM file.",
+        "The KBM file does not fit the SCL file: it maps more notes per octave than the scale has.",
         "No valid Scala tuning data found in the given files.",
     };
     switch (r.status)

@@ -3,6 +3,7 @@
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
 #include "ui/components/NOEColours.h"
+#include "ui/components/NOEParamKnob.h"
 #include "ui/editor/NOEAboutDialog.h"
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEBankSlotMenu.h"
@@ -186,6 +187,56 @@ TEST(EditorAbout, TextAndManualLocation)
     EXPECT_EQ(opened, noeManualWebAddress);
 }
 
+// With no opener on the path the launch fails, and the manual command says so
+// with the guide's full path; with one, it succeeds quietly.
+TEST(EditorAbout, FailedManualLaunchIsReported)
+{
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("norva-opener", "", false);
+    folder.createDirectory();
+    const juce::File empty = folder.getChildFile("empty"), withOpener = folder.getChildFile("bin");
+    empty.createDirectory();
+    withOpener.createDirectory();
+    const juce::File opener = withOpener.getChildFile("xdg-open");
+    opener.replaceWithText("#!/bin/sh\nexit 0\n", false, false, "\n");
+    opener.setExecutePermission(true);
+
+    const char* saved = std::getenv("PATH");
+    const std::string savedPath = saved != nullptr ? saved : "";
+    struct Case
+    {
+        juce::File path;
+        bool opens;
+    };
+    for (const Case& c : { Case { empty, false }, Case { withOpener, true } })
+    {
+        SCOPED_TRACE(c.path.getFullPathName());
+        setenv("PATH", c.path.getFullPathName().toRawUTF8(), 1);
+        EXPECT_EQ(c.opens, noeOpenWithoutShell("/nowhere/guide.html"));
+        FakeCommandHost host;
+        EXPECT_EQ(c.opens, noeShowManual(host));
+        if (c.opens)
+            EXPECT_TRUE(host.messages.empty());
+        else
+        {
+            ASSERT_EQ(1u, host.messages.size());
+            EXPECT_NE(std::string::npos, host.messages[0].find("Unable to open the manual / "));
+            EXPECT_NE(std::string::npos, host.messages[0].find(noeManualWebAddress.toStdString()));
+        }
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_FALSE(noeOpenWithoutShell({}));
+
+    // The installed guide is named by its full path.
+    FakeCommandHost host;
+    EXPECT_FALSE(noeShowManual(host, [](const juce::String&) { return false; }));
+    ASSERT_EQ(1u, host.messages.size());
+    const juce::String target = noeManualTarget(juce::JUCEApplicationBase::isStandaloneApp(),
+                                                juce::File::getSpecialLocation(juce::File::currentExecutableFile));
+    EXPECT_TRUE(juce::String(host.messages[0]).endsWith(target));
+    folder.deleteRecursively();
+}
+
 struct Watched : juce::Component
 {
     explicit Watched(int& d) : deleted(d) {}
@@ -240,6 +291,53 @@ TEST(EditorModal, AlertAboveTheOverlayRunsItsCallbackAndCleansUp)
     dispatchPending();
     EXPECT_TRUE(host.editor.isEnabled());
     EXPECT_FALSE(host.overlay.isShown());
+}
+
+// A knob's value bubble must not outlive the hover: a modal dialog disables
+// the whole editor, and the pointer may leave while the dialog is up.
+TEST(EditorModal, KnobBubbleGoesWhenTheEditorIsDimmed)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    enum class Way { pointerLeaves, knobDisabled, dialogThenPointerLeaves };
+    for (Way way : { Way::pointerLeaves, Way::knobDisabled, Way::dialogThenPointerLeaves })
+    {
+        SCOPED_TRACE((int) way);
+        ShownHost host;
+        FakeEditor fake;
+        const metapatch_param_coords_t volume{ METAPATCH_SECTION_GENERAL, 0, 0 };
+        NOEParamKnob knob(fake, volume, *metapatch_param(fake.patch, volume));
+        knob.setBounds(100, 80, 40, 40);
+        host.editor.addAndMakeVisible(knob);
+        knob.setValue(32, 0);
+
+        knob.mouseEnter(mouseEvent(knob, { 20, 20 }));
+        ASSERT_TRUE(knob.bubbleTimer.isTimerRunning());
+        knob.bubbleTimer.callback();
+        ASSERT_TRUE(knob.bubble.isVisible());
+        ASSERT_EQ(&host.editor, knob.bubble.getParentComponent());
+
+        switch (way)
+        {
+        case Way::pointerLeaves: knob.mouseExit(mouseEvent(knob, { 60, 20 })); break;
+        case Way::knobDisabled: knob.setEnabled(false); break;
+        case Way::dialogThenPointerLeaves:
+        {
+            auto* dialog = new NOEAlertWindow("Rename Patch", {}, &host.editor);
+            dialog->addButton("Cancel", 0);
+            noeShowModalAboveOverlay(host.overlay, dialog, {});
+            EXPECT_FALSE(knob.bubble.isVisible()); // the editor is dimmed
+            knob.mouseExit(mouseEvent(knob, { 60, 20 }));
+            dialog->exitModalState(0);
+            dispatchPending();
+            EXPECT_TRUE(host.editor.isEnabled());
+            break;
+        }
+        }
+        EXPECT_FALSE(knob.bubble.isVisible());
+        EXPECT_EQ(nullptr, knob.bubble.getParentComponent());
+        EXPECT_FALSE(knob.bubbleTimer.isTimerRunning());
+    }
 }
 
 TEST(EditorModal, AboutDialogCopiesDiagnostics)

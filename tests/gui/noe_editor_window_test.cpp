@@ -7,6 +7,9 @@
 
 #include "processor/NorvaProcessor.h"
 #include "support/alloc_counter.h"
+#include "ui/components/NOEIconFont.h"
+#include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEEditorCommands.h"
 #include "ui/editor/NOEEditorLayout.h"
 #include "ui/editor/NOEEditorSettings.h"
@@ -649,6 +652,66 @@ TEST(EditorNotifications, EachRefreshesWhatItNames)
     EXPECT_EQ(77, e.volumeKnob.value);
     EXPECT_FALSE(e.patchReplacedTimer.isTimerRunning());
     EXPECT_FALSE(e.bankChangedTimer.isTimerRunning());
+}
+
+// Without an audio device no block runs: the captions come from the document.
+TEST(EditorNotifications, TuningAndTempoCaptionsBeforeAnyAudioBlock)
+{
+    Window w;
+    auto& p = *w.processor;
+    ASSERT_EQ(0, p.clockSource.load());
+    ASSERT_EQ(0u, p.document.globalTuningIndex);
+    const juce::String slotName = juce::String::fromUTF8(p.document.tunings[0].name);
+    EXPECT_EQ(slotName.isEmpty() ? juce::String("TUN1") : slotName,
+              w.e().buttons[NorvaProcessorEditor::tuningButton]->caption);
+    EXPECT_EQ(juce::String(p.document.internalClockTempo) + " BPM",
+              w.e().buttons[NorvaProcessorEditor::tempoButton]->caption);
+
+    p.document.internalClockTempo = 97;
+    w.open(true);
+    EXPECT_EQ(juce::String("97 BPM"), w.e().buttons[NorvaProcessorEditor::tempoButton]->caption);
+}
+
+// Without an audio output the status bar says so whenever no hover help
+// holds it, until an output opens; outside the application nothing is said.
+TEST(EditorNotifications, StatusBarSaysWhileNoAudioOutputIsOpen)
+{
+    static bool outputOpen = false;
+    outputOpen = false;
+    NorvaAppHooks::audioOutputOpen = [] { return outputOpen; };
+    {
+        Window w;
+        auto& e = w.e();
+        EXPECT_EQ(noeNoAudioOutputTitle, e.statusBar.title);
+        EXPECT_EQ(noeNoAudioOutputText, e.statusBar.text);
+        e.showStatusMessage("Cutoff", "Filter cutoff");
+        e.onFeedbackTimer();
+        EXPECT_EQ(juce::String("Cutoff"), e.statusBar.title); // hover help keeps the bar
+        e.clearStatusMessage();
+        EXPECT_EQ(noeNoAudioOutputTitle, e.statusBar.title);
+        outputOpen = true;
+        e.onFeedbackTimer();
+        EXPECT_TRUE(e.statusBar.title.isEmpty());
+        outputOpen = false;
+        e.onFeedbackTimer();
+        EXPECT_EQ(noeNoAudioOutputTitle, e.statusBar.title);
+    }
+    NorvaAppHooks::audioOutputOpen = nullptr;
+    Window plugin(false);
+    EXPECT_TRUE(plugin.e().statusBar.title.isEmpty());
+}
+
+// The tear-down drops the icon typeface; the next use makes a new one.
+TEST(EditorTearDown, ReleasesTheIconTypeface)
+{
+    Window w;
+    const juce::Typeface::Ptr held = NOEIconFont::getTypeface();
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(held.get(), NOEIconFont::getTypeface().get());
+    w.editor = nullptr;
+    EXPECT_EQ(1, held->getReferenceCount());
+    const juce::Typeface::Ptr next = NOEIconFont::getTypeface();
+    EXPECT_NE(held.get(), next.get());
 }
 
 TEST(EditorNotifications, PatchReplacedRefreshRedrawsEverythingAndClearsLiveDisplays)

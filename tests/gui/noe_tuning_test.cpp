@@ -80,6 +80,8 @@ const char* const kSevenScale =
 const char* const kQuarterScale = "! uneven.scl\nUneven\n 4\n 150.0\n 350.0\n 5/4\n 2/1\n";
 const char* const kMapping432 = "12\n0\n127\n60\n69\n432.0\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
 const char* const kLinearMapping = "0\n0\n127\n62\n69\n440.0\n0\n";
+const char* const kFiveScale = "! five.scl\nFive\n 5\n 240.0\n 480.0\n 720.0\n 960.0\n 2/1\n";
+const char* const kMismatch = "The KBM file does not fit the SCL file: it maps more notes per octave than the scale has.";
 
 double pitch(const synth_tuning_t& t, int k)
 {
@@ -288,8 +290,11 @@ TEST(NOETuningImport, FailedImportsAlertAndWriteNothing)
         { "an empty scale", { { "empty.scl", "" } }, "No valid Scala tuning data found in the given files." },
         { "two scales", { { "a.scl", kSevenScale }, { "b.scl", kSevenScale } },
           "Only one SCL file can be imported at a time." },
-        { "a mapping wider than the scale", { { "a.scl", kSevenScale }, { "m.kbm", kMapping432 } },
-          "Unable to parse the KBM file." },
+        // Each file imports on its own; the pair does not fit.
+        { "a mapping wider than the scale", { { "a.scl", kSevenScale }, { "m.kbm", kMapping432 } }, kMismatch },
+        { "a five-note scale with a twelve-key mapping", { { "m.kbm", kMapping432 }, { "five.scl", kFiveScale } },
+          kMismatch },
+
         { "a text file alone", { { "notes.txt", kSevenScale } }, "No valid tuning data found in the given files." },
         { "a scale that does not parse", { { "bad.scl", "x\n0\n" } }, "Unable to parse the SCL file." },
     };

@@ -141,6 +141,7 @@ fi
 start_app "$out/standalone_smoke.log"
 # The first start opens the audio and MIDI settings.
 "$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+sleep 0.5; command -v import >/dev/null 2>&1 && import -window root "$out/standalone_first_run.png" 2>/dev/null
 "$tool" close "Audio/MIDI Settings" 5 > /dev/null
 sleep 1.5 # past the start-up mute and fade-in
 if [ "$play_check" = yes ]; then

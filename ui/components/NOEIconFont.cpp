@@ -4,25 +4,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace NOEIconFont
 {
-juce::Typeface::Ptr getTypeface()
-{
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(
-        NorvaFonts::fontawesomewebfont_ttf, (size_t) NorvaFonts::fontawesomewebfont_ttfSize);
-    return typeface;
-}
-
 namespace
 {
-const juce::Font& iconFont()
+// The typeface and the one font object made of it, created on first use and
+// dropped by releaseTypeface; the lock also covers a paint on the render thread.
+struct Holder
 {
-    // One font object for all glyphs; only its height changes per call.
-    static const juce::Font font(getTypeface());
-    return font;
+    juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(
+        NorvaFonts::fontawesomewebfont_ttf, (size_t) NorvaFonts::fontawesomewebfont_ttfSize);
+    juce::Font font { typeface };
+};
+
+std::mutex& holderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unique_ptr<Holder>& holder()
+{
+    static std::unique_ptr<Holder> h;
+    return h;
+}
+
+Holder& heldLocked()
+{
+    auto& h = holder();
+    if (h == nullptr)
+        h = std::make_unique<Holder>();
+    return *h;
+}
+
+// One font object for all glyphs; only its height changes per call.
+juce::Font iconFont()
+{
+    const std::lock_guard<std::mutex> l(holderLock());
+    return heldLocked().font;
 }
 } // namespace
+
+juce::Typeface::Ptr getTypeface()
+{
+    const std::lock_guard<std::mutex> l(holderLock());
+    return heldLocked().typeface;
+}
+
+void releaseTypeface()
+{
+    std::unique_ptr<Holder> taken;
+    {
+        const std::lock_guard<std::mutex> l(holderLock());
+        taken = std::move(holder());
+    }
+}
 
 juce::String glyphCacheName(const juce::String& glyph, int pixelSize, uint32_t argb)
 {

@@ -9,8 +9,10 @@
 
 namespace NOEIconFont
 {
-// The Font Awesome typeface, created on first use, alive until exit.
+// The Font Awesome typeface, created on first use and kept until
+// releaseTypeface (the editor's tear-down); the next use creates it again.
 juce::Typeface::Ptr getTypeface();
+void releaseTypeface();
 
 // Cache entry name of a glyph: its UTF-8 text, "@", the pixel size, "@", the
 // ARGB colour in lower-case hex without leading zeros.

@@ -138,6 +138,78 @@ void NOELookAndFeel::setColourScheme(NOEColourScheme newScheme)
         setColour(c.id, argb(c.value));
     for (const auto& source : NOEColourIdSources)
         setColour(source.id, argb(source.accent ? A[source.entry] : B[source.entry]));
+
+    // JUCE's standard dialogs (file chooser, device selector, alerts) read
+    // these; left alone they keep LookAndFeel_V4's dark scheme, which is
+    // white text on our light backgrounds.
+    const juce::Colour background = argb(B[0]), text = argb(B[6]);
+    const juce::Colour selection = argb(A[4]), selectedText = noeReadableOn(selection, argb(A[5]));
+    const juce::Colour clear = juce::Colours::transparentBlack;
+    const struct
+    {
+        int id;
+        juce::Colour value;
+    } dialogColours[] = {
+        { ToggleButton::textColourId, text },
+        { Label::backgroundColourId, clear },
+        { Label::outlineColourId, clear },
+        { Label::backgroundWhenEditingColourId, background },
+        { Label::textWhenEditingColourId, text },
+        { Label::outlineWhenEditingColourId, argb(A[7]) },
+        { ComboBox::buttonColourId, argb(B[2]) },
+        { ScrollBar::backgroundColourId, clear },
+        { ScrollBar::trackColourId, clear },
+        { TreeView::backgroundColourId, background },
+        { TreeView::linesColourId, argb(B[2]) },
+        { TreeView::dragAndDropIndicatorColourId, argb(A[7]) },
+        { TreeView::selectedItemBackgroundColourId, selection },
+        { TreeView::oddItemsColourId, clear },
+        { TreeView::evenItemsColourId, clear },
+        { DirectoryContentsDisplayComponent::highlightColourId, selection },
+        { DirectoryContentsDisplayComponent::textColourId, text },
+        { DirectoryContentsDisplayComponent::highlightedTextColourId, selectedText },
+        { FileBrowserComponent::currentPathBoxBackgroundColourId, background },
+        { FileBrowserComponent::currentPathBoxTextColourId, text },
+        { FileBrowserComponent::currentPathBoxArrowColourId, argb(B[7]) },
+        { FileBrowserComponent::filenameBoxBackgroundColourId, background },
+        { FileBrowserComponent::filenameBoxTextColourId, text },
+        { FileChooserDialogBox::titleTextColourId, text },
+        { FileSearchPathListComponent::backgroundColourId, background },
+        { DocumentWindow::textColourId, text },
+        { GroupComponent::outlineColourId, argb(B[2]) },
+        { GroupComponent::textColourId, text },
+        { HyperlinkButton::textColourId, noeReadableOn(background, argb(A[6])) },
+        { DrawableButton::textColourId, text },
+        { DrawableButton::textColourOnId, text },
+        { DrawableButton::backgroundColourId, clear },
+        { DrawableButton::backgroundOnColourId, argb(A[2]) },
+    };
+    for (const auto& c : dialogColours)
+        setColour(c.id, c.value);
+}
+
+double noeContrastRatio(juce::Colour a, juce::Colour b)
+{
+    // Relative luminance of sRGB colours, as accessibility guidelines define it.
+    const auto luminance = [](juce::Colour c)
+    {
+        const auto linear = [](juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) + 0.0722 * linear(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+juce::Colour noeReadableOn(juce::Colour background, juce::Colour preferred)
+{
+    if (noeContrastRatio(preferred, background) >= 4.5)
+        return preferred;
+    const juce::Colour black = juce::Colours::black, white = juce::Colours::white;
+    return noeContrastRatio(black, background) >= noeContrastRatio(white, background) ? black : white;
 }
 
 juce::Typeface::Ptr NOELookAndFeel::getTypefaceForFont(const juce::Font& font)
@@ -239,6 +311,72 @@ juce::Font NOELookAndFeel::getAlertWindowTitleFont()
 juce::Font NOELookAndFeel::getAlertWindowMessageFont()
 {
     return noeFont(15.0f, false, -0.02f);
+}
+
+// --- Windows and the file chooser ----------------------------------------------------------------
+
+void NOELookAndFeel::fillResizableWindowBackground(juce::Graphics& g, int, int, const juce::BorderSize<int>&,
+                                                   juce::ResizableWindow& window)
+{
+    // A see-through window has nothing behind it without a compositor.
+    const auto own = window.getBackgroundColour();
+    g.fillAll(own.isOpaque() ? own : findColour(juce::ResizableWindow::backgroundColourId));
+}
+
+void NOELookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
+                                                int titleSpaceX, int titleSpaceW, const juce::Image*,
+                                                bool drawTitleTextOnLeft)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    g.setColour(findColour(alternateBackgroundColourId));
+    g.fillAll();
+    const auto font = noeFont(juce::jlimit(1.0f, 16.0f, (float) h * 0.6f), true, -0.03f);
+    g.setFont(font);
+    const int textW = std::min(titleSpaceW, (int) std::ceil(font.getStringWidthFloat(window.getName())));
+    int textX = drawTitleTextOnLeft ? titleSpaceX : std::max(titleSpaceX, (w - textW) / 2);
+    textX = std::min(textX, titleSpaceX + titleSpaceW - textW);
+    g.setColour(window.findColour(juce::DocumentWindow::textColourId));
+    g.drawText(window.getName(), textX, 0, textW, h, juce::Justification::centredLeft, true);
+}
+
+void NOELookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File&,
+                                        const juce::String& filename, juce::Image* icon,
+                                        const juce::String& fileSizeDescription,
+                                        const juce::String& fileTimeDescription, bool isDirectory,
+                                        bool isItemSelected, int, juce::DirectoryContentsDisplayComponent& list)
+{
+    using D = juce::DirectoryContentsDisplayComponent;
+    const auto* listComponent = dynamic_cast<juce::Component*>(&list);
+    const auto colour = [&](int id) { return listComponent != nullptr ? listComponent->findColour(id) : findColour(id); };
+    if (isItemSelected)
+        g.fillAll(colour(D::highlightColourId));
+
+    const int x = 32;
+    const juce::Rectangle<float> iconArea(2.0f, 2.0f, (float) x - 4.0f, nonNegative((float) height - 4.0f));
+    constexpr auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+    if (icon != nullptr && icon->isValid())
+        g.drawImage(*icon, iconArea, placement);
+    else if (const auto* d = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        d->drawWithin(g, iconArea, placement, 1.0f);
+
+    const auto ink = colour(isItemSelected ? D::highlightedTextColourId : D::textColourId);
+    g.setColour(ink);
+    g.setFont((float) height * 0.7f);
+    if (width <= 450 || isDirectory)
+    {
+        g.drawFittedText(filename, x, 0, width - x, height, juce::Justification::centredLeft, 1);
+        return;
+    }
+    const int sizeX = juce::roundToInt((float) width * 0.7f), dateX = juce::roundToInt((float) width * 0.8f);
+    g.drawFittedText(filename, x, 0, sizeX - x, height, juce::Justification::centredLeft, 1);
+    // Secondary text where it reads on the row's background, else the row's own ink.
+    const auto back = isItemSelected ? colour(D::highlightColourId) : colour(juce::ListBox::backgroundColourId);
+    const auto secondary = findColour(secondaryTextColourId);
+    g.setColour(noeContrastRatio(secondary, back) >= 4.5 ? secondary : ink);
+    g.setFont((float) height * 0.5f);
+    g.drawFittedText(fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText(fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }
 
 // --- Text editors -------------------------------------------------------------------------------

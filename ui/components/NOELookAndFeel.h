@@ -74,6 +74,19 @@ public:
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
 
+    // Title bars JUCE draws itself (dialogs without a native title bar).
+    void drawDocumentWindowTitleBar(juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
+                                    int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+
+    // JUCE's own file chooser: its window takes the alert window's clear
+    // background, and its rows draw sizes and dates in a fixed grey.
+    void fillResizableWindowBackground(juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
+                                       juce::ResizableWindow&) override;
+    void drawFileBrowserRow(juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                            juce::Image* icon, const juce::String& fileSizeDescription,
+                            const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                            int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     // Sliders and tooltips
     juce::Font getSliderPopupFont(juce::Slider&) override;
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
@@ -85,6 +98,12 @@ private:
 // A new look-and-feel with Lato Regular as its default sans-serif typeface,
 // coloured by the scheme.
 std::unique_ptr<NOELookAndFeel> createLookAndFeel(NOEColourScheme scheme);
+
+// Contrast ratio of two opaque colours (1 to 21), from their relative luminance.
+double noeContrastRatio(juce::Colour a, juce::Colour b);
+// `preferred` when it reads at 4.5:1 or better on `background`, else black or
+// white, whichever reads better.
+juce::Colour noeReadableOn(juce::Colour background, juce::Colour preferred);
 
 // A default-family font of the given height and style with extra kerning,
 // as the editor's own components draw text.

@@ -151,11 +151,22 @@ void NOEParamKnob::mouseEnter(const juce::MouseEvent& e)
 
 void NOEParamKnob::mouseExit(const juce::MouseEvent& e)
 {
+    // The bubble goes with the pointer also while a dialog disables the knob.
+    bubbleTimer.stopTimer();
+    hideBubble();
     if (!isEnabled())
         return;
     NOEParamComponent::mouseExit(e);
+}
+
+void NOEParamKnob::enablementChanged()
+{
+    // A dialog disables the whole editor: no bubble stays above the dimmed window.
+    if (isEnabled())
+        return;
     bubbleTimer.stopTimer();
     hideBubble();
+    hovered = false;
 }
 
 void NOEParamKnob::mouseDown(const juce::MouseEvent& e)

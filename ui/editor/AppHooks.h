@@ -12,4 +12,7 @@ struct NorvaAppHooks
     // the application keeps the window's own feedback-guard strip off, so the
     // editor owns the whole window (the input mute stays in the settings dialog).
     static inline void (*editorBeingBuilt)() = nullptr;
+    // Whether an audio device is open with at least one output channel; the
+    // window says so while none is.
+    static inline bool (*audioOutputOpen)() = nullptr;
 };

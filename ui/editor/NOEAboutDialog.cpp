@@ -6,6 +6,7 @@
 #include "ui/markup/RichTextDisplay.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,25 +111,52 @@ bool noeOpenWithoutShell(const juce::String& target)
     if (target.isEmpty())
         return false;
     const std::string argument = target.toStdString();
+    // The grandchild reports a failed exec (no opener on the path, say)
+    // through a pipe that a successful exec closes unwritten.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return false;
     const pid_t child = fork();
     if (child < 0)
+    {
+        close(report[0]);
+        close(report[1]);
         return false;
+    }
     if (child == 0)
     {
         // A grandchild runs the opener, so nothing is left to reap.
+        close(report[0]);
         setsid();
-        if (fork() == 0)
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
         {
             const char* const argv[] = { "xdg-open", argument.c_str(), nullptr };
             execvp(argv[0], const_cast<char* const*>(argv));
+            const int error = errno;
+            [[maybe_unused]] const auto written = write(report[1], &error, sizeof error);
+            _exit(127);
+        }
+        if (grandchild < 0)
+        {
+            const int error = errno;
+            [[maybe_unused]] const auto written = write(report[1], &error, sizeof error);
         }
         _exit(0);
     }
+    close(report[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
     }
-    return true;
+    // End of file (every write end closed, the opener's by its exec) means it started.
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR)
+    {
+    }
+    close(report[0]);
+    return got == 0;
 }
 
 juce::File noeManualFile(const juce::File& executable)
@@ -148,4 +176,15 @@ bool noeOpenManual(const std::function<bool(const juce::String&)>& open)
 {
     return open(noeManualTarget(juce::JUCEApplicationBase::isStandaloneApp(),
                                 juce::File::getSpecialLocation(juce::File::currentExecutableFile)));
+}
+
+bool noeShowManual(NOECommandHost& host, const std::function<bool(const juce::String&)>& open)
+{
+    juce::String target;
+    if (noeOpenManual([&](const juce::String& t) { target = t; return open(t); }))
+        return true;
+    // Nothing else would tell the user that the click did nothing.
+    host.showMessage("Unable to open the manual",
+                     "No program could be started to show the user manual. You can open it yourself:\n\n" + target);
+    return false;
 }

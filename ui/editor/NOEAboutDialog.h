@@ -36,3 +36,6 @@ juce::File noeManualFile(const juce::File& executable);
 juce::String noeManualTarget(bool standalone, const juce::File& executable);
 // The guide when it is installed (standalone), else its web address.
 bool noeOpenManual(const std::function<bool(const juce::String&)>& open = noeOpenWithoutShell);
+// The same with the launch result passed on: a failed launch is reported in
+// an alert that gives the guide's full path (or its address).
+bool noeShowManual(NOECommandHost& host, const std::function<bool(const juce::String&)>& open = noeOpenWithoutShell);

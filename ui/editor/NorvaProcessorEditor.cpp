@@ -7,6 +7,7 @@
 #include "ui/components/NOEIconFont.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEAboutDialog.h"
+#include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEDocumentCommands.h"
 #include "ui/editor/NOEMatrixCommands.h"
@@ -269,7 +270,9 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
 
     setSize(1250, options.standalone ? 768 : 720);
 
-    // 15.
+    // 15. The tuning caption reads the document, as the tuning menu does: no
+    // audio block may have run yet (nor ever, without an audio device).
+    processor.resolveActiveTuning();
     updateToolbarState();
     commandManager.commandStatusChanged();
     updateTempoButton();
@@ -282,6 +285,8 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
     processor.monitorPoint.store((uint8_t) point);
     NOEEditorViews::signalSetMonitorPoint(*signalView, point);
     updateMonitorButton();
+
+    updateAudioOutputNotice();
 
     // 17. First run.
     if (options.standalone && !getSettings().getBoolValue(NOESettings::didFirstRun, false))
@@ -321,6 +326,7 @@ NorvaProcessorEditor::~NorvaProcessorEditor()
     removeKeyListener(commandManager.getKeyMappings());
     menuBar.setModel(nullptr);
     setApplicationCommandManagerToWatch(nullptr);
+    NOEIconFont::releaseTypeface();
     // Popup menus and dialogs must not keep drawing with a look-and-feel that is gone.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -862,8 +868,14 @@ void NorvaProcessorEditor::updateToolbarState()
 void NorvaProcessorEditor::updateTempoButton()
 {
     auto& b = *buttons[tempoButton];
-    const int source = processor.clockSource.load();
-    const uint32_t tempo = processor.tempoWord.load() & 0xFFFu;
+    int source = processor.clockSource.load();
+    uint32_t tempo = processor.tempoWord.load() & 0xFFFu;
+    if (source == 0)
+    {
+        // No audio block has run yet: the document's internal clock is what plays.
+        source = 1;
+        tempo = processor.document.internalClockTempo;
+    }
     b.caption = (source == 1 || source == 3) ? juce::String((int) tempo) + " BPM" : (source == 2 ? "EXT" : "");
     b.dimmed = processor.hostPositionAvailable.load() && processor.document.forceInternalClock == 0;
     b.repaint();
@@ -903,6 +915,7 @@ void NorvaProcessorEditor::applyFeedbackSpeed()
 void NorvaProcessorEditor::onFeedbackTimer()
 {
     const juce::ScopedNoDenormals noDenormals;
+    updateAudioOutputNotice();
     processor.readFeedbackSnapshot(feedback);
     const auto& snapshot = feedback.snapshot;
 
@@ -1066,8 +1079,10 @@ void NorvaProcessorEditor::openSettings()
     }
     overlay.showPlain();
     NorvaAppHooks::openAudioSettings([safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)] {
-        if (safe != nullptr)
-            safe->overlay.hide();
+        if (safe == nullptr)
+            return;
+        safe->overlay.hide();
+        safe->updateAudioOutputNotice();
     });
 }
 
@@ -1185,7 +1200,7 @@ bool NorvaProcessorEditor::perform(const InvocationInfo& info)
         case C::unmapMatrix: noeRunMatrixCommand(*this, NOEMatrixCommand::unmap); break;
         case C::audioMidiSettings: openSettings(); break;
         case C::about: noeShowAboutDialog(*this, getSettings()); break;
-        case C::manual: return noeOpenManual();
+        case C::manual: return noeShowManual(*this);
         case C::matrixView:
         case C::editorView:
             noeSetAdvancedView(processor, info.commandID == C::editorView);
@@ -1254,7 +1269,22 @@ void NorvaProcessorEditor::showStatusMessage(const juce::String& name, const juc
 
 void NorvaProcessorEditor::clearStatusMessage()
 {
-    statusBar.clearInfo();
+    if (noAudioOutput)
+        statusBar.setInfo(noeNoAudioOutputTitle, noeNoAudioOutputText);
+    else
+        statusBar.clearInfo();
+}
+
+void NorvaProcessorEditor::updateAudioOutputNotice()
+{
+    const bool none = NorvaAppHooks::audioOutputOpen != nullptr && !NorvaAppHooks::audioOutputOpen();
+    if (none == noAudioOutput)
+        return;
+    noAudioOutput = none;
+    // Hover help keeps the bar; the notice takes it when it is idle.
+    const bool idle = statusBar.title.isEmpty() || statusBar.title == noeNoAudioOutputTitle;
+    if (idle)
+        clearStatusMessage();
 }
 
 bool NorvaProcessorEditor::canCopyModule(metapatch_module_coords_t coords)

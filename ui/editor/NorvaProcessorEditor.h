@@ -147,6 +147,8 @@ public:
     void setFeedbackSpeed(int value);
     void applyRendererSetting();
     void openSettings();
+    // The status bar's notice while the application has no audio output open.
+    void updateAudioOutputNotice();
     void onViewButtonClicked();
     void onAudioSettingsButtonClicked();
     void onMasterVolumeChanged(uint8_t value, bool beginsGesture);
@@ -232,6 +234,7 @@ public:
 
     // Counters for tests and diagnostics.
     int layoutPasses = 0, appearanceApplications = 0, settingsOpened = 0;
+    bool noAudioOutput = false;
 
 private:
     void buildToolbar();

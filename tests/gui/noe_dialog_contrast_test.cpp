@@ -1,0 +1,306 @@
+// JUCE's own dialogs under the editor's look-and-feel: the file chooser (a
+// folder with a few files, a name typed) and the Audio/MIDI settings dialog,
+// painted in the light and the dark appearance, every text measured against
+// the background it sits on. Also the settings dialog's window: its title,
+// its Close button and the call when it closes.
+#include "editor_commands_test_support.h"
+#include "editor_test_support.h"
+#include "ui/components/NOELookAndFeel.h"
+#include "ui/editor/NOEAudioSettingsDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+bool prepareBareXDisplay();
+
+namespace
+{
+using namespace editor_test;
+
+bool haveDisplay()
+{
+    return prepareBareXDisplay() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// The look-and-feel as the editor installs it: JUCE's default, so that the
+// dialogs JUCE builds itself use it.
+struct DefaultLook
+{
+    explicit DefaultLook(NOEColourScheme scheme) : lookAndFeel(createLookAndFeel(scheme))
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+    }
+    ~DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    std::unique_ptr<NOELookAndFeel> lookAndFeel;
+};
+
+struct TextArea
+{
+    juce::String what;
+    juce::Rectangle<int> area; // in the root's coordinates
+};
+
+bool visibleUpTo(const juce::Component& c, const juce::Component& root)
+{
+    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
+        if (!p->isVisible())
+            return false;
+    return true;
+}
+
+// Where each text of the tree is drawn, without outlines, arrows, tick boxes
+// and file icons (which would read as ink of their own).
+void collectTexts(juce::Component& c, juce::Component& root, std::vector<TextArea>& out)
+{
+    for (auto* child : c.getChildren())
+        collectTexts(*child, root, out);
+    if (&c == &root || !visibleUpTo(c, root))
+        return;
+    const auto inRoot = [&](juce::Rectangle<int> local) { return root.getLocalArea(&c, local); };
+    const auto b = c.getLocalBounds();
+    if (auto* label = dynamic_cast<juce::Label*>(&c))
+    {
+        if (label->getText().isNotEmpty() && !label->isBeingEdited())
+            out.push_back({ "label " + label->getText(), inRoot(b) });
+    }
+    else if (auto* editor = dynamic_cast<juce::TextEditor*>(&c))
+    {
+        if (editor->getText().isNotEmpty())
+            out.push_back({ "text field " + editor->getText(), inRoot(b.reduced(4)) });
+    }
+    else if (auto* toggle = dynamic_cast<juce::ToggleButton*>(&c))
+    {
+        const int tick = (int) std::ceil(std::min(15.0f, (float) b.getHeight() * 0.75f) * 1.1f) + 8;
+        out.push_back({ "toggle " + toggle->getButtonText(), inRoot(b.withTrimmedLeft(tick)) });
+    }
+    else if (auto* button = dynamic_cast<juce::TextButton*>(&c))
+    {
+        out.push_back({ "button " + button->getButtonText(), inRoot(b.reduced(4)) });
+    }
+    else if (auto* list = dynamic_cast<juce::ListBox*>(&c))
+    {
+        const int rows = list->getModel() != nullptr ? list->getModel()->getNumRows() : 0;
+        if (rows == 0)
+            out.push_back({ "empty list", inRoot(b.withHeight(b.getHeight() / 2).reduced(4, 2)) });
+        auto* files = dynamic_cast<juce::FileListComponent*>(list);
+        for (int row = 0; row < rows; ++row)
+        {
+            const auto r = list->getRowPosition(row, true);
+            if (!r.intersects(b))
+                continue;
+            // File rows: the icon is left of x 32; sizes and dates lie past 70% of wide rows.
+            if (files != nullptr && files->directoryContentsList.getFile(row).isDirectory())
+                out.push_back({ "folder row " + juce::String(row), inRoot(r.withLeft(32)) });
+            else if (files != nullptr && r.getWidth() > 450)
+            {
+                out.push_back({ "file name, row " + juce::String(row),
+                                inRoot(r.withLeft(32).withRight(juce::roundToInt(r.getWidth() * 0.7f))) });
+                out.push_back({ "file details, row " + juce::String(row),
+                                inRoot(r.withLeft(juce::roundToInt(r.getWidth() * 0.7f)).withTrimmedRight(8)) });
+            }
+            else
+                out.push_back({ "list row " + juce::String(row), inRoot(r.withLeft(files != nullptr ? 32 : r.getX())) });
+        }
+    }
+}
+
+// Contrast of the strongest ink against the most common colour of the area.
+double inkContrast(const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection(image.getBounds());
+    std::map<uint32_t, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt(x, y).withAlpha((juce::uint8) 255).getARGB()];
+    if (counts.empty())
+        return 0.0;
+    uint32_t background = counts.begin()->first;
+    for (const auto& [colour, n] : counts)
+        if (n > counts[background])
+            background = colour;
+    double best = 1.0;
+    for (const auto& entry : counts)
+        best = std::max(best, noeContrastRatio(juce::Colour(entry.first), juce::Colour(background)));
+    return best;
+}
+
+void expectEveryTextReadable(juce::Component& root, const juce::Image& image, const juce::String& scheme,
+                             const juce::StringArray& mustHave)
+{
+    std::vector<TextArea> texts;
+    collectTexts(root, root, texts);
+    juce::StringArray seen;
+    for (const auto& t : texts)
+    {
+        seen.add(t.what);
+        EXPECT_GE(inkContrast(image, t.area), 4.5) << t.what << " (" << scheme << ")";
+    }
+    for (const auto& m : mustHave)
+        EXPECT_TRUE(seen.contains(m)) << m << " (" << scheme << ") among " << seen.joinIntoString(", ");
+}
+
+const struct Appearance
+{
+    const char* name;
+    uint32_t row;
+} appearances[] = { { "light", 0 }, { "dark", 1 } };
+} // namespace
+
+// Every colour JUCE's dialogs draw text in reads on the background it meets,
+// in every scheme and patch colour.
+TEST(NOEDialogColours, TextColoursReadOnTheirBackgrounds)
+{
+    using namespace juce;
+    const struct
+    {
+        const char* what;
+        int text, background;
+    } pairs[] = {
+        { "file list", DirectoryContentsDisplayComponent::textColourId, ListBox::backgroundColourId },
+        { "selected file", DirectoryContentsDisplayComponent::highlightedTextColourId,
+          DirectoryContentsDisplayComponent::highlightColourId },
+        { "file name box", FileBrowserComponent::filenameBoxTextColourId,
+          FileBrowserComponent::filenameBoxBackgroundColourId },
+        { "path box", FileBrowserComponent::currentPathBoxTextColourId,
+          FileBrowserComponent::currentPathBoxBackgroundColourId },
+        { "chooser title", FileChooserDialogBox::titleTextColourId, ResizableWindow::backgroundColourId },
+        { "tick box caption", ToggleButton::textColourId, ResizableWindow::backgroundColourId },
+        { "label", Label::textColourId, ResizableWindow::backgroundColourId },
+        { "label being edited", Label::textWhenEditingColourId, Label::backgroundWhenEditingColourId },
+        { "list", ListBox::textColourId, ListBox::backgroundColourId },
+        { "text field", TextEditor::textColourId, TextEditor::backgroundColourId },
+        { "combo box", ComboBox::textColourId, ComboBox::backgroundColourId },
+        { "button", TextButton::textColourOffId, TextButton::buttonColourId },
+        { "tooltip", TooltipWindow::textColourId, TooltipWindow::backgroundColourId },
+        { "window title", DocumentWindow::textColourId, ResizableWindow::backgroundColourId },
+        { "group", GroupComponent::textColourId, ResizableWindow::backgroundColourId },
+        { "link", HyperlinkButton::textColourId, ResizableWindow::backgroundColourId },
+        { "menu", PopupMenu::textColourId, PopupMenu::backgroundColourId },
+    };
+    auto lookAndFeel = createLookAndFeel(0);
+    for (uint32_t row = 0; row < 4; ++row)
+        for (uint32_t colour = 0; colour < 9; ++colour)
+        {
+            lookAndFeel->setColourScheme(makeColourScheme(row, colour));
+            for (const auto& p : pairs)
+                EXPECT_GE(noeContrastRatio(lookAndFeel->findColour(p.text), lookAndFeel->findColour(p.background)),
+                          4.5)
+                    << p.what << ", row " << row << ", colour " << colour;
+        }
+    EXPECT_NEAR(21.0, noeContrastRatio(Colours::black, Colours::white), 1e-9);
+    EXPECT_EQ(Colours::black, noeReadableOn(Colour(0xFFFF0000), Colours::white));
+    EXPECT_EQ(Colours::white, noeReadableOn(Colour(0xFF3A3A3A), Colour(0xFF555555)));
+}
+
+TEST(NOEDialogColours, FileChooserReadableInBothAppearances)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    juce::TemporaryFile temp;
+    const juce::File folder = temp.getFile();
+    folder.createDirectory();
+    for (const char* name : { "Bells.nvp", "Drones.nvp", "Pads and strings.nvp" })
+        folder.getChildFile(name).replaceWithText("x");
+    folder.getChildFile("Factory").createDirectory();
+
+    for (const auto& a : appearances)
+    {
+        SCOPED_TRACE(a.name);
+        DefaultLook look(makeColourScheme(a.row, 0));
+        juce::WildcardFileFilter filter("*.nvp", "*", "patches");
+        juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode
+                                               | juce::FileBrowserComponent::canSelectFiles,
+                                           folder.getChildFile("Drones.nvp"), &filter, nullptr);
+        juce::FileChooserDialogBox box("Export Patch", {}, browser, false,
+                                       browser.findColour(juce::AlertWindow::backgroundColourId), nullptr);
+        box.centreWithSize(700, 500);
+        auto& list = browser.getDisplayComponent()->directoryContentsList;
+        for (int i = 0; i < 2000 && (list.isStillLoading() || list.getNumFiles() < 4); ++i)
+        {
+            dispatchPending();
+            juce::Thread::sleep(2);
+        }
+        dispatchPending();
+        ASSERT_EQ(4, list.getNumFiles());
+        if (auto* rows = dynamic_cast<juce::ListBox*>(browser.getDisplayComponent()))
+            rows->selectRow(1); // a highlighted row as well
+        dispatchPending();
+        // Typed, as a user would: setFileName would clear the highlight.
+        for (auto* child : browser.getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+                field->setText("New patch.nvp", false);
+        box.setVisible(true);
+
+        const juce::Image image = box.createComponentSnapshot(box.getLocalBounds(), true, 1.0f);
+        saveForViewing(image, juce::String("file_chooser_") + a.name);
+        expectEveryTextReadable(box, image, a.name,
+                                { "text field New patch.nvp", "file name, row 1", "file details, row 1",
+                                  "folder row 2", "button Cancel" });
+        box.setVisible(false);
+    }
+}
+
+TEST(NOEDialogColours, AudioSettingsDialogReadableInBothAppearances)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    // ALSA chosen, no device opened: the first run on a machine without sound card.
+    juce::AudioDeviceManager devices;
+    devices.initialise(0, 2, nullptr, false);
+    juce::Value mute(true);
+    for (const auto& a : appearances)
+    {
+        SCOPED_TRACE(a.name);
+        DefaultLook look(makeColourScheme(a.row, 0));
+        NOEAudioSettingsOptions options;
+        options.muteInput = &mute;
+        NOEAudioSettingsComponent content(devices, options);
+        const juce::Image image = snapshot(content);
+        saveForViewing(image, juce::String("audio_settings_") + a.name);
+        expectEveryTextReadable(content, image, a.name,
+                                { "toggle Mute audio input", "label Feedback Loop:", "button Close" });
+    }
+}
+
+// The first-run dialog: its own title bar with the title and a close button,
+// a Close button of its own, and the closing call.
+TEST(NOEAudioSettingsDialog, TitleAndCloseButton)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    DefaultLook look(makeColourScheme(0, 0));
+    juce::AudioDeviceManager devices;
+    for (const bool viaTitleBar : { false, true })
+    {
+        SCOPED_TRACE(viaTitleBar ? "title bar" : "Close button");
+        int closed = 0;
+        auto* window = noeLaunchAudioSettingsDialog(devices, {}, [&closed] { ++closed; });
+        ASSERT_NE(nullptr, window);
+        juce::Component::SafePointer<juce::DialogWindow> safe(window);
+        EXPECT_EQ(noeAudioSettingsTitle, window->getName());
+        EXPECT_FALSE(window->isUsingNativeTitleBar());
+        EXPECT_GT(window->getTitleBarHeight(), 0);
+        ASSERT_NE(nullptr, window->getCloseButton());
+        EXPECT_TRUE(window->getCloseButton()->isVisible());
+        EXPECT_TRUE(window->isCurrentlyModal());
+        auto* content = dynamic_cast<NOEAudioSettingsComponent*>(window->getContentComponent());
+        ASSERT_NE(nullptr, content);
+        EXPECT_TRUE(content->closeButton.isVisible());
+        EXPECT_EQ(juce::String("Close"), content->closeButton.getButtonText());
+        EXPECT_TRUE(window->getLocalArea(content, content->closeButton.getBounds())
+                        .intersects(window->getLocalBounds()));
+        if (viaTitleBar)
+        {
+            const juce::Image image = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
+            saveForViewing(image, "audio_settings_window");
+            const int w = window->getWidth();
+            EXPECT_GE(inkContrast(image, { w / 5, 0, w * 3 / 5, window->getTitleBarHeight() }), 4.5) << "title";
+        }
+
+        (viaTitleBar ? static_cast<juce::Button&>(*window->getCloseButton()) : content->closeButton).triggerClick();
+        dispatchPending();
+        EXPECT_EQ(1, closed);
+        EXPECT_EQ(nullptr, safe.getComponent());
+    }
+}
