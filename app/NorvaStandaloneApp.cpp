@@ -9,11 +9,27 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/QuitSignals.h"
+#include "app/StartupTrace.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEEditorSettings.h"
 
 namespace
 {
+// For the start-up trace: a transparent corner of the window's content that
+// notes when the window paints for the first time.
+struct FirstPaintProbe final : public juce::Component
+{
+    FirstPaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics&) override
+    {
+        if (painted)
+            return;
+        painted = true;
+        NorvaStartupTrace::mark("first paint");
+    }
+    bool painted = false;
+};
+
 class NorvaStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -34,6 +50,7 @@ public:
 
     void initialise(const juce::String&) override
     {
+        NorvaStartupTrace::mark("application initialise begins");
         // Shown on the next turn of the message loop: the first start asks for
         // it while the window is still being built.
         NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) {
@@ -80,10 +97,18 @@ public:
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
+        NorvaStartupTrace::mark("window shown");
+        if (NorvaStartupTrace::enabled)
+        {
+            paintProbe = std::make_unique<FirstPaintProbe>();
+            paintProbe->setBounds(0, 0, 1, 1);
+            mainWindow->getContentComponent()->addAndMakeVisible(*paintProbe);
+        }
     }
 
     void shutdown() override
     {
+        paintProbe = nullptr;
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
         NorvaAppHooks::editorBeingBuilt = nullptr;
@@ -117,6 +142,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<FirstPaintProbe> paintProbe;
 };
 } // namespace
 
