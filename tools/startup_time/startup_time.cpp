@@ -5,8 +5,9 @@
 //   paint  the first drawing into that window or any window inside it
 //          (the app's windows have no background, so the server itself
 //          draws nothing into them).
-// The app is then asked to close as a window manager would. Its terminal
-// output goes to <HOME>/app.log, which is printed when it is not empty.
+// The app is then sent SIGTERM, which quits it as closing its window does.
+// Its terminal output goes to <HOME>/app.log; when there is any, its first
+// line is printed.
 // Prints one line per launch and the medians.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -144,19 +145,8 @@ Result launch(Display* d, int damageEvent, const char* app, const std::string& t
         }
     }
 
-    // Closed as a window manager would; killed if it does not go.
-    if (main != 0)
-    {
-        XEvent ev {};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = main;
-        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = (long) XInternAtom(d, "WM_DELETE_WINDOW", False);
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, main, False, NoEventMask, &ev);
-        XFlush(d);
-    }
+    // SIGTERM quits the app as closing its window does; killed if it does not go.
+    kill(pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
         usleep(50000);
@@ -172,7 +162,11 @@ Result launch(Display* d, int damageEvent, const char* app, const std::string& t
     std::ifstream in(log);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!output.empty())
-        std::printf("--- output of the launch:\n%s---\n", output.c_str());
+    {
+        const auto lines = std::count(output.begin(), output.end(), '\n');
+        std::printf("the launch wrote %ld lines on the terminal, the first: %s\n", (long) lines,
+                    output.substr(0, output.find('\n')).c_str());
+    }
     const std::string rm = std::string("rm -rf '") + home + "'";
     if (std::system(rm.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", home);
@@ -197,7 +191,7 @@ int main(int argc, char** argv)
     }
     XSetErrorHandler(ignoreErrors);
     // JUCE only looks these up; on a bare server without a window manager
-    // they would not exist and the window could not be asked to close.
+    // they would not exist (as the smoke test, so that the app starts alike).
     for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
         XInternAtom(d, name, False);
     int damageEvent = 0, damageError = 0;
