@@ -10,6 +10,7 @@
 
 #include "app/JackQuiet.h"
 #include "app/QuitSignals.h"
+#include "app/StartupTrace.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEEditorSettings.h"
@@ -29,6 +30,21 @@ public:
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->systemRequestedQuit();
     }
+};
+
+// For the start-up trace: a transparent corner of the window's content that
+// notes when the window paints for the first time.
+struct FirstPaintProbe final : public juce::Component
+{
+    FirstPaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics&) override
+    {
+        if (painted)
+            return;
+        painted = true;
+        NorvaStartupTrace::mark("first paint");
+    }
+    bool painted = false;
 };
 
 class NorvaStandaloneApp final : public juce::JUCEApplication
@@ -53,6 +69,7 @@ public:
 
     void initialise(const juce::String&) override
     {
+        NorvaStartupTrace::mark("application initialise begins");
         // Shown on the next turn of the message loop: the first start asks for
         // it while the window is still being built.
         NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) {
@@ -107,10 +124,18 @@ public:
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
+        NorvaStartupTrace::mark("window shown");
+        if (NorvaStartupTrace::enabled)
+        {
+            paintProbe = std::make_unique<FirstPaintProbe>();
+            paintProbe->setBounds(0, 0, 1, 1);
+            mainWindow->getContentComponent()->addAndMakeVisible(*paintProbe);
+        }
     }
 
     void shutdown() override
     {
+        paintProbe = nullptr;
         jackNotice = nullptr;
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
@@ -225,6 +250,7 @@ private:
     std::unique_ptr<JackUnavailableNotice> jackNotice;
     bool quitWithoutSaving = false;
     std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
+    std::unique_ptr<FirstPaintProbe> paintProbe;
 };
 } // namespace
 

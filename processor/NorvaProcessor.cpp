@@ -7,8 +7,11 @@
 #include "patch/factory_bank.h"
 #include "tuning/tuning_name.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // Turns the notification bits that other threads set into broadcasts, and
 // delivers host-parameter changes, on the message thread.
@@ -153,6 +156,26 @@ NorvaProcessor::NorvaProcessor()
     notificationTimer = std::make_unique<NotificationTimer>(*this);
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         notificationTimer->startTimer(kNotificationIntervalMs);
+}
+
+void* NorvaProcessor::operator new(std::size_t size)
+{
+    void* p = ::operator new(size);
+#ifdef MADV_POPULATE_WRITE
+    // The whole pages inside the block; a kernel without the call leaves them
+    // to the constructor's first touch, as before.
+    const auto page = (std::uintptr_t) sysconf(_SC_PAGESIZE);
+    const auto begin = ((std::uintptr_t) p + page - 1) & ~(page - 1);
+    const auto end = ((std::uintptr_t) p + size) & ~(page - 1);
+    if (end > begin)
+        madvise((void*) begin, end - begin, MADV_POPULATE_WRITE);
+#endif
+    return p;
+}
+
+void NorvaProcessor::operator delete(void* p) noexcept
+{
+    ::operator delete(p);
 }
 
 NorvaProcessor::~NorvaProcessor()

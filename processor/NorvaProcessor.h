@@ -25,6 +25,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,13 @@ public:
 
     NorvaProcessor();
     ~NorvaProcessor() override;
+
+    // The processor is tens of megabytes (the engine's scratch pool, the undo
+    // ring) that its constructor clears. Its storage comes with every page
+    // already mapped: one call to the kernel instead of a fault per page on
+    // first touch, which made construction the slowest step of start-up.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
 
     // --- juce::AudioProcessor ---
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;

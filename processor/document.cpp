@@ -39,7 +39,11 @@ void synth_document_init_default(synth_document_t& doc, const metapatch_patch_t 
 
 void synth_undo_clear(synth_undo_ring_t& ring)
 {
-    std::memset(&ring, 0, sizeof(ring));
+    // No snapshot is read before a push or an undo has written it, so the
+    // counters alone clear the history; the slots (megabytes) stay untouched.
+    ring.count = 0;
+    ring.redoLimit = 0;
+    ring.startSlot = 0;
 }
 
 void synth_undo_push(synth_undo_ring_t& ring, const synth_document_t& doc)

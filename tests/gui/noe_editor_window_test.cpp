@@ -21,8 +21,21 @@
 #include <cmath>
 #include <limits>
 
+bool prepareBareXDisplay();
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
 namespace
 {
+void pumpMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
 struct Window
 {
     explicit Window(bool standalone = true, std::function<void(juce::PropertiesFile&)> presets = {})
@@ -849,6 +862,37 @@ TEST(EditorSettings, DefaultsAndFirstRun)
     s.removeValue(NOESettings::didFirstRun);
     w.open(false);
     EXPECT_EQ(0, w.e().settingsOpened);
+}
+
+TEST(EditorSettings, RendererIsAppliedAfterTheFirstPaintOnScreen)
+{
+    // The first run dims the editor for the settings window while it is
+    // built: that snapshot is no paint on the screen.
+    NorvaAppHooks::openAudioSettings = [](std::function<void()>) {};
+    Window w;
+    NorvaAppHooks::openAudioSettings = nullptr;
+    auto& e = w.e();
+    ASSERT_EQ(1, e.settingsOpened);
+    e.overlay.hide();
+    pumpMessages();
+    EXPECT_EQ(0, e.rendererApplications);
+    if (!prepareBareXDisplay() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    e.setSize(1200, 700);
+    e.addToDesktop(0);
+    e.setVisible(true);
+    auto* peer = e.getPeer();
+    ASSERT_NE(peer, nullptr);
+    e.repaint();
+    peer->performAnyPendingRepaintsNow();
+    pumpMessages();
+    EXPECT_EQ(1, e.rendererApplications);
+    // Later paints leave the renderer as it is.
+    e.repaint();
+    peer->performAnyPendingRepaintsNow();
+    pumpMessages();
+    EXPECT_EQ(1, e.rendererApplications);
+    e.removeFromDesktop();
 }
 
 TEST(EditorSettings, UnreadableFileIsSetAsideBeforeJuceReadsIt)

@@ -92,6 +92,36 @@ TEST(UndoRing, PushUndoRedoRoundTripAndPushDropsRedoTail)
     EXPECT_EQ(f.ring->count, 2u);
 }
 
+TEST(UndoRing, ClearForgetsAFullHistoryLeftInTheSlots)
+{
+    // Clearing leaves the slots as they were: the stale snapshots (here a
+    // wrapped-round history over garbage) must never come back.
+    Fixture f;
+    std::memset(f.ring->snapshots, 0xA5, sizeof f.ring->snapshots);
+    for (int i = 0; i < 140; ++i)
+    {
+        f.mark((uint16_t) (2000 + i));
+        synth_undo_push(*f.ring, *f.doc);
+    }
+    synth_undo_undo(*f.ring, *f.doc);
+    synth_undo_clear(*f.ring);
+    f.mark(7);
+    EXPECT_FALSE(synth_undo_can_undo(*f.ring));
+    EXPECT_FALSE(synth_undo_can_redo(*f.ring));
+    EXPECT_EQ(synth_undo_undo(*f.ring, *f.doc), SYNTH_CHANGED_NOTHING);
+    EXPECT_EQ(synth_undo_redo(*f.ring, *f.doc), SYNTH_CHANGED_NOTHING);
+    EXPECT_EQ(f.doc->internalClockTempo, 7);
+    // A new history holds only what was pushed after the clear.
+    synth_undo_push(*f.ring, *f.doc);
+    f.mark(8);
+    EXPECT_NE(synth_undo_undo(*f.ring, *f.doc), 0u);
+    EXPECT_EQ(f.doc->internalClockTempo, 7);
+    EXPECT_EQ(synth_undo_undo(*f.ring, *f.doc), SYNTH_CHANGED_NOTHING);
+    EXPECT_NE(synth_undo_redo(*f.ring, *f.doc), 0u);
+    EXPECT_EQ(f.doc->internalClockTempo, 8);
+    EXPECT_EQ(synth_undo_redo(*f.ring, *f.doc), SYNTH_CHANGED_NOTHING);
+}
+
 TEST(UndoRing, KeepsAtMost127Entries)
 {
     Fixture f;

@@ -257,8 +257,7 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
         b->addChangeListener(this);
     processor.parameterListener = [this](metapatch_param_coords_t c) { onProcessorParameterChanged(c); };
 
-    // 13. Renderer and feedback.
-    applyRendererSetting();
+    // 13. Feedback (the renderer follows the first paint).
     applyFeedbackSpeed();
 
     // 14. The whole window refreshes from the document shortly after opening.
@@ -433,6 +432,15 @@ void NorvaProcessorEditor::paint(juce::Graphics& g)
 void NorvaProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     overlay.paint(g);
+    // A snapshot for the dimming overlay is no paint on the screen.
+    if (rendererAwaitsFirstPaint && isShowing())
+    {
+        rendererAwaitsFirstPaint = false;
+        juce::MessageManager::callAsync([safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)] {
+            if (safe != nullptr)
+                safe->applyRendererSetting();
+        });
+    }
 }
 
 void NorvaProcessorEditor::lookAndFeelChanged()
@@ -1053,6 +1061,7 @@ void NorvaProcessorEditor::setFeedbackSpeed(int value)
 
 void NorvaProcessorEditor::applyRendererSetting()
 {
+    ++rendererApplications;
     const bool soft = getSettings().getBoolValue(NOESettings::useSoftwareRenderer, false)
                       || options.softwareRendererOnly || !openGLLoadable();
     if (openGLContext != nullptr)

@@ -229,11 +229,14 @@ public:
     bool undoSuppressed = false;
     bool mainMenuInstalled = false;
     std::unique_ptr<juce::OpenGLContext> openGLContext;
+    // The renderer is applied once the window has painted in software: an
+    // OpenGL context takes long to create, and the first picture need not wait.
+    bool rendererAwaitsFirstPaint = true;
     // The tunings button's menu, the tuning file import and the reference-tone dialog.
     std::unique_ptr<NOETuningActions> tuningActions;
 
     // Counters for tests and diagnostics.
-    int layoutPasses = 0, appearanceApplications = 0, settingsOpened = 0;
+    int layoutPasses = 0, appearanceApplications = 0, settingsOpened = 0, rendererApplications = 0;
     bool noAudioOutput = false;
 
 private:
