@@ -28,11 +28,35 @@ enum synth_dsp_ventalo_key_table_t
     SYNTH_VENTALO_LEVEL = 5       // T5: output level offset, -1 mutes
 };
 
+// The bore pitch that plays a key moves with the breath (the loss filter,
+// the end reflection and the reed gain follow the level): T0 holds the
+// correction at the middle of these breaths, `level_tuning` at the other two.
+constexpr int SYNTH_VENTALO_TUNING_LEVELS = 3;
+inline constexpr float synth_dsp_ventalo_tuning_levels[SYNTH_VENTALO_TUNING_LEVELS] = {0.5f, 0.8f, 1.0f};
+
 struct synth_dsp_ventalo_preset_t
 {
     float param[SYNTH_VENTALO_PARAMS];
     float key[SYNTH_VENTALO_KEY_TABLES][128];
+    // T0 at the lowest and the highest breath of synth_dsp_ventalo_tuning_levels.
+    float level_tuning[2][128];
 };
+
+// The bore pitch correction of key k at breath `level` (0..1): interpolated
+// between the breaths it was calibrated at, held beyond them.
+inline float synth_dsp_ventalo_tuning(const synth_dsp_ventalo_preset_t& p, int k, float level)
+{
+    constexpr float lo = synth_dsp_ventalo_tuning_levels[0], mid = synth_dsp_ventalo_tuning_levels[1],
+                    hi = synth_dsp_ventalo_tuning_levels[2];
+    const float t = p.key[SYNTH_VENTALO_TUNING][k];
+    if (level <= mid)
+    {
+        const float f = level <= lo ? 0.0f : (level - lo) / (mid - lo);
+        return p.level_tuning[0][k] * (1.0f - f) + t * f;
+    }
+    const float f = level >= hi ? 1.0f : (level - mid) / (hi - mid);
+    return t * (1.0f - f) + p.level_tuning[1][k] * f;
+}
 
 // Reed One, Flute, Duduk, Corvinet. Written by tools/ventalo_calibration.
 extern const synth_dsp_ventalo_preset_t synth_dsp_ventalo_presets[SYNTH_VENTALO_PRESETS];
@@ -115,4 +139,6 @@ public:
 
 private:
     void clear_bore();
+    // Voice i's bore, filters and length at rest, as a note starts on it.
+    void start_voice(int i);
 };
