@@ -30,32 +30,35 @@ enum synth_dsp_ventalo_key_table_t
 
 // The bore pitch that plays a key moves with the breath (the loss filter,
 // the end reflection and the reed gain follow the level): T0 holds the
-// correction at the middle of these breaths, `level_tuning` at the other two.
-constexpr int SYNTH_VENTALO_TUNING_LEVELS = 3;
-inline constexpr float synth_dsp_ventalo_tuning_levels[SYNTH_VENTALO_TUNING_LEVELS] = {0.5f, 0.8f, 1.0f};
+// correction at the second of these breaths, `level_tuning` at the others in
+// their order.
+constexpr int SYNTH_VENTALO_TUNING_LEVELS = 4;
+inline constexpr float synth_dsp_ventalo_tuning_levels[SYNTH_VENTALO_TUNING_LEVELS] = {0.5f, 0.8f, 0.9f, 1.0f};
 
 struct synth_dsp_ventalo_preset_t
 {
     float param[SYNTH_VENTALO_PARAMS];
     float key[SYNTH_VENTALO_KEY_TABLES][128];
-    // T0 at the lowest and the highest breath of synth_dsp_ventalo_tuning_levels.
-    float level_tuning[2][128];
+    // T0 at the breaths of synth_dsp_ventalo_tuning_levels other than the second.
+    float level_tuning[SYNTH_VENTALO_TUNING_LEVELS - 1][128];
 };
+
+// The correction column of breath i of synth_dsp_ventalo_tuning_levels.
+inline const float* synth_dsp_ventalo_tuning_column(const synth_dsp_ventalo_preset_t& p, int i)
+{
+    return i == 1 ? p.key[SYNTH_VENTALO_TUNING] : p.level_tuning[i == 0 ? 0 : i - 1];
+}
 
 // The bore pitch correction of key k at breath `level` (0..1): interpolated
 // between the breaths it was calibrated at, held beyond them.
 inline float synth_dsp_ventalo_tuning(const synth_dsp_ventalo_preset_t& p, int k, float level)
 {
-    constexpr float lo = synth_dsp_ventalo_tuning_levels[0], mid = synth_dsp_ventalo_tuning_levels[1],
-                    hi = synth_dsp_ventalo_tuning_levels[2];
-    const float t = p.key[SYNTH_VENTALO_TUNING][k];
-    if (level <= mid)
-    {
-        const float f = level <= lo ? 0.0f : (level - lo) / (mid - lo);
-        return p.level_tuning[0][k] * (1.0f - f) + t * f;
-    }
-    const float f = level >= hi ? 1.0f : (level - mid) / (hi - mid);
-    return t * (1.0f - f) + p.level_tuning[1][k] * f;
+    constexpr const float* at = synth_dsp_ventalo_tuning_levels;
+    int i = 0;
+    while (i < SYNTH_VENTALO_TUNING_LEVELS - 2 && !(level <= at[i + 1]))
+        ++i;
+    const float f = level <= at[i] ? 0.0f : level >= at[i + 1] ? 1.0f : (level - at[i]) / (at[i + 1] - at[i]);
+    return synth_dsp_ventalo_tuning_column(p, i)[k] * (1.0f - f) + synth_dsp_ventalo_tuning_column(p, i + 1)[k] * f;
 }
 
 // Reed One, Flute, Duduk, Corvinet. Written by tools/ventalo_calibration.

@@ -166,7 +166,7 @@ constexpr uint64_t kExpected[] = {
     0xb4e7c0437d032662ull, // pitch sweep #20
     0x3f6a29ec4a0b7eb2ull, // notes on and off #21
     0xf2a89e31ca0ee067ull, // notes on and off #22
-    0xdddfde5ecd80f8f0ull, // moving #23
+    0xd78eddb9f4fe593cull, // moving #23
 };
 
 // Renders case k on harness h from a known random sequence.

@@ -196,7 +196,7 @@ TEST(ReedModel, TuningFollowsTheBreath)
         float level;
     };
     const Case cases[] = {{0, 36, 1.0f}, {0, 36, 64.0f / 127.0f}, {0, 36, 114.0f / 127.0f}, {3, 36, 1.0f},
-                          {3, 60, 0.9f}, {0, 48, 0.5f},          {2, 60, 0.65f},           {1, 72, 1.0f}};
+                          {3, 60, 0.9f}, {3, 84, 115.0f / 127.0f}, {0, 48, 0.5f}, {2, 60, 0.65f}, {1, 72, 1.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "preset " << c.preset << " key " << c.key << " level " << c.level);
