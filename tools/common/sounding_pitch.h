@@ -37,8 +37,7 @@ inline double cents_between(double hz, double reference_hz)
     return hz > 0.0 && reference_hz > 0.0 ? 1200.0 * std::log2(hz / reference_hz) : 1e9;
 }
 
-namespace detail {
-
+// In-place iterative radix-2 FFT (a.size() a power of two).
 inline void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -68,6 +67,8 @@ inline void fft(std::vector<std::complex<double>>& a)
         }
     }
 }
+
+namespace detail {
 
 // Normalised autocorrelation of x[0 .. n) at lag tau (x holds n + tau).
 inline double nsdf(const float* x, size_t n, size_t tau)
@@ -105,7 +106,7 @@ inline SoundingPitch measure_sounding(const float* x, size_t n, double rate, dou
         const double w = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (double) i / (double) (n - 1));
         a[i] = w * (double) x[i];
     }
-    detail::fft(a);
+    fft(a);
     const double bin = rate / (double) size;
     std::vector<double> db(size / 2);
     for (size_t i = 0; i < db.size(); ++i)
