@@ -134,6 +134,27 @@ void synth_dsp_osc_ventalo::clear_bore()
     std::memset(breath_values, 0, sizeof breath_values);
 }
 
+void synth_dsp_osc_ventalo::start_voice(int i)
+{
+    // The key tables are calibrated on a bore that starts at rest. A voice
+    // that was idle keeps running: its excitation high-pass settles where
+    // the breathless jet leaves it and its rings hold the old note, and from
+    // there low keys can land in another regime. Its gain is 0 now, so
+    // starting it afresh is silent.
+    voice_t& v = voice[i];
+    std::memset(v.ring1, 0, SYNTH_VENTALO_RING * sizeof(float));
+    std::memset(v.ring2, 0, SYNTH_VENTALO_RING * sizeof(float));
+    v.return1 = v.return2 = 0.0f;
+    v.am_phase = 0.0f;
+    v.loss1 = v.loss2 = 0.0f;
+    v.highpass = 0.0f;
+    v.junction = 0.0f;
+    v.shaper = 0.0f;
+    v.length = 0.0f;
+    for (float(&positions)[4] : read_positions)
+        positions[i] = positions[2 + i] = 0.0f;
+}
+
 void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
 {
     const uint8_t* record = context->record;
@@ -163,10 +184,10 @@ void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
 
     // Bore pitch and length.
     const float octave = round_half_away(2.0f * par[23] - 1.0f);
-    const float bore_pitch =
-        synth_dsp_clamp(p - 12.0f + 24.0f * par[24] + pr.key[SYNTH_VENTALO_TUNING][k] + 12.0f * octave, 32.0f, 116.0f);
-    const float inc = synth_dsp_osc_increment(bore_pitch);
     const float lv = synth_dsp_clamp(context->level, 0.0f, 1.0f);
+    const float bore_pitch = synth_dsp_clamp(
+        p - 12.0f + 24.0f * par[24] + synth_dsp_ventalo_tuning(pr, k, lv) + 12.0f * octave, 32.0f, 116.0f);
+    const float inc = synth_dsp_osc_increment(bore_pitch);
     const float eff = inc >= min_increment ? lv : 0.0f;
     const float held_inc = inc > min_increment ? inc : min_increment;
     const float target_length = 1.0f / held_inc - 1.0f;
@@ -203,6 +224,7 @@ void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
         {
             pending = false;
             active ^= 1;
+            start_voice(active);
             voice_t& v = voice[active];
             v.bore_pitch = bore_pitch;
             v.increment = held_inc;

@@ -28,11 +28,38 @@ enum synth_dsp_ventalo_key_table_t
     SYNTH_VENTALO_LEVEL = 5       // T5: output level offset, -1 mutes
 };
 
+// The bore pitch that plays a key moves with the breath (the loss filter,
+// the end reflection and the reed gain follow the level): T0 holds the
+// correction at the second of these breaths, `level_tuning` at the others in
+// their order.
+constexpr int SYNTH_VENTALO_TUNING_LEVELS = 4;
+inline constexpr float synth_dsp_ventalo_tuning_levels[SYNTH_VENTALO_TUNING_LEVELS] = {0.5f, 0.8f, 0.9f, 1.0f};
+
 struct synth_dsp_ventalo_preset_t
 {
     float param[SYNTH_VENTALO_PARAMS];
     float key[SYNTH_VENTALO_KEY_TABLES][128];
+    // T0 at the breaths of synth_dsp_ventalo_tuning_levels other than the second.
+    float level_tuning[SYNTH_VENTALO_TUNING_LEVELS - 1][128];
 };
+
+// The correction column of breath i of synth_dsp_ventalo_tuning_levels.
+inline const float* synth_dsp_ventalo_tuning_column(const synth_dsp_ventalo_preset_t& p, int i)
+{
+    return i == 1 ? p.key[SYNTH_VENTALO_TUNING] : p.level_tuning[i == 0 ? 0 : i - 1];
+}
+
+// The bore pitch correction of key k at breath `level` (0..1): interpolated
+// between the breaths it was calibrated at, held beyond them.
+inline float synth_dsp_ventalo_tuning(const synth_dsp_ventalo_preset_t& p, int k, float level)
+{
+    constexpr const float* at = synth_dsp_ventalo_tuning_levels;
+    int i = 0;
+    while (i < SYNTH_VENTALO_TUNING_LEVELS - 2 && !(level <= at[i + 1]))
+        ++i;
+    const float f = level <= at[i] ? 0.0f : level >= at[i + 1] ? 1.0f : (level - at[i]) / (at[i + 1] - at[i]);
+    return synth_dsp_ventalo_tuning_column(p, i)[k] * (1.0f - f) + synth_dsp_ventalo_tuning_column(p, i + 1)[k] * f;
+}
 
 // Reed One, Flute, Duduk, Corvinet. Written by tools/ventalo_calibration.
 extern const synth_dsp_ventalo_preset_t synth_dsp_ventalo_presets[SYNTH_VENTALO_PRESETS];
@@ -115,4 +142,6 @@ public:
 
 private:
     void clear_bore();
+    // Voice i's bore, filters and length at rest, as a note starts on it.
+    void start_voice(int i);
 };

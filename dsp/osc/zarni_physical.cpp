@@ -1,8 +1,10 @@
 #include "dsp/osc/zarni_physical.h"
 
 #include "base/random_table.h"
+#include "base/tables.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -251,6 +253,22 @@ void synth_dsp_osc_zarni_blow::render(synth_dsp_osc_context_t* c)
 // ---------------------------------------------------------------------------
 // Flute
 // ---------------------------------------------------------------------------
+void synth_dsp_osc_zarni_flut::start_note(uint32_t loop)
+{
+    std::memset(jet, 0, sizeof jet);
+    previous_lowpass = highpass = lowpass = 0;
+    write = 0;
+    // The loop holds two periods; the sine runs back from the write
+    // position, a phase of 2^32 per period.
+    const uint32_t increment = (uint32_t) (((uint64_t) 1 << 49) / (loop > 0x20000u ? loop : 0x20000u));
+    uint32_t phase = 0;
+    for (uint32_t i = 1; i <= 4096; ++i)
+    {
+        phase -= increment;
+        bore[(0u - i) & 4095u] = (int8_t) (START_LEVEL * synth_dsp_sine_table[phase >> 22]);
+    }
+}
+
 void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
 {
     const int32_t pressure = synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 4, &pressure_smoother));
@@ -268,6 +286,15 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
                                 synth_dsp_zarni_flute_correction(tuning, m + 1536 * octaves, pressure),
                                 geometry_tuning[share - 48], share, &jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
     const int32_t coefficient = synth_dsp_zarni_body_filter_table[m >> 7];
+
+    // Which partial the jet locks to (the fundamental or, at low pitches,
+    // an out-of-tune twelfth) depends on the state it starts from: what the
+    // last note left in the lines, and even the breath noise's draws at the
+    // onset. A note starts with the jet line empty and the bore holding a
+    // sine at the note's period, so it settles on its fundamental whatever
+    // came before.
+    if (c->retrigger != 0)
+        start_note(jet_delay + bore_delay);
 
     uint32_t w = write;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)

@@ -107,4 +107,12 @@ public:
     // calibration tool puts its own here).
     const int32_t* tuning = synth_dsp_zarni_flute_tuning_table;
     const uint32_t* geometry_tuning = synth_dsp_zarni_flute_geometry_table;
+
+    // Peak of the sine a note starts the bore with (of the line's 127).
+    static constexpr float START_LEVEL = 40.0f;
+
+private:
+    // The lines and filters as a note starts, for a loop of `loop` (16.16
+    // samples, two periods).
+    void start_note(uint32_t loop);
 };

@@ -143,30 +143,30 @@ std::vector<Case> cases()
 
 // Expected hashes, in the order of cases().
 constexpr uint64_t kExpected[] = {
-    0xd7e79a811ad321e0ull, // defaults #0
-    0xf6b86eb394580841ull, // preset/controls #1
-    0x1c77b0d329d7a31cull, // preset/controls #2
-    0x88c6a709dcf1f441ull, // preset/controls #3
-    0xac80292da661e2afull, // preset/controls #4
-    0xda3853fc1ad51827ull, // preset/controls #5
-    0x5d240d2af0d4aa17ull, // preset/controls #6
-    0x81a9aefddba5fb48ull, // preset/controls #7
-    0x82ca13b1dba4e308ull, // preset/controls #8
-    0x12128117b792a0eaull, // preset/controls #9
-    0xe8e0a2cb565134e5ull, // preset/controls #10
-    0xb68fe88a87897fd8ull, // preset/controls #11
-    0x3b545216c83e458eull, // preset/controls #12
-    0xf1fc41e77c30ff26ull, // high bytes #13
-    0x6e7a69960bc2cf44ull, // high bytes #14
-    0x8569ff0500ed1d90ull, // high bytes #15
-    0xa8d88c98ec847c09ull, // pitch bytes #16
-    0xe7d7455f391d9b75ull, // pitch bytes #17
-    0x40d5042f555a1ca3ull, // pitch sweep #18
-    0xfe622ec234b4e9c8ull, // pitch sweep #19
-    0x24edcaaf1dd6324dull, // pitch sweep #20
-    0xcd49a260b68dbcabull, // notes on and off #21
-    0x9929486a90e59483ull, // notes on and off #22
-    0xf75c6d90696a38a4ull, // moving #23
+    0xd13996b56aab3a2cull, // defaults #0
+    0xc2b4d2bc82816d0bull, // preset/controls #1
+    0x0b0a2fa92e136a38ull, // preset/controls #2
+    0x2f094986312a3a0aull, // preset/controls #3
+    0x397c42049b31d617ull, // preset/controls #4
+    0x6b4bba16d2a995e3ull, // preset/controls #5
+    0xfa1537fb8b0a1335ull, // preset/controls #6
+    0x588cc0c948dc2808ull, // preset/controls #7
+    0x36458e321c56fe8full, // preset/controls #8
+    0x4ae8527247931df0ull, // preset/controls #9
+    0xf36d7fc40210bd27ull, // preset/controls #10
+    0xe565630837ce4ab8ull, // preset/controls #11
+    0x8fceb2e7ffce3505ull, // preset/controls #12
+    0x627bd45f589fb8c0ull, // high bytes #13
+    0x1786d800858fe721ull, // high bytes #14
+    0xa1b65c5e6076889dull, // high bytes #15
+    0x177348c6328d58deull, // pitch bytes #16
+    0x6acfcc601fcd051dull, // pitch bytes #17
+    0x3c6e62c0542dd7f3ull, // pitch sweep #18
+    0xa9264c7214850b3bull, // pitch sweep #19
+    0xb4e7c0437d032662ull, // pitch sweep #20
+    0x3f6a29ec4a0b7eb2ull, // notes on and off #21
+    0xf2a89e31ca0ee067ull, // notes on and off #22
+    0xd78eddb9f4fe593cull, // moving #23
 };
 
 // Renders case k on harness h from a known random sequence.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -106,10 +107,11 @@ TEST(ReedModel, TriggerCrossFadesOver1200SamplesAndDefersASecond)
     EXPECT_EQ(v->voice[0].key_increment, synth_dsp_osc_increment(67.0f));
 }
 
-// Every key 32..103 of every preset plays within 5 cents of equal
-// temperament at the calibration breath, unless the preset's level table
-// mutes it (the bore cannot get short enough there); key 104 is muted in
-// every preset.
+// Every key 32..103 of every preset plays its fundamental within 5 cents of
+// equal temperament at the calibration breath (spectral peak, cross-checked
+// by the autocorrelation), unless the preset's level table mutes it (the
+// bore cannot get short enough, or cannot sound the key's fundamental there);
+// key 104 is muted in every preset.
 TEST(ReedModel, EveryPlayableKeyIsInTune)
 {
     for (int preset = 0; preset < SYNTH_VENTALO_PRESETS; ++preset)
@@ -131,21 +133,149 @@ TEST(ReedModel, EveryPlayableKeyIsInTune)
                 continue;
             }
             ++playable;
-            const double target = ventalo_calibration::key_hz(key);
-            const auto m = ventalo_calibration::measure(y, target);
-            const double c = m.hz > 0.0 ? 1200.0 * std::log2(m.hz / target) : 1e9;
-            EXPECT_NEAR(c, 0.0, 5.0) << "preset " << preset << " key " << key;
-            if (std::fabs(c) > std::fabs(worst))
+            const ventalo_calibration::KeyPitch m = ventalo_calibration::measure_key(y, key);
+            EXPECT_TRUE(m.fundamental) << "preset " << preset << " key " << key;
+            EXPECT_NEAR(m.cents, 0.0, 5.0) << "preset " << preset << " key " << key;
+            if (std::fabs(m.cents) > std::fabs(worst))
             {
-                worst = c;
+                worst = m.cents;
                 worst_key = key;
             }
         }
-        // The instruments cover at least five octaves from key 32.
+        // The instruments cover at least five octaves.
         EXPECT_GE(playable, 62) << "preset " << preset;
         RecordProperty("preset_" + std::to_string(preset) + "_worst_cents",
                        std::to_string(worst) + " at key " + std::to_string(worst_key));
     }
+}
+
+// A note plays the pitch it was calibrated at whatever the object played
+// before: a voice quiet for a while (its excitation high-pass had settled
+// where the breathless jet leaves it, and Corvinet's low keys fell into a
+// regime of inharmonic partials, key 36 at -88 cents), another note then
+// silence, or another note still blowing (legato). Velocity 102's breath.
+TEST(ReedModel, NoteStartsAtRestWhateverCameBefore)
+{
+    using ventalo_calibration::Before;
+    struct Case
+    {
+        int preset, key;
+        Before before;
+        float other;
+    };
+    const Case cases[] = {
+        {3, 36, Before::silence, 60.0f},         {3, 32, Before::silence, 60.0f},
+        {3, 38, Before::note_then_silence, 45.0f}, {3, 36, Before::legato, 43.0f},
+        {3, 84, Before::silence, 60.0f},         {0, 36, Before::silence, 60.0f},
+        {0, 60, Before::legato, 67.0f},          {1, 40, Before::note_then_silence, 52.0f},
+        {1, 72, Before::silence, 60.0f},         {2, 48, Before::legato, 55.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "preset " << c.preset << " key " << c.key << " before "
+                                          << (int) c.before << " other " << c.other);
+        ASSERT_NE(synth_dsp_ventalo_presets[c.preset].key[SYNTH_VENTALO_LEVEL][c.key], -1.0f);
+        const ventalo_calibration::KeyPitch m = ventalo_calibration::measure_key(
+            ventalo_calibration::render_note(synth_dsp_ventalo_presets, c.preset, (float) c.key, 102.0f / 127.0f,
+                                             ventalo_calibration::kSamples, c.before, c.other),
+            c.key);
+        EXPECT_TRUE(m.fundamental);
+        EXPECT_NEAR(m.cents, 0.0, 2.0);
+    }
+}
+
+// The bore pitch that plays a key moves with the breath (Reed One key 36 ran
+// +19.8 / 0.0 / -9.7 / -18.8 cents at velocity 64 / 102 / 114 / 127 with a
+// correction calibrated at 0.8 alone): calibrated at breaths 0.5, 0.8 and 1
+// and interpolated between, it stays in tune across them.
+TEST(ReedModel, TuningFollowsTheBreath)
+{
+    struct Case
+    {
+        int preset, key;
+        float level;
+    };
+    const Case cases[] = {{0, 36, 1.0f}, {0, 36, 64.0f / 127.0f}, {0, 36, 114.0f / 127.0f}, {3, 36, 1.0f},
+                          {3, 60, 0.9f}, {3, 84, 115.0f / 127.0f}, {0, 48, 0.5f}, {2, 60, 0.65f}, {1, 72, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "preset " << c.preset << " key " << c.key << " level " << c.level);
+        const ventalo_calibration::KeyPitch m = ventalo_calibration::measure_key(
+            ventalo_calibration::render_note(synth_dsp_ventalo_presets, c.preset, (float) c.key, c.level), c.key);
+        EXPECT_TRUE(m.fundamental);
+        EXPECT_NEAR(m.cents, 0.0, 3.0);
+    }
+}
+
+// The same in the grouped render, where the voices' instances run side by
+// side in vector lanes: four Corvinets, each with its own history, take their
+// notes at the same block and play them in tune.
+TEST(ReedModel, GroupedNotesStartAtRest)
+{
+    constexpr int count = 4, history = 600;
+    struct alignas(32) Instance
+    {
+        float scratch[synth_dsp_osc_ventalo::scratch_bytes / sizeof(float)];
+        synth_dsp_osc_ventalo osc;
+    };
+    std::vector<Instance> instances(count);
+    const uint8_t record[20] = {kVentalo, 1, 64, 64, 64, 0, 0, 64, 3};
+    std::vector<std::unique_ptr<norva::gen::OscNoteRig>> rigs;
+    synth_dsp_osc* oscs[count];
+    synth_dsp_osc_context_t* contexts[count];
+    for (int i = 0; i < count; ++i)
+    {
+        instances[i].osc.init(instances[i].scratch);
+        rigs.push_back(std::make_unique<norva::gen::OscNoteRig>(record, 36.0f, 0.0f));
+        oscs[i] = &instances[i].osc;
+        contexts[i] = &rigs[i]->c;
+    }
+    const int keys[count] = {36, 33, 40, 36};
+    std::vector<float> y[count];
+    const float level = 102.0f / 127.0f;
+    synth_random_generator_set_state(0x5eed1234567ull);
+    synth_random_table_init();
+    for (int b = 0; b < history + (int) (ventalo_calibration::kSamples / SYNTH_BLOCK_SIZE) + 1; ++b)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            // Before the notes: 0 silence, 1 a note then silence, 2 silence
+            // then a note still blowing, 3 a note still blowing.
+            norva::gen::OscNoteRig& r = *rigs[i];
+            const bool note = b >= history || (i == 1 && b < history / 2) || (i == 2 && b >= history / 2) || i == 3;
+            const float key = b >= history ? (float) keys[i] : 52.0f;
+            for (float& p : r.pitches)
+                p = key;
+            r.c.level = note ? level : 0.0f;
+            r.c.gate = note;
+            r.triggers[SYNTH_TRIGGER_MONO] = b == history || (note && b == (i == 2 ? history / 2 : 0));
+            instances[i].osc.begin_block(contexts[i]);
+        }
+        synth_dsp_osc_ventalo::render_group(oscs, contexts, count);
+        for (int i = 0; i < count; ++i)
+            if (b >= history)
+                y[i].insert(y[i].end(), rigs[i]->out, rigs[i]->out + SYNTH_BLOCK_SIZE);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        y[i].resize(ventalo_calibration::kSamples);
+        const ventalo_calibration::KeyPitch m = ventalo_calibration::measure_key(y[i], keys[i]);
+        EXPECT_TRUE(m.fundamental) << i;
+        EXPECT_NEAR(m.cents, 0.0, 2.0) << i;
+    }
+}
+
+// Keys that cannot sound their fundamental are muted instead of playing an
+// octave up: the Flute's lowest keys (their fundamental lay 55 to 67 dB under
+// the second harmonic).
+TEST(ReedModel, KeysWithoutTheirFundamentalAreMuted)
+{
+    const float* flute = synth_dsp_ventalo_presets[1].key[SYNTH_VENTALO_LEVEL];
+    for (int key = 32; key <= 38; ++key)
+        EXPECT_EQ(flute[key], -1.0f) << key;
+    // Above them the level rises back over five keys, as it falls at the top.
+    EXPECT_LT(flute[39], flute[43]);
+    EXPECT_EQ(flute[43], flute[60]);
 }
 
 TEST(ReedModel, FullEndReflectionStaysBounded)

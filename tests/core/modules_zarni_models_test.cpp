@@ -11,6 +11,7 @@
 #include "dsp/osc/zarni_physical.h"
 #include "base/random_table.h"
 #include "support/module_harness.h"
+#include "tools/common/sounding_pitch.h"
 #include "tools/zarni_pitch_calibration/zarni_pitch_render.h"
 #include "zarni_test_support.h"
 
@@ -286,10 +287,10 @@ TEST(ZarniModelMembers, ReedPlaysItsLoop)
 // them (the strongest of partials 1..4 over its number, on the steady part);
 // before the corrections the bowed string played +1.7/+3.4/+33 cents and the
 // flute +45/+9.9/+63 (pressure 127). The bowed string repeats exactly; the
-// flute's breath is noise, so it is heard over five random sequences: now
-// and then one overblows (pressure 127, pitch 69: one in ten) or wanders a
-// few cents (pressure 0: one in ten by 3 to 4.3 cents), the rest play within
-// a cent or so.
+// flute's breath is noise, so it is heard over five random sequences, each
+// note played as a voice plays it (after a moment at rest, its gate opening
+// at the note): now and then one wanders a few cents (pressure 0), the rest
+// play within a cent or so.
 TEST(ZarniModelMembers, BowedStringAndFlutePlayTheirPitch)
 {
     struct Case
@@ -311,12 +312,21 @@ TEST(ZarniModelMembers, BowedStringAndFlutePlayTheirPitch)
         const int sequences = c.type == 19 ? 5 : 1;
         for (int seed = 0; seed < sequences; ++seed)
         {
-            synth_random_generator_set_state(0x5eed0000ull + (uint64_t) seed);
-            synth_random_table_init();
-            OscHarness h(c.type);
-            h.record[4] = c.byte4;
-            h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
-            const zarni_pitch::Measured m = zarni_pitch::measure(zarni_render(h, blocks), expected);
+            std::vector<float> y;
+            if (c.type == 19)
+                y = zarni_pitch::render_note<synth_dsp_osc_zarni_flut>(
+                    19, c.pitch, zarni_pitch::Setting{c.byte4, 64, 1.0f}, 0x5eed0000ull + (uint64_t) seed, nullptr,
+                    nullptr, zarni_pitch::kSettle + zarni_pitch::kWindow, zarni_pitch::Preceding{0.0f, 0, 100});
+            else
+            {
+                synth_random_generator_set_state(0x5eed0000ull + (uint64_t) seed);
+                synth_random_table_init();
+                OscHarness h(c.type);
+                h.record[4] = c.byte4;
+                h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
+                y = zarni_render(h, blocks);
+            }
+            const zarni_pitch::Measured m = zarni_pitch::measure(y, expected);
             if (c.partial != 0 && m.partial != c.partial)
                 continue;
             played.push_back(cents(m.hz, expected));
@@ -326,6 +336,50 @@ TEST(ZarniModelMembers, BowedStringAndFlutePlayTheirPitch)
         ASSERT_GE(played.size(), (size_t) (sequences * 4 + 4) / 5); // all but one
         std::sort(played.begin(), played.end());
         EXPECT_NEAR(played[played.size() / 2], 0.0, c.type == 19 ? 1.0 : 2.0);
+    }
+    synth_random_table_init();
+}
+
+// A flute note's regime does not depend on what played before: each note
+// starts from an empty jet line and a bore holding its period, so it settles
+// on its fundamental, in tune, whichever note preceded it and whatever the
+// breath noise drew. Before, keys 52 to 64 at full breath landed on a partial
+// 2.93 to 2.96 times the key (key 60: 770.6 Hz) after some notes and on the
+// fundamental after others. Measured as the calibration measures the
+// sounding pitch (tools/common/sounding_pitch.h).
+TEST(ZarniModelMembers, FluteNoteSettlesOnItsFundamentalWhateverCameBefore)
+{
+    struct Case
+    {
+        float pitch;
+        uint8_t pressure;
+    } cases[] = {{48, 0}, {52, 127}, {56, 127}, {60, 127}, {62, 127}, {64, 127}, {60, 0}, {60, 64}, {72, 64}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "pitch " << c.pitch << " pressure " << (int) c.pressure);
+        // Two different notes before, then a moment at rest (each a different
+        // number of blocks, so the breath noise differs too).
+        const zarni_pitch::Preceding histories[] = {{c.pitch - 5.0f, 200, 337}, {c.pitch + 7.0f, 250, 301}};
+        int partial[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::vector<float> y = zarni_pitch::render_note<synth_dsp_osc_zarni_flut>(
+                19, c.pitch, zarni_pitch::Setting{c.pressure, 64, 1.0f}, 0x5eed0000ull, nullptr, nullptr,
+                zarni_pitch::kSettle + zarni_pitch::kWindow, histories[i]);
+            const double expected = note_hz(c.pitch);
+            const norva::gen::SoundingPitch m =
+                norva::gen::measure_sounding(y.data() + zarni_pitch::kSettle, 32768, 48000.0, expected);
+            partial[i] = m.partial;
+            EXPECT_EQ(m.partial, 1) << i;
+            EXPECT_NEAR(cents(m.strongest_hz, expected), 0.0, 3.0) << i;
+            // Cross-checked by the phase advance (the autocorrelation of the
+            // noisiest breath only tells that the period is the key's).
+            const double advance =
+                zarni_pitch::phase_advance_hz(y, zarni_pitch::kSettle, zarni_pitch::kWindow, m.strongest_hz);
+            EXPECT_NEAR(cents(advance, expected), 0.0, 3.0) << i;
+            EXPECT_NEAR(cents(m.autocorrelation_hz, expected), 0.0, 100.0) << i;
+        }
+        EXPECT_EQ(partial[0], partial[1]);
     }
     synth_random_table_init();
 }

@@ -191,7 +191,9 @@ TEST(ReedModelGroup, EveryCountMatchesTheInstancesRenderedAlone)
         {
             const double energy = compare(count, 60, Script{}, plain);
             ASSERT_FALSE(HasFailure()) << count << " instances, plain " << plain;
-            EXPECT_GT(energy, 1.0) << count;
+            // Sounding, not silent (each note starts from a bore at rest, so
+            // the lone instance's frequent notes build little).
+            EXPECT_GT(energy, 0.1) << count;
         }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/dsp_factories.h"
 #include "patch/catalogue.h"
 #include "support/alloc_counter.h"
+#include "tools/common/sounding_pitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -508,31 +509,7 @@ std::vector<double> magnitude_spectrum(const std::vector<float>& x, size_t start
         const double window = 0.35875 - 0.48829 * std::cos(w) + 0.14128 * std::cos(2 * w) - 0.01168 * std::cos(3 * w);
         a[i] = (start + i < x.size() ? (double) x[start + i] : 0.0) * window;
     }
-    // Iterative radix-2 FFT.
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const std::complex<double> wl = std::polar(1.0, -2.0 * std::numbers::pi / (double) len);
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w(1.0);
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
+    norva::gen::fft(a);
     std::vector<double> m(n / 2 + 1);
     for (size_t i = 0; i <= n / 2; ++i)
         m[i] = std::abs(a[i]);

@@ -198,10 +198,10 @@ void reference_ventalo::render(synth_dsp_osc_context_t* context)
 
     // Bore pitch and length.
     const float octave = round_half_away(2.0f * par[23] - 1.0f);
-    const float bore_pitch =
-        synth_dsp_clamp(p - 12.0f + 24.0f * par[24] + pr.key[SYNTH_VENTALO_TUNING][k] + 12.0f * octave, 32.0f, 116.0f);
-    const float inc = synth_dsp_osc_increment(bore_pitch);
     const float lv = synth_dsp_clamp(context->level, 0.0f, 1.0f);
+    const float bore_pitch = synth_dsp_clamp(
+        p - 12.0f + 24.0f * par[24] + synth_dsp_ventalo_tuning(pr, k, lv) + 12.0f * octave, 32.0f, 116.0f);
+    const float inc = synth_dsp_osc_increment(bore_pitch);
     const float eff = inc >= min_increment ? lv : 0.0f;
     const float held_inc = inc > min_increment ? inc : min_increment;
     const float target_length = 1.0f / held_inc - 1.0f;
@@ -239,6 +239,11 @@ void reference_ventalo::render(synth_dsp_osc_context_t* context)
             pending = false;
             active ^= 1;
             voice_t& v = voice[active];
+            // The new note's bore starts at rest.
+            std::memset(v.ring1, 0, SYNTH_VENTALO_RING * sizeof(float));
+            std::memset(v.ring2, 0, SYNTH_VENTALO_RING * sizeof(float));
+            v.return1 = v.return2 = v.am_phase = v.loss1 = v.loss2 = 0.0f;
+            v.highpass = v.junction = v.shaper = v.length = 0.0f;
             v.bore_pitch = bore_pitch;
             v.increment = held_inc;
             v.key_increment = synth_dsp_osc_increment(p);

@@ -5,6 +5,7 @@
 #include "base/random_table.h"
 #include "dsp/osc/ventalo.h"
 #include "tools/common/osc_note_rig.h"
+#include "tools/common/sounding_pitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,11 @@
 
 namespace ventalo_calibration {
 
-// The breath a held note is tuned at, and where its steady part lies.
+// The breath a held note is tuned at, and where its steady part lies: the
+// cross-fade, breath and length settle within 0.25 s, but the lowest keys
+// of some presets glide on by several cents until about 0.5 s.
 constexpr float kLevel = 0.8f;
-constexpr size_t kSettle = 12000;  // 0.25 s: cross-fade, breath and length settled
+constexpr size_t kSettle = 28800;  // 0.6 s
 constexpr size_t kWindow = 16384;  // then 0.34 s measured
 constexpr size_t kSamples = kSettle + kWindow + 2048;
 
@@ -28,11 +31,27 @@ inline double key_hz(double k)
     return 440.0 * std::pow(2.0, (k - 69.0) / 12.0);
 }
 
+// What the object played before the measured note: nothing (a fresh
+// object), silence (the gate shut for 500 blocks, the state real playing
+// leaves in a voice that has been quiet), another note then 0.3 s of
+// silence, or another note still blowing when this one is triggered (a
+// legato change, cross-faded).
+enum class Before
+{
+    nothing,
+    silence,
+    note_then_silence,
+    legato
+};
+
 // Renders `samples` samples of preset `preset` (0..3) read from `presets`,
-// held at `pitch` with breath `level`, triggered at the first block. The
-// shared random sequence is restarted first, so a render is repeatable.
+// held at `pitch` with breath `level`, triggered at the first block (after
+// what `before` asks for, at key `other` and the same breath, whose samples
+// are left out). The shared random sequence is restarted first, so a render
+// is repeatable.
 inline std::vector<float> render_note(const synth_dsp_ventalo_preset_t* presets, int preset, float pitch,
-                                      float level = kLevel, size_t samples = kSamples)
+                                      float level = kLevel, size_t samples = kSamples,
+                                      Before before = Before::nothing, float other = 60.0f)
 {
     alignas(16) static unsigned char slot[sizeof(synth_dsp_osc_ventalo)];
     alignas(16) static float scratch[synth_dsp_osc_ventalo::scratch_bytes / sizeof(float)];
@@ -44,14 +63,31 @@ inline std::vector<float> render_note(const synth_dsp_ventalo_preset_t* presets,
 
     const uint8_t record[20] = {14, 1, 64, 64, 64, 0, 0, 64, (uint8_t) preset};
     norva::gen::OscNoteRig rig(record, pitch, level);
+    const auto play = [&](float key, float breath, bool trigger) {
+        for (float& p : rig.pitches)
+            p = key;
+        rig.c.level = breath;
+        rig.c.gate = breath > 0.0f;
+        rig.triggers[SYNTH_TRIGGER_MONO] = trigger;
+        rig.c.retrigger = trigger;
+        osc->render(&rig.c);
+    };
+    constexpr int note_blocks = 300, quiet_blocks = 300;
+    if (before == Before::silence)
+        for (int b = 0; b < 500; ++b)
+            play(pitch, 0.0f, false);
+    if (before == Before::note_then_silence || before == Before::legato)
+        for (int b = 0; b < note_blocks; ++b)
+            play(other, level, b == 0);
+    if (before == Before::note_then_silence)
+        for (int b = 0; b < quiet_blocks; ++b)
+            play(other, 0.0f, false);
 
     std::vector<float> y;
     y.reserve(samples + SYNTH_BLOCK_SIZE);
     for (size_t block = 0; y.size() < samples; ++block)
     {
-        rig.triggers[SYNTH_TRIGGER_MONO] = block == 0;
-        rig.c.retrigger = block == 0;
-        osc->render(&rig.c);
+        play(pitch, level, block == 0);
         y.insert(y.end(), rig.out, rig.out + SYNTH_BLOCK_SIZE);
     }
     osc->~synth_dsp_osc_ventalo();
@@ -136,6 +172,29 @@ inline Pitch measure(const std::vector<float>& x, double expected_hz)
         clarity = rb;
     }
     return {48000.0 / t_est, clarity};
+}
+
+// The steady part of a note at key `key`: its fundamental's error in cents
+// (spectral peak, cross-checked by the autocorrelation within 3 cents), and
+// whether it sounds its fundamental at all.
+struct KeyPitch
+{
+    bool fundamental = false;
+    double cents = 1e9;
+    norva::gen::SoundingPitch sounding;
+};
+
+inline KeyPitch measure_key(const std::vector<float>& x, double key)
+{
+    KeyPitch k;
+    const double hz = key_hz(key);
+    k.sounding = norva::gen::measure_sounding(x.data() + kSettle, kWindow, 48000.0, hz);
+    const double spectral = norva::gen::cents_between(k.sounding.fundamental_hz, hz);
+    const double repeat = norva::gen::cents_between(k.sounding.autocorrelation_hz, hz);
+    k.fundamental = norva::gen::plays_fundamental(k.sounding, hz) && std::fabs(spectral - repeat) < 3.0;
+    if (k.fundamental)
+        k.cents = spectral;
+    return k;
 }
 
 } // namespace ventalo_calibration

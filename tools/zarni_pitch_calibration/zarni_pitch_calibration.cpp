@@ -11,13 +11,17 @@
 // spectrum (golden-section search of the magnitude, cross-checked by the
 // phase advance between the window's halves). c starts from the previous
 // pitch's value (the first pitch from the loop filters' delay) and is found
-// by secant steps until the error is below 0.2 cent. The bowed string's
+// by secant steps until the error is below 0.2 cent (for the flute, whose
+// partial can change from one pitch to the next, where the steps end above a
+// cent: a scan of 25 points over 5 percent of the loop either way of the
+// previous value, and steps again from its best). The bowed string's
 // stick-slip locks its period to a ratio of whole samples, so its error
 // moves in steps as c moves; when the steps end above 0.5 cent, c is scanned
 // in 1/100 samples over +-0.3 around the best value and the value whose own
 // error and its two neighbours' worst is least wins (the middle of an
 // in-tune step, not its edge). A pitch that no c near the previous pitch's
-// brings within a cent keeps the previous c. Pitches below the first hold
+// (within 2 percent of the loop) brings within a cent keeps the previous c
+// (the flute only where that plays closer than the best found). Pitches below the first hold
 // its value (their halved loops read the entry of the pitch they play);
 // pitches where the model falls silent hold the last value.
 //
@@ -25,9 +29,11 @@
 // full level; the flute at its default geometry and full level, one column
 // for each pressure of synth_dsp_zarni_flute_tuning_pressures, averaged over
 // three random sequences (where some of them overblow and others play the
-// fundamental, over those that play the fundamental). The flute overblows to
-// its third partial below about pitch 50: there the partial it plays is
-// tuned.
+// fundamental, over those that play the fundamental), each note after 100
+// blocks at rest (the smoothers settled, as in a voice that has played). The
+// flute starts every note on its fundamental (a sine at the note's period in
+// the bore); where it still overblows to its third partial (below about
+// pitch 48), the partial it plays is tuned.
 //
 // Then the flute's geometry scales (see calibrate_geometry).
 //
@@ -63,6 +69,10 @@ struct Model
 };
 
 const Model kBow{"bowed string", 17, 1, 10, 1.0, 1.22};
+// The flute's notes follow a moment at rest, as in a voice that has played:
+// its geometry smoother has settled (from 0 it sweeps the jet's share
+// through the onset).
+const Preceding kFluteBefore{0.0f, 0, 100};
 const Model kFlute{"flute", 19, 3, 22, 2.0, 2.0};
 
 struct Result
@@ -90,7 +100,8 @@ Result play(const Model& model, float pitch, const Setting& s, const int32_t* ta
         const std::vector<float> y = model.type == 17
                                          ? render_note<synth_dsp_osc_zarni_bowd>(model.type, pitch, s, seed, table)
                                          : render_note<synth_dsp_osc_zarni_flut>(model.type, pitch, s, seed, table,
-                                                                                 geometry);
+                                                                                 geometry, kSettle + kWindow,
+                                                                                 kFluteBefore);
         ms.push_back(measure(y, expected));
         if (ms.back().partial == 0)
             return Result{};
@@ -147,23 +158,55 @@ double solve(const Model& model, int pitch, const Setting& s, double guess, Resu
     }
     double best = c0;
     Result best_r = r0;
-    double c1 = std::clamp(c0 - r0.cents / lever, c0 - 2.0, c0 + 2.0);
-    for (int step = 0; step < 8 && std::fabs(best_r.cents) > 0.2; ++step)
-    {
-        const Result r1 = play_with(model, pitch, s, c1);
-        if (r1.partial != 0 && std::fabs(r1.cents) < std::fabs(best_r.cents))
+    // Secant steps from c0, at most 2 samples from the best point each.
+    const auto steps = [&](double c0, Result r0) {
+        double c1 = std::clamp(c0 - r0.cents / lever, c0 - 2.0, c0 + 2.0);
+        for (int step = 0; step < 8 && std::fabs(best_r.cents) > 0.2; ++step)
         {
-            best = c1;
-            best_r = r1;
+            const Result r1 = play_with(model, pitch, s, c1);
+            if (r1.partial != 0 && std::fabs(r1.cents) < std::fabs(best_r.cents))
+            {
+                best = c1;
+                best_r = r1;
+            }
+            double slope = r1.cents != r0.cents ? (r1.cents - r0.cents) / (c1 - c0) : lever;
+            // A step that lands on the same plateau or the wrong side: trust the lever.
+            if (!(slope > 0.2 * lever && slope < 5.0 * lever))
+                slope = lever;
+            c0 = c1;
+            r0 = r1;
+            c1 = c1 - r1.cents / slope;
+            c1 = std::clamp(c1, best - 2.0, best + 2.0);
         }
-        double slope = r1.cents != r0.cents ? (r1.cents - r0.cents) / (c1 - c0) : lever;
-        // A step that lands on the same plateau or the wrong side: trust the lever.
-        if (!(slope > 0.2 * lever && slope < 5.0 * lever))
-            slope = lever;
-        c0 = c1;
-        r0 = r1;
-        c1 = c1 - r1.cents / slope;
-        c1 = std::clamp(c1, best - 2.0, best + 2.0);
+    };
+    steps(c0, r0);
+    if (model.seeds > 1 && std::fabs(best_r.cents) > 1.0)
+    {
+        // The flute changes the partial it plays between neighbouring
+        // pitches (the twelfth low down, the fundamental above), and the
+        // other partial's correction lies further off than the steps reach:
+        // a scan over 5 percent of the loop either way, then steps from the
+        // best point of it.
+        const int n = 25;
+        const double reach = 0.05 * period;
+        double from = best;
+        Result from_r = best_r;
+        for (int i = 0; i < n; ++i)
+        {
+            const double c = guess - reach + 2.0 * reach * i / (n - 1);
+            const Result r = play_with(model, pitch, s, c);
+            if (r.partial != 0 && std::fabs(r.cents) < std::fabs(from_r.cents))
+            {
+                from = c;
+                from_r = r;
+            }
+        }
+        if (std::fabs(from_r.cents) < std::fabs(best_r.cents))
+        {
+            best = from;
+            best_r = from_r;
+        }
+        steps(from, from_r);
     }
     if (model.seeds == 1 && std::fabs(best_r.cents) > 0.5)
     {
@@ -191,10 +234,16 @@ double solve(const Model& model, int pitch, const Setting& s, double guess, Resu
     }
     // Where no correction near the previous pitch's brings the note in tune
     // (a register that does not follow its loop), keep that one.
+    // The flute's scan looks further, for the other partial's correction:
+    // there the previous value is kept only when it plays closer.
     if (std::fabs(best_r.cents) > 1.0 && std::fabs(best - guess) > 0.02 * period)
     {
-        best = guess;
-        best_r = play_with(model, pitch, s, guess);
+        const Result at_guess = play_with(model, pitch, s, guess);
+        if (model.seeds == 1 || at_guess.partial == 0 || std::fabs(at_guess.cents) <= std::fabs(best_r.cents))
+        {
+            best = guess;
+            best_r = at_guess;
+        }
     }
     *out = best_r;
     return best;

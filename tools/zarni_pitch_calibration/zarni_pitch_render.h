@@ -40,14 +40,23 @@ struct Setting
     float level = 1.0f;
 };
 
+// What the object played before the measured note: `blocks` blocks of key
+// `key` (none when 0), then `quiet` blocks with the breath or bow at rest.
+struct Preceding
+{
+    float key = 0.0f;
+    int blocks = 0, quiet = 0;
+};
+
 // Renders `samples` samples of oscillator class Osc (type byte `type`) held at
-// `pitch` from a fresh object, with the loop corrections `tuning` and, for
-// the flute, the geometry scales `geometry` (null: the committed ones). The
-// shared random table starts from `seed`, so a render is repeatable.
+// `pitch` from a fresh object (after `before`, whose samples are left out),
+// with the loop corrections `tuning` and, for the flute, the geometry scales
+// `geometry` (null: the committed ones). The shared random table starts from
+// `seed`, so a render is repeatable.
 template <class Osc>
 std::vector<float> render_note(uint8_t type, float pitch, const Setting& s, uint64_t seed,
                                const int32_t* tuning = nullptr, const uint32_t* geometry = nullptr,
-                               size_t samples = kSettle + kWindow)
+                               size_t samples = kSettle + kWindow, const Preceding& before = {})
 {
     synth_random_generator_set_state(seed);
     synth_random_table_init();
@@ -59,13 +68,26 @@ std::vector<float> render_note(uint8_t type, float pitch, const Setting& s, uint
             osc.geometry_tuning = geometry;
     const uint8_t record[20] = {type, 1, 64, 64, s.byte4, s.byte5};
     norva::gen::OscNoteRig rig(record, pitch, s.level);
+    bool gate = false;
+    const auto play = [&](float key, float level) {
+        for (float& p : rig.pitches)
+            p = key;
+        rig.c.level = level;
+        rig.c.gate = level > 0.0f;
+        rig.c.retrigger = rig.c.gate && !gate;
+        gate = rig.c.gate;
+        osc.render(&rig.c);
+    };
+    for (int b = 0; b < before.blocks; ++b)
+        play(before.key, s.level);
+    for (int b = 0; b < before.quiet; ++b)
+        play(pitch, 0.0f);
 
     std::vector<float> y;
     y.reserve(samples + SYNTH_BLOCK_SIZE);
-    for (size_t block = 0; y.size() < samples; ++block)
+    while (y.size() < samples)
     {
-        rig.c.retrigger = block == 0;
-        osc.render(&rig.c);
+        play(pitch, s.level);
         y.insert(y.end(), rig.out, rig.out + SYNTH_BLOCK_SIZE);
     }
     y.resize(samples);
