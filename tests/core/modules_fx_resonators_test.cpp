@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -24,6 +26,20 @@ void impulse_feed(int block, float* main, float* aux)
         main[n] = aux[n] = 0.0f;
     if (block == 0)
         main[0] = 1.0f;
+}
+
+// A feed of deterministic noise (0.3 amplitude) on main for the first
+// `blocks` blocks, then silence.
+std::function<void(int, float*, float*)> noise_burst(int blocks)
+{
+    return [blocks, seed = uint32_t{1}](int block, float* main, float* aux) mutable {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            main[n] = block < blocks ? ((float) (seed >> 8) / 8388608.0f - 1.0f) * 0.3f : 0.0f;
+            aux[n] = 0.0f;
+        }
+    };
 }
 
 // Reverberation time in seconds: 60 dB over the slope of a line fitted to
@@ -163,15 +179,7 @@ TEST(FxResonator, RingsAtTheTunedNote)
         h.record[3] = 127;
         h.record[10] = 69; // +5 semitones
         h.pitches[SYNTH_PITCH_CONTROLLER] = 57.0f;
-        uint32_t seed = 1;
-        h.feed = [&](int block, float* main, float* aux) {
-            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                main[n] = block < 20 ? ((float) (seed >> 8) / 8388608.0f - 1.0f) * 0.3f : 0.0f;
-                aux[n] = 0.0f;
-            }
-        };
+        h.feed = noise_burst(20);
         std::vector<float> y;
         ASSERT_TRUE(h.render(20 + 180, &y));
         const size_t n = 8192;
@@ -213,15 +221,7 @@ TEST(FxResonator, StringRingsAtTheNoteAloneAndGrouped)
         h.record[4] = c.structure;
         h.record[6] = 40; // a long ring
         h.pitches[SYNTH_PITCH_CONTROLLER] = c.key;
-        uint32_t seed = 1;
-        h.feed = [&](int block, float* main, float* aux) {
-            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                main[n] = block < 10 ? ((float) (seed >> 8) / 8388608.0f - 1.0f) * 0.3f : 0.0f;
-                aux[n] = 0.0f;
-            }
-        };
+        h.feed = noise_burst(10);
         std::vector<float> y;
         if (!c.grouped)
             ASSERT_TRUE(h.render(1000, &y));
