@@ -349,9 +349,10 @@ constexpr float kJitterMean = -0.5f;
 
 // The delay, in steps, that the loop's filters add at the note, where a
 // period is L0 = pi / h steps. The loop low-pass is critically damped and
-// bilinear: at the note its phase is -2 atan(tan(h) / g), which the clamped
-// cut-off of high notes included. The DC blocker (1 - 1/z) / (1 - c/z) leads
-// by atan(k / tan(h)), k = (1 - c) / (1 + c), most at low notes.
+// bilinear: at the note its phase is -2 atan(tan(h) / g), from its own
+// coefficient g, so a cut-off clamped high up counts as it is. The DC blocker
+// (1 - 1/z) / (1 - c/z) leads by atan(k / tan(h)), k = (1 - c) / (1 + c),
+// most at low notes.
 float loop_filters_delay(float h, float g, float c)
 {
     const float t = std::tan(h);
