@@ -333,6 +333,56 @@ void cubic_reads(const float* ring, uint64_t w0, float d, int count, float* out)
     cubic_run(cells, f, count, out);
 }
 
+constexpr float kPi = 3.14159265f;
+
+// The longest loop at the full rate: its read, the loop less the filters'
+// delay, stays within the ring even where the DC blocker's lead lengthens it
+// (some 11 steps at this length); longer periods step at a reduced rate.
+constexpr float kLongestLoop = 1008.0f;
+// The longest read the cubic interpolation can make in the ring (only a
+// jittered read could ask for more).
+constexpr float kLongestRead = 1019.0f;
+
+// The mean of the jitter's noise (a uniform draw in -1.5..0.5), which
+// shortens a jittered loop on average.
+constexpr float kJitterMean = -0.5f;
+
+// The delay, in steps, that the loop's filters add at the note, where a
+// period is L0 = pi / h steps. The loop low-pass is critically damped and
+// bilinear: at the note its phase is -2 atan(tan(h) / g), from its own
+// coefficient g, so a cut-off clamped high up counts as it is. The DC blocker
+// (1 - 1/z) / (1 - c/z) leads by atan(k / tan(h)), k = (1 - c) / (1 + c),
+// most at low notes.
+float loop_filters_delay(float h, float g, float c)
+{
+    const float t = std::tan(h);
+    const float k = (1.0f - c) / (1.0f + c);
+    return (std::atan(t / g) - 0.5f * std::atan(k / t)) / h;
+}
+
+// The dispersion all-pass (a line tap of m steps, coefficient ap) at the
+// note, w radians a step: its phase there is -w m + 2 atan2(-ap sin wm,
+// 1 - ap cos wm), so it delays the note by m + 2 atan2(ap sin wm,
+// 1 - ap cos wm) / w steps. The ring is read that much shorter. The last tap
+// asked for is kept: a block's taps rarely differ.
+struct dispersion_t
+{
+    float w, ap;
+    int32_t tap = -1;
+    float tap_delay = 0.0f;
+
+    float delay(int32_t m)
+    {
+        if (m != tap)
+        {
+            const float wm = w * (float) m;
+            tap = m;
+            tap_delay = (float) m + 2.0f * std::atan2(ap * std::sin(wm), 1.0f - ap * std::cos(wm)) / w;
+        }
+        return tap_delay;
+    }
+};
+
 } // namespace
 
 void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk,
@@ -391,7 +441,7 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
 
     // 6. Delay length; very low notes step the string at a reduced rate.
     float L0 = 1.0f / a;
-    L0 = L0 < 4.0f ? 4.0f : L0 > 1020.0f ? 1020.0f : L0;
+    L0 = L0 < 4.0f ? 4.0f : L0 > kLongestLoop ? kLongestLoop : L0;
     float rate = L0 * a;
     if (rate >= 0.9999f)
     {
@@ -410,7 +460,6 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     {
         const float mm = 20.0f * d - 19.0f;
         fc += (0.4999f - fc) * mm;
-        u += (128.0f - u) * mm;
         b2 += (1.0f - b2) * mm;
     }
     st->loop_g = g_long(fc);
@@ -421,14 +470,14 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     const float aa = (2.0f - B) * B;
     const float ak = 0.225f * aa;
     blk->ap = -0.618f * B / (std::fabs(B) + 0.15f);
-    float lscale = L0 / 300.0f;
-    lscale = lscale < 1.0f ? 1.0f : lscale > 2.1f ? 2.1f : lscale;
-    const float ag = (0.408f - 0.0693f * aa) * lscale;
     const float aj = B > 0.75f ? 0.1f * (4.0f * B - 3.0f) * (4.0f * B - 3.0f) : 0.0f;
     const float ai = 0.06f + 0.94f * b2 * b2;
     float p = 0.5f - 0.98f * std::fabs(position - 0.5f);
     p = p > 0.02f ? p : 0.02f;
-    const float S = 1.0f - synth_dsp_table_lerp(synth_dsp_string_filter_delay_table, u);
+    // The read length that makes the whole loop L0 steps long at the note.
+    const float h = kPi / L0;
+    const float S = (L0 - loop_filters_delay(h, st->loop_g, st->dc_coefficient)) / (L0 * (1.0f + aj * kJitterMean));
+    dispersion_t dispersion{2.0f * h, blk->ap};
 
     // The string steps at the samples where the phase passes 1; which ones
     // those are depends only on the rate, so the step plan, the smoothed
@@ -492,7 +541,7 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
             pickup = (pickup - p) * 0.9305503f + p;
             scale = (scale - S) * 0.9305503f + S;
         }
-        const float R = scale * length - 1.0f;
+        const float R = scale * length;
         float Rj = R;
         if (!jitter_later)
         {
@@ -500,9 +549,9 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
             Rj = (1.0f + aj * jitter) * R;
         }
         const float M = ak * Rj;
-        const float Nn = Rj - ag * M;
+        const float Nn = M >= 4.0f ? Rj - dispersion.delay((int32_t) M) : Rj;
         dispersed[j] = M >= 4.0f && Nn >= 4.0f;
-        read_d[j] = dispersed[j] ? Nn : Rj;
+        read_d[j] = dispersed[j] ? Nn : Rj < kLongestRead ? Rj : kLongestRead;
         line_tap[j] = dispersed[j] ? (int32_t) M : 0;
         pickup_d[j] = pickup * length;
     }

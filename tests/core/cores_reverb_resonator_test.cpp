@@ -1,6 +1,7 @@
 #include "base/random_table.h"
 #include "engine/resonator_cores.h"
 #include "engine/reverb_core.h"
+#include "support/module_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,13 @@ struct String
     std::vector<float> ring = std::vector<float>(synth_dsp_string_ring_size, 1.0f);
     std::vector<float> line = std::vector<float>(synth_dsp_string_line_size, 1.0f);
     synth_dsp_string_resonator_state_t st{};
-    String() { synth_dsp_string_resonator_reset(&st, ring.data(), line.data()); }
+    String()
+    {
+        // The burst's noise and the jitter from one random sequence.
+        synth_random_generator_set_state(0x5eed1234abcdull);
+        synth_random_table_init();
+        synth_dsp_string_resonator_reset(&st, ring.data(), line.data());
+    }
 
     std::vector<float> pluck(int blocks, float a, float structure, float brightness, float sustain)
     {
@@ -244,6 +251,34 @@ TEST(StringResonator, PlaysInTune)
     EXPECT_NEAR(strongest_period(z, 48 * 100, 4800, 1400, 1800), 1600, 16);
     for (float v : z)
         ASSERT_TRUE(std::isfinite(v));
+}
+
+// The loop's length counts its filters' delay down to the lowest notes,
+// where the DC blocker leads most and the string steps at a reduced rate:
+// around the longest loop at the full rate, below it and above it, plain and
+// stiff, the fundamental lies within a cent of the note (two where the
+// stiffest string's length jitters).
+TEST(StringResonator, LowNotesRingAtTheirPitch)
+{
+    struct Case
+    {
+        float hz, structure, brightness, sustain;
+        double cents;
+    };
+    const Case cases[] = {
+        {30.0f, 0.0f, 1.0f, 0.5f, 1.0},  {46.0f, 0.0f, 1.0f, 0.5f, 1.0}, {48.0f, 0.0f, 1.0f, 0.95f, 1.0},
+        {50.0f, 0.0f, 0.2f, 0.2f, 1.0},  {46.0f, 0.5f, 0.5f, 0.5f, 1.0}, {48.0f, 0.5f, 1.0f, 1.0f, 1.0},
+        {46.0f, 1.0f, 0.2f, 0.99f, 2.0}, {50.0f, 1.0f, 1.0f, 0.5f, 2.0},
+    };
+    for (const Case& c : cases)
+    {
+        String s;
+        const std::vector<float> y = s.pluck(1000, c.hz / 48000.0f, c.structure, c.brightness, c.sustain);
+        const double hz = norva::test::spectral_peak_hz(y, 4800, 38400, c.hz, 60.0);
+        EXPECT_NEAR(norva::test::cents_between(hz, c.hz), 0.0, c.cents)
+            << c.hz << " Hz, structure " << c.structure << ", brightness " << c.brightness << ", sustain "
+            << c.sustain;
+    }
 }
 
 TEST(StringResonator, DispersionAndJitterStayFinite)

@@ -233,8 +233,8 @@ const Class kClasses[] = {
      {0xdb455a2f5e2399a5ull, 0x6ebf9868d0e29aa6ull, 0xe34313067f6222baull,
       0xed3b691016d0e849ull, 0x72eaa1e45772b86full, 0xda5ce977afc653baull, 0x0f0dd4a685cc15b0ull}},
     {"fx_string_resonator", false, 2,
-     {0xb7c60fc19c97fb9eull, 0xf72d6b830fcb2d3eull, 0x43f8c975454b1f7aull,
-      0x41d1d48142615f48ull, 0x957d030c896e10ecull, 0x8ac9317230a47ae0ull, 0xea896515f23df97cull}},
+     {0x999af59fd414dab5ull, 0xe8c294faa2d84806ull, 0x29cb1d623b95f44bull,
+      0x5a99ae6549131fccull, 0x4a146fdd563657efull, 0x6f97e5d766d4cbabull, 0xd9ba42ee59d7601eull}},
     // The snare drum's row: its one-loop form with the saturated loop return,
     // before the restructuring.
     {"fx_snare_drum", false, 3,
@@ -277,8 +277,8 @@ const Class kClasses[] = {
      {0xe5faafe5c530f7c8ull, 0xba5f4aadb7c12cd0ull, 0x88583608544bec56ull,
       0x27cc02968832bc0cull, 0xe5faafe5c530f7c8ull, 0x54bd65fa97a9f401ull, 0xe5faafe5c530f7c8ull}},
     {"osc_string_resonator", true, 13,
-     {0x5d14db86e5fcdf30ull, 0x8cb844fe51e2e31eull, 0xb9b7e9f0d77249b9ull,
-      0x6c3ff70dcd75e55aull, 0x5d14db86e5fcdf30ull, 0x865a76c79c0e9f0cull, 0x5d14db86e5fcdf30ull}},
+     {0xa0e659caac8b7db1ull, 0x8b69326d1b229376ull, 0x1c47086abf70f803ull,
+      0xec7ada6f95940095ull, 0xa0e659caac8b7db1ull, 0x908f28a6e513fbdbull, 0xa0e659caac8b7db1ull}},
 };
 
 TEST(ModuleFingerprints, TodaysOutputBitForBit)

@@ -2,12 +2,15 @@
 // byte mappings, voice rotation, the output limiter, resonance at the tuned
 // note and the reverb's decay time measured from impulse responses.
 #include "dsp/fx/resonators_reverb.h"
+#include "base/random_table.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -23,6 +26,20 @@ void impulse_feed(int block, float* main, float* aux)
         main[n] = aux[n] = 0.0f;
     if (block == 0)
         main[0] = 1.0f;
+}
+
+// A feed of deterministic noise (0.3 amplitude) on main for the first
+// `blocks` blocks, then silence.
+std::function<void(int, float*, float*)> noise_burst(int blocks)
+{
+    return [blocks, seed = uint32_t{1}](int block, float* main, float* aux) mutable {
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            main[n] = block < blocks ? ((float) (seed >> 8) / 8388608.0f - 1.0f) * 0.3f : 0.0f;
+            aux[n] = 0.0f;
+        }
+    };
 }
 
 // Reverberation time in seconds: 60 dB over the slope of a line fitted to
@@ -162,15 +179,7 @@ TEST(FxResonator, RingsAtTheTunedNote)
         h.record[3] = 127;
         h.record[10] = 69; // +5 semitones
         h.pitches[SYNTH_PITCH_CONTROLLER] = 57.0f;
-        uint32_t seed = 1;
-        h.feed = [&](int block, float* main, float* aux) {
-            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-            {
-                seed = seed * 1664525u + 1013904223u;
-                main[n] = block < 20 ? ((float) (seed >> 8) / 8388608.0f - 1.0f) * 0.3f : 0.0f;
-                aux[n] = 0.0f;
-            }
-        };
+        h.feed = noise_burst(20);
         std::vector<float> y;
         ASSERT_TRUE(h.render(20 + 180, &y));
         const size_t n = 8192;
@@ -182,6 +191,59 @@ TEST(FxResonator, RingsAtTheTunedNote)
             ++peak;
         const double hz = (double) peak * SYNTH_SAMPLE_RATE / n;
         EXPECT_NEAR(hz, 293.66, 2.0 * SYNTH_SAMPLE_RATE / n) << (int) type;
+    }
+}
+
+// The string effect rings at the tuned note once the input stops: the loop's
+// length counts its filters' delay, so the fundamental lies within a cent of
+// the note (two where the stiffest string's length jitters), whether the
+// instance runs alone or its string runs in the lanes beside others'.
+TEST(FxResonator, StringRingsAtTheNoteAloneAndGrouped)
+{
+    struct Case
+    {
+        float key;
+        uint8_t structure;
+        bool grouped;
+        double cents;
+    };
+    const Case cases[] = {
+        {36, 0, false, 1.0},  {60, 0, false, 1.0},  {84, 0, false, 1.0},   {96, 0, false, 1.0},
+        {48, 64, false, 1.0}, {72, 64, false, 1.0}, {60, 127, false, 2.0}, {84, 127, false, 2.0},
+        {36, 0, true, 1.0},   {48, 0, true, 1.0},   {60, 0, true, 1.0},    {72, 0, true, 1.0},
+    };
+    for (const Case& c : cases)
+    {
+        synth_random_generator_set_state(0x5eed1234abcdull);
+        synth_random_table_init();
+        FxHarness h(STRING);
+        h.record[3] = 127; // wet only
+        h.record[4] = c.structure;
+        h.record[6] = 40; // a long ring
+        h.pitches[SYNTH_PITCH_CONTROLLER] = c.key;
+        h.feed = noise_burst(10);
+        std::vector<float> y;
+        if (!c.grouped)
+            ASSERT_TRUE(h.render(1000, &y));
+        else
+        {
+            norva::test::FxDirectRig rig(h);
+            auto* r = h.as<synth_dsp_fx_string_resonator>();
+            synth_dsp_fx* self = r;
+            synth_dsp_fx_context_t* context = &rig.context;
+            for (int b = 0; b < 1000; ++b)
+            {
+                h.feed(b, rig.main, rig.aux);
+                r->begin_block(context);
+                synth_dsp_fx_string_resonator::process_group(&self, &context, 1);
+                y.insert(y.end(), rig.main, rig.main + SYNTH_BLOCK_SIZE);
+            }
+            EXPECT_TRUE(r->run[0].in_lanes) << c.key;
+        }
+        const double expected = 440.0 * std::exp2((c.key - 69.0f) / 12.0);
+        const double hz = norva::test::spectral_peak_hz(y, 4800, 38400, expected, 60.0);
+        EXPECT_NEAR(norva::test::cents_between(hz, expected), 0.0, c.cents)
+            << "key " << c.key << ", structure " << (int) c.structure << (c.grouped ? ", grouped" : "");
     }
 }
 

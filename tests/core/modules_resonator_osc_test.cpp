@@ -2,6 +2,7 @@
 // trigger and the level, the limiter's bound and the ring-on.
 #include "dsp/osc/resonators.h"
 #include "base/dsp_math.h"
+#include "base/random_table.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,42 @@ TEST(ResonatorOscillators, RingOnAfterTheLevelFallsAndStayBounded)
         const double early = rms(y, 5 * 48, 25 * 48), late = rms(y, 100 * 48, 120 * 48);
         EXPECT_GT(early, 0.001) << (int) type;
         EXPECT_GT(late, 0.05 * early) << (int) type; // still ringing 0.1 s on
+    }
+}
+
+// The string rings at its key: the loop's length counts the delay its
+// filters add or take away (the loop low-pass, its cut-off clamped high up,
+// the DC blocker's lead, the dispersion all-pass and the jitter's mean), so
+// the fundamental lies within a cent of the note across the keyboard and the
+// structure (two cents where the stiffest string's length jitters).
+TEST(ResonatorOscillators, StringRingsAtItsKey)
+{
+    struct Case
+    {
+        float key;
+        uint8_t structure, brightness, damping;
+        double cents;
+    };
+    const Case cases[] = {
+        {36, 0, 127, 64, 1.0},   {60, 0, 127, 64, 1.0},  {84, 0, 127, 64, 1.0},  {96, 0, 127, 64, 1.0},
+        {48, 64, 127, 64, 1.0},  {72, 64, 127, 64, 1.0}, {36, 127, 127, 64, 2.0}, {60, 127, 127, 64, 2.0},
+        {84, 127, 127, 64, 2.0}, {60, 0, 20, 110, 1.0},  {84, 30, 60, 0, 1.0},
+    };
+    for (const Case& c : cases)
+    {
+        synth_random_generator_set_state(0x5eed1234abcdull);
+        synth_random_table_init();
+        OscHarness h(kString);
+        h.record[synth_dsp_resonator_pool_t::STRUCTURE_BYTE] = c.structure;
+        h.record[synth_dsp_resonator_pool_t::BRIGHTNESS_BYTE] = c.brightness;
+        h.record[synth_dsp_resonator_pool_t::DAMPING_BYTE] = c.damping;
+        h.pitches[SYNTH_PITCH_CONTROLLER] = c.key;
+        const std::vector<float> y = strike(h, 1000);
+        const double expected = 440.0 * std::exp2((c.key - 69.0f) / 12.0);
+        const double hz = norva::test::spectral_peak_hz(y, 4800, 38400, expected, 60.0);
+        EXPECT_NEAR(norva::test::cents_between(hz, expected), 0.0, c.cents)
+            << "key " << c.key << ", structure " << (int) c.structure << ", brightness " << (int) c.brightness
+            << ", damping " << (int) c.damping;
     }
 }
 

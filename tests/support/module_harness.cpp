@@ -516,6 +516,42 @@ std::vector<double> magnitude_spectrum(const std::vector<float>& x, size_t start
     return m;
 }
 
+double spectral_peak_hz(const std::vector<float>& x, size_t start, size_t n, double expected, double span_cents)
+{
+    std::vector<double> w(n);
+    for (size_t i = 0; i < n; ++i)
+        w[i] = (start + i < x.size() ? (double) x[start + i] : 0.0) *
+               (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double) i / (double) (n - 1)));
+    // The windowed DTFT's magnitude at f, in the log.
+    auto level = [&](double f) {
+        const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi * f / SYNTH_SAMPLE_RATE);
+        std::complex<double> rot(1.0), sum(0.0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            sum += w[i] * rot;
+            rot *= turn;
+            if ((i & 1023) == 1023) // against the recurrence's drift
+                rot = std::polar(1.0, -2.0 * std::numbers::pi * f * (double) (i + 1) / SYNTH_SAMPLE_RATE);
+        }
+        return std::log(std::abs(sum) + 1e-300);
+    };
+    const double step = SYNTH_SAMPLE_RATE / (8.0 * (double) n);
+    const double lo = expected * std::exp2(-span_cents / 1200.0), hi = expected * std::exp2(span_cents / 1200.0);
+    double best_f = lo, best = -1e300;
+    for (double f = lo; f <= hi; f += step)
+    {
+        const double l = level(f);
+        if (l > best)
+        {
+            best = l;
+            best_f = f;
+        }
+    }
+    const double a = level(best_f - step), c = level(best_f + step);
+    const double den = a - 2.0 * best + c;
+    return best_f + (den < 0.0 ? 0.5 * (a - c) / den * step : 0.0);
+}
+
 double strongest_alias_db(const std::vector<float>& x, size_t start, size_t n, double f0, int guard_bins,
                           double max_hz)
 {

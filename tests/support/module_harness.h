@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -274,6 +275,16 @@ double measure_frequency_hz(const std::vector<float>& x, size_t skip = 0);
 // under a 4-term Blackman-Harris window (side lobes below -92 dB).
 // n is a power of two.
 std::vector<double> magnitude_spectrum(const std::vector<float>& x, size_t start, size_t n);
+
+// The frequency in Hz of the strongest spectral peak of x[start .. start + n)
+// within `span_cents` of `expected`, as a musician's tuner hears a note: a
+// Hann window, the spectrum sampled at an eighth of a bin (eight times zero
+// padded) and the peak refined by a parabola through the log magnitudes.
+double spectral_peak_hz(const std::vector<float>& x, size_t start, size_t n, double expected,
+                        double span_cents = 100.0);
+
+// Cents from `expected_hz` to `hz`.
+inline double cents_between(double hz, double expected_hz) { return 1200.0 * std::log2(hz / expected_hz); }
 
 // Level in dB, relative to the fundamental f0 (Hz), of the strongest spectral
 // component that lies more than `guard_bins` bins away from every harmonic
