@@ -48,23 +48,6 @@ struct Sound
 constexpr Measure kPeak = Measure::Peak;
 constexpr double kCents = 3.0;
 
-// Sounds on the reed model and the flute models, which are being recalibrated on their own: their
-// pitch is measured and printed, not held, until their models' fixes are in. Drop a slot from
-// here once its model is recalibrated.
-constexpr int kRecalibratedSeparately[] = {
-    11, // Wind Whistle (Zarni FLUT)
-    39, // Reed One (the reed model)
-    40, // Night Flute (the reed model's flute)
-    41, // Duduk (the reed model)
-    42, // Corvinet (the reed model)
-};
-
-bool recalibratedSeparately(int slot)
-{
-    return std::find(std::begin(kRecalibratedSeparately), std::end(kRecalibratedSeparately), slot) !=
-           std::end(kRecalibratedSeparately);
-}
-
 // Slots 0-70, in bank order.
 const Sound sounds[] = {
     { 0, "Round Sub", true, -12, 0, 127 },
@@ -78,7 +61,7 @@ const Sound sounds[] = {
     { 8, "VA Lead", true, 0, 0, 127 },
     { 9, "Sync Scream", true, 0, 0, 127 },
     { 10, "Square Flute", true, 0, 0, 127 },
-    { 11, "Wind Whistle", true, 0, 0, 127, 0 }, // the flute model overblows low and runs sharp (see the notes)
+    { 11, "Wind Whistle", true, 0, 0, 127, 127, 0, kPeak }, // breath noise and a strong twelfth pull the period
     { 12, "Chip Lead", true, 0, 0, 127 },
     { 13, "FM Bell Lead", true, 0, 0, 127 },
     { 14, "Harmonic Lead", true, 0, 0, 127 },
@@ -106,7 +89,7 @@ const Sound sounds[] = {
     { 36, "Pizzicato", true, 0, 0, 72 }, // too short to sound above key 72
     { 37, "Comb Pluck", true, 0, 0, 127 },
     { 38, "Brass Section", true, 0, 47, 86 },
-    { 39, "Reed One", true, 0, 32, 104, 127, 48 }, // the reed model runs 6 cents flat at key 36
+    { 39, "Reed One", true, 0, 32, 104 },
     { 40, "Night Flute", true, 0, 48, 104 }, // below that the flute overblows
     { 41, "Duduk", true, 0, 32, 104 },
     { 42, "Corvinet", true, 0, 32, 104 },
@@ -366,8 +349,7 @@ TEST_P(FactorySound, PlaysCleanlyAtPitchWithinBudget)
         {
             EXPECT_GE(f.releaseSeconds, 0.0) << "still sounding 10 s after the release";
         }
-        if (s.pitched && meantToSound && key >= s.pitchLo && key <= s.pitchHi && expected >= 30.0 &&
-            !recalibratedSeparately(s.slot))
+        if (s.pitched && meantToSound && key >= s.pitchLo && key <= s.pitchHi && expected >= 30.0)
         {
             EXPECT_TRUE(f.pitchMeasured) << "no steady pitch found";
             EXPECT_LT(std::fabs(cents), kCents) << expected << " Hz";
