@@ -54,6 +54,11 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     synth_engine_reset_keys(&engine);
     notifyFromAudioThread(notifyPrepare);
     msClock = 0.0;
+    // The device time starts again at 0, and so does the clock: its count
+    // from 0 at the first block, no MIDI clock seen yet. (A previous clock
+    // time left from before would make the first elapsed time negative and
+    // hold the internal clock back as long as the device had run.)
+    synth_engine_reset_clock(&engine);
     fadeGain = 0.0f;
 
     const uint64_t maxBlock = (uint64_t) std::max(1, maximumExpectedSamplesPerBlock);
@@ -426,7 +431,10 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         engine.clock_restart = 0;
         engine.clock_count = 0.0;
     }
-    if ((uint32_t) (blockTime - engine.last_clock_time) > 1000u && engine.tick_period != 0)
+    // The internal clock runs unless a MIDI clock byte came within the last
+    // second. Until the first byte after prepare no clock counts as seen, so
+    // the internal clock runs from the first block rather than a second later.
+    if ((!engine.clock_seen || (uint32_t) (blockTime - engine.last_clock_time) > 1000u) && engine.tick_period != 0)
     {
         engine.clock_seen = 0;
         engine.clock_count += elapsed / ((double) engine.tick_period * 0.1);

@@ -1,0 +1,215 @@
+// Tails and timing through the whole processor, as a player hears them:
+// echoes after short notes, release tails of symmetric tones, voices that end
+// under effects that rest away from 0, the darkest reverb, and the internal
+// clock from the first block. Each case prints its figure.
+#include "processor_fixture.h"
+
+#include "base/random_table.h"
+#include "engine/voice_modules.h"
+#include "patch/default_patch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using norva::test::Harness;
+
+namespace
+{
+constexpr uint8_t kSine = 27, kSaw = 30;
+constexpr uint8_t kComb = 5, kCrossfolder = 21, kPitchShifter = 27, kDelay = 30, kPingPong = 32, kReverbFx = 34,
+                  kGranular = 35;
+
+// A slot of `type` with the catalogue's defaults for every parameter.
+uint8_t* setSlot(metapatch_patch_t& p, int section, int slot, uint8_t type)
+{
+    uint8_t* b = p.slot(section, slot);
+    b[0] = type;
+    if (const metapatch_module_type_t* t = metapatch_slot_type(p, section, slot))
+        for (uint64_t k = 1; k < t->param_count; ++k)
+            b[k] = t->params[k].default_value;
+    return b;
+}
+
+uint8_t* general(metapatch_patch_t& p, int slot) { return p.slot(METAPATCH_SECTION_GENERAL, slot); }
+
+// The empty patch with one oscillator of `osc` played from the keys and the
+// general reverb bypassed, unless `reverb` keeps it.
+metapatch_patch_t basePatch(uint8_t osc = kSaw, bool reverb = false)
+{
+    metapatch_patch_t p;
+    metapatch_make_empty_patch(&p);
+    uint8_t* o = setSlot(p, METAPATCH_SECTION_OSC, 0, osc);
+    o[1] = 1;
+    o[2] = 64;
+    o[3] = 64;
+    general(p, METAPATCH_GENERAL_REVERB)[0] = reverb ? 0 : 1;
+    return p;
+}
+
+// The engine behind the processor at 48 kHz in device blocks of ten engine
+// blocks (one, where steps are timed), the output stage left out.
+struct Rig
+{
+    Harness h{ false };
+    int block_ = 480;
+    std::vector<float> left, right;
+    // Per device block: is the voice still rendered (its active flag after the block)?
+    std::vector<uint8_t> active[SYNTH_VOICE_COUNT];
+    bool keepAlive = false; // the reference: no voice is ever released
+
+    // Fewer voices build fewer modules: each voice clears megabytes of lines.
+    explicit Rig(const metapatch_patch_t& patch, uint8_t polyMode = 1, int blockSize = 480,
+                 uint8_t polyphony = SYNTH_VOICE_COUNT)
+        : block_(blockSize)
+    {
+        h.p().outputStage = NorvaProcessor::OutputStage::never;
+        h.withDocument([&](synth_document_t& d) {
+            d.polyMode = polyMode;
+            d.polyphony = polyphony;
+        });
+        restart(patch);
+    }
+
+    // The patch from a new prepare on: a processor is costly to build.
+    void restart(const metapatch_patch_t& patch)
+    {
+        h.withDocument([&](synth_document_t& d) { d.currentPatch = patch; });
+        h.prepare(48000.0, block_);
+        h.samplesRun = 0;
+        left.clear();
+        right.clear();
+        for (auto& a : active)
+            a.clear();
+    }
+
+    uint64_t now() const { return h.samplesRun; }
+
+    void block()
+    {
+        if (keepAlive)
+            for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+                h.p().engine.last_loud_times[v] = (uint32_t) h.p().msClock;
+        h.run(block_);
+        for (int i = 0; i < block_; ++i)
+        {
+            left.push_back(h.buffer.getSample(0, i));
+            right.push_back(h.buffer.getSample(1, i));
+        }
+        for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+            active[v].push_back(h.p().engine.voice_active[v]);
+    }
+    void runMs(int ms)
+    {
+        for (int b = 0; b < ms * 48 / block_; ++b)
+            block();
+    }
+    void note(int key, bool on, uint8_t velocity = 100)
+    {
+        h.send(on ? juce::MidiMessage::noteOn(1, key, velocity) : juce::MidiMessage::noteOff(1, key), 0);
+    }
+    // RMS of both channels over [from, to) in samples.
+    double rms(size_t from, size_t to) const
+    {
+        double s = 0.0;
+        size_t n = 0;
+        for (size_t i = from; i < to && i < left.size(); ++i, n += 2)
+            s += (double) left[i] * left[i] + (double) right[i] * right[i];
+        return n ? std::sqrt(s / (double) n) : 0.0;
+    }
+    double peak(size_t from, size_t to) const
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < to && i < left.size(); ++i)
+            m = std::max({ m, std::fabs(left[i]), std::fabs(right[i]) });
+        return m;
+    }
+    // First sample at which voice v is no longer rendered, searching from `from`.
+    size_t releasedAt(int v, size_t from) const
+    {
+        for (size_t b = from / (size_t) block_; b < active[v].size(); ++b)
+            if (!active[v][b])
+                return b * (size_t) block_;
+        return left.size();
+    }
+};
+
+// One note of `ms` on key 48 after the fade-in, then `tail` ms; with
+// `untilReleased`, the tail stops early once the note's voice has ended.
+struct NoteRun
+{
+    Rig& rig;
+    size_t on = 0, off = 0;
+    int v = 0;
+    NoteRun(Rig& r, const metapatch_patch_t& p, int ms, int tail, bool keepAlive = false, bool untilReleased = false)
+        : rig(r)
+    {
+        rig.restart(p);
+        // The shared random values from one start, so that runs compare.
+        synth_random_generator_set_state(44);
+        synth_random_table_preload({}, synth_random_table_size);
+        rig.keepAlive = false;
+        rig.runMs(600);
+        rig.keepAlive = keepAlive;
+        on = rig.now();
+        rig.note(48, true);
+        rig.block();
+        while (v < SYNTH_VOICE_COUNT - 1 && rig.h.p().engine.voice_notes[v] != 48)
+            ++v;
+        rig.runMs(ms - 10);
+        off = rig.now();
+        rig.note(48, false);
+        for (int b = 0; b < tail * 48 / rig.block_; ++b)
+        {
+            rig.block();
+            if (untilReleased && !rig.h.p().engine.voice_active[v])
+                break;
+        }
+    }
+};
+} // namespace
+
+// An arpeggio at 120 BPM, a step every 500 ms, keys down from the first block
+// of a render: every step on its grid, the first included.
+TEST(ProcessorTails, ArpeggioStepsOnTheGridFromTheStart)
+{
+    metapatch_patch_t p = basePatch();
+    uint8_t* arp = general(p, METAPATCH_GENERAL_ARP);
+    arp[1] = 6; // a quarter note
+    arp[7] = 1; // on
+    Rig rig(p, 0, 48, 1);
+    rig.h.withDocument([](synth_document_t& d) { d.internalClockTempo = 120; });
+    // A second render after a new prepare starts in time too.
+    for (const char* render : { "first render", "after a new prepare" })
+    {
+        SCOPED_TRACE(render);
+        if (render[0] == 'a')
+        {
+            for (int key : { 60, 64, 67 })
+                rig.note(key, false);
+            rig.restart(p);
+        }
+        for (int key : { 60, 64, 67 })
+            rig.note(key, true);
+        std::vector<double> steps;
+        synth_arp_state_t last{};
+        for (int b = 0; b < 2600; ++b)
+        {
+            const double t = rig.h.p().msClock;
+            rig.block();
+            const synth_arp_state_t& a = rig.h.p().engine.voices[0].arp;
+            if (a.running && (!last.running || a.last_step_tick != last.last_step_tick))
+                steps.push_back(t);
+            last = a;
+        }
+        ASSERT_GE(steps.size(), 5u);
+        std::printf("[ tails ] arpeggio steps (%s) at", render);
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            std::printf(" %.0f", steps[i]);
+            EXPECT_NEAR(steps[i], 500.0 * (double) i, 1.0) << i;
+        }
+        std::printf(" ms\n");
+    }
+}
