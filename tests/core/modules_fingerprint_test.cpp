@@ -267,9 +267,11 @@ const Class kClasses[] = {
     {"fx_delay", false, 30,
      {0x44d342fb085d690aull, 0x53a9593b782e2e6dull, 0x0101d5cc803122bdull,
       0xe6d1b872b506316eull, 0x32fb0afc85296bc5ull, 0x44d342fb085d690aull, 0x395689b498b5d78aull}},
+    // Highest and moving changed on purpose: damping 127 no longer freezes
+    // the loop's low-pass (highest was silent).
     {"fx_reverb", false, 34,
-     {0xd6e6248db456e02bull, 0x75d1fd2832481a5bull, 0x0101d5cc803122bdull,
-      0x95648f25421bbb3cull, 0x27c45df52f5bb407ull, 0xd6e6248db456e02bull, 0x13a2458f2a2dead1ull}},
+     {0xd6e6248db456e02bull, 0x75d1fd2832481a5bull, 0x65bf0a12d8d2a125ull,
+      0x17b22afc607e26dcull, 0x27c45df52f5bb407ull, 0xd6e6248db456e02bull, 0x13a2458f2a2dead1ull}},
     {"fx_granular_processor", false, 35,
      {0xeace51511f0b1241ull, 0x0101d5cc803122bdull, 0xea4b8624984779acull,
       0x3f833f8965ad5779ull, 0xd42380cf81c28ecfull, 0x420f40ad04a5b1a8ull, 0x9074839ecb89ddb6ull}},

@@ -48,6 +48,8 @@ metapatch_patch_t basePatch(uint8_t osc = kSaw, bool reverb = false)
     return p;
 }
 
+double dbfs(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
+
 // The engine behind the processor at 48 kHz in device blocks of ten engine
 // blocks (one, where steps are timed), the output stage left out.
 struct Rig
@@ -169,6 +171,40 @@ struct NoteRun
     }
 };
 } // namespace
+
+// Full damping is the darkest reverb, not a frozen, silent loop: for the
+// general reverb and the reverb effect alike.
+TEST(ProcessorTails, ReverbAtFullDampingStillSounds)
+{
+    for (const bool effect : { false, true })
+    {
+        SCOPED_TRACE(effect ? "reverb effect" : "general reverb");
+        double level[2] = {};
+        int k = 0;
+        Rig rig(basePatch(), 1, 480, 2);
+        for (const uint8_t damping : { 120, 127 })
+        {
+            metapatch_patch_t p = basePatch(kSaw, !effect);
+            if (effect)
+            {
+                uint8_t* fx = setSlot(p, METAPATCH_SECTION_FX, 0, kReverbFx);
+                fx[3] = 127; // dry/wet: all wet
+                fx[6] = damping;
+            }
+            else
+            {
+                uint8_t* r = general(p, METAPATCH_GENERAL_REVERB);
+                r[2] = 127;
+                r[5] = damping;
+            }
+            NoteRun run(rig, p, 200, 700);
+            level[k++] = run.rig.rms(run.off, run.off + 500 * 48);
+        }
+        EXPECT_GT(dbfs(level[1]) - dbfs(level[0]), -40.0);
+        std::printf("[ tails ] %s: tail over 0.5 s at damping 127 %.1f dB against damping 120\n",
+                    effect ? "reverb effect" : "general reverb", dbfs(level[1]) - dbfs(level[0]));
+    }
+}
 
 // An arpeggio at 120 BPM, a step every 500 ms, keys down from the first block
 // of a render: every step on its grid, the first included.
