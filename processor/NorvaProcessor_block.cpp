@@ -10,7 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -493,11 +493,15 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         juce::FloatVectorOperations::add(rs->mixLeft, voiceOut[k], SYNTH_BLOCK_SIZE);
         juce::FloatVectorOperations::add(rs->mixRight, voiceOut[k] + SYNTH_BLOCK_SIZE, SYNTH_BLOCK_SIZE);
     }
-    // The sums four voices to a vector, four samples of each turned round
-    // at a time, every group's chain beside the others'; each lane adds its
-    // voice's samples in order, as a scalar sum would. A missing voice of the
-    // last group sums a silent row.
+    // The silence sums: each voice's sum of the magnitudes of its 96 output
+    // samples, so that a loud tone whose samples happen to add up to about 0
+    // (whole periods in a block) still counts as sounding. Four voices to a
+    // vector, four samples of each turned round at a time, every group's
+    // chain beside the others'; each lane adds its voice's magnitudes in
+    // order, as a scalar sum would. A missing voice of the last group sums a
+    // silent row.
     static const float silentRow[2 * SYNTH_BLOCK_SIZE] = {};
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     float sums[SYNTH_VOICE_COUNT];
     {
         constexpr int kGroups = SYNTH_VOICE_COUNT / 4;
@@ -514,10 +518,10 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
                 __m128 r0 = _mm_loadu_ps(rows[4 * g] + i), r1 = _mm_loadu_ps(rows[4 * g + 1] + i);
                 __m128 r2 = _mm_loadu_ps(rows[4 * g + 2] + i), r3 = _mm_loadu_ps(rows[4 * g + 3] + i);
                 _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                acc[g] = _mm_add_ps(acc[g], r0);
-                acc[g] = _mm_add_ps(acc[g], r1);
-                acc[g] = _mm_add_ps(acc[g], r2);
-                acc[g] = _mm_add_ps(acc[g], r3);
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r0, magnitude));
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r1, magnitude));
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r2, magnitude));
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r3, magnitude));
             }
         alignas(16) float lanes[4 * kGroups];
         for (int g = 0; g < kGroups; ++g)
@@ -525,11 +529,13 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         for (int k = 0; k < mixedCount; ++k)
             sums[k] = lanes[k];
     }
-    // Silence release.
+    // Silence release: a voice whose magnitude sum stayed under the threshold
+    // for more than 200 ms is released once its gate is closed and its
+    // arpeggiator is not latched.
     for (int k = 0; k < mixedCount; ++k)
     {
         const int v = mixedVoices[k];
-        if (std::fabs(sums[k]) >= kSilenceThreshold)
+        if (sums[k] >= kSilenceThreshold)
         {
             engine.voice_sounding[v] = 1;
             engine.last_loud_times[v] = blockTime;

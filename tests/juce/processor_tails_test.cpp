@@ -172,6 +172,38 @@ struct NoteRun
 };
 } // namespace
 
+// A loud tone with whole periods per block sums to about 0 each block: it
+// must still count as sounding, so its release tail is not cut with a click.
+TEST(ProcessorTails, SymmetricToneTailIsNotCut)
+{
+    metapatch_patch_t p = basePatch(kSine);
+    p.slot(METAPATCH_SECTION_OSC, 0)[3] = 77;                 // fine: 999.7 Hz at key 83
+    general(p, METAPATCH_GENERAL_VELOCITY_ENVELOPE)[3] = 127; // release, both velocities
+    general(p, METAPATCH_GENERAL_VELOCITY_ENVELOPE)[7] = 127;
+    Rig rig(p, 1, 480, 2);
+    rig.runMs(600);
+    const size_t on = rig.now();
+    rig.note(83, true);
+    rig.runMs(300);
+    const size_t off = rig.now();
+    rig.note(83, false);
+    int v = 0;
+    while (v < SYNTH_VOICE_COUNT && rig.h.p().engine.voice_notes[v] != 83)
+        ++v;
+    ASSERT_LT(v, SYNTH_VOICE_COUNT);
+    for (int ms = 0; ms < 12000 && rig.h.p().engine.voice_active[v]; ms += 10)
+        rig.block();
+    rig.runMs(100);
+    const size_t released = rig.releasedAt(v, off);
+    ASSERT_LT(released, rig.left.size()) << "the voice ends";
+    const double before = rig.peak(released - 20 * 48, released);
+    EXPECT_LT(dbfs(before), -80.0) << "released only once quiet";
+    EXPECT_EQ(0.0, rig.peak(released + rig.block_, rig.left.size())) << "and silent after";
+    EXPECT_GT(dbfs(rig.peak(on + 100 * 48, off)), -20.0) << "the tone is loud";
+    std::printf("[ tails ] 999.7 Hz sine: released %.2f s after key up, peak of its last 20 ms %.1f dBFS\n",
+                (double) (released - off) / 48000.0, dbfs(before));
+}
+
 // Full damping is the darkest reverb, not a frozen, silent loop: for the
 // general reverb and the reverb effect alike.
 TEST(ProcessorTails, ReverbAtFullDampingStillSounds)
