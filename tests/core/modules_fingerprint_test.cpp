@@ -258,9 +258,10 @@ const Class kClasses[] = {
     {"fx_bitcrusher", false, 20,
      {0xb58fdfe05ed59e1bull, 0x77ca92ad43c94596ull, 0x6e68022922c37480ull,
       0x6edb3deed7cc233dull, 0x7231a333922932c6ull, 0xb58fdfe05ed59e1bull, 0x77ca92ad43c94596ull}},
+    // Changed on purpose: the fold curve's offset at rest (156/32767) removed.
     {"fx_crossfolder", false, 21,
-     {0xb535b99570edd09bull, 0x76902659874e8dd6ull, 0x1e7125c5500f55f5ull,
-      0xce3fc6b7d4ebfd30ull, 0x8c2cd9d9fb9aaebeull, 0xb535b99570edd09bull, 0x143d19f6f82ad74aull}},
+     {0xe7ccb9b93b764c4eull, 0x13fe61dc6d6109ddull, 0xf10c3f497ca550abull,
+      0xd0af17d5a52c636eull, 0x06725ddaddb8fa86ull, 0xe7ccb9b93b764c4eull, 0xf236ec5a57e42733ull}},
     {"fx_fm_operator", false, 29,
      {0x530666b79a9202ddull, 0x76cad04e669ee05dull, 0x1db32545798778ddull,
       0x218e846b8941305dull, 0x5a8374e5cbe1bc06ull, 0x5f649eb9d979d05dull, 0x6c873741f6af65ddull}},

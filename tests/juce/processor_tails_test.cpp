@@ -204,6 +204,53 @@ TEST(ProcessorTails, SymmetricToneTailIsNotCut)
                 (double) (released - off) / 48000.0, dbfs(before));
 }
 
+// Sixteen released voices through effects that used to rest away from 0 (the
+// cross-folder's fold curve, the comb's flooring loop): every voice ends
+// within a second of its last loud block, and the mix falls to 0.
+TEST(ProcessorTails, VoicesEndUnderCrossFolderAndComb)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t type;
+        int byte, value;
+        int key; // the lowest of 16 keys
+    };
+    const Case cases[] = { { "cross-folder", kCrossfolder, -1, 0, 40 }, { "comb feedback 127", kComb, 4, 127, 104 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        metapatch_patch_t p = basePatch();
+        uint8_t* fx = setSlot(p, METAPATCH_SECTION_FX, 0, c.type);
+        if (c.byte >= 0)
+            fx[c.byte] = (uint8_t) c.value;
+        Rig rig(p);
+        rig.runMs(600);
+        // High keys: the comb at feedback 127 rings a long time at low ones.
+        for (int k = 0; k < SYNTH_VOICE_COUNT; ++k)
+            rig.note(c.key + k, true);
+        rig.runMs(300);
+        for (int k = 0; k < SYNTH_VOICE_COUNT; ++k)
+            rig.note(c.key + k, false);
+        const size_t off = rig.now();
+        rig.runMs(3000);
+        uint32_t longest = 0;
+        for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        {
+            EXPECT_EQ(0, rig.h.p().engine.voice_active[v]) << v;
+            const size_t released = rig.releasedAt(v, off);
+            const uint32_t lastLoud = rig.h.p().engine.last_loud_times[v];
+            const uint32_t releasedMs = (uint32_t) (600.0 + 300.0 + (double) (released - off) / 48.0);
+            EXPECT_LE(releasedMs - lastLoud, 1000u) << v;
+            longest = std::max(longest, releasedMs - lastLoud);
+        }
+        const double rest = rig.peak(rig.left.size() - 48000, rig.left.size());
+        EXPECT_LT(rest, 1e-6);
+        std::printf("[ tails ] %-17s 16 voices: longest wait after the last loud block %u ms, mix at rest %.3g\n",
+                    c.name, longest, rest);
+    }
+}
+
 // Full damping is the darkest reverb, not a frozen, silent loop: for the
 // general reverb and the reverb effect alike.
 TEST(ProcessorTails, ReverbAtFullDampingStillSounds)
