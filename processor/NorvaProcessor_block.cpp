@@ -473,6 +473,8 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     if (!pending && locked)
         std::memcpy(engine.live_patch, document.currentPatch.bytes, SYNTH_LIVE_PATCH_SIZE);
     endDocumentAccess();
+    // How long a quiet voice still waits for what its effects will bring back.
+    const uint32_t releaseWait = kSilenceReleaseMs + synth_voice_fx_memory_ms(engine.live_patch);
 
     // 11-12. Render. Each sounding voice's block is kept until all voices
     // have rendered: its silence sum is a serial float chain (left, then
@@ -530,8 +532,9 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
             sums[k] = lanes[k];
     }
     // Silence release: a voice whose magnitude sum stayed under the threshold
-    // for more than 200 ms is released once its gate is closed and its
-    // arpeggiator is not latched.
+    // for more than 200 ms, plus its effects' memory (the echoes it still
+    // owes), is released once its gate is closed and its arpeggiator is not
+    // latched; an echo that comes back loud keeps it alive.
     for (int k = 0; k < mixedCount; ++k)
     {
         const int v = mixedVoices[k];
@@ -540,7 +543,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
             engine.voice_sounding[v] = 1;
             engine.last_loud_times[v] = blockTime;
         }
-        else if ((uint32_t) (blockTime - engine.last_loud_times[v]) > kSilenceReleaseMs)
+        else if ((uint32_t) (blockTime - engine.last_loud_times[v]) > releaseWait)
         {
             engine.voice_sounding[v] = 0;
             if (inputs[v].held_count == 0 && engine.live_patch[kArpEnabledByte] != kArpLatch)

@@ -172,6 +172,90 @@ struct NoteRun
 };
 } // namespace
 
+// Echoes after short notes: a 50 ms note through each effect with memory
+// plays every echo it owes. Its output matches, sample for sample, a render
+// whose voices are never released, up to the voice's release, and what that
+// render still plays over the effect's memory after that point is below
+// -80 dBFS. The delays' first echo is as loud as a long note's (its echo
+// alone: the long note less the same note with the effect's send at 0).
+TEST(ProcessorTails, EchoesAfterShortNotesArePlayed)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t type;
+        int timeByte; // -1: the defaults
+        int sendByte;
+        int delayMs;  // the first echo's delay for the delays, else 0
+        int feedback; // -1: the default; lower keeps the long delays' rows short
+    };
+    const Case cases[] = {
+        { "delay 32", kDelay, 32, 2, 250, -1 },          { "delay 48", kDelay, 48, 2, 375, -1 },
+        { "delay 64", kDelay, 64, 2, 500, 32 },          { "delay 127", kDelay, 127, 2, 1000, 32 },
+        { "ping-pong 32", kPingPong, 32, 1, 250, -1 },   { "ping-pong 64", kPingPong, 64, 1, 500, 32 },
+        { "ping-pong 127", kPingPong, 127, 1, 1000, 32 }, { "pitch shifter", kPitchShifter, -1, 2, 0, -1 },
+        { "granular", kGranular, -1, 2, 0, -1 },
+    };
+    const metapatch_patch_t base = basePatch();
+    Rig shortRig(base, 1, 480, 2), referenceRig(base, 1, 480, 2), longRig(base, 1, 480, 2), dryRig(base, 1, 480, 2);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        metapatch_patch_t p = basePatch();
+        uint8_t* fx = setSlot(p, METAPATCH_SECTION_FX, 0, c.type);
+        if (c.timeByte >= 0)
+            fx[4] = (uint8_t) c.timeByte;
+        if (c.feedback >= 0)
+            fx[5] = (uint8_t) c.feedback;
+        const uint32_t memory = synth_voice_fx_memory_ms(p.bytes);
+        NoteRun shortNote(shortRig, p, 50, 8000, false, true);
+        const Rig& s = shortNote.rig;
+        const size_t released = s.releasedAt(shortNote.v, shortNote.off);
+        ASSERT_LT(released, s.left.size()) << "the voice ends";
+        const int tail = (int) ((released - shortNote.off) / 48) + (int) memory + 100;
+        NoteRun reference(referenceRig, p, 50, tail, true);
+        const Rig& r = reference.rig;
+        size_t same = shortNote.on;
+        while (same < released && s.left[same] == r.left[same] && s.right[same] == r.right[same])
+            ++same;
+        EXPECT_GE(same, released) << "identical up to the release";
+        const double after = r.peak(released, r.left.size());
+        EXPECT_LT(dbfs(after), -80.0) << "nothing audible is cut";
+        const double life = (double) (released - shortNote.off) / 48.0;
+        double echo = 0.0, longEcho = 0.0;
+        if (c.delayMs > 0)
+        {
+            // The first echo's first 40 ms, past its onset.
+            const size_t from = shortNote.on + (size_t) (c.delayMs + 5) * 48, to = from + 40 * 48;
+            echo = s.rms(from, to);
+            NoteRun longNote(longRig, p, c.delayMs + 100, 0);
+            fx[c.sendByte] = 0;
+            NoteRun longDry(dryRig, p, c.delayMs + 100, 0);
+            double sum = 0.0;
+            for (size_t i = from; i < to; ++i)
+            {
+                const double dl = longNote.rig.left[i] - longDry.rig.left[i];
+                const double dr = longNote.rig.right[i] - longDry.rig.right[i];
+                sum += dl * dl + dr * dr;
+            }
+            longEcho = std::sqrt(sum / (double) (2 * (to - from)));
+            EXPECT_GT(dbfs(echo), -40.0) << "the echo is there";
+            EXPECT_NEAR(dbfs(echo), dbfs(longEcho), 1.0);
+        }
+        else
+        {
+            // What the effect plays once the note's own release would have
+            // ended the voice (200 ms after the note fell quiet).
+            const size_t from = shortNote.off + 300 * 48;
+            echo = s.rms(from, std::min(released, from + 500 * 48));
+            EXPECT_GT(dbfs(echo), -60.0) << "the tail is there";
+        }
+        std::printf("[ tails ] %-14s echo %6.1f dBFS (long note %6.1f), memory %4u ms, voice ends %5.0f ms after "
+                    "note-off, left behind %6.1f dBFS\n",
+                    c.name, dbfs(echo), c.delayMs > 0 ? dbfs(longEcho) : 0.0, memory, life, dbfs(after));
+    }
+}
+
 // A loud tone with whole periods per block sums to about 0 each block: it
 // must still count as sounding, so its release tail is not cut with a click.
 TEST(ProcessorTails, SymmetricToneTailIsNotCut)
