@@ -355,7 +355,19 @@ struct synth_dsp_factory_row_t
     Base* (*build)(void* slot);
     size_t object_bytes;
     size_t scratch_bytes;
+    // How long, in ms, the class can still bring back input it has heard,
+    // from its record's bytes; null for a class without such memory.
+    uint32_t (*memory_ms)(const uint8_t* record);
 };
+
+template <class T>
+constexpr auto synth_dsp_memory_fn_of() -> uint32_t (*)(const uint8_t*)
+{
+    if constexpr (requires(const uint8_t* r) { T::memory_ms(r); })
+        return &T::memory_ms;
+    else
+        return nullptr;
+}
 
 // The row of class T in a table whose slots hold ObjectBytes and whose
 // scratch shares hold ScratchBytes. Value-initialised construction: every
@@ -368,5 +380,5 @@ constexpr synth_dsp_factory_row_t<Base> synth_dsp_factory_row()
     static_assert(alignof(T) <= SYNTH_OBJECT_ALIGN, "the slot's alignment suffices");
     static_assert(synth_dsp_scratch_bytes_of<T>() <= ScratchBytes, "the class fits its scratch share");
     return synth_dsp_factory_row_t<Base>{[](void* slot) -> Base* { return ::new (slot) T(); }, sizeof(T),
-                                         synth_dsp_scratch_bytes_of<T>()};
+                                         synth_dsp_scratch_bytes_of<T>(), synth_dsp_memory_fn_of<T>()};
 }

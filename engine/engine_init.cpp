@@ -119,10 +119,7 @@ void synth_engine_init_midi(synth_engine_t* e)
     std::memset(e->channel_state, 0, sizeof e->channel_state);
     e->rpn_number[0] = e->rpn_number[1] = 0xFF;
     e->rpn_data = 0xFF;
-    e->clock_count = 0.0;
-    e->last_clock_time = 0;
-    e->clock_restart = 0;
-    e->clock_seen = 0;
+    synth_engine_reset_clock(e);
     e->hold_pedal = 0;
     e->monitored_voice = 0;
 }
@@ -148,7 +145,15 @@ void synth_engine_init(synth_engine_t* e, const synth_midi_mapping_t* mapping)
     e->polyphony_in_use = 0;
     e->last_applied_mode = SYNTH_POLY_MODE_NONE;
     e->soft_clip_envelope = 0.5f;
-    e->previous_clock_time = -1.0;
     e->tick_period = 208333;
     synth_engine_init_midi(e);
+}
+
+void synth_engine_reset_clock(synth_engine_t* e)
+{
+    e->clock_count = 0.0;
+    e->last_clock_time = 0;
+    e->clock_restart = 0;
+    e->clock_seen = 0;
+    e->previous_clock_time = -1.0;
 }

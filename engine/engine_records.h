@@ -352,6 +352,11 @@ void synth_engine_init(synth_engine_t* engine, const synth_midi_mapping_t* mappi
 // start, without touching the voices or the scratch pool.
 void synth_engine_init_midi(synth_engine_t* engine);
 
+// The clock's start state, as after construction and after every prepare:
+// count 0, no MIDI clock seen (so the internal clock runs from the first
+// engine block), no restart pending, no previous block time.
+void synth_engine_reset_clock(synth_engine_t* engine);
+
 // Builds one voice: every field zero except its built state, scratch pointers
 // into its pool block and no module object.
 void synth_voice_init(synth_voice_t* voice, synth_voice_scratch_t* scratch);

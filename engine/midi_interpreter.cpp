@@ -548,7 +548,8 @@ void realtime(synth_engine_t* e, uint8_t b, uint32_t time)
     switch (b)
     {
         case 0xF8:
-            if (time - e->last_clock_time < 1001)
+            // The first byte since a reset starts the count as after a gap.
+            if (e->clock_seen && time - e->last_clock_time < 1001)
             {
                 if (e->clock_restart)
                 {

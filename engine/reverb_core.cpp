@@ -2,6 +2,7 @@
 
 #include "engine/block_ops.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr uint32_t kMask = synth_dsp_reverb_ring_size - 1;
 constexpr float kSmooth = 0.9727385f;
+constexpr float kDarkest = 1.0f / 128.0f;
 
 float clamp01(float x)
 {
@@ -490,7 +492,11 @@ namespace
 loop_t start(synth_dsp_reverb_state_t* st, float time, float diffusion, float damping)
 {
     st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
-    st->damping = (st->damping - (1.0f - clamp01(damping))) * kSmooth + (1.0f - clamp01(damping));
+    // A coefficient of 0 would freeze the loop's low-pass and silence the
+    // reverb: full damping holds it at half the last step's (byte 126 gives
+    // 1/64), the darkest reverb rather than none.
+    const float v = std::max(1.0f - clamp01(damping), kDarkest);
+    st->damping = (st->damping - v) * kSmooth + v;
     st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
     return loop_t{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
         st->diffusion, st->damping, st->feedback, -1};

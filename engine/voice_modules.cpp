@@ -132,3 +132,14 @@ void synth_voice_destroy_modules(synth_voice_t* v)
         v->mod_types[i] = 0;
     }
 }
+
+uint32_t synth_voice_fx_memory_ms(const uint8_t* patch)
+{
+    uint32_t sum = 0;
+    for (int j = 0; j < SYNTH_FX_SLOTS; ++j)
+    {
+        const uint8_t* record = patch + kFxOffset + j * kStride;
+        sum += synth_dsp_fx_memory_ms(record[0], record);
+    }
+    return sum;
+}

@@ -31,5 +31,11 @@ void synth_voice_destroy_osc(synth_voice_t* voice, int k);
 // until the render removes or replaces it.
 void synth_voice_rebuild_modules(synth_voice_t* voice, const uint8_t* patch);
 
+// The effect memory of a patch image in ms: the sum over its effect slots
+// (in series, an echo of an echo comes after both delays). A released voice
+// keeps rendering this long after its last loud block, on top of the silence
+// release's own wait, so that every echo it owes is played. Reads bytes only.
+uint32_t synth_voice_fx_memory_ms(const uint8_t* patch);
+
 // Destroys every object of the voice (for owners that release the memory).
 void synth_voice_destroy_modules(synth_voice_t* voice);

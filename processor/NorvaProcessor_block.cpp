@@ -10,7 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -54,6 +54,11 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     synth_engine_reset_keys(&engine);
     notifyFromAudioThread(notifyPrepare);
     msClock = 0.0;
+    // The device time starts again at 0, and so does the clock: its count
+    // from 0 at the first block, no MIDI clock seen yet. (A previous clock
+    // time left from before would make the first elapsed time negative and
+    // hold the internal clock back as long as the device had run.)
+    synth_engine_reset_clock(&engine);
     fadeGain = 0.0f;
 
     const uint64_t maxBlock = (uint64_t) std::max(1, maximumExpectedSamplesPerBlock);
@@ -426,7 +431,10 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         engine.clock_restart = 0;
         engine.clock_count = 0.0;
     }
-    if ((uint32_t) (blockTime - engine.last_clock_time) > 1000u && engine.tick_period != 0)
+    // The internal clock runs unless a MIDI clock byte came within the last
+    // second. Until the first byte after prepare no clock counts as seen, so
+    // the internal clock runs from the first block rather than a second later.
+    if ((!engine.clock_seen || (uint32_t) (blockTime - engine.last_clock_time) > 1000u) && engine.tick_period != 0)
     {
         engine.clock_seen = 0;
         engine.clock_count += elapsed / ((double) engine.tick_period * 0.1);
@@ -465,6 +473,8 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     if (!pending && locked)
         std::memcpy(engine.live_patch, document.currentPatch.bytes, SYNTH_LIVE_PATCH_SIZE);
     endDocumentAccess();
+    // How long a quiet voice still waits for what its effects will bring back.
+    const uint32_t releaseWait = kSilenceReleaseMs + synth_voice_fx_memory_ms(engine.live_patch);
 
     // 11-12. Render. Each sounding voice's block is kept until all voices
     // have rendered: its silence sum is a serial float chain (left, then
@@ -485,11 +495,15 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         juce::FloatVectorOperations::add(rs->mixLeft, voiceOut[k], SYNTH_BLOCK_SIZE);
         juce::FloatVectorOperations::add(rs->mixRight, voiceOut[k] + SYNTH_BLOCK_SIZE, SYNTH_BLOCK_SIZE);
     }
-    // The sums four voices to a vector, four samples of each turned round
-    // at a time, every group's chain beside the others'; each lane adds its
-    // voice's samples in order, as a scalar sum would. A missing voice of the
-    // last group sums a silent row.
+    // The silence sums: each voice's sum of the magnitudes of its 96 output
+    // samples, so that a loud tone whose samples happen to add up to about 0
+    // (whole periods in a block) still counts as sounding. Four voices to a
+    // vector, four samples of each turned round at a time, every group's
+    // chain beside the others'; each lane adds its voice's magnitudes in
+    // order, as a scalar sum would. A missing voice of the last group sums a
+    // silent row.
     static const float silentRow[2 * SYNTH_BLOCK_SIZE] = {};
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     float sums[SYNTH_VOICE_COUNT];
     {
         constexpr int kGroups = SYNTH_VOICE_COUNT / 4;
@@ -506,10 +520,10 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
                 __m128 r0 = _mm_loadu_ps(rows[4 * g] + i), r1 = _mm_loadu_ps(rows[4 * g + 1] + i);
                 __m128 r2 = _mm_loadu_ps(rows[4 * g + 2] + i), r3 = _mm_loadu_ps(rows[4 * g + 3] + i);
                 _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                acc[g] = _mm_add_ps(acc[g], r0);
-                acc[g] = _mm_add_ps(acc[g], r1);
-                acc[g] = _mm_add_ps(acc[g], r2);
-                acc[g] = _mm_add_ps(acc[g], r3);
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r0, magnitude));
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r1, magnitude));
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r2, magnitude));
+                acc[g] = _mm_add_ps(acc[g], _mm_and_ps(r3, magnitude));
             }
         alignas(16) float lanes[4 * kGroups];
         for (int g = 0; g < kGroups; ++g)
@@ -517,16 +531,19 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         for (int k = 0; k < mixedCount; ++k)
             sums[k] = lanes[k];
     }
-    // Silence release.
+    // Silence release: a voice whose magnitude sum stayed under the threshold
+    // for more than 200 ms, plus its effects' memory (the echoes it still
+    // owes), is released once its gate is closed and its arpeggiator is not
+    // latched; an echo that comes back loud keeps it alive.
     for (int k = 0; k < mixedCount; ++k)
     {
         const int v = mixedVoices[k];
-        if (std::fabs(sums[k]) >= kSilenceThreshold)
+        if (sums[k] >= kSilenceThreshold)
         {
             engine.voice_sounding[v] = 1;
             engine.last_loud_times[v] = blockTime;
         }
-        else if ((uint32_t) (blockTime - engine.last_loud_times[v]) > kSilenceReleaseMs)
+        else if ((uint32_t) (blockTime - engine.last_loud_times[v]) > releaseWait)
         {
             engine.voice_sounding[v] = 0;
             if (inputs[v].held_count == 0 && engine.live_patch[kArpEnabledByte] != kArpLatch)

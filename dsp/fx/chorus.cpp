@@ -123,6 +123,20 @@ void synth_dsp_fx_pitch_shifter::init(void* scratch)
     send = mix = 0.0f;
 }
 
+namespace {
+// Window input of the pitch shifter's window smoother for a window value.
+float window_input_of(float v5)
+{
+    return v5 >= 127.0f ? 199.58498f : 1.5280725f * v5 + 3.9916995f;
+}
+constexpr float kWindowPole = 0.995842f;
+} // namespace
+
+uint32_t synth_dsp_fx_pitch_shifter::memory_ms(const uint8_t* record)
+{
+    return synth_dsp_fx_memory_of(2.0f * window_input_of((float) record[5]) / (1.0f - kWindowPole));
+}
+
 void synth_dsp_fx_pitch_shifter::process(synth_dsp_fx_context_t* c)
 {
     float* bus = sent(c, &send);
@@ -134,7 +148,7 @@ void synth_dsp_fx_pitch_shifter::process(synth_dsp_fx_context_t* c)
     const float ratio = steps == 0.0f ? 1.0f : synth_dsp_fast_pow2(t);
     const double delta = 1.0 - (double) ratio;
     const float v5 = synth_dsp_param(c->record, 5, slots);
-    const float window_input = v5 >= 127.0f ? 199.58498f : 1.5280725f * v5 + 3.9916995f;
+    const float window_input = window_input_of(v5);
 
     constexpr uint32_t L = (uint32_t) SYNTH_PITCH_SHIFTER_RING;
     auto tap = [&](uint32_t k, float e) {
@@ -157,7 +171,7 @@ void synth_dsp_fx_pitch_shifter::process(synth_dsp_fx_context_t* c)
         const float v = wet[n];
         ring[k] = v;
         g = 0.995842f * g + 0.00415802f;
-        A = 0.995842f * A + window_input;
+        A = kWindowPole * A + window_input;
         B = std::fmod(B + delta + (double) A, (double) A);
         if (!(B >= 0.0)) // a rounding at the wrap
             B = 0.0;

@@ -25,6 +25,8 @@ public:
     synth_dsp_fx_chorus() { synth_dsp_fx_lfo_start(&lfo); }
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: the whole line.
+    static uint32_t memory_ms(const uint8_t*) { return synth_dsp_fx_memory_of((float) SYNTH_CHORUS_RING); }
 
     synth_dsp_lfo_state_t lfo{};
     float* ring = nullptr;
@@ -55,6 +57,9 @@ public:
 
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: the older tap's reach, two windows of the size
+    // the bytes set.
+    static uint32_t memory_ms(const uint8_t* record);
 
     float* ring = nullptr;
     float fade = 0.0f;   // start fade g

@@ -121,6 +121,7 @@ void synth_dsp_fx_crossfolder::process(synth_dsp_fx_context_t* c)
 {
     const float f = synth_dsp_param_unipolar(c->record, FOLD_BYTE, c->slots);
     const float target = f * f;
+    const float rest = synth_dsp_fold(0.0f);
     core.run(c, {3, 4, 2, 6}, [&](float* a, const float* b, int count) {
         float s = fold;
         const bool moving = !synth_dsp_fx_same_bits(s, synth_dsp_smooth(s, target, SYNTH_DSP_SMOOTH_SAMPLE));
@@ -129,7 +130,9 @@ void synth_dsp_fx_crossfolder::process(synth_dsp_fx_context_t* c)
             if (moving)
                 s = synth_dsp_smooth(s, target, SYNTH_DSP_SMOOTH_SAMPLE);
             const float p = (892.3747f * s + 17.847494f) * (a[n] + b[n] + a[n] * b[n] * 0.25f);
-            a[n] = synth_dsp_fold(p);
+            // The fold curve passes 156/32767 above 0 at rest; without its
+            // offset, silence in gives silence out.
+            a[n] = synth_dsp_fold(p) - rest;
         }
         fold = s;
     });

@@ -98,6 +98,16 @@ void synth_dsp_fx_delay::process(synth_dsp_fx_context_t* c)
     run(c, &line, &send, &mix, synth_dsp_param_unipolar(c->record, 4, c->slots));
 }
 
+uint32_t synth_dsp_fx_delay::memory_ms(const uint8_t* record)
+{
+    return synth_dsp_fx_memory_of(synth_dsp_fx_delay_target(synth_dsp_unipolar(record[4]), kLength));
+}
+
+uint32_t synth_dsp_fx_delay_sync::memory_ms(const uint8_t*)
+{
+    return synth_dsp_fx_memory_of(kLength);
+}
+
 void synth_dsp_fx_delay_sync::init(void* scratch)
 {
     synth_dsp_delay_line_init(&line, static_cast<float*>(scratch));

@@ -50,6 +50,8 @@ public:
 
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: the delay time the bytes set.
+    static uint32_t memory_ms(const uint8_t* record);
 
     synth_dsp_delay_line_t line{};
     float send = 0.0f, mix = 0.0f;
@@ -62,6 +64,8 @@ public:
 
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: the whole line, as the measured time can reach it.
+    static uint32_t memory_ms(const uint8_t* record);
 
     synth_dsp_delay_line_t line{};
     float send = 0.0f, mix = 0.0f;

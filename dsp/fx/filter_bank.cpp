@@ -138,7 +138,9 @@ void synth_dsp_fx_comb_filter::process(synth_dsp_fx_context_t* c)
         const int32_t d1 = ring[(p - whole - 1) & mask];
         const int32_t d = d0 + (((d1 - d0) * F) >> 15);
         const int32_t x = synth_dsp_comb_sample(wet[n]);
-        ring[p] = (int16_t) limit15(((d * fb) >> 15) + (x >> 1));
+        // The feedback product rounds toward zero: a shift would floor, and
+        // with silence in the loop would settle on a negative limit cycle.
+        ring[p] = (int16_t) limit15((d * fb) / 32768 + (x >> 1));
         wet[n] = (float) limit15((2 * d + x) >> 1) * (1.0f / 32767.0f);
         p = (p + 1) & mask;
     }

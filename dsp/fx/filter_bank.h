@@ -2,6 +2,7 @@
 // Pitched filtering on one bus: four resonant band-passes tuned relative to a
 // pitch source, summed through the soft clipper; and a feedback comb filter
 // whose delay is one period of the followed note, in 16-bit fixed point.
+#include "dsp/fx/fx_common.h"
 #include "engine/dsp_contract.h"
 
 #include <cstddef>
@@ -39,6 +40,8 @@ public:
 
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: the whole line.
+    static uint32_t memory_ms(const uint8_t*) { return synth_dsp_fx_memory_of((float) SYNTH_COMB_RING); }
 
     int16_t* ring = nullptr;
     uint32_t write = 0;

@@ -91,6 +91,14 @@ inline float synth_dsp_fx_ring_read(const float* ring, uint32_t length, float r)
     return ring[i0] + (ring[i1] - ring[i0]) * frac;
 }
 
+// Milliseconds (engine blocks at 48 kHz) that a line of `samples` can still
+// bring back input it has heard: the effect memory by which a released voice
+// outlives its last loud block.
+inline uint32_t synth_dsp_fx_memory_of(float samples)
+{
+    return (uint32_t) ((samples + (float) (SYNTH_BLOCK_SIZE - 1)) / (float) SYNTH_BLOCK_SIZE);
+}
+
 // Target length in samples of a delay of `seconds`: from just above 48
 // samples to `longest`.
 inline float synth_dsp_fx_delay_target(float seconds, float longest)

@@ -81,6 +81,13 @@ synth_dsp_fx* synth_dsp_create_fx(uint8_t type, void* slot, void* scratch)
     return object;
 }
 
+uint32_t synth_dsp_fx_memory_ms(uint8_t type, const uint8_t* record)
+{
+    if (type >= METAPATCH_FX_TYPE_COUNT || fx_rows[type].memory_ms == nullptr)
+        return 0;
+    return fx_rows[type].memory_ms(record);
+}
+
 bool synth_dsp_fx_class_info(uint8_t type, synth_dsp_class_info_t* info)
 {
     if (type >= METAPATCH_FX_TYPE_COUNT || fx_rows[type].build == nullptr)

@@ -3,6 +3,7 @@
 // output, into a one-second ring and plays up to sixteen overlapping grains
 // from it, each an enveloped, transposed segment read from a chosen distance
 // back in time, then a four-stage diffuser and a soft clipper.
+#include "dsp/fx/fx_common.h"
 #include "engine/dsp_contract.h"
 
 #include <cstddef>
@@ -38,6 +39,8 @@ public:
     synth_dsp_fx_granular_processor();
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: the record buffer and the diffuser's ring.
+    static uint32_t memory_ms(const uint8_t*) { return synth_dsp_fx_memory_of((float) (BUFFER + RING)); }
     // Several voices' instances run the diffuser's smoothers and the
     // feedback high-pass side by side.
     group_fn_t group_process() const override { return &process_group; }

@@ -100,6 +100,16 @@ void synth_dsp_fx_pingpong_delay::process(synth_dsp_fx_context_t* c)
     run(c, &state, &send_main, &send_aux, &mix_main, &mix_aux, synth_dsp_param_unipolar(c->record, 4, c->slots));
 }
 
+uint32_t synth_dsp_fx_pingpong_delay::memory_ms(const uint8_t* record)
+{
+    return synth_dsp_fx_memory_of(2.0f * synth_dsp_fx_delay_target(synth_dsp_unipolar(record[4]), (float) kLength));
+}
+
+uint32_t synth_dsp_fx_pingpong_delay_sync::memory_ms(const uint8_t*)
+{
+    return synth_dsp_fx_memory_of(2.0f * (float) kLength);
+}
+
 void synth_dsp_fx_pingpong_delay_sync::init(void* scratch)
 {
     synth_dsp_pingpong_init(&state, static_cast<float*>(scratch));

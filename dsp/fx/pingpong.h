@@ -33,6 +33,9 @@ public:
 
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: twice the delay time the bytes set, as what one
+    // line heard comes back on the same bus after a pass through the other.
+    static uint32_t memory_ms(const uint8_t* record);
 
     float mix_main = 0.0f, mix_aux = 0.0f;
     float send_main = 0.0f, send_aux = 0.0f;
@@ -46,6 +49,9 @@ public:
 
     void init(void* scratch) override;
     void process(synth_dsp_fx_context_t* context) override;
+    // Effect memory in ms: twice the whole line, as the measured time can
+    // reach it and an echo comes back on its bus after both lines.
+    static uint32_t memory_ms(const uint8_t* record);
 
     float mix_main = 0.0f, mix_aux = 0.0f;
     float send_main = 0.0f, send_aux = 0.0f;

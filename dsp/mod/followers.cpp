@@ -154,6 +154,9 @@ void synth_dsp_mod_timbre_follower::process(synth_dsp_mod_context_t* c)
 
 namespace {
 
+// The climb of the detection value within one block that counts as an onset.
+constexpr float kOnsetRise = 1.0f / 64.0f;
+
 // Attack and release coefficients for 1, 50, 100 and 150 ms: exp(-1 / (t 48000)).
 constexpr float drum_coefs[5] = {0.97938216f, 0.99958342f, 0.99979168f, 0.99986112f, 0.99986112f};
 
@@ -228,9 +231,24 @@ void synth_dsp_mod_drum_trigger::process(synth_dsp_mod_context_t* c)
     }
     const float gain = gain_of(synth_dsp_mod_param(c, 5));
     const float v = synth_dsp_mod_limit(gain * sum / 48.0f - synth_dsp_mod_unipolar(c, 4), 0.0f, 1.0f);
-    const bool rising = v > previous;
+    // An onset is a climb of more than kOnsetRise within one block: a steady
+    // tone, whose value wanders by float steps, and a slow swell never climb
+    // that fast. A hit fires once: after firing, the trigger waits until the
+    // value has fallen by as much from its peak before it can fire again.
+    const bool rising = v - previous > kOnsetRise;
     previous = v;
-    if (rising)
+    const bool fire = rising && armed;
+    if (fire)
+    {
+        armed = false;
+        peak = v;
+    }
+    else if (!armed)
+    {
+        peak = v > peak ? v : peak;
+        armed = v < peak - kOnsetRise;
+    }
+    if (fire)
         synth_dsp_mod_fire(c, 6);
     synth_dsp_mod_output(c, rising ? 0.0f : v);
 }

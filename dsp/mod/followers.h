@@ -41,4 +41,8 @@ public:
     float high_s1 = 0.0f, high_s2 = 0.0f; // filter B
     band_t bands[3] = {};
     float previous = 0.0f;
+    // Onsets: the trigger is armed until it fires, then re-armed once the
+    // value has fallen clearly below the peak it reached since.
+    bool armed = true;
+    float peak = 0.0f;
 };

@@ -86,11 +86,13 @@ TEST(ReverbCore, ControlsAreSmoothedPerBlock)
     synth_dsp_reverb_core(&r.st, buf, buf, 1.0f, 1.0f, 1.0f);
     EXPECT_NEAR(r.st.feedback, 0.95f * (1.0f - 0.9727385f), 1e-6f);
     EXPECT_NEAR(r.st.diffusion, 0.625f * (1.0f - 0.9727385f), 1e-6f);
-    EXPECT_NEAR(r.st.damping, 0.0f, 1e-6f);
+    // Full damping heads for the darkest coefficient, not for a frozen 0.
+    EXPECT_NEAR(r.st.damping, (1.0f / 128.0f) * (1.0f - 0.9727385f), 1e-7f);
     for (int b = 0; b < 1000; ++b)
         synth_dsp_reverb_core(&r.st, buf, buf, 1.0f, 1.0f, 1.0f);
     EXPECT_NEAR(r.st.feedback, 0.95f, 1e-5f);
     EXPECT_NEAR(r.st.diffusion, 0.625f, 1e-5f);
+    EXPECT_NEAR(r.st.damping, 1.0f / 128.0f, 1e-7f);
     // Out-of-range and NaN controls clamp.
     synth_dsp_reverb_core(&r.st, buf, buf, 5.0f, NAN, -3.0f);
     EXPECT_TRUE(std::isfinite(r.st.diffusion));

@@ -212,12 +212,13 @@ TEST(CrossModulation, ComparisonOperatorEnds)
 
 TEST(CrossModulation, FolderReadsItsCurve)
 {
+    // The curve less its value at rest, so that silence in gives silence out.
     for (uint8_t fold : {0, 64, 127})
     {
         const Measured m = measure(kCrossfolder, fold, 0.4f, -0.1f);
         const double c = synth_dsp_unipolar(fold) * synth_dsp_unipolar(fold);
         const double p = (892.3747 * c + 17.847494) * (m.a + m.b + m.a * m.b / 4.0);
-        EXPECT_NEAR(m.out, synth_dsp_fold((float) p), 2e-3) << (int) fold << " position " << p;
+        EXPECT_NEAR(m.out, synth_dsp_fold((float) p) - synth_dsp_fold(0.0f), 2e-3) << (int) fold << " position " << p;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "modules_fx_sweep.h"
 
 #include "dsp/fx/delays.h"
+#include "engine/dsp_factories.h"
+#include "engine/voice_modules.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,45 @@ TEST(DelayEffects, SendAndMixRampFromZero)
         EXPECT_NEAR(y[48], expected, 1e-7) << "type " << (int) c.type;
         EXPECT_NEAR(y[0], 1.0 - (1.0 - 0.99856144), 1e-6) << "type " << (int) c.type; // the dry impulse
     }
+}
+
+// How long each effect can still bring back what it heard, from its bytes:
+// the delay time (twice that for the ping-pong delays, whose echo returns to
+// its bus through both lines), whole lines where the time is measured or
+// fixed, none for effects that only ring on (reverb, resonators, filters).
+TEST(EffectMemory, EachClassFromItsBytes)
+{
+    struct Case
+    {
+        uint8_t type;
+        int byte, value; // byte -1: the record as it stands (zeros)
+        uint32_t ms;
+    };
+    const Case cases[] = {
+        {kDelay, 4, 32, 250},      {kDelay, 4, 64, 500},       {kDelay, 4, 127, 1000},
+        {kDelay, 4, 0, 1},         {kDelaySync, 4, 6, 1000},   {kPingPong, 4, 64, 1000},
+        {kPingPong, 4, 127, 2000}, {33, 4, 6, 2000},           {27, 5, 64, 1020},
+        {27, 5, 127, 2000},        {35, -1, 0, 1043},          {25, -1, 0, 27},
+        {5, -1, 0, 171},           {34, -1, 0, 0},             {1, -1, 0, 0},
+        {7, -1, 0, 0},             {0, -1, 0, 0},              {200, -1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t record[20] = {};
+        record[0] = c.type;
+        if (c.byte >= 0)
+            record[c.byte] = (uint8_t) c.value;
+        EXPECT_EQ(synth_dsp_fx_memory_ms(c.type, record), c.ms) << (int) c.type << " " << c.value;
+    }
+    // A patch's memory adds its slots': an echo of an echo comes after both.
+    uint8_t patch[SYNTH_LIVE_PATCH_SIZE] = {};
+    const int fx = 188, stride = 20;
+    patch[fx] = kDelay;
+    patch[fx + 4] = 64;
+    patch[fx + 3 * stride] = kPingPong;
+    patch[fx + 3 * stride + 4] = 32;
+    patch[fx + 4 * stride] = 34;
+    EXPECT_EQ(synth_voice_fx_memory_ms(patch), 500u + 500u);
 }
 
 } // namespace

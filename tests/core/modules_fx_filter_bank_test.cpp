@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -169,6 +170,30 @@ TEST(CombFilter, PeaksAreSpacedAtTheTunedNote)
         const double a = corr(best - 1), b = corr(best), c = corr(best + 1);
         const double measured = best + 0.5 * (a - c) / (a - 2.0 * b + c);
         EXPECT_NEAR(measured / period, 1.0, 2e-3) << "note " << note;
+    }
+}
+
+// Silence after a burst rings out to exactly 0 at every feedback: the loop's
+// product rounds toward zero, where a flooring shift settled on a negative
+// limit cycle from feedback byte 76 up.
+TEST(CombFilter, SilenceAfterABurstRingsOutToZero)
+{
+    for (uint8_t feedback : {76, 100, 120, 127})
+    {
+        FxHarness h(kComb);
+        h.pitches[SYNTH_PITCH_CONTROLLER] = 120.0f; // a short loop rings out within a second
+        h.record[3] = 127;
+        h.record[4] = feedback;
+        std::vector<float> x(96000, 0.0f);
+        for (size_t i = 0; i < 2400; ++i)
+            x[i] = 0.5f * (float) std::sin(0.05 * (double) i) * ((i / 7) % 2 ? 1.0f : -1.0f);
+        feed_signal(h, &x);
+        std::vector<float> y;
+        ASSERT_TRUE(h.render((int) (x.size() / SYNTH_BLOCK_SIZE), &y));
+        float rest = 0.0f;
+        for (size_t i = y.size() - 4800; i < y.size(); ++i)
+            rest = std::max(rest, std::fabs(y[i]));
+        EXPECT_EQ(rest, 0.0f) << (int) feedback;
     }
 }
 

@@ -144,6 +144,62 @@ TEST(Followers, DrumTriggerFiresOnOnsetsOnly)
         EXPECT_TRUE((b < 1000 && b % 200 < 5) || (b >= 1400 && b < 1420)) << b;
 }
 
+// A naive sawtooth of amplitude a at f Hz, continuing from block b.
+void saw(ModHarness& h, int b, double f, float a)
+{
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        const double phase = f * (double) (b * SYNTH_BLOCK_SIZE + n) / 48000.0;
+        h.input_left[n] = a * (float) (2.0 * (phase - std::floor(phase)) - 1.0);
+    }
+}
+
+// Triggers of a drum trigger at gain byte `gain` over `blocks` blocks of the
+// input `level(b)` (a 440 Hz saw's amplitude), counted from block `from`.
+int drumTriggers(uint8_t gain, int blocks, int from, float (*level)(int))
+{
+    ModHarness h(kDrum);
+    h.record[1] = SYNTH_AUDIO_INPUT_LEFT;
+    h.record[5] = gain;
+    h.record[6] = 2;
+    h.before_block = [&](int b) { saw(h, b, 440.0, level(b)); };
+    int count = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        EXPECT_TRUE(h.render_block());
+        if (b >= from && h.triggers[SYNTH_TRIGGER_CHANNEL_1 + 1])
+            ++count;
+    }
+    return count;
+}
+
+// Steady tones and slow swells fire nothing (their detection value wanders by
+// float steps or climbs slowly); a hit fires exactly once.
+TEST(Followers, DrumTriggerFiresOncePerHitAndNeverOnSteadyTones)
+{
+    int steady = 0, onsets = 0;
+    for (int gain = 1; gain <= 32; ++gain)
+    {
+        steady += drumTriggers((uint8_t) gain, 2000 + 100, 100, [](int) { return 0.8f; });
+        onsets += drumTriggers((uint8_t) gain, 100, 0, [](int) { return 0.8f; });
+    }
+    EXPECT_EQ(steady, 0) << "2 s of a steady saw at gains 1..32";
+    EXPECT_LE(onsets, 32) << "at most the onset itself";
+    int swell = 0;
+    for (int gain = 1; gain <= 32; ++gain)
+        swell += drumTriggers((uint8_t) gain, 300, 0, [](int b) { return 0.8f * (float) b / 300.0f; });
+    EXPECT_EQ(swell, 0) << "a crescendo over 300 blocks";
+    // Ten hits of 20 ms, one every 200 ms, at gains that do not hold the
+    // output at its limit between hits.
+    for (int gain : { 8, 16, 32, 48 })
+    {
+        const int hits = drumTriggers((uint8_t) gain, 2000, 0, [](int b) { return b % 200 < 20 ? 0.8f : 0.0f; });
+        EXPECT_EQ(hits, 10) << "gain " << gain;
+        std::printf("[ drum ] gain %3d: %d triggers for 10 hits\n", gain, hits);
+    }
+    std::printf("[ drum ] steady saw, gains 1..32, 2 s each: %d triggers; 300-block swells: %d\n", steady, swell);
+}
+
 // Output fingerprints of the three followers over several settings and
 // inputs: silence first (the state at rest), noise bursts and tones at
 // changing levels, silence again, on a listening input and on a silent one.
@@ -168,9 +224,11 @@ TEST(Followers, OutputsBitForBit)
         {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 127, 0xa27508d6a1731d3full},
         {kTimbre, SYNTH_AUDIO_INPUT_LEFT, 1, 0xa139b4b790a02db8ull},
         {kTimbre, 0, 0, 0x89290f58593c8ea5ull},
-        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 0, 0x1ae012f94d1913c5ull},
-        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 127, 0x49e4ce7df1ef533eull},
-        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 1, 0xc08ddb4913711e48ull},
+        // The drum trigger's rows changed on purpose when an onset came to
+        // need a climb of more than 1/64 in a block (steady tones fired).
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 0, 0x8f808afc8fb7a846ull},
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 127, 0x874adf19ce949809ull},
+        {kDrum, SYNTH_AUDIO_INPUT_LEFT, 1, 0xe884fcb6427082aeull},
         {kDrum, 0, 0, 0x89290f58593c8ea5ull},
     };
     const char* print = std::getenv("NORVA_FINGERPRINT_PRINT");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -25,7 +26,8 @@ void plainReverb(synth_dsp_reverb_state_t* st, const float* input, float* output
                  float damping)
 {
     st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
-    st->damping = (st->damping - (1.0f - clamp01(damping))) * kSmooth + (1.0f - clamp01(damping));
+    const float target = std::max(1.0f - clamp01(damping), 1.0f / 128.0f);
+    st->damping = (st->damping - target) * kSmooth + target;
     st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
     const float u = st->diffusion, v = st->damping, a = st->feedback;
     float* ring = st->ring;

@@ -60,7 +60,9 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
         h.send(juce::MidiMessage::noteOff(1, 40 + 3 * v));
     runAndHash(h, f, 100, peak);
     // Printed by this test from the engine block as it was before the mix and
-    // silence sums were moved after the voice loop.
+    // silence sums were moved after the voice loop; changed on purpose when
+    // the silence sum became a sum of magnitudes: the output samples stayed
+    // the same, the last loud times of the sines' near-zero-sum blocks moved.
     EXPECT_GT(peak, 0.05f);
-    EXPECT_EQ(0x41F82AC4F21405A9ull, f.h);
+    EXPECT_EQ(0x7AAEC64A879B2DB8ull, f.h);
 }
