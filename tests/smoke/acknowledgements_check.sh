@@ -50,7 +50,8 @@ for font in "${fonts[@]}"; do
 done
 grep -q "Lato" <<< "$section" && grep -q "Font Awesome" <<< "$section" || fail "the fonts are not named"
 # Compiled in: JUCE's modules.
-packages=$( (owners "${files[@]}"; echo juce-modules-source) | sort -u)
+# A sanitizer build links the sanitizer's runtime, which no shipped program holds.
+packages=$( (owners "${files[@]}"; echo juce-modules-source) | grep -vE '^lib(asan|ubsan|tsan|lsan)[0-9]*$' | sort -u)
 for p in fonts-lato fonts-font-awesome libsamplerate0 libc6; do
     grep -qx "$p" <<< "$packages" || fail "$p was not found among the packages (dpkg did not answer?)"
 done
