@@ -5,6 +5,7 @@
 #include "patch/patch_xml_juce.h"
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOESavedFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -157,18 +158,7 @@ NOEFileResult noeReplaceFileSafely(const juce::File& requested, const void* data
                           0644);
     if (fd < 0)
         return fail(NOEFileResult::cannotOpen, systemPhrase(errno));
-    int error = 0;
-    size_t left = size;
-    for (const char* p = static_cast<const char*>(data); left > 0 && error == 0;)
-    {
-        const ssize_t n = ::write(fd, p, left);
-        if (n > 0)
-            p += n, left -= (size_t) n;
-        else if (n == 0)
-            error = ENOSPC;
-        else if (errno != EINTR)
-            error = errno;
-    }
+    int error = NOESavedFiles::writeAll(fd, data, size);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)

@@ -121,6 +121,24 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
     return stateUnreadable(file, kept);
 }
 
+int writeAll(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    for (size_t left = size; left > 0;)
+    {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        p += n;
+        left -= (size_t) n;
+    }
+    return 0;
+}
+
 juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
 {
     const auto folder = target.getParentDirectory();
@@ -149,23 +167,11 @@ juce::Result replaceFileAtomically(const juce::File& target, const void* data, s
         ::unlink(temp.c_str());
         return result;
     };
-    const auto* p = static_cast<const char*>(data);
-    for (size_t left = size; left > 0;)
+    if (const int e = writeAll(fd, data, size); e != 0)
     {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            if (n == 0)
-                errno = ENOSPC;
-            const int e = errno;
-            ::close(fd);
-            errno = e;
-            return fail("cannot write");
-        }
-        p += n;
-        left -= (size_t) n;
+        ::close(fd);
+        errno = e;
+        return fail("cannot write");
     }
     if (::fsync(fd) != 0)
     {

@@ -65,6 +65,10 @@ private:
 // Writes `data` to `target` the same way.
 juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size);
 
+// Writes all of `data` to `fd`, retrying short and interrupted writes; 0, or
+// the errno of the write that failed (ENOSPC when nothing more could be written).
+int writeAll(int fd, const void* data, size_t size);
+
 // The alert when the settings could not be saved at quit.
 inline constexpr const char* saveFailedTitle = "Settings Not Saved";
 juce::String saveFailed(const juce::File& file, const juce::String& reason);
