@@ -16,6 +16,9 @@
 
 #include <numeric>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 bool prepareBareXDisplay();
 
 namespace
@@ -161,80 +164,285 @@ TEST(EditorAbout, DiagnosticsText)
 
 TEST(EditorAbout, TextAndManualLocation)
 {
-    const juce::String about = noeAboutMarkdown();
-    EXPECT_TRUE(about.startsWith("Version 1.2.2\n\n"));
-    EXPECT_TRUE(about.contains("\n\n<" + noeProductWebAddress + ">\n\n"));
-    EXPECT_TRUE(about.containsChar(0xA9));
-    EXPECT_TRUE(about.endsWith("can be found in the user manual."));
-    EXPECT_FALSE(RichTextDisplay::convertFromMarkdown(about).isEmpty());
+    const juce::File installed("/opt/Norva V/resources/" + noeManualFileName);
+    for (const juce::File& manual : { juce::File(), installed })
+    {
+        const juce::String about = noeAboutMarkdown(manual);
+        EXPECT_TRUE(about.startsWith("Version 1.2.2\n\n"));
+        EXPECT_TRUE(about.containsChar(0xA9));
+        // The notice agrees with the licence of the built program.
+        EXPECT_TRUE(about.contains("GNU General Public License version 3"));
+        EXPECT_FALSE(about.containsIgnoreCase("all rights reserved"));
+        EXPECT_FALSE(about.contains("http"));
+        EXPECT_TRUE(about.endsWith("can be found in the user manual."));
+        EXPECT_FALSE(RichTextDisplay::convertFromMarkdown(about).isEmpty());
+        // The only address is the installed manual's, and none without it.
+        EXPECT_EQ(about.contains("file://"), manual != juce::File());
+    }
+    EXPECT_TRUE(noeAboutMarkdown(installed).contains(
+        "[" + noeManualFileName + "](file:///opt/Norva%20V/resources/norvav-v1.2.2-manual.html)"));
+    EXPECT_EQ(noeFileAddress(juce::File("/a b/c_d*e[f]|g.html")), "file:///a%20b/c%5Fd%2Ae%5Bf%5D%7Cg.html");
 
     const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                   .getNonexistentChildFile("norva-manual", "", false);
     const juce::File executable = folder.getChildFile("Norva V");
     const juce::File manual = folder.getChildFile("resources").getChildFile(noeManualFileName);
     EXPECT_EQ(noeManualFile(executable), manual);
-    EXPECT_EQ(noeManualTarget(true, executable), noeManualWebAddress);
+    EXPECT_EQ(noeManualTarget(true, executable), "");
     manual.create();
     EXPECT_EQ(noeManualTarget(true, executable), manual.getFullPathName());
-    EXPECT_EQ(noeManualTarget(false, executable), noeManualWebAddress);
+    EXPECT_EQ(noeManualTarget(false, executable), "");
     folder.deleteRecursively();
     manual.getParentDirectory().getChildFile(noeManualFileName).createDirectory(); // a folder of that name
-    EXPECT_EQ(noeManualTarget(true, executable), noeManualWebAddress);
+    EXPECT_EQ(noeManualTarget(true, executable), "");
     folder.deleteRecursively();
 
-    juce::String opened;
-    EXPECT_TRUE(noeOpenManual([&opened](const juce::String& t) { opened = t; return true; }));
-    EXPECT_EQ(opened, noeManualWebAddress);
+    // No manual installed beside the test program: nothing is opened.
+    bool opened = false;
+    EXPECT_FALSE(noeOpenManual([&opened](const juce::String&) { opened = true; return true; }));
+    EXPECT_FALSE(opened);
 }
 
-// With no opener on the path the launch fails, and the manual command says so
-// with the guide's full path; with one, it succeeds quietly.
-TEST(EditorAbout, FailedManualLaunchIsReported)
+// No placeholder address (a host under the reserved ".example" domain) in the
+// program's sources or in the code compiled into this test program. The
+// pattern is put together at run time, so that this file and binary do not
+// hold it.
+TEST(EditorAbout, NoPlaceholderAddressAnywhere)
 {
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("norva-opener", "", false);
-    folder.createDirectory();
-    const juce::File empty = folder.getChildFile("empty"), withOpener = folder.getChildFile("bin");
-    empty.createDirectory();
-    withOpener.createDirectory();
-    const juce::File opener = withOpener.getChildFile("xdg-open");
-    opener.replaceWithText("#!/bin/sh\nexit 0\n", false, false, "\n");
-    opener.setExecutePermission(true);
-
-    const char* saved = std::getenv("PATH");
-    const std::string savedPath = saved != nullptr ? saved : "";
-    struct Case
+    const std::string reserved = std::string(".") + "example";
+    const auto holdsPlaceholder = [&reserved](const std::string& bytes) -> std::string
     {
-        juce::File path;
-        bool opens;
-    };
-    for (const Case& c : { Case { empty, false }, Case { withOpener, true } })
-    {
-        SCOPED_TRACE(c.path.getFullPathName());
-        setenv("PATH", c.path.getFullPathName().toRawUTF8(), 1);
-        EXPECT_EQ(c.opens, noeOpenWithoutShell("/nowhere/guide.html"));
-        FakeCommandHost host;
-        EXPECT_EQ(c.opens, noeShowManual(host));
-        if (c.opens)
-            EXPECT_TRUE(host.messages.empty());
-        else
+        for (size_t at = bytes.find(reserved); at != std::string::npos; at = bytes.find(reserved, at + 1))
         {
-            ASSERT_EQ(1u, host.messages.size());
-            EXPECT_NE(std::string::npos, host.messages[0].find("Unable to open the manual / "));
-            EXPECT_NE(std::string::npos, host.messages[0].find(noeManualWebAddress.toStdString()));
+            const char before = at > 0 ? bytes[at - 1] : ' ';
+            const char after = at + reserved.size() < bytes.size() ? bytes[at + reserved.size()] : ' ';
+            // "host.example", "host.example/", not "example.mid" nor ".example" alone.
+            if ((std::isalnum((unsigned char) before) || before == '-')
+                && !(std::isalnum((unsigned char) after) || after == '_'))
+                return bytes.substr(at > 40 ? at - 40 : 0, 80);
         }
-    }
-    setenv("PATH", savedPath.c_str(), 1);
-    EXPECT_FALSE(noeOpenWithoutShell({}));
+        return {};
+    };
+    const juce::File root(NORVA_SOURCE_DIR);
+    int files = 0;
+    for (const char* folder : { "app", "ui", "processor", "engine", "dsp", "patch", "base", "tuning", "tools",
+                                "resources", "docs" })
+        for (const auto& entry : juce::RangedDirectoryIterator(root.getChildFile(folder), true, "*",
+                                                               juce::File::findFiles))
+        {
+            juce::MemoryBlock data;
+            entry.getFile().loadFileAsData(data);
+            const std::string found = holdsPlaceholder(std::string((const char*) data.getData(), data.getSize()));
+            EXPECT_EQ(found, "") << entry.getFile().getFullPathName();
+            ++files;
+        }
+    EXPECT_GT(files, 100);
+    juce::MemoryBlock binary;
+    ASSERT_TRUE(juce::File::getSpecialLocation(juce::File::currentExecutableFile).loadFileAsData(binary));
+    EXPECT_EQ(holdsPlaceholder(std::string((const char*) binary.getData(), binary.getSize())), "");
+    // The check finds one.
+    EXPECT_NE(holdsPlaceholder("<https://norva-v" + reserved + "/>"), "");
+}
 
-    // The installed guide is named by its full path.
-    FakeCommandHost host;
-    EXPECT_FALSE(noeShowManual(host, [](const juce::String&) { return false; }));
-    ASSERT_EQ(1u, host.messages.size());
-    const juce::String target = noeManualTarget(juce::JUCEApplicationBase::isStandaloneApp(),
-                                                juce::File::getSpecialLocation(juce::File::currentExecutableFile));
-    EXPECT_TRUE(juce::String(host.messages[0]).endsWith(target));
-    folder.deleteRecursively();
+// A PATH with a stub opener that records its argument, and one without any.
+struct OpenerPath
+{
+    OpenerPath()
+    {
+        folder.createDirectory();
+        empty.createDirectory();
+        withOpener.createDirectory();
+        // Noisy as a real opener without a browser, then records what it was asked to open.
+        opener.replaceWithText("#!/bin/sh\n"
+                               "echo 'xdg-open: no method available for opening' \"$1\"\n"
+                               "echo '/bin/sh: 1: firefox: not found' >&2\n"
+                               "printf '%s' \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.opened\"\n",
+                               false, false, "\n");
+        opener.setExecutePermission(true);
+        const char* saved = std::getenv("PATH");
+        savedPath = saved != nullptr ? saved : "";
+    }
+    ~OpenerPath()
+    {
+        setenv("PATH", savedPath.c_str(), 1);
+        folder.deleteRecursively();
+    }
+    void use(const juce::File& path) { setenv("PATH", path.getFullPathName().toRawUTF8(), 1); }
+    // What the stub was asked to open; it runs detached, so wait for its record.
+    juce::String waitForOpened() const
+    {
+        const juce::File record = withOpener.getChildFile("xdg-open.opened");
+        for (int i = 0; i < 600 && !record.existsAsFile(); ++i)
+            juce::Thread::sleep(50);
+        const juce::String text = record.loadFileAsString();
+        record.deleteFile();
+        return text;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("norva-opener", "", false);
+    juce::File empty = folder.getChildFile("empty"), withOpener = folder.getChildFile("bin");
+    juce::File opener = withOpener.getChildFile("xdg-open");
+    std::string savedPath;
+};
+
+// Everything the process writes on stdout and stderr while it lives.
+struct CapturedOutput
+{
+    CapturedOutput()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        savedOut = dup(1);
+        savedErr = dup(2);
+        const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+    }
+    juce::String finish()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(savedOut);
+        close(savedErr);
+        const juce::String text = file.loadFileAsString();
+        file.deleteFile();
+        return text;
+    }
+    juce::File file = juce::File::createTempFile("output");
+    int savedOut = -1, savedErr = -1;
+};
+
+// The opener gets the target as one argument (no shell: quotes and dollars
+// stay as they are), and its output goes nowhere.
+TEST(EditorAbout, OpenerIsQuietAndGetsTheTargetAsItStands)
+{
+    OpenerPath paths;
+    const juce::String target = "/tmp/a b/$(touch x)'\"; guide.html";
+    paths.use(paths.withOpener);
+    CapturedOutput output;
+    const bool started = noeOpenWithoutShell(target);
+    const juce::String opened = paths.waitForOpened();
+    const juce::String printed = output.finish();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(opened, target);
+    EXPECT_EQ(printed, "");
+
+    paths.use(paths.empty);
+    EXPECT_FALSE(noeOpenWithoutShell("/nowhere/guide.html"));
+    EXPECT_FALSE(noeOpenWithoutShell({}));
+}
+
+NOEAlertWindow* modalAlert()
+{
+    auto* mcm = juce::ModalComponentManager::getInstance();
+    return mcm->getNumModalComponents() > 0 ? dynamic_cast<NOEAlertWindow*>(mcm->getModalComponent(0)) : nullptr;
+}
+
+// With no opener the manual command prints nothing and says so in an alert
+// whose path can be selected and copied.
+TEST(EditorAbout, FailedManualLaunchIsReportedWithACopyablePath)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    OpenerPath paths;
+    paths.use(paths.empty);
+    ShownHost host;
+    CapturedOutput output;
+    // The test program has no manual beside it: the alert names where it belongs.
+    EXPECT_FALSE(noeShowManual(host));
+    dispatchPending();
+    const juce::String printed = output.finish();
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(host.messages.empty());
+    const juce::String where =
+        noeManualFile(juce::File::getSpecialLocation(juce::File::currentExecutableFile)).getFullPathName();
+
+    const juce::String installed = "/opt/Norva V/resources/" + noeManualFileName;
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1) // an installed manual whose opener cannot be started
+            noeShowManualPathAlert(host, "No program could be started to show the user manual.", installed);
+        const juce::String path = round == 0 ? where : installed;
+        auto* alert = modalAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->getName(), "Unable to open the manual");
+        juce::TextEditor* field = nullptr;
+        for (auto* child : alert->getChildren())
+            if (auto* t = dynamic_cast<juce::TextEditor*>(child); t != nullptr && t->getName() == "User manual")
+                field = t;
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(alert->getLocalBounds().contains(field->getBounds())); // shown whole
+        EXPECT_EQ(field->getText(), path);
+        EXPECT_TRUE(field->isReadOnly());
+        field->selectAll();
+        EXPECT_EQ(field->getHighlightedText(), path);
+        bool copyButton = false;
+        for (auto* child : alert->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*>(child))
+                copyButton |= b->getButtonText() == "Copy Path";
+        EXPECT_TRUE(copyButton);
+        saveForViewing(snapshot(*alert), "manual_alert");
+        juce::SystemClipboard::copyTextToClipboard("before");
+        alert->exitModalState(2); // "Copy Path"
+        dispatchPending();
+        const juce::String copied = juce::SystemClipboard::getTextFromClipboard();
+        EXPECT_EQ(copied, path);
+    }
+    EXPECT_TRUE(host.editor.isEnabled());
+
+    // Without an installed manual no opener is tried.
+    bool tried = false;
+    EXPECT_FALSE(noeShowManual(host, [&tried](const juce::String&) { tried = true; return false; }));
+    EXPECT_FALSE(tried);
+    dispatchPending();
+    if (auto* alert = modalAlert())
+        alert->exitModalState(1);
+    dispatchPending();
+}
+
+// A click on the about dialog's address opens what it names, through the opener.
+TEST(EditorModal, AboutAddressOpensTheManual)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    OpenerPath paths;
+    paths.use(paths.withOpener);
+    const juce::File manual = paths.folder.getChildFile("Norva V/resources").getChildFile(noeManualFileName);
+    manual.create();
+    ShownHost host;
+    juce::PropertySet settings;
+    noeShowAboutDialog(host, settings, manual);
+    auto* about = modalAlert();
+    ASSERT_NE(about, nullptr);
+    RichTextDisplay* text = nullptr;
+    for (auto* child : about->getChildren())
+        if (auto* t = dynamic_cast<RichTextDisplay*>(child))
+            text = t;
+    ASSERT_NE(text, nullptr);
+    RichTextDisplay::Block* linkBlock = nullptr;
+    for (int i = 0; i < text->getNumBlocks(); ++i)
+        if (text->getBlock(i)->link.isNotEmpty())
+        {
+            EXPECT_EQ(linkBlock, nullptr) << "one address only";
+            linkBlock = text->getBlock(i);
+        }
+    ASSERT_NE(linkBlock, nullptr);
+    EXPECT_EQ(linkBlock->link, noeFileAddress(manual));
+    EXPECT_EQ(juce::URL(linkBlock->link).getLocalFile(), manual); // the address names the manual
+    saveForViewing(snapshot(*about), "about_dialog_with_manual");
+
+    CapturedOutput output;
+    linkBlock->mouseDown(mouseEvent(*linkBlock, { 5, 5 }));
+    linkBlock->mouseUp(mouseEvent(*linkBlock, { 5, 5 }));
+    const juce::String opened = paths.waitForOpened();
+    EXPECT_EQ(output.finish(), "");
+    EXPECT_EQ(opened, manual.getFullPathName());
+    about->exitModalState(1);
+    dispatchPending();
 }
 
 struct Watched : juce::Component

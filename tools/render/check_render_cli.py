@@ -41,6 +41,7 @@ BAD = [
     (["--tail"], "missing value"),
     ([], "--midi"),
     (["--patch", "p.syx", "--slot", "3"] + NOTE, "not both"),
+    (["--bank-file", "b.norvaoxe-bank"] + NOTE, "--bank-file needs --slot"),
     (["--midi", "m.mid"] + NOTE, "--midi or --note, not both"),
 ]
 
@@ -57,8 +58,10 @@ for args, word in BAD:
 r = run(["--help"])
 if r.returncode != 0 or "usage: norva_render" not in r.stdout or "one hour" not in r.stdout:
     failures.append("--help: exit %d, stdout %r" % (r.returncode, r.stdout[:200]))
-# --help says how slots are counted and that mono is the default mode.
-for words in ("the window numbers the", "default mono"):
+# --help says how slots are counted, that a bank file needs a slot (as the
+# command line above shows) and that mono is the default mode.
+for words in ("the window numbers the", "needs --slot", "without --slot and --bank-file, slot 0 of the factory bank",
+              "default mono"):
     if words not in " ".join(r.stdout.split()):
         failures.append("--help does not say %r" % words)
 

@@ -11,14 +11,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-juce::String noeAboutMarkdown()
+juce::String noeFileAddress(const juce::File& file)
 {
-    return "Version 1.2.2\n\n" "Copyright " + juce::String::charToString(0xA9)
-           + " 2026 Norva. All rights reserved. Norva V and Norva Oxe are trademarks of Norva.\n\n<"
-           + noeProductWebAddress
-           + ">\n\n"
-             "The acknowledgements and licenses of the third-party code used in this software can be found in the "
-             "user manual.";
+    juce::String address = "file://";
+    const auto utf8 = file.getFullPathName().toUTF8();
+    for (auto* p = utf8.getAddress(); *p != 0; ++p)
+    {
+        const auto byte = (unsigned char) *p;
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || byte == '-' || byte == '.' || byte == '~' || byte == '/')
+            address << (char) byte;
+        else
+            address << "%" << juce::String::toHexString((int) byte).paddedLeft('0', 2).toUpperCase();
+    }
+    return address;
+}
+
+juce::String noeAboutMarkdown(const juce::File& manual)
+{
+    juce::String text = "Version 1.2.2\n\n";
+    // Agrees with the licence of the built program: most of the toolkit it is
+    // built from is GPL-3, so the whole program is passed on under the GPL-3.
+    text << "Copyright " << juce::String::charToString(0xA9)
+         << " 2026 Norva. Norva V is passed on under the GNU General Public License version 3 (GPL-3), "
+            "without warranty.\n\n";
+    if (manual != juce::File())
+        text << "User manual: [" << manual.getFileName() << "](" << noeFileAddress(manual) << ")\n\n";
+    text << "The acknowledgements and licenses of the third-party code used in this software can be found in the "
+            "user manual.";
+    return text;
 }
 
 juce::String noeComputerNameFromHostName(const juce::String& hostName)
@@ -66,7 +87,29 @@ static std::unique_ptr<juce::Drawable> drawing(const char* svg, int size, int wi
     return d;
 }
 
-void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings)
+namespace
+{
+// The about text; a click on the manual's address opens the manual, every
+// other link does nothing (no browser is started through a shell).
+struct AboutText : RichTextDisplay, RichTextDisplay::LinkHandler
+{
+    AboutText(const juce::File& m, std::function<bool(const juce::String&)> o) : manual(m), open(std::move(o))
+    {
+        linkHandler = this;
+    }
+    bool handleLink(const juce::String& target) override
+    {
+        if (manual != juce::File() && target == noeFileAddress(manual) && open)
+            open(manual.getFullPathName());
+        return true;
+    }
+    juce::File manual;
+    std::function<bool(const juce::String&)> open;
+};
+} // namespace
+
+void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings, const juce::File& manual,
+                        std::function<bool(const juce::String&)> open)
 {
     juce::Component& editor = host.getEditorComponent();
     auto* window = new NOEAlertWindow({}, {}, &editor);
@@ -82,12 +125,12 @@ void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings)
     auto* markPtr = mark.get();
     window->addChildItem(mark.release());
 
-    auto* about = new RichTextDisplay();
+    auto* about = new AboutText(manual, std::move(open));
     about->backgroundColour = editor.findColour(backgroundColourId);
     about->setMarkupString(about->markupString);
     about->setSize(400, 220);
     window->addCustomComponent(about);
-    about->setMarkdownString(noeAboutMarkdown());
+    about->setMarkdownString(noeAboutMarkdown(manual));
 
     window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Copy Diagnostics Info", 2);
@@ -131,6 +174,17 @@ bool noeOpenWithoutShell(const juce::String& target)
         const pid_t grandchild = fork();
         if (grandchild == 0)
         {
+            // The opener (and the browsers it tries) must not write on the
+            // program's terminal nor read from it.
+            const int nothing = open("/dev/null", O_RDWR);
+            if (nothing >= 0)
+            {
+                dup2(nothing, STDIN_FILENO);
+                dup2(nothing, STDOUT_FILENO);
+                dup2(nothing, STDERR_FILENO);
+                if (nothing > STDERR_FILENO)
+                    close(nothing);
+            }
             const char* const argv[] = { "xdg-open", argument.c_str(), nullptr };
             execvp(argv[0], const_cast<char* const*>(argv));
             const int error = errno;
@@ -169,22 +223,60 @@ juce::String noeManualTarget(bool standalone, const juce::File& executable)
     const juce::File manual = noeManualFile(executable);
     if (standalone && manual.existsAsFile())
         return manual.getFullPathName();
-    return RichTextDisplay::browserAddressFor(noeManualWebAddress);
+    return {};
+}
+
+juce::File noeInstalledManual()
+{
+    const juce::String target = noeManualTarget(juce::JUCEApplicationBase::isStandaloneApp(),
+                                                juce::File::getSpecialLocation(juce::File::currentExecutableFile));
+    return target.isEmpty() ? juce::File() : juce::File(target);
 }
 
 bool noeOpenManual(const std::function<bool(const juce::String&)>& open)
 {
-    return open(noeManualTarget(juce::JUCEApplicationBase::isStandaloneApp(),
-                                juce::File::getSpecialLocation(juce::File::currentExecutableFile)));
+    const juce::File manual = noeInstalledManual();
+    return manual != juce::File() && open(manual.getFullPathName());
+}
+
+void noeShowManualPathAlert(NOECommandHost& host, const juce::String& message, const juce::String& path)
+{
+    auto* window = new NOEAlertWindow("Unable to open the manual", message, &host.getEditorComponent());
+    // Selectable and copyable, never edited; as wide as the path (the window
+    // grows with it, up to its limit), so that it shows whole.
+    auto* field = new juce::TextEditor("User manual"); // the name is shown as its label
+    field->setText(path, false);
+    field->setReadOnly(true);
+    field->setCaretVisible(true);
+    field->setSelectAllWhenFocused(true);
+    const juce::Font font = field->getFont();
+    field->setSize(juce::jlimit(300, 900, juce::roundToInt(font.getStringWidthFloat(path)) + 24),
+                   juce::roundToInt(font.getHeight()) + 12);
+    window->addCustomComponent(field);
+    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Copy Path", 2);
+    noeShowModalAboveOverlay(host.getOverlay(), window,
+                             [path](NOEAlertWindow&, int result)
+                             {
+                                 if (result == 2)
+                                     juce::SystemClipboard::copyTextToClipboard(path);
+                             });
 }
 
 bool noeShowManual(NOECommandHost& host, const std::function<bool(const juce::String&)>& open)
 {
-    juce::String target;
-    if (noeOpenManual([&](const juce::String& t) { target = t; return open(t); }))
+    const juce::File executable = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const juce::File manual = noeInstalledManual();
+    if (manual == juce::File())
+    {
+        // Nothing else would tell the user that the click did nothing.
+        noeShowManualPathAlert(host, "The user manual is not installed. It belongs here:",
+                               noeManualFile(executable).getFullPathName());
+        return false;
+    }
+    if (open(manual.getFullPathName()))
         return true;
-    // Nothing else would tell the user that the click did nothing.
-    host.showMessage("Unable to open the manual",
-                     "No program could be started to show the user manual. You can open it yourself:\n\n" + target);
+    noeShowManualPathAlert(host, "No program could be started to show the user manual. You can open it yourself:",
+                           manual.getFullPathName());
     return false;
 }
