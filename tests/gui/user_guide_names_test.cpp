@@ -10,6 +10,7 @@
 #include "ui/components/NOEScopeComponent.h"
 #include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEEditorCommands.h"
+#include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEMidiMappingMenus.h"
 #include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOESavedFiles.h"
@@ -454,5 +455,24 @@ TEST(UserGuideNames, CheckerFindsPlantedWrongNames)
             found |= p.find(c.problem) != std::string::npos;
         EXPECT_TRUE(found) << c.text << " -> " << (problems.empty() ? "(nothing found)" : problems[0]);
     }
+}
+} // namespace
+
+namespace
+{
+// The editor's settings file and its keys, as the processor and the editor
+// settings define them.
+TEST(UserGuideNames, EditorSettingsFileAndKeys)
+{
+    const std::string guide = readGuide();
+    const auto processor = std::make_unique<NorvaProcessor>();
+    const juce::File file = processor->settings.getStorageParameters().getDefaultFile();
+    const juce::File home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    ASSERT_TRUE(file.isAChildOf(home)) << file.getFullPathName();
+    const std::string named = "`~/" + file.getRelativePathFrom(home).toStdString() + "`";
+    EXPECT_NE(guide.find(named), std::string::npos) << named;
+    for (const char* key : { NOESettings::appearance, NOESettings::feedbackSpeed, NOESettings::useSoftwareRenderer,
+                             NOESettings::freezeWhenInactive, NOESettings::didFirstRun, NOESavedFiles::stateKey })
+        EXPECT_NE(guide.find("\"" + std::string(key) + "\""), std::string::npos) << key;
 }
 } // namespace
