@@ -311,7 +311,7 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
 
 template <bool Resting>
 void synth_dsp_osc_zarni_flut::run(synth_dsp_osc_context_t* c, int32_t breath, int32_t z, int32_t coefficient,
-                               uint32_t jet_delay, uint32_t bore_delay)
+                                   uint32_t jet_delay, uint32_t bore_delay)
 {
     // The loop's shifts round down, and without breath a negative rest
     // stays: the bore holds -1 and the output a constant -64/32767. Once the
