@@ -265,8 +265,11 @@ void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
     b.c17 = c17;
     b.c18 = c18;
     b.noise_reduction = par[41];
-    b.gate_target = context->level > 0.0f ? 1.0f : 0.0f;
     b.level_offset = pr.key[SYNTH_VENTALO_LEVEL][kk];
+    // A muted key keeps the gate closed: the level smoother alone, gliding
+    // from where the last note left it (0 on a fresh voice) to the mute
+    // while the gate opened, let a burst through at every note start.
+    b.gate_target = context->level > 0.0f && b.level_offset > -1.0f ? 1.0f : 0.0f;
 
     synth_random_fill_bipolar(draws, SYNTH_BLOCK_SIZE);
     out = context->out;

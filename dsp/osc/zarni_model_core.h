@@ -120,6 +120,24 @@ struct synth_dsp_zarni_pulse_t
     }
 };
 
+// A filter state frozen by its own rounding (silent input, nothing moved
+// over a block) sits on a level the recursion can no longer leave: the
+// per-sample change rounds to 0. Moves it toward 0, one step per block of
+// 1/16 of it or at least 1, so that a rest fades out to exactly 0.
+inline void synth_dsp_zarni_bleed(int32_t* v)
+{
+    const int32_t m = *v < 0 ? -*v : *v;
+    const int32_t step = m >> 4 > 1 ? m >> 4 : 1;
+    if (*v != 0)
+        *v += *v < 0 ? step : -step;
+}
+
+// True while a pulse has nothing left to give: no strike pending, value 0.
+inline bool synth_dsp_zarni_pulse_idle(const synth_dsp_zarni_pulse_t& p)
+{
+    return p.countdown == 0 && p.value == 0;
+}
+
 // One step of the drums' state-variable filters: low-pass then band-pass,
 // each saturated to 16 bits; x the input, f the cutoff and d the damping
 // coefficient (over 32768). 64-bit products: pulses exceed 16 bits.

@@ -331,6 +331,9 @@ void synth_dsp_osc_zarni_kick::render(synth_dsp_osc_context_t* c)
     const int64_t t2 = ((int64_t) tone * tone) >> 15;
     const int64_t k = (((t2 * t2) >> 16) * 3) + 128;
     const int32_t m = fixed_pitch(c);
+    const bool idle = synth_dsp_zarni_pulse_idle(pulse[0]) && synth_dsp_zarni_pulse_idle(pulse[1])
+                      && pulse[2].countdown == 0;
+    const int32_t lowpass_before = lowpass, bandpass_before = bandpass, output_before = output;
 
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
@@ -351,6 +354,16 @@ void synth_dsp_osc_zarni_kick::render(synth_dsp_osc_context_t* c)
         synth_dsp_zarni_svf_step(&lowpass, &bandpass, x, f, d);
         output = synth_dsp_zarni_sat16(output + ((((x >> 4) - output + bandpass) * k) >> 15));
         c->out[n] = (float) output * kScale;
+    }
+    // The filter and the output's one-pole round each step down: after the
+    // pulses, a low body can freeze on a level (a constant output) that
+    // its recursion never leaves.
+    if (idle && lowpass == lowpass_before && bandpass == bandpass_before && output == output_before
+        && (lowpass | bandpass | output) != 0)
+    {
+        synth_dsp_zarni_bleed(&lowpass);
+        synth_dsp_zarni_bleed(&bandpass);
+        synth_dsp_zarni_bleed(&output);
     }
 }
 
@@ -393,6 +406,16 @@ void synth_dsp_osc_zarni_snar::render(synth_dsp_osc_context_t* c)
         pulse[4].strike((int32_t) (level * 512.0f));
     }
 
+    bool idle = true;
+    for (const synth_dsp_zarni_pulse_t& q : pulse)
+        idle = idle && synth_dsp_zarni_pulse_idle(q);
+    int32_t before[6];
+    for (int j = 0; j < 3; ++j)
+    {
+        before[j] = lowpass[j];
+        before[3 + j] = bandpass[j];
+    }
+
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         int64_t p[5];
@@ -408,6 +431,23 @@ void synth_dsp_osc_zarni_snar::render(synth_dsp_osc_context_t* c)
         const int64_t s = ((((body2 >> 4) + bandpass[1]) * (h + 22000)) >> 15)
                           + (((bandpass[0] + (body1 >> 4)) * (22000 - h)) >> 15) + bandpass[2];
         c->out[n] = (float) synth_dsp_zarni_sat16(s) * kScale;
+    }
+    // As the kick's: after the pulses, the filters can freeze on levels that
+    // their rounded steps never leave.
+    if (idle)
+    {
+        bool frozen = true, resting = true;
+        for (int j = 0; j < 3; ++j)
+        {
+            frozen = frozen && lowpass[j] == before[j] && bandpass[j] == before[3 + j];
+            resting = resting && lowpass[j] == 0 && bandpass[j] == 0;
+        }
+        if (frozen && !resting)
+            for (int j = 0; j < 3; ++j)
+            {
+                synth_dsp_zarni_bleed(&lowpass[j]);
+                synth_dsp_zarni_bleed(&bandpass[j]);
+            }
     }
 }
 

@@ -108,6 +108,11 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
         loss = ((16384 - k) * (low > 256 ? low : 256)) >> 14;
     }
     const bool skips = k >= 16384;
+    // Once the voice's envelope has closed, a damper rests on the strings:
+    // at the least damping they are nearly lossless and would ring for a
+    // minute. It takes 1/8 per pass, rounded toward zero, so they fall to
+    // exactly 0.
+    const bool damped = c->gate == 0;
     // Each pass of the averaging moves the string's content half an entry
     // (times the share of entries averaged) toward the read position, which
     // shortens the period; the phase runs slower by that much, so the string
@@ -149,6 +154,8 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
                         avg = (avg * (32768 - loss)) >> 15;
                     b[i] = (int16_t) avg;
                 }
+                if (damped)
+                    b[i] = (int16_t) (b[i] * 7 / 8);
                 if (i == 0)
                     b[s.size] = b[0];
             }
@@ -296,6 +303,26 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
     if (c->retrigger != 0)
         start_note(jet_delay + bore_delay);
 
+    if (c->gate != 0)
+        run<false>(c, breath, z, coefficient, jet_delay, bore_delay);
+    else
+        run<true>(c, breath, z, coefficient, jet_delay, bore_delay);
+}
+
+template <bool Resting>
+void synth_dsp_osc_zarni_flut::run(synth_dsp_osc_context_t* c, int32_t breath, int32_t z, int32_t coefficient,
+                                   uint32_t jet_delay, uint32_t bore_delay)
+{
+    // The loop's shifts round down, and without breath a negative rest
+    // stays: the bore holds -1 and the output a constant -64/32767. Once the
+    // voice's envelope has closed, they round toward zero, so the bore rings
+    // out to exactly 0.
+    auto shift = [](int64_t x, int s) -> int64_t {
+        if constexpr (Resting)
+            return x / ((int64_t) 1 << s);
+        else
+            return x >> s;
+    };
     uint32_t w = write;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
@@ -303,12 +330,12 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
         int64_t jet_position = (synth_dsp_zarni_line_weighted(jet, 1023u, w, jet_delay) >> 7) & ~(int64_t) 511;
         jet_position = jet_position < 0 ? 0 : jet_position > 65535 ? 65535 : jet_position;
         const int32_t r = synth_dsp_zarni_random_high(synth_random_next());
-        lowpass = (int32_t) (((int64_t) (4096 - coefficient) * lowpass - (int64_t) (coefficient << 9) * h) >> 12);
-        highpass = (int32_t) (lowpass - previous_lowpass + (((int64_t) highpass * 4055) >> 12));
-        const int32_t half = highpass >> 1;
+        lowpass = (int32_t) shift((int64_t) (4096 - coefficient) * lowpass - (int64_t) (coefficient << 9) * h, 12);
+        highpass = (int32_t) (lowpass - previous_lowpass + shift((int64_t) highpass * 4055, 12));
+        const int32_t half = (int32_t) shift(highpass, 1);
         const int32_t noise = (((r * z) >> 12) * breath) >> 15;
-        jet[w & 1023u] = (int8_t) ((breath + noise - half) >> 9);
-        bore[w & 4095u] = (int8_t) ((half + synth_dsp_zarni_jet_table[jet_position >> 8]) >> 9);
+        jet[w & 1023u] = (int8_t) shift(breath + noise - half, 9);
+        bore[w & 4095u] = (int8_t) shift(half + synth_dsp_zarni_jet_table[jet_position >> 8], 9);
         c->out[n] = (float) synth_dsp_zarni_clamp16(h * 64) * kScale;
         previous_lowpass = lowpass;
         ++w;

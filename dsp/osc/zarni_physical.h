@@ -115,4 +115,8 @@ private:
     // The lines and filters as a note starts, for a loop of `loop` (16.16
     // samples, two periods).
     void start_note(uint32_t loop);
+    // The sample loop; Resting once the voice's envelope has closed.
+    template <bool Resting>
+    void run(synth_dsp_osc_context_t* c, int32_t breath, int32_t z, int32_t coefficient, uint32_t jet_delay,
+             uint32_t bore_delay);
 };

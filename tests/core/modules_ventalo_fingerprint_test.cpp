@@ -141,7 +141,8 @@ std::vector<Case> cases()
     return c;
 }
 
-// Expected hashes, in the order of cases().
+// Expected hashes, in the order of cases(). The pitch sweeps cross muted
+// keys: re-pinned when a muted key came to keep the gate closed.
 constexpr uint64_t kExpected[] = {
     0xd13996b56aab3a2cull, // defaults #0
     0xc2b4d2bc82816d0bull, // preset/controls #1
@@ -161,9 +162,9 @@ constexpr uint64_t kExpected[] = {
     0xa1b65c5e6076889dull, // high bytes #15
     0x177348c6328d58deull, // pitch bytes #16
     0x6acfcc601fcd051dull, // pitch bytes #17
-    0x3c6e62c0542dd7f3ull, // pitch sweep #18
-    0xa9264c7214850b3bull, // pitch sweep #19
-    0xb4e7c0437d032662ull, // pitch sweep #20
+    0xd9353b986a0f74acull, // pitch sweep #18
+    0xd57e02c1546e0936ull, // pitch sweep #19
+    0x5cd4496d33df05ceull, // pitch sweep #20
     0x3f6a29ec4a0b7eb2ull, // notes on and off #21
     0xf2a89e31ca0ee067ull, // notes on and off #22
     0xd78eddb9f4fe593cull, // moving #23

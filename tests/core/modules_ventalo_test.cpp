@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -276,6 +277,77 @@ TEST(ReedModel, KeysWithoutTheirFundamentalAreMuted)
     // Above them the level rises back over five keys, as it falls at the top.
     EXPECT_LT(flute[39], flute[43]);
     EXPECT_EQ(flute[43], flute[60]);
+}
+
+// A muted key makes no sound of its own, in the grouped render and one by
+// one: the Flute's keys 32-38 on a fresh instance, after a note and its
+// release, and after a note still blowing (legato: the old note fades out within
+// 100 ms). A muted key used to open the gate while the level smoother glided
+// from the last note's level (0 on a fresh instance) to the mute: a 40 ms
+// burst at about -38 dBFS started each note.
+TEST(ReedModel, MutedKeysMakeNoSoundOfTheirOwn)
+{
+    constexpr int keys = 7, history = 400, note = 200;
+    struct alignas(32) Instance
+    {
+        float scratch[synth_dsp_osc_ventalo::scratch_bytes / sizeof(float)];
+        synth_dsp_osc_ventalo osc;
+    };
+    enum Before { fresh, note_then_silence, legato };
+    const uint8_t record[20] = {kVentalo, 1, 64, 64, 64, 0, 0, 64, 1};
+    const float level = 100.0f / 127.0f;
+    for (const bool grouped : {true, false})
+        for (const Before before : {fresh, note_then_silence, legato})
+        {
+            SCOPED_TRACE(::testing::Message() << (grouped ? "grouped" : "one by one") << ", before " << (int) before);
+            std::vector<Instance> instances(keys);
+            std::vector<std::unique_ptr<norva::gen::OscNoteRig>> rigs;
+            synth_dsp_osc* oscs[keys];
+            synth_dsp_osc_context_t* contexts[keys];
+            for (int i = 0; i < keys; ++i)
+            {
+                instances[i].osc.init(instances[i].scratch);
+                rigs.push_back(std::make_unique<norva::gen::OscNoteRig>(record, 45.0f, 0.0f));
+                oscs[i] = &instances[i].osc;
+                contexts[i] = &rigs[i]->c;
+            }
+            synth_random_generator_set_state(0x5eed1234567ull);
+            synth_random_table_init();
+            float earlier = 0.0f, peak[keys] = {};
+            for (int b = 0; b < history + note; ++b)
+            {
+                for (int i = 0; i < keys; ++i)
+                {
+                    norva::gen::OscNoteRig& r = *rigs[i];
+                    const bool blowing = b >= history || (before == note_then_silence && b < history / 2)
+                                         || before == legato;
+                    for (float& p : r.pitches)
+                        p = b >= history ? (float) (32 + i) : 45.0f;
+                    r.c.level = blowing ? level : 0.0f;
+                    r.c.gate = blowing;
+                    r.triggers[SYNTH_TRIGGER_MONO] = b == history || (before != fresh && b == 0);
+                    if (grouped)
+                        instances[i].osc.begin_block(contexts[i]);
+                    else
+                        instances[i].osc.render(contexts[i]);
+                }
+                if (grouped)
+                    synth_dsp_osc_ventalo::render_group(oscs, contexts, keys);
+                for (int i = 0; i < keys; ++i)
+                    for (float x : rigs[i]->out)
+                    {
+                        if (b < history)
+                            earlier = std::max(earlier, std::fabs(x));
+                        // Past the legato note's fade.
+                        else if (b >= history + (before == legato ? 100 : 0))
+                            peak[i] = std::max(peak[i], std::fabs(x));
+                    }
+            }
+            if (before != fresh)
+                EXPECT_GT(earlier, 0.01f) << "the note before sounds";
+            for (int i = 0; i < keys; ++i)
+                EXPECT_LT(20.0f * std::log10(std::max(peak[i], 1e-12f)), -80.0f) << "key " << 32 + i;
+        }
 }
 
 TEST(ReedModel, FullEndReflectionStaysBounded)

@@ -307,7 +307,9 @@ void reference_ventalo::render(synth_dsp_osc_context_t* context)
     run_voice(voice[1], 1, b, outs[1]);
 
     const float t5 = pr.key[SYNTH_VENTALO_LEVEL][kk];
-    const float gate_target = context->level > 0.0f ? 1.0f : 0.0f;
+    // A muted key keeps the gate closed (the model's own rule since it
+    // stopped muted keys' note-start bursts).
+    const float gate_target = context->level > 0.0f && t5 > -1.0f ? 1.0f : 0.0f;
     const float* a = outs[active];
     const float* o = outs[active ^ 1];
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
