@@ -273,17 +273,23 @@ void expectCaptionsWhole(juce::Component& c, juce::Component& root, const juce::
     juce::String text;
     juce::Font font;
     int width = 0;
+    float fullSize = 11.0f;
     if (auto* button = dynamic_cast<NOETextButton*>(&c))
         text = button->text, font = button->captionFont(), width = button->captionArea().getWidth();
     else if (auto* label = dynamic_cast<NOELabelComponent*>(&c))
+    {
         text = label->text, font = label->captionFont(), width = label->getWidth();
+        fullSize = label->fontHeight > 0.0f ? label->fontHeight : 0.75f * (float) label->getHeight();
+    }
     else if (auto* meter = dynamic_cast<NOEValueMeterComponent*>(&c))
         text = meter->caption, font = meter->captionFont(), width = meter->captionArea().getWidth();
     if (text.isEmpty() || width <= 0)
         return;
     ++measured;
     EXPECT_LE(font.getStringWidthFloat(text), (float) width) << "\"" << text << "\" clipped, " << where;
-    EXPECT_GE(font.getHeight(), 7.5f) << "\"" << text << "\" too small, " << where;
+    EXPECT_GE(font.getHeight(), std::min(fullSize, 7.5f)) << "\"" << text << "\" too small, " << where;
+    // Beside captions of the full size, a caption is at most a little smaller.
+    EXPECT_GE(font.getHeight(), 0.85f * fullSize) << "\"" << text << "\" shrunk, " << where;
 }
 } // namespace
 

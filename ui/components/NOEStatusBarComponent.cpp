@@ -174,9 +174,19 @@ void NOETextButton::paint(juce::Graphics& g)
     g.drawText(text, captionArea(), juce::Justification::centred, true);
 }
 
+static juce::Font textButtonFont()
+{
+    return noeFont(11.0f, true, -0.05f);
+}
+
 juce::Font NOETextButton::captionFont() const
 {
-    return noeFontToFit(noeFont(11.0f, true, -0.05f), text, (float) captionArea().getWidth());
+    return noeFontToFit(textButtonFont(), text, (float) captionArea().getWidth());
+}
+
+int NOETextButton::fullCaptionWidth() const
+{
+    return (int) std::ceil(textButtonFont().getStringWidthFloat(text));
 }
 
 void NOETextButton::mouseEnter(const juce::MouseEvent&)

@@ -86,6 +86,8 @@ public:
     // would not fit whole).
     juce::Rectangle<int> captionArea() const { return getLocalBounds().reduced(2); }
     juce::Font captionFont() const;
+    // The caption's width in its full-size font.
+    int fullCaptionWidth() const;
 
     std::function<void()> onClick;
     bool triggerOnMouseDown = false;
