@@ -398,6 +398,30 @@ TEST(NOEDialogColours, SymbolsReadInBothAppearances)
             }
             ASSERT_FALSE(toggles.empty());
             expectSymbolsReadable(image, symbols, a.name);
+
+            // The file chooser: the folder box's arrow and the "go up" button.
+            juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode
+                                                   | juce::FileBrowserComponent::canSelectFiles,
+                                               juce::File::getSpecialLocation(juce::File::tempDirectory), nullptr,
+                                               nullptr);
+            juce::FileChooserDialogBox box("Export Patch", {}, browser, false,
+                                           browser.findColour(juce::AlertWindow::backgroundColourId), nullptr);
+            box.setSize(700, 500);
+            const juce::Image chooser = box.createComponentSnapshot(box.getLocalBounds(), true, 1.0f);
+            std::vector<juce::DrawableButton*> goUp;
+            collect(box, goUp);
+            std::vector<juce::ComboBox*> pathBox;
+            collect(box, pathBox);
+            ASSERT_EQ(1u, goUp.size());
+            ASSERT_EQ(1u, pathBox.size());
+            const auto* path = pathBox[0];
+            const int m = path->getHeight() / 2;
+            expectSymbolsReadable(chooser,
+                                  { { "go up", box.getLocalArea(goUp[0], goUp[0]->getLocalBounds().reduced(3)), 3.0 },
+                                    { "folder box arrow",
+                                      box.getLocalArea(path, juce::Rectangle<int>(path->getWidth() - 19, m - 4, 12, 9)),
+                                      3.0 } },
+                                  a.name);
         }
 }
 
