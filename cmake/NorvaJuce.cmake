@@ -22,6 +22,8 @@ target_compile_definitions(norva_juce
         JUCE_USE_CURL=0
         JUCE_ALSA=1
         JUCE_JACK=1
+        # The JACK client's name in patchbays; the modules are built without a plug-in name.
+        JUCE_JACK_CLIENT_NAME="Norva V"
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1

@@ -844,7 +844,8 @@ TEST(EditorModal, ExportsProposeANameAddTheExtensionAndStartInTheLastFolder)
     ASSERT_TRUE(answerChooser("Export bank", folder, "mybank", 1));
     EXPECT_EQ(answerAlert(0), "File already exists");
     EXPECT_EQ(bank.loadFileAsString(), "kept");
-    noeExportBankWithChooser(host);
+    // Cancel went back to the chooser, on the name as typed.
+    EXPECT_EQ(chooserProposal("Export bank", root), "mybank");
     ASSERT_TRUE(answerChooser("Export bank", folder, "mybank", 1));
     EXPECT_EQ(answerAlert(1), "File already exists");
     EXPECT_EQ(bank.getSize(), size);
@@ -855,5 +856,65 @@ TEST(EditorModal, ExportsProposeANameAddTheExtensionAndStartInTheLastFolder)
     ASSERT_TRUE(answerChooser("Import bank", folder, "mybank.norvaoxe-bank", 1));
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.editor.isEnabled());
+}
+
+// "File already exists", answered Cancel, goes back to the chooser with the
+// name kept: JUCE's own question (the name of an existing file typed whole)
+// and the export's (the extension it adds lands on one).
+TEST(EditorModal, CancelOverwriteGoesBackToTheChooser)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    for (const char* typed : { "Bells.norvaoxe-patch", "Bells" })
+    {
+        SCOPED_TRACE(typed);
+        ChooserScene scene("Round Sub");
+        auto& host = scene.host;
+        const juce::File& folder = scene.folder;
+        const juce::File existing = folder.getChildFile("Bells.norvaoxe-patch");
+        ASSERT_TRUE(existing.replaceWithText("kept"));
+
+        noeExportPatchWithChooser(host);
+        auto* mcm = juce::ModalComponentManager::getInstance();
+        auto* box = dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0));
+        ASSERT_NE(nullptr, box);
+        auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
+        ASSERT_NE(nullptr, browser);
+        browser->setRoot(folder);
+        for (auto* child : browser->getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+                field->setText(typed, false);
+        // The chooser's own Save button, as the user presses it.
+        juce::TextButton* save = nullptr;
+        std::function<void(juce::Component&)> find = [&](juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* b = dynamic_cast<juce::TextButton*>(child); b != nullptr && b->getButtonText() == "Save")
+                    save = b;
+                find(*child);
+            }
+        };
+        find(*box);
+        ASSERT_NE(nullptr, save);
+        save->triggerClick();
+        dispatchPending();
+
+        EXPECT_EQ(answerAlert(0), "File already exists");
+        dispatchPending();
+        juce::File root;
+        EXPECT_EQ(chooserProposal("Export patch", root), typed);
+        EXPECT_EQ(root, folder);
+        EXPECT_FALSE(host.editor.isEnabled()); // the chooser is up again
+        EXPECT_TRUE(host.overlay.isShown());
+        EXPECT_EQ(existing.loadFileAsString(), "kept");
+
+        ASSERT_TRUE(answerChooser("Export patch", folder, typed, 0)); // now the chooser is cancelled
+        EXPECT_EQ(0, mcm->getNumModalComponents());
+        EXPECT_TRUE(host.editor.isEnabled());
+        EXPECT_FALSE(host.overlay.isShown());
+        EXPECT_EQ(existing.loadFileAsString(), "kept");
+        EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFiles));
+    }
 }
 } // namespace

@@ -296,6 +296,8 @@ TEST(NOEAudioSettingsDialog, TitleAndCloseButton)
             saveForViewing(image, "audio_settings_window");
             const int w = window->getWidth();
             EXPECT_GE(inkContrast(image, { w / 5, 0, w * 3 / 5, window->getTitleBarHeight() }), 4.5) << "title";
+            auto* close = window->getCloseButton();
+            EXPECT_GE(inkContrast(image, window->getLocalArea(close, close->getLocalBounds())), 4.5) << "close button";
         }
 
         (viaTitleBar ? static_cast<juce::Button&>(*window->getCloseButton()) : content->closeButton).triggerClick();
@@ -303,4 +305,254 @@ TEST(NOEAudioSettingsDialog, TitleAndCloseButton)
         EXPECT_EQ(1, closed);
         EXPECT_EQ(nullptr, safe.getComponent());
     }
+}
+
+namespace
+{
+template <typename T>
+void collect(juce::Component& c, std::vector<T*>& out)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*>(child))
+            out.push_back(t);
+        collect(*child, out);
+    }
+}
+
+juce::Component* findByClassName(juce::Component& c, const char* part)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (juce::String(typeid(*child).name()).contains(part))
+            return child;
+        if (auto* found = findByClassName(*child, part))
+            return found;
+    }
+    return nullptr;
+}
+
+// The symbols a user must find, measured in the picture against the colour
+// around them: 4.5:1 for small ones, 3:1 for large ones.
+struct Symbol
+{
+    juce::String what;
+    juce::Rectangle<int> area;
+    double needs;
+};
+
+void expectSymbolsReadable(const juce::Image& image, const std::vector<Symbol>& symbols, const char* scheme)
+{
+    for (const auto& s : symbols)
+        EXPECT_GE(inkContrast(image, s.area), s.needs) << s.what << " (" << scheme << ")";
+}
+} // namespace
+
+// The symbols of our windows and dialogs, in both appearances and every
+// patch colour: the title bar's buttons (close, and the others where a
+// window has them) and the tick boxes, ticked and empty. (The combo boxes'
+// arrow keeps the colour the design gives it.)
+TEST(NOEDialogColours, SymbolsReadInBothAppearances)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    juce::AudioDeviceManager devices;
+    devices.initialise(0, 2, nullptr, false);
+    juce::Value mute(true);
+    for (const auto& a : appearances)
+        for (uint32_t colour = 0; colour < 9; ++colour)
+        {
+            SCOPED_TRACE(juce::String(a.name) + ", patch colour " + juce::String(colour));
+            DefaultLook look(makeColourScheme(a.row, colour));
+            mute = colour % 2 == 0; // the tick box ticked and empty
+
+            // A window of ours with every title-bar button, as JUCE builds them.
+            juce::DocumentWindow window("Norva V", look.lookAndFeel->findColour(juce::ResizableWindow::backgroundColourId),
+                                        juce::DocumentWindow::allButtons, false);
+            window.setUsingNativeTitleBar(false);
+            window.setSize(400, 200);
+            const juce::Image windowImage = window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f);
+            if (colour == 0)
+                saveForViewing(windowImage, juce::String("title_bar_") + a.name);
+            std::vector<Symbol> symbols;
+            for (auto* b : { window.getCloseButton(), window.getMinimiseButton(), window.getMaximiseButton() })
+            {
+                ASSERT_NE(nullptr, b);
+                symbols.push_back({ "title bar " + b->getName(), window.getLocalArea(b, b->getLocalBounds()), 4.5 });
+            }
+            expectSymbolsReadable(windowImage, symbols, a.name);
+
+            // The Audio/MIDI settings: tick boxes and the combo boxes' arrows.
+            NOEAudioSettingsOptions options;
+            options.muteInput = &mute;
+            NOEAudioSettingsComponent content(devices, options);
+            const juce::Image image = snapshot(content);
+            symbols.clear();
+            std::vector<juce::ToggleButton*> toggles;
+            collect(content, toggles);
+            for (auto* t : toggles)
+            {
+                const int box = (int) std::min(15.0f, (float) t->getHeight() * 0.75f);
+                symbols.push_back({ "tick box " + t->getButtonText(),
+                                    content.getLocalArea(t, juce::Rectangle<int>(2, (t->getHeight() - box) / 2, box + 4, box)), 3.0 });
+            }
+            ASSERT_FALSE(toggles.empty());
+            expectSymbolsReadable(image, symbols, a.name);
+
+            // The file chooser: the folder box's arrow and the "go up" button.
+            juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode
+                                                   | juce::FileBrowserComponent::canSelectFiles,
+                                               juce::File::getSpecialLocation(juce::File::tempDirectory), nullptr,
+                                               nullptr);
+            juce::FileChooserDialogBox box("Export Patch", {}, browser, false,
+                                           browser.findColour(juce::AlertWindow::backgroundColourId), nullptr);
+            box.setSize(700, 500);
+            const juce::Image chooser = box.createComponentSnapshot(box.getLocalBounds(), true, 1.0f);
+            std::vector<juce::DrawableButton*> goUp;
+            collect(box, goUp);
+            std::vector<juce::ComboBox*> pathBox;
+            collect(box, pathBox);
+            ASSERT_EQ(1u, goUp.size());
+            ASSERT_EQ(1u, pathBox.size());
+            const auto* path = pathBox[0];
+            const int m = path->getHeight() / 2;
+            expectSymbolsReadable(chooser,
+                                  { { "go up", box.getLocalArea(goUp[0], goUp[0]->getLocalBounds().reduced(3)), 3.0 },
+                                    { "folder box arrow",
+                                      box.getLocalArea(path, juce::Rectangle<int>(path->getWidth() - 19, m - 4, 12, 9)),
+                                      3.0 } },
+                                  a.name);
+        }
+}
+
+namespace
+{
+// A device type with one output and one input device that never runs: the
+// settings dialog shows its input choice and level meter as for a sound card.
+struct SilentDevice : juce::AudioIODevice
+{
+    SilentDevice(const juce::String& out, const juce::String& in) : juce::AudioIODevice(out, "Silent"), input(in) {}
+    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getInputChannelNames() override
+    {
+        return input.isEmpty() ? juce::StringArray() : juce::StringArray{ "In 1", "In 2" };
+    }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open(const juce::BigInteger& ins, const juce::BigInteger& outs, double, int) override
+    {
+        activeIns = ins, activeOuts = outs, opened = true;
+        return {};
+    }
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start(juce::AudioIODeviceCallback* c) override
+    {
+        if (c != nullptr)
+            c->audioDeviceAboutToStart(this);
+        playing = c != nullptr;
+    }
+    void stop() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 24; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOuts; }
+    juce::BigInteger getActiveInputChannels() const override { return activeIns; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    juce::String input;
+    juce::BigInteger activeIns, activeOuts;
+    bool opened = false, playing = false;
+};
+
+struct SilentDeviceType : juce::AudioIODeviceType
+{
+    SilentDeviceType() : juce::AudioIODeviceType("Silent") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool wantInputs) const override
+    {
+        return { wantInputs ? "Silent In" : "Silent Out" };
+    }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* d, bool asInput) const override
+    {
+        auto* silent = dynamic_cast<SilentDevice*>(d);
+        return silent == nullptr || (asInput && silent->input.isEmpty()) ? -1 : 0;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String& out, const juce::String& in) override
+    {
+        return new SilentDevice(out.isEmpty() ? juce::String("Silent Out") : out, in);
+    }
+};
+} // namespace
+
+// Without an input device ("<< none >>") and with the input muted, the input
+// level meter of the Audio/MIDI settings is dark: no segment reads as lit.
+// Lit segments read at 3:1.
+TEST(NOEDialogColours, InputMeterDarkWithoutInput)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    juce::AudioDeviceManager devices;
+    devices.addAudioDeviceType(std::make_unique<SilentDeviceType>());
+    devices.setCurrentAudioDeviceType("Silent", true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "Silent Out"; // and no input device: "<< none >>"
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    ASSERT_EQ(juce::String(), devices.setAudioDeviceSetup(setup, true));
+    ASSERT_NE(nullptr, devices.getCurrentAudioDevice());
+    ASSERT_TRUE(devices.getCurrentAudioDevice()->getInputChannelNames().isEmpty());
+    juce::Value mute(true);
+    for (const auto& a : appearances)
+        for (uint32_t colour = 0; colour < 9; ++colour)
+        {
+            SCOPED_TRACE(juce::String(a.name) + ", patch colour " + juce::String(colour));
+            DefaultLook look(makeColourScheme(a.row, colour));
+            NOEAudioSettingsOptions options;
+            options.muteInput = &mute;
+            NOEAudioSettingsComponent content(devices, options);
+            auto* meter = findByClassName(content, "InputLevelMeter");
+            ASSERT_NE(nullptr, meter) << "no input level meter in the dialog";
+            ASSERT_GT(meter->getWidth(), 14);
+            const auto background = content.findColour(juce::ResizableWindow::backgroundColourId);
+
+            // The segment centres of a meter w wide: 7 blocks between 2-pixel borders.
+            const auto litSegments = [&](const juce::Image& image, juce::Point<int> origin, int w, int h)
+            {
+                int lit = 0;
+                const float block = ((float) w - 4.0f) / 7.0f;
+                for (int i = 0; i < 7; ++i)
+                {
+                    const auto c = image.getPixelAt(origin.x + juce::roundToInt(2.0f + block * ((float) i + 0.5f)),
+                                                    origin.y + h / 2);
+                    lit += noeContrastRatio(c, background) >= 1.5 ? 1 : 0;
+                }
+                return lit;
+            };
+            const juce::Image image = snapshot(content);
+            if (colour == 0)
+                saveForViewing(image, juce::String("audio_settings_meter_") + a.name);
+            const auto at = content.getLocalPoint(meter, juce::Point<int>());
+            EXPECT_EQ(0, litSegments(image, at, meter->getWidth(), meter->getHeight()));
+
+            // The same drawing with a signal: as many segments lit as the level says, each readable.
+            for (const auto& [level, expected] : { std::pair{ 0.0f, 0 }, std::pair{ 3.0f / 7.0f, 3 }, std::pair{ 1.0f, 7 } })
+            {
+                juce::Image drawn(juce::Image::ARGB, 120, 20, true);
+                juce::Graphics g(drawn);
+                g.fillAll(background);
+                look.lookAndFeel->drawLevelMeter(g, 120, 20, level);
+                EXPECT_EQ(expected, litSegments(drawn, {}, 120, 20)) << "level " << level;
+                for (int i = 0; i < expected; ++i)
+                    EXPECT_GE(noeContrastRatio(drawn.getPixelAt(juce::roundToInt(2.0f + 116.0f / 7.0f * ((float) i + 0.5f)), 10),
+                                               background),
+                              i < 6 ? 3.0 : 1.0)
+                        << "segment " << i << " at level " << level;
+            }
+        }
 }

@@ -10,6 +10,7 @@
 #include "ui/components/NOEParamKnob.h"
 #include "ui/components/NOEScopeComponent.h"
 #include "ui/components/NOESignalComponent.h"
+#include "ui/components/NOEStatusBarComponent.h"
 #include "ui/components/NOESimpleViewComponent.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
@@ -194,6 +195,132 @@ TEST(EditorRealViews, EditsReachTheEditorViewAndTheSignalView)
     w.edit({ METAPATCH_SECTION_FX, 0, 1 }, 1);
     EXPECT_EQ(2, w.signal()->effectRouting[0]);
     EXPECT_GT(w.signal()->effects[0]->getY(), mainY);
+}
+
+// The value bubble shown over a knob follows the knob's value when an undo,
+// a redo or an edit elsewhere changes it under a still pointer.
+TEST(EditorRealViews, ValueBubbleFollowsUndoAndRedo)
+{
+    RealWindow w;
+    auto& e = w.e();
+    e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::editorView));
+    const metapatch_param_coords_t timbre{ METAPATCH_SECTION_GENERAL, METAPATCH_GENERAL_MACROS, 0 };
+    w.edit(timbre, 0);
+    auto* panel = w.panel({ METAPATCH_SECTION_GENERAL, METAPATCH_GENERAL_MACROS });
+    ASSERT_NE(nullptr, panel);
+    auto* knob = dynamic_cast<NOEParamKnob*>(panel->paramWidgets[0]);
+    ASSERT_NE(nullptr, knob);
+    const auto shown = [&](uint8_t v)
+    {
+        char buffer[256] = {};
+        const auto* vt = knob->param->value_type;
+        vt->formatter(buffer, sizeof(buffer), v, timbre, &w.processor->document.currentPatch);
+        return NOEParamComponent::latin1(buffer);
+    };
+
+    knob->mouseEnter(editor_test::mouseEvent(*knob, { 5, 5 }));
+    knob->bubbleTimer.callback();
+    ASSERT_TRUE(knob->bubbleShown);
+    EXPECT_EQ(shown(0), knob->bubble.text);
+
+    // A drag under the pointer, then Ctrl+Z and Ctrl+Shift+Z.
+    knob->mouseDown(editor_test::mouseEvent(*knob, { 5, 5 }));
+    knob->dragTo(-10, false);
+    knob->mouseUp(editor_test::mouseEvent(*knob, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, { 5, 5 }));
+    e.onEditFlushTimer();
+    const uint8_t dragged = knob->value;
+    ASSERT_GT(dragged, 0);
+    EXPECT_EQ(shown(dragged), knob->bubble.text);
+
+    ASSERT_TRUE(e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::undo)));
+    e.onPatchReplacedTimer();
+    EXPECT_EQ(0, knob->value);
+    EXPECT_TRUE(knob->bubbleShown);
+    EXPECT_EQ(shown(0), knob->bubble.text);
+
+    ASSERT_TRUE(e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::redo)));
+    e.onPatchReplacedTimer();
+    EXPECT_EQ(dragged, knob->value);
+    EXPECT_EQ(shown(dragged), knob->bubble.text);
+
+    // An edit from elsewhere (the matrix view's knob, a host automation).
+    w.edit(timbre, 100);
+    EXPECT_EQ(100, knob->value);
+    EXPECT_EQ(shown(100), knob->bubble.text);
+    knob->mouseExit(editor_test::mouseEvent(*knob, { 60, 5 }));
+    EXPECT_FALSE(knob->bubbleShown);
+}
+
+namespace
+{
+bool shownIn(const juce::Component& c, const juce::Component& root)
+{
+    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
+        if (!p->isVisible())
+            return false;
+    return true;
+}
+
+// Every caption drawn by the editor's own text components, measured in the
+// font it is drawn in against the width it is drawn in: whole, and in a
+// readable size.
+void expectCaptionsWhole(juce::Component& c, juce::Component& root, const juce::String& where, int& measured)
+{
+    for (auto* child : c.getChildren())
+        expectCaptionsWhole(*child, root, where, measured);
+    if (!shownIn(c, root))
+        return;
+    juce::String text;
+    juce::Font font;
+    int width = 0;
+    float fullSize = 11.0f;
+    if (auto* button = dynamic_cast<NOETextButton*>(&c))
+        text = button->text, font = button->captionFont(), width = button->captionArea().getWidth();
+    else if (auto* label = dynamic_cast<NOELabelComponent*>(&c))
+    {
+        text = label->text, font = label->captionFont(), width = label->getWidth();
+        fullSize = label->fontHeight > 0.0f ? label->fontHeight : 0.75f * (float) label->getHeight();
+    }
+    else if (auto* meter = dynamic_cast<NOEValueMeterComponent*>(&c))
+        text = meter->caption, font = meter->captionFont(), width = meter->captionArea().getWidth();
+    if (text.isEmpty() || width <= 0)
+        return;
+    ++measured;
+    EXPECT_LE(font.getStringWidthFloat(text), (float) width) << "\"" << text << "\" clipped, " << where;
+    EXPECT_GE(font.getHeight(), std::min(fullSize, 7.5f)) << "\"" << text << "\" too small, " << where;
+    // Beside captions of the full size, a caption is at most a little smaller.
+    EXPECT_GE(font.getHeight(), 0.85f * fullSize) << "\"" << text << "\" shrunk, " << where;
+}
+} // namespace
+
+// At the default window size, in both appearances, in the editor view with
+// every module type on its panel and in the matrix view: no caption is cut.
+TEST(EditorRealViews, CaptionsReadWholeAtTheDefaultSize)
+{
+    RealWindow w;
+    auto& e = w.e();
+    e.setSize(1250, 768);
+    for (const auto appearance : { NOECommands::appearanceLight, NOECommands::appearanceDark })
+    {
+        e.perform(juce::ApplicationCommandTarget::InvocationInfo(appearance));
+        int measured = 0;
+        e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::matrixView));
+        expectCaptionsWhole(e, e, "matrix view", measured);
+        e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::editorView));
+        w.edit({ METAPATCH_SECTION_MAPPINGS, 0, 0 }, 12); // a mapping with all its widgets
+        expectCaptionsWhole(e, e, "editor view", measured);
+        for (const auto section : { METAPATCH_SECTION_OSC, METAPATCH_SECTION_FX, METAPATCH_SECTION_MOD })
+            for (uint8_t t = 1; t < 128; ++t)
+                if (const auto* type = metapatch_type_by_index(section, t))
+                {
+                    w.edit({ (uint8_t) section, 0, 0 }, t);
+                    expectCaptionsWhole(*w.panel({ (uint8_t) section, 0 }), e,
+                                        "section " + juce::String((int) section) + " type "
+                                            + NOEParamComponent::latin1(type->label),
+                                        measured);
+                }
+        EXPECT_GT(measured, 500);
+    }
 }
 
 TEST(EditorRealViews, MatrixViewAndItsScheme)

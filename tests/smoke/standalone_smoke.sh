@@ -152,6 +152,8 @@ if [ "$play_check" = yes ]; then
         sleep 0.1
     done
     [ -n "$port" ] || { cat "$out/standalone_smoke.log"; fail "the app did not open the JACK device"; }
+    # The JACK client carries the program's name in patchbays.
+    [ "${port%%:*}" = "Norva V" ] || fail "the JACK client is named \"${port%%:*}\", not \"Norva V\""
     rm -f "$out/standalone_smoke.wav"
     jack_rec -f "$out/standalone_smoke.wav" -d 2 -b 16 "$port" > /dev/null 2>&1 &
     rec_pid=$!

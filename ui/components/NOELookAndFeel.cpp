@@ -39,6 +39,14 @@ juce::Font noeFont(float height, bool bold, float extraKerning)
     return juce::Font(height, bold ? juce::Font::bold : juce::Font::plain).withExtraKerningFactor(extraKerning);
 }
 
+juce::Font noeFontToFit(juce::Font font, const juce::String& text, float width, float minHeight)
+{
+    // Kerning scales with the height: the width shrinks in proportion.
+    while (font.getHeight() > minHeight && font.getStringWidthFloat(text) > width)
+        font.setHeight(std::max(minHeight, font.getHeight() - 0.25f));
+    return font;
+}
+
 // Magic statics: created once, thread-safe, alive until exit.
 juce::Typeface::Ptr NOELookAndFeel::latoRegular()
 {
@@ -338,6 +346,121 @@ void NOELookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, ju
     textX = std::min(textX, titleSpaceX + titleSpaceW - textW);
     g.setColour(window.findColour(juce::DocumentWindow::textColourId));
     g.drawText(window.getName(), textX, 0, textW, h, juce::Justification::centredLeft, true);
+}
+
+namespace
+{
+class NOETitleBarButton : public juce::Button
+{
+public:
+    NOETitleBarButton(const juce::String& name, const juce::Path& normal, const juce::Path& toggled)
+        : juce::Button(name), normalShape(normal), toggledShape(toggled)
+    {
+    }
+
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override
+    {
+        // The window's colours, not the base look-and-feel's own scheme.
+        const auto background = findColour(alternateBackgroundColourId);
+        auto symbol = findColour(juce::DocumentWindow::textColourId);
+        g.fillAll(background);
+        if (highlighted || down)
+            g.fillAll(symbol.withAlpha(down ? 0.25f : 0.15f));
+        // An inactive window's buttons are quieter, and still found.
+        if (!isEnabled())
+            symbol = symbol.interpolatedWith(background, 0.25f);
+        g.setColour(symbol);
+        const auto& shape = getToggleState() ? toggledShape : normalShape;
+        const auto area = juce::Justification(juce::Justification::centred)
+                              .appliedToRectangle(juce::Rectangle<int>(getHeight(), getHeight()), getLocalBounds())
+                              .toFloat()
+                              .reduced((float) getHeight() * 0.3f);
+        g.fillPath(shape, shape.getTransformToScaleToFit(area, true));
+    }
+
+private:
+    juce::Path normalShape, toggledShape;
+};
+} // namespace
+
+juce::Button* NOELookAndFeel::createDocumentWindowButton(int buttonType)
+{
+    constexpr float thickness = 0.15f;
+    juce::Path shape;
+    if (buttonType == juce::DocumentWindow::closeButton)
+    {
+        shape.addLineSegment({ 0.0f, 0.0f, 1.0f, 1.0f }, thickness);
+        shape.addLineSegment({ 1.0f, 0.0f, 0.0f, 1.0f }, thickness);
+        return new NOETitleBarButton("close", shape, shape);
+    }
+    if (buttonType == juce::DocumentWindow::minimiseButton)
+    {
+        shape.addLineSegment({ 0.0f, 0.5f, 1.0f, 0.5f }, thickness);
+        return new NOETitleBarButton("minimise", shape, shape);
+    }
+    if (buttonType == juce::DocumentWindow::maximiseButton)
+    {
+        shape.addLineSegment({ 0.5f, 0.0f, 0.5f, 1.0f }, thickness);
+        shape.addLineSegment({ 0.0f, 0.5f, 1.0f, 0.5f }, thickness);
+        juce::Path fullscreen;
+        fullscreen.startNewSubPath(45.0f, 100.0f);
+        fullscreen.lineTo(0.0f, 100.0f);
+        fullscreen.lineTo(0.0f, 0.0f);
+        fullscreen.lineTo(100.0f, 0.0f);
+        fullscreen.lineTo(100.0f, 45.0f);
+        fullscreen.addRectangle(45.0f, 45.0f, 100.0f, 100.0f);
+        juce::PathStrokeType(30.0f).createStrokedPath(fullscreen, fullscreen);
+        return new NOETitleBarButton("maximise", shape, fullscreen);
+    }
+    return nullptr;
+}
+
+void NOELookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
+                                 bool ticked, bool isEnabled, bool, bool)
+{
+    const juce::Rectangle<float> box(x, y, w, h);
+    const auto ink = component.findColour(isEnabled ? juce::ToggleButton::tickColourId
+                                                    : juce::ToggleButton::tickDisabledColourId);
+    g.setColour(ink);
+    g.drawRoundedRectangle(box, 4.0f, 1.0f);
+    if (ticked)
+    {
+        const auto tick = getTickShape(0.75f);
+        g.fillPath(tick, tick.getTransformToScaleToFit(box.reduced(4.0f, 5.0f), false));
+    }
+}
+
+void NOELookAndFeel::drawLevelMeter(juce::Graphics& g, int width, int height, float level)
+{
+    constexpr int blocks = 7;
+    constexpr float border = 2.0f, spacing = 0.03f;
+    g.setColour(findColour(juce::ResizableWindow::backgroundColourId));
+    g.fillRoundedRectangle(0.0f, 0.0f, (float) width, (float) height, 3.0f);
+    // NaN or below zero lights nothing.
+    const int lit = level > 0.0f ? juce::jlimit(0, blocks, juce::roundToInt((float) blocks * level)) : 0;
+    const float blockWidth = nonNegative(((float) width - 2.0f * border) / (float) blocks);
+    const float blockHeight = nonNegative((float) height - 2.0f * border);
+    const auto litColour = findColour(valueColourId);
+    const auto well = findColour(alternateBackgroundColourId);
+    const auto outline = findColour(outlineColourId);
+    for (int i = 0; i < blocks; ++i)
+    {
+        const juce::Rectangle<float> r(border + (float) i * blockWidth + spacing * blockWidth, border,
+                                       (1.0f - 2.0f * spacing) * blockWidth, blockHeight);
+        const float corner = 0.1f * blockWidth;
+        if (i < lit)
+        {
+            g.setColour(i < blocks - 1 ? litColour : juce::Colours::red);
+            g.fillRoundedRectangle(r, corner);
+        }
+        else
+        {
+            g.setColour(well);
+            g.fillRoundedRectangle(r, corner);
+            g.setColour(outline);
+            g.drawRoundedRectangle(r.reduced(0.5f), corner, 1.0f);
+        }
+    }
 }
 
 void NOELookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File&,

@@ -77,6 +77,18 @@ public:
     // Title bars JUCE draws itself (dialogs without a native title bar).
     void drawDocumentWindowTitleBar(juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    // Their close, minimise and maximise buttons: the symbol in the title's
+    // colour on the title bar's background.
+    juce::Button* createDocumentWindowButton(int buttonType) override;
+
+    // Tick boxes: the box of an enabled one is outlined in the tick's colour,
+    // so that an empty box can be found.
+    void drawTickBox(juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
+                     bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    // The input level meter of the Audio/MIDI settings: unlit segments are
+    // quiet wells, lit ones the value colour (the last one red).
+    void drawLevelMeter(juce::Graphics&, int width, int height, float level) override;
 
     // JUCE's own file chooser: its window takes the alert window's clear
     // background, and its rows draw sizes and dates in a fixed grey.
@@ -108,3 +120,7 @@ juce::Colour noeReadableOn(juce::Colour background, juce::Colour preferred);
 // A default-family font of the given height and style with extra kerning,
 // as the editor's own components draw text.
 juce::Font noeFont(float height, bool bold, float extraKerning);
+
+// The font made smaller, down to minHeight, until `text` fits `width` whole;
+// unchanged when it fits already.
+juce::Font noeFontToFit(juce::Font font, const juce::String& text, float width, float minHeight = 7.5f);

@@ -168,10 +168,28 @@ void NOEModuleColumnComponent::resized()
         w = std::max(0, w - 1);
     const int buttonHeight = std::min(h, 20);
     const double part = buttons.empty() ? 0.0 : (double) w / (double) buttons.size();
-    double p = 0.0, r = w;
-    for (auto& b : buttons)
+    // Equal parts, unless a caption would have to shrink by more than a tenth
+    // to fit its part: then each button's share follows the width its
+    // caption needs (the captions shrink to fit whatever remains).
+    std::vector<double> shares(buttons.size(), part);
     {
-        const double mine = std::min(r, part);
+        double total = 0.0;
+        bool tight = false;
+        for (size_t i = 0; i < buttons.size(); ++i)
+        {
+            const auto& b = *buttons[i];
+            shares[i] = (double) b.fullCaptionWidth() + 4.0; // the caption's margins
+            total += shares[i];
+            tight = tight || shares[i] - 4.0 > 1.1 * (part - 4.0);
+        }
+        for (auto& share : shares)
+            share = tight && total > 0.0 ? share * (double) w / total : part;
+    }
+    double p = 0.0, r = w;
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        auto& b = buttons[i];
+        const double mine = std::min(r, shares[i]);
         const int x0 = juce::roundToInt(p), x1 = juce::roundToInt(p + mine);
         b->setBounds(x0, titleHeight, x1 - x0, buttonHeight);
         p += mine;

@@ -429,11 +429,12 @@ void NOEModuleComponent::layoutMapping(const metapatch_module_type_t& type)
         float fontHeight; // 0: the label's default
     };
     const int left = juce::Justification::centredLeft, right = juce::Justification::centredRight;
+    // The smoothing label reaches to the panel's edge: "SMOOTH" reads whole in the row's font.
     static const Cell cells[11] = {
         { { 40, 20, 180, 24 }, { 0, 27, 36, 10 }, right, 0.0f },  { { 40, 44, 156, 24 }, { 0, 51, 36, 10 }, right, 0.0f },
         { {}, {}, 0, 0.0f },                                      { { 196, 44, 24, 24 }, {}, 0, 0.0f },
         { { 8, 68, 24, 24 }, { 32, 68, 24, 24 }, left, 10.0f },    { { 56, 68, 24, 24 }, { 80, 68, 24, 24 }, left, 10.0f },
-        { { 104, 68, 24, 24 }, { 128, 68, 32, 24 }, left, 10.0f }, { { 160, 68, 24, 24 }, { 184, 68, 36, 24 }, left, 10.0f },
+        { { 104, 68, 24, 24 }, { 128, 68, 32, 24 }, left, 10.0f }, { { 160, 68, 24, 24 }, { 184, 68, 44, 24 }, left, 10.0f },
         { { 8, 92, 24, 24 }, { 32, 92, 36, 24 }, left, 10.0f },    { { 100, 92, 98, 24 }, { 72, 92, 24, 24 }, right, 10.0f },
         { { 198, 92, 24, 24 }, {}, 0, 0.0f },
     };

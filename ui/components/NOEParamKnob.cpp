@@ -96,8 +96,15 @@ void NOEParamKnob::setValue(uint8_t v, int)
     // The editor's refresh after each edit must not fight the mouse.
     if (dragArmed)
         return;
+    const bool changed = v != value;
     value = v;
     repaint();
+    // An undo, a redo or a patch change under the pointer: the bubble follows.
+    if (changed && bubbleShown)
+    {
+        updateBubbleText();
+        bubble.repaint();
+    }
 }
 
 // --- Bubble handling ----------------------------------------------------------------------------

@@ -115,11 +115,16 @@ void NOELabelComponent::paint(juce::Graphics& g)
 {
     g.fillAll(findColour(backgroundColourId));
     g.setColour(findColour(textColourId));
+    g.setFont(captionFont());
+    g.drawText(text, getLocalBounds(), juce::Justification(justification), true);
+}
+
+juce::Font NOELabelComponent::captionFont() const
+{
     const float height = fontHeight > 0.0f ? fontHeight : 0.75f * (float) getHeight();
     auto font = noeFont(juce::jlimit(0.1f, 10000.0f, height), true, -0.04f);
     font.setUnderline(underline);
-    g.setFont(font);
-    g.drawText(text, getLocalBounds(), juce::Justification(justification), true);
+    return noeFontToFit(font, text, (float) getWidth(), std::min(font.getHeight(), 7.5f));
 }
 
 void NOELabelComponent::mouseEnter(const juce::MouseEvent&)
@@ -165,8 +170,23 @@ void NOETextButton::paint(juce::Graphics& g)
     if (dimmed)
         colour = colour.interpolatedWith(background, 0.5f);
     g.setColour(colour);
-    g.setFont(noeFont(11.0f, true, -0.05f));
-    g.drawText(text, getLocalBounds().reduced(2), juce::Justification::centred, true);
+    g.setFont(captionFont());
+    g.drawText(text, captionArea(), juce::Justification::centred, true);
+}
+
+static juce::Font textButtonFont()
+{
+    return noeFont(11.0f, true, -0.05f);
+}
+
+juce::Font NOETextButton::captionFont() const
+{
+    return noeFontToFit(textButtonFont(), text, (float) captionArea().getWidth());
+}
+
+int NOETextButton::fullCaptionWidth() const
+{
+    return (int) std::ceil(textButtonFont().getStringWidthFloat(text));
 }
 
 void NOETextButton::mouseEnter(const juce::MouseEvent&)
@@ -272,8 +292,18 @@ void NOEValueMeterComponent::paint(juce::Graphics& g)
     g.setColour(findColour(lightAccentColourId));
     g.fillRect(valueArea());
     g.setColour(findColour(lightAccentTextColourId));
-    g.setFont(noeFont(11.0f, true, -0.05f));
-    g.drawText(caption, 1, 2, w1, h1, juce::Justification::centred, true);
+    g.setFont(captionFont());
+    g.drawText(caption, captionArea(), juce::Justification::centred, true);
+}
+
+juce::Rectangle<int> NOEValueMeterComponent::captionArea() const
+{
+    return { 1, 2, std::max(0, getWidth() - 2), std::max(0, getHeight() - 4) };
+}
+
+juce::Font NOEValueMeterComponent::captionFont() const
+{
+    return noeFontToFit(noeFont(11.0f, true, -0.05f), caption, (float) captionArea().getWidth());
 }
 
 void NOEValueMeterComponent::mouseEnter(const juce::MouseEvent&)

@@ -58,6 +58,10 @@ public:
     void mouseUp(const juce::MouseEvent&) override;
     void lookAndFeelChanged() override { repaint(); }
 
+    // The font the text is drawn in: the label's own, smaller when the text
+    // would not fit its width whole.
+    juce::Font captionFont() const;
+
     NOEEditor& editor;
     juce::String text, name, description;
     float fontHeight = 12.0f; // 0: 0.75 of the component height
@@ -77,6 +81,13 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     void lookAndFeelChanged() override { repaint(); }
+
+    // Where the caption is drawn and its font (smaller when the caption
+    // would not fit whole).
+    juce::Rectangle<int> captionArea() const { return getLocalBounds().reduced(2); }
+    juce::Font captionFont() const;
+    // The caption's width in its full-size font.
+    int fullCaptionWidth() const;
 
     std::function<void()> onClick;
     bool triggerOnMouseDown = false;
@@ -104,6 +115,8 @@ public:
     // The filled part of the track for the current value, in component pixels
     // (empty when nothing is filled).
     juce::Rectangle<int> valueArea() const;
+    juce::Rectangle<int> captionArea() const;
+    juce::Font captionFont() const;
 
     std::function<void(const juce::MouseEvent&)> onPopup;
     NOEEditor& editor;

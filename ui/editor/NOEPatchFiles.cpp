@@ -259,9 +259,9 @@ constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrows
                           | juce::FileBrowserComponent::warnAboutOverwriting;
 
 // The chooser warned about the name as typed; a file the added extension
-// lands on is asked about here.
+// lands on is asked about here. Cancel goes back to the chooser.
 static void writeExportAfterAsking(NOECommandHost& host, const juce::File& chosen, const juce::File& target,
-                                   std::function<void()> write)
+                                   std::function<void()> write, std::function<void()> askAgain)
 {
     if (target == chosen || !target.exists())
     {
@@ -274,12 +274,39 @@ static void writeExportAfterAsking(NOECommandHost& host, const juce::File& chose
                                       &host.getEditorComponent());
     window->addButton("Overwrite", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<juce::Component> editor(&host.getEditorComponent());
     noeShowModalAboveOverlay(host.getOverlay(), window,
-                             [write = std::move(write)](NOEAlertWindow&, int result)
+                             [write = std::move(write), askAgain = std::move(askAgain), editor](NOEAlertWindow&,
+                                                                                                int result)
                              {
                                  if (result == 1)
                                      write();
+                                 else // after the alert has taken its overlay away
+                                     juce::MessageManager::callAsync(
+                                         [askAgain, editor]
+                                         {
+                                             if (editor != nullptr)
+                                                 askAgain();
+                                         });
                              });
+}
+
+// The export chooser; `initial` names the folder and the name shown.
+static void exportWithChooser(NOECommandHost& host, const juce::String& title, const juce::File& initial,
+                              const juce::String& pattern, bool bank, const juce::String& proposal,
+                              std::function<void(const juce::File&)> write)
+{
+    launchChooser(host, title, initial, pattern, saveFlags,
+                  [&host, title, pattern, bank, proposal, write](const juce::String& path)
+                  {
+                      const juce::File chosen(path), target = noeExportFileFor(chosen, bank, proposal);
+                      // Back to the chooser with the name as typed (the proposal when none was).
+                      const juce::File typed = chosen.isDirectory() ? target : chosen;
+                      writeExportAfterAsking(
+                          host, chosen, target, [write, target] { write(target); },
+                          [&host, title, typed, pattern, bank, proposal, write]
+                          { exportWithChooser(host, title, typed, pattern, bank, proposal, write); });
+                  });
 }
 
 void noeImportPatchWithChooser(NOECommandHost& host)
@@ -293,12 +320,8 @@ void noeExportPatchWithChooser(NOECommandHost& host)
     auto& p = host.getProcessor();
     const juce::String proposal =
         noeProposedPatchFileName(p.getCurrentPatchName(), currentBankIndex(p), juce::Time::getCurrentTime(), false);
-    launchChooser(host, "Export patch", startFolder().getChildFile(proposal), "*.norvaoxe-patch", saveFlags,
-                  [&host, proposal](const juce::String& path)
-                  {
-                      const juce::File chosen(path), target = noeExportFileFor(chosen, false, proposal);
-                      writeExportAfterAsking(host, chosen, target, [&host, target] { noeWritePatchFile(host, target); });
-                  });
+    exportWithChooser(host, "Export patch", startFolder().getChildFile(proposal), "*.norvaoxe-patch", false, proposal,
+                      [&host](const juce::File& target) { noeWritePatchFile(host, target); });
 }
 
 // ---------------------------------------------------------------------------
@@ -360,12 +383,8 @@ void noeImportBankWithChooser(NOECommandHost& host)
 void noeExportBankWithChooser(NOECommandHost& host)
 {
     const juce::String proposal = noeProposedBankFileName(juce::Time::getCurrentTime());
-    launchChooser(host, "Export bank", startFolder().getChildFile(proposal), "*.norvaoxe-bank", saveFlags,
-                  [&host, proposal](const juce::String& path)
-                  {
-                      const juce::File chosen(path), target = noeExportFileFor(chosen, true, proposal);
-                      writeExportAfterAsking(host, chosen, target, [&host, target] { noeWriteBankFile(host, target); });
-                  });
+    exportWithChooser(host, "Export bank", startFolder().getChildFile(proposal), "*.norvaoxe-bank", true, proposal,
+                      [&host](const juce::File& target) { noeWriteBankFile(host, target); });
 }
 
 // ---------------------------------------------------------------------------
