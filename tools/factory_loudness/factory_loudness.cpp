@@ -17,8 +17,8 @@
 // How the bytes are chosen. A voice's output gain and its fade gain both aim
 // at (unipolar(Volume) x output gain)^2, capped at 1, so the output follows
 // the fourth power of the byte's reading (127 reads 1, below it byte / 128):
-// 80 dB per decade, 64 is -24 dB, a step near the top about 0.55 dB, and at
-// the default master volume 126 and 127 are equal (the cap). The bytes can
+// 80 dB per decade, 64 is -24 dB, a step near the top about 0.28 dB, and at
+// the default master volume 126 is within 0.03 dB of 127 (the cap). The bytes can
 // lower a sound, never raise one already at 127, so the target is the bank's
 // median or, where a sound at 127 could not reach it, the level that sound
 // can reach (its bound, less a 1 dB margin): the loud sounds come down to the
@@ -39,7 +39,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
