@@ -43,7 +43,12 @@ struct Sound
     int pitchLo = 0;   // lowest such key
     Measure measure = Measure::Period;
     double hold = 1.0; // seconds each key is held (two with NORVA_FACTORY_FULL=1)
+    double floorDb = -40.0; // the least RMS of the first second where it is meant to sound
 };
+
+// A short hit at the bank's loudness (norva_factory_loudness) leaves most of the first second
+// silent, so its RMS there lies under that of a held sound.
+constexpr double kHitFloorDb = -50.0;
 
 constexpr Measure kPeak = Measure::Peak;
 constexpr double kCents = 3.0;
@@ -81,12 +86,12 @@ const Sound sounds[] = {
     { 28, "Clav Funk", true, 0, 0, 127 },
     { 29, "Toy Keys", true, 0, 0, 127 },
     { 30, "Cross Fold Keys", true, 0, 0, 127 },
-    { 31, "Modal Marimba", true, 0, 48, 127, 127, 0, kPeak, 2.0 }, // a struck bar: its strong upper modes make the period ambiguous
+    { 31, "Modal Marimba", true, 0, 48, 127, 127, 0, kPeak, 2.0, kHitFloorDb }, // a struck bar: its strong upper modes make the period ambiguous; its strike varies by about 10 dB from note to note
     { 32, "Steel String", true, 0, 0, 127, 127, 0, kPeak }, // a bright pluck dying away: the decay pulls the period
     { 33, "Harp Pluck", true, 0, 0, 127 },
     { 34, "Tubular Bell", false, 0, 0, 127 },
     { 35, "Kalimba", true, 0, 0, 127, 127, 60, kPeak, 2.0 }, // a struck tine, as the marimba; below key 60 the strike exciter rings sharp (+3 cents at 48) and the resonator follows it
-    { 36, "Pizzicato", true, 0, 0, 72 }, // too short to sound above key 72
+    { 36, "Pizzicato", true, 0, 0, 72, 127, 0, Measure::Period, 1.0, kHitFloorDb }, // too short to sound above key 72
     { 37, "Comb Pluck", true, 0, 0, 127 },
     { 38, "Brass Section", true, 0, 47, 86 },
     { 39, "Reed One", true, 0, 32, 104 },
@@ -101,9 +106,9 @@ const Sound sounds[] = {
     { 48, "Ensemble", true, 0, 0, 127 },
     { 49, "Tremolo Strings", true, 0, 0, 127 },
     { 50, "Filter Bank Vox", true, 0, 0, 127, 72 }, // high up the formant bands outweigh the fundamental
-    { 51, "Analog Kick", false, 0, 0, 127 },
+    { 51, "Analog Kick", false, 0, 0, 127, 127, 0, Measure::Period, 1.0, kHitFloorDb },
     { 52, "Snare Model", false, 0, 0, 127 },
-    { 53, "Zarni Snare", false, 0, 0, 127 },
+    { 53, "Zarni Snare", false, 0, 0, 127, 127, 0, Measure::Period, 1.0, kHitFloorDb },
     { 54, "Metal Hat", false, 0, 0, 127 },
     { 55, "Steel Drum", false, 0, 0, 127 },
     { 56, "Ball Bounce", false, 0, 0, 127 },
@@ -343,7 +348,7 @@ TEST_P(FactorySound, PlaysCleanlyAtPitchWithinBudget)
         EXPECT_LE(f.peakDb, 0.0);
         if (meantToSound)
         {
-            EXPECT_GT(f.rmsDb, -40.0);
+            EXPECT_GT(f.rmsDb, s.floorDb);
         }
         if (release)
         {

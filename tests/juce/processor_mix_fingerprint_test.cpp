@@ -62,7 +62,9 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // Printed by this test from the engine block as it was before the mix and
     // silence sums were moved after the voice loop; changed on purpose when
     // the silence sum became a sum of magnitudes: the output samples stayed
-    // the same, the last loud times of the sines' near-zero-sum blocks moved.
+    // the same, the last loud times of the sines' near-zero-sum blocks moved;
+    // and again when the first factory sound (the document's patch) got its
+    // Volume byte of 79 to match the bank's loudness.
     EXPECT_GT(peak, 0.05f);
-    EXPECT_EQ(0x7AAEC64A879B2DB8ull, f.h);
+    EXPECT_EQ(0xFD04BACA3C5F612Cull, f.h);
 }

@@ -146,7 +146,9 @@ def wav_peak(path):
 
 
 # Sixteen keys at full velocity in poly mode: far beyond full scale when raw.
-chord = ["--mode", "poly", "--tail", "300"]
+# Snare Model (slot 53): the factory sounds share one loudness, and this one's
+# sixteen hits together still reach about three times full scale.
+chord = ["--slot", "52", "--mode", "poly", "--tail", "300"]
 for key in (48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74):
     chord += ["--note", "0:%d:127:700" % key]
 for rate in ("48000", "44100", "96000"):
