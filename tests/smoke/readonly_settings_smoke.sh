@@ -10,6 +10,9 @@
 #  4. The user makes the folders writable, as the alert advises, and quits:
 #     the app exits, each damaged file is kept aside byte for byte and a new
 #     S and E are in place.
+#  5. S becomes a link (mode 0600) and a killed save's temporary file lies
+#     beside it: the start removes that file; a knob edit is saved through
+#     the link, which stays a link, into a file still of mode 0600.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -36,12 +39,14 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own: Xvfb picks a free number and says which.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$home/display" 2> "$out/readonly_smoke_xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3> "$home/display" 2> "$out/readonly_smoke_xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [ -s "$home/display" ] && break; sleep 0.1; done
 [ -s "$home/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$home/display")"
 rm "$home/display"
+# The window manager's atoms exist before the app asks for them (no window manager runs).
+"$tool" atoms || fail "no X display"
 
 mkdir -p "$home/.config"
 [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
@@ -59,16 +64,27 @@ start_app() { # log file
 }
 wait_quit() { # log file
     for _ in $(seq 1 150); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2> /dev/null && { cat "$1"; fail "the app did not quit"; }
+    kill -0 "$app_pid" 2> /dev/null && { cat "$1"; cat "$alerts" 2> /dev/null; import -window root "$out/readonly_smoke_stuck.png" 2> /dev/null; fail "the app did not quit"; }
     wait "$app_pid"; local rc=$?; app_pid=""
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
 }
 close() { "$tool" close "$1" 5 > /dev/null || fail "could not close \"$1\""; }
+# The audio settings take a moment before a close reaches them: close until gone.
+close_audio_settings() {
+    for _ in 1 2 3 4 5 6; do
+        sleep 0.5
+        "$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
+        sleep 0.5
+        "$tool" wait "Audio/MIDI Settings" 1 > /dev/null 2>&1 || return 0
+    done
+    fail "the audio and MIDI settings did not close"
+}
 
 # --- 1. a first start writes S and E ----------------------------------------------
+export NORVA_ALERT_LOG="$alerts"
 start_app "$out/readonly_smoke_1.log"
 "$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
-close "Audio/MIDI Settings"
+close_audio_settings
 sleep 1
 close "Norva V"
 wait_quit "$out/readonly_smoke_1.log"
@@ -87,7 +103,7 @@ chmod 555 "$home/.config/Norva V" "$home/.config"
 export NORVA_ALERT_LOG="$alerts"
 start_app "$out/readonly_smoke_2.log"
 # The editor's settings start from defaults: the first-run dialog comes first.
-"$tool" wait "Audio/MIDI Settings" 30 > /dev/null && close "Audio/MIDI Settings"
+"$tool" wait "Audio/MIDI Settings" 30 > /dev/null && close_audio_settings
 "$tool" wait "Damaged File Kept" 30 > /dev/null || fail "no alert about the damaged files"
 [ "$(grep -c "could not be moved aside and is left as it is" "$alerts")" -eq 2 ] \
     || { cat "$alerts"; fail "the alert does not say both files were left as they are"; }
@@ -115,5 +131,34 @@ for pair in "$settings:$home/damaged_s" "$editor:$home/damaged_e"; do
 done
 python3 "$here/saved_state.py" check "$settings" > /dev/null || fail "no saved state in the new S"
 grep -q 'name="DidFirstRun" val="1"' "$editor" || fail "no new E"
+
+# --- 5. a save killed part way, a linked S of mode 0600 -----------------------------
+unset NORVA_ALERT_LOG
+mkdir "$home/dotfiles"
+mv "$settings" "$home/dotfiles/norva.settings"
+chmod 600 "$home/dotfiles/norva.settings"
+ln -s ../dotfiles/norva.settings "$settings"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filt' > "$settings.saving-Ab12Cd"
+[ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$home/dotfiles" "$home/dotfiles/norva.settings" "$settings" "$settings.saving-Ab12Cd"
+cp "$home/dotfiles/norva.settings" "$home/before"
+start_app "$out/readonly_smoke_3.log"
+[ -e "$settings.saving-Ab12Cd" ] && fail "the start left the stale temporary file of a killed save"
+sleep 1
+if "$tool" act "Norva V" sleep 0 > /dev/null 2>&1; then
+    "$tool" act "Norva V" drag 16 40 0 -40 sleep 0.2 > /dev/null || fail "could not drag the master volume knob"
+    close "Norva V"
+    wait_quit "$out/readonly_smoke_3.log"
+    [ -L "$settings" ] || fail "the linked settings file was replaced by a regular file"
+    cmp -s "$home/dotfiles/norva.settings" "$home/before" && fail "the edit was not saved through the link"
+    python3 "$here/saved_state.py" check "$settings" masterVolume=160 > /dev/null 2>&1 \
+        && fail "the knob edit is not in the link's target"
+    [ "$(stat -c %a "$home/dotfiles/norva.settings")" = 600 ] || fail "the settings file lost its mode 0600"
+    ls "$home/dotfiles" | grep -q saving- && fail "a temporary file was left beside the link's target"
+    echo "saved through the link, mode $(stat -c %a "$home/dotfiles/norva.settings") kept"
+else
+    close "Norva V"
+    wait_quit "$out/readonly_smoke_3.log"
+    echo "note: this xwindow_tool cannot send input (no XTEST); the save through a link is not checked"
+fi
 echo "read-only settings folder smoke test passed"
 exit 0
