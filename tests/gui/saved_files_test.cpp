@@ -1034,7 +1034,6 @@ TEST(SavedFiles, EditorSettingsAreWrittenOnlyByTheAtomicSave)
 {
     TempFolder temp;
     auto processor = std::make_unique<NorvaProcessor>();
-    const auto file = processor->settings.getStorageParameters().getDefaultFile();
     auto options = processor->settings.getStorageParameters();
     EXPECT_TRUE(options.doNotSave);
     EXPECT_LT(options.millisecondsBeforeSaving, 0);
@@ -1045,5 +1044,4 @@ TEST(SavedFiles, EditorSettingsAreWrittenOnlyByTheAtomicSave)
     EXPECT_FALSE(settings->saveIfNeeded()); // JUCE's own: refused
     processor = nullptr;                      // and its destructor writes nothing
     EXPECT_FALSE(options.getDefaultFile().exists());
-    (void) file;
 }

@@ -139,7 +139,8 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     // JUCE's reader takes a file cut inside its last closing tag as whole;
     // the file the program writes always ends with that tag.
     const auto whole = juce::String::fromUTF8(bytes, (int) size).trimEnd();
-    if (!whole.endsWith("</PROPERTIES>") && !whole.endsWith("<PROPERTIES/>"))
+    const bool emptyRoot = whole.endsWith("/>") && whole.substring(whole.lastIndexOfChar('<')).startsWith("<PROPERTIES");
+    if (!whole.endsWith("</PROPERTIES>") && !emptyRoot)
         return fail(why, "cut short");
     juce::XmlDocument parser(whole);
     const auto root = parser.getDocumentElement();
