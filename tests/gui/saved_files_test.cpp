@@ -757,6 +757,15 @@ TEST(SavedFiles, EveryChangeToTheStandaloneFileIsKeptOrRestoresExactly)
           [](auto& m) { return replaced(m, "name=\"filterState\" val=\"", "name=\"filterState\" val=\"!"); }, true },
         { "a damaged value (another element for the devices)",
           [](auto& m) { return replaced(m, "<DEVICESETUP ", "<DEVICESETOP "); }, true },
+        { "a damaged value (the devices' text is not XML)",
+          [](auto& m) {
+              const auto s = m.toString();
+              const int at = s.indexOf("<VALUE name=\"audioSetup\"");
+              const auto text = s.substring(0, at) + "<VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP\"/>"
+                                + s.substring(s.indexOf(at, "</VALUE>") + 8);
+              return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+          },
+          true },
         { "a damaged value, still valid (windowY -20 to -21)",
           [](auto& m) { return replaced(m, "val=\"-20\"", "val=\"-21\""); }, false },
         { "an unknown element", [](auto& m) { return replaced(m, "</PROPERTIES>", "<EXTRA/></PROPERTIES>"); }, true },
@@ -1044,4 +1053,20 @@ TEST(SavedFiles, EditorSettingsAreWrittenOnlyByTheAtomicSave)
     EXPECT_FALSE(settings->saveIfNeeded()); // JUCE's own: refused
     processor = nullptr;                      // and its destructor writes nothing
     EXPECT_FALSE(options.getDefaultFile().exists());
+}
+
+// Every alert reaches the test hook, an export's too: the alert window
+// itself writes it; the forms (no message) do not.
+TEST(SavedFiles, EveryAlertIsLogged)
+{
+    juce::TemporaryFile log;
+    setenv("NORVA_ALERT_LOG", log.getFile().getFullPathName().toRawUTF8(), 1);
+    {
+        NOEAlertWindow exportFailed("Export failed", "Unable to write the file contents to \"/x\": file too large.",
+                                    nullptr);
+        NOEAlertWindow form("Internal Tempo", {}, nullptr);
+    }
+    unsetenv("NORVA_ALERT_LOG");
+    EXPECT_EQ(juce::String("Export failed\nUnable to write the file contents to \"/x\": file too large.\n\n"),
+              log.getFile().loadFileAsString());
 }

@@ -64,7 +64,19 @@ bool isInteger(const juce::String& v, int low, int high)
 bool valueIsOfKind(const KnownKey& key, const juce::String& value, const juce::XmlElement* element)
 {
     if (key.kind == K::deviceSetup)
-        return element != nullptr ? element->hasTagName("DEVICESETUP") : value.isEmpty();
+    {
+        if (element != nullptr)
+            return element->hasTagName("DEVICESETUP");
+        // The saves write it as an element; JUCE reads the same text from the attribute too.
+        if (value.isEmpty())
+            return true;
+        // Whole (JUCE's reader takes an element cut short), and safe to read.
+        const auto text = value.trim();
+        if (!(text.endsWith("/>") || text.endsWith("</DEVICESETUP>")) || !synth_xml_text_is_safe(value.toStdString()))
+            return false;
+        const auto parsed = juce::parseXML(value);
+        return parsed != nullptr && parsed->hasTagName("DEVICESETUP");
+    }
     if (element != nullptr)
         return false;
     switch (key.kind)

@@ -29,7 +29,7 @@ struct KnownKey
         integer,      // decimal, from `low` to `high`
         boolean,      // "0" / "1" (or "true" / "false")
         state,        // the saved state: base64 of the "VC2!" wrapper
-        deviceSetup,  // empty, or a DEVICESETUP element
+        deviceSetup,  // empty, or a DEVICESETUP element (or its text)
         text,         // anything
     };
     const char* name;
