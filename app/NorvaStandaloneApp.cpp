@@ -59,6 +59,7 @@ public:
         options.folderName = "~/.config";
         // Saved by the application's own atomic save (see DelayedSave).
         options.millisecondsBeforeSaving = -1;
+        options.doNotSave = true;
         appProperties.setStorageParameters(options);
     }
 
@@ -221,7 +222,6 @@ private:
             return true;
 
         const auto message = failures.joinIntoString("\n\n");
-        NOESavedFiles::logAlert(NOESavedFiles::saveFailedTitle, message);
         auto* window = new NOEAlertWindow(NOESavedFiles::saveFailedTitle, message, editor);
         window->addButton("Quit Anyway", 1);
         window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));

@@ -78,6 +78,20 @@ int64_t readIndex(const juce::XmlElement& e)
         return -1;
     return text.getLargeIntValue();
 }
+
+// Whether the writer's attribute is there as a whole number from lo to hi
+// (the restore clamps or defaults anything else without a word).
+bool attributeIsSound(const juce::XmlElement& e, const char* name, int lo, int hi)
+{
+    if (!e.hasAttribute(name))
+        return false;
+    const auto text = e.getStringAttribute(name);
+    const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
+    if (digits.isEmpty() || digits.length() > 9 || !digits.containsOnly("0123456789"))
+        return false;
+    const int v = text.getIntValue();
+    return v >= lo && v <= hi;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> synth_state_to_xml(const synth_document_t& doc)
@@ -153,6 +167,19 @@ bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc, s
     doc.bankIndex = clampInt<uint64_t>(root.getIntAttribute("bankIndex", 0), 0, SYNTH_BANK_SIZE - 1);
     doc.inAdvancedView = root.getBoolAttribute("inAdvancedView", false) ? 1 : 0;
     doc.simpleMatrixIsAlternate = root.getBoolAttribute("simpleMatrixIsAlternate", false) ? 1 : 0;
+    const auto check = [&r](const juce::XmlElement& e, const char* name, int lo, int hi) {
+        if (!attributeIsSound(e, name, lo, hi))
+            ++r.settingsDamaged;
+    };
+    check(root, "internalClockTempo", 5, 500);
+    check(root, "forceInternalClock", 0, 1);
+    check(root, "polyMode", 0, 2);
+    check(root, "polyphony", 1, 16);
+    check(root, "masterVolume", 0, 255);
+    check(root, "globalTuningIndex", 0, 7);
+    check(root, "bankIndex", 0, SYNTH_BANK_SIZE - 1);
+    check(root, "inAdvancedView", 0, 1);
+    check(root, "simpleMatrixIsAlternate", 0, 1);
 
     if (const auto* e = root.getChildByName("MIDIMapping"))
     {
@@ -170,6 +197,18 @@ bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc, s
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 2; ++j)
                 m.ctrlCC[i][j] = clampInt<uint8_t>(e->getIntAttribute(ctrlAttributeName(i, j), d.ctrlCC[i][j]), 0, 129);
+        check(*e, "channel", 0, 16);
+        check(*e, "volumeCC", 0, 129);
+        check(*e, "bendRange", 1, 127);
+        check(*e, "mpeBendRange", 1, 127);
+        check(*e, "holdPedalCC", 1, 129);
+        check(*e, "mpePressure", 0, 5);
+        check(*e, "mpeSlide", 0, 5);
+        for (int i = 0; i < 3; ++i)
+            check(*e, exprAttributeName(i), 0, 129);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 2; ++j)
+                check(*e, ctrlAttributeName(i, j), 0, 129);
     }
     else
         r.mappingDropped = true;

@@ -17,11 +17,13 @@ struct synth_state_restore_report_t
     bool tuningsDropped = false;       // no "Tunings"
     int tuningsDamaged = 0;            // "Tuning" children not restored in full
     int patchesDropped = 0;            // bank slots not restored
+    int settingsDamaged = 0;           // attributes of "State" or "MIDIMapping" missing, or
+                                       // not a whole number in their range
 
     bool complete() const
     {
         return read && !mappingDropped && !currentPatchDropped && !tuningsDropped && tuningsDamaged == 0
-               && patchesDropped == 0;
+               && patchesDropped == 0 && settingsDamaged == 0;
     }
 };
 

@@ -106,8 +106,10 @@ NorvaProcessor::NorvaProcessor()
         options.osxLibrarySubFolder = "Application Support/Norva V";
         options.commonToAllUsers = false;
         options.ignoreCaseOfKeyNames = false;
-        options.doNotSave = false;
-        options.millisecondsBeforeSaving = 3000;
+        // Written only by the editor's atomic save: JUCE's own save reports
+        // success on a short write and its destructor would save on its own.
+        options.doNotSave = true;
+        options.millisecondsBeforeSaving = -1;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         options.processLock = nullptr;
         settings.setStorageParameters(options);

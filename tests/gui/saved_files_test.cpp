@@ -8,6 +8,7 @@
 #include "processor/NorvaProcessor.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
+#include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NorvaProcessorEditor.h"
 
@@ -18,7 +19,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -78,6 +85,7 @@ struct Start
     {
         settings->setValue(stateKey, stateOf(*processor));
         settings->setValue("windowX", 12);
+        settings->setValue("windowY", 34);
         ASSERT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
         properties.closeFiles();
     }
@@ -117,6 +125,16 @@ juce::MemoryBlock contentOf(const juce::File& f)
     else
         f.loadFileAsData(m);
     return m;
+}
+
+// The file as an earlier version wrote it: no check sum on the root.
+juce::MemoryBlock withoutCheckSum(const juce::MemoryBlock& m)
+{
+    const auto s = m.toString();
+    const int at = s.indexOf(" check=\"");
+    EXPECT_GE(at, 0);
+    const auto text = s.substring(0, at) + s.substring(s.indexOf(at + 8, "\"") + 1);
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 // A settings file as the application writes it, with a user's document.
@@ -267,7 +285,9 @@ TEST(SavedFiles, DamagedStateFileIsKeptAsItWasAndReported)
     juce::MemoryBlock good;
     {
         TempFolder temp;
-        good = writeGoodFile(temp.getFile());
+        // As an earlier version wrote it: with no check sum, the damage in the
+        // state's value is left to the restore's own report to find.
+        good = withoutCheckSum(writeGoodFile(temp.getFile()));
         auto fresh = std::make_unique<NorvaProcessor>();
         std::memcpy(factory.get(), &fresh->document, sizeof *factory);
     }
@@ -335,7 +355,9 @@ TEST(SavedFiles, StateIsJudgedWithoutARestore)
     juce::MemoryBlock good;
     {
         TempFolder temp;
-        good = writeGoodFile(temp.getFile());
+        // As an earlier version wrote it: with no check sum, the damage in the
+        // state's value is left to the restore's own report to find.
+        good = withoutCheckSum(writeGoodFile(temp.getFile()));
     }
     int judged = 0;
     for (const auto& c : damageCases)
@@ -356,8 +378,8 @@ TEST(SavedFiles, StateIsJudgedWithoutARestore)
             << notice;
         EXPECT_EQ(1, keptFiles(temp.getFile(), file.getFileName()).size());
     }
-    // The damaged state values; the rest is set aside before.
-    EXPECT_EQ(4, judged);
+    // The damaged state values that still decode; the rest is set aside before.
+    EXPECT_EQ(3, judged);
     TempFolder temp;
     writeGoodFile(temp.getFile());
     juce::ApplicationProperties properties;
@@ -507,4 +529,544 @@ TEST(SavedFiles, FailedSaveKeepsTheEarlierFile)
     reread.setStorageParameters(appOptions(folder));
     EXPECT_EQ(4000, reread.getUserSettings()->getValue("extra").length());
     EXPECT_TRUE(reread.getUserSettings()->getXmlValue("audioSetup") != nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The check of a settings file judges the whole file: every change to a
+// saved file is either kept aside unchanged and reported, or restores exactly
+// what was saved.
+// ---------------------------------------------------------------------------
+namespace
+{
+juce::PropertiesFile::Options editorOptions(const juce::File& folder)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "NorvaV";
+    o.filenameSuffix = ".xml";
+    o.folderName = folder.getFullPathName();
+    return o;
+}
+
+// A file as the program saved it, and what it holds.
+struct SavedFile
+{
+    juce::MemoryBlock bytes;
+    juce::StringPairArray values;
+    std::unique_ptr<synth_document_t> document; // the standalone file's
+};
+
+// The standalone file of a user: all 200 slots their own, tempo 133, a
+// tuning, the devices, the window position, and a key of a newer version.
+SavedFile saveStandaloneFile(const juce::File& folder)
+{
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(appOptions(folder));
+    auto p = std::make_unique<NorvaProcessor>();
+    p->document.internalClockTempo = 133;
+    p->document.masterVolume = 190;
+    p->document.tunings[1].note[61] = 62;
+    std::memset(p->document.tunings[1].name, 0, sizeof p->document.tunings[1].name);
+    std::memcpy(p->document.tunings[1].name, "Mine", 4);
+    for (int k = 0; k < SYNTH_BANK_SIZE; ++k)
+        EXPECT_TRUE(synth_store_program_name("Slot " + juce::String(k), p->document.bank[k].name()));
+    auto* settings = properties.getUserSettings();
+    settings->setValue(stateKey, stateOf(*p));
+    settings->setValue("shouldMuteInput", true);
+    auto setup = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    setup->setAttribute("deviceType", "ALSA");
+    settings->setValue("audioSetup", setup.get());
+    settings->setValue("windowX", 40);
+    settings->setValue("windowY", -20);
+    settings->setValue("keyOfANewerVersion", "kept as it is");
+    EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
+    SavedFile saved;
+    saved.bytes = contentOf(settings->getFile());
+    saved.values = settings->getAllProperties();
+    saved.document = std::make_unique<synth_document_t>(p->document);
+    return saved;
+}
+
+SavedFile saveEditorFile(const juce::File& folder)
+{
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(editorOptions(folder));
+    auto* settings = properties.getUserSettings();
+    settings->setValue(NOESettings::appearance, 2);
+    settings->setValue(NOESettings::feedbackSpeed, 1);
+    settings->setValue(NOESettings::useSoftwareRenderer, true);
+    settings->setValue(NOESettings::freezeWhenInactive, false);
+    settings->setValue(NOESettings::didFirstRun, true);
+    settings->setValue("KeyOfANewerVersion", "kept as it is");
+    EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
+    SavedFile saved;
+    saved.bytes = contentOf(settings->getFile());
+    saved.values = settings->getAllProperties();
+    return saved;
+}
+
+juce::MemoryBlock replaced(const juce::MemoryBlock& m, const juce::String& what, const juce::String& with)
+{
+    const auto s = m.toString();
+    EXPECT_TRUE(s.contains(what)) << what;
+    const int at = s.indexOf(what);
+    const auto text = s.substring(0, at) + with + s.substring(at + what.length());
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+// The saved state with one of its own attributes edited (as decoded, edited
+// and encoded again).
+juce::MemoryBlock withStateEdited(const juce::MemoryBlock& file, const juce::String& what, const juce::String& with)
+{
+    juce::MemoryBlock state;
+    const auto r = stateValueIn(file);
+    state.fromBase64Encoding(juce::String::fromUTF8((const char*) file.getData() + r.getStart(), r.getLength()));
+    auto xml = juce::String::fromUTF8((const char*) state.getData() + 8, (int) state.getSize() - 9);
+    EXPECT_TRUE(xml.contains(what)) << what;
+    xml = xml.replaceFirstOccurrenceOf(what, with);
+    return withState(file, wrapState(xml));
+}
+
+struct Change
+{
+    const char* name;
+    std::function<juce::MemoryBlock(const juce::MemoryBlock&)> apply;
+    // Also found in a file without a check sum (an earlier version's): the
+    // table of keys, the structure or the state's own report finds it. A
+    // name changed to an unknown one is a newer version's key there, unless
+    // the key is missing beside one always written with it.
+    bool withoutCheckSum;
+};
+
+// Bit flips at 20 fixed places spread over the file, each of another bit.
+std::vector<Change> bitFlips()
+{
+    std::vector<Change> flips;
+    for (int i = 0; i < 20; ++i)
+        flips.push_back({ "a bit flip", [i](const juce::MemoryBlock& m) {
+                             auto flipped = m;
+                             const size_t at = (size_t) (i + 1) * m.getSize() / 21;
+                             flipped[at] = (char) (flipped[at] ^ (1 << ((i * 3) % 8)));
+                             return flipped;
+                         },
+                          false });
+    return flips;
+}
+
+struct Outcome
+{
+    bool keptAndReported = false;
+    bool restoredExactly = false;
+    juce::String notice;
+};
+
+Outcome startStandalone(const juce::File& folder, const juce::MemoryBlock& bytes, const SavedFile& saved)
+{
+    Outcome o;
+    const auto file = appOptions(folder).getDefaultFile();
+    writeBytes(file, bytes.getData(), bytes.getSize());
+    auto processor = std::make_unique<NorvaProcessor>();
+    Start start(folder, *processor);
+    const auto kept = keptFiles(folder, file.getFileName());
+    o.notice = start.notices.joinIntoString("|");
+    if (start.notices.isEmpty())
+        o.restoredExactly = kept.isEmpty() && sameDocument(*saved.document, processor->document)
+                            && start.settings->getAllProperties() == saved.values;
+    else
+    {
+        o.keptAndReported = start.notices.size() == 1 && kept.size() == 1 && contentOf(kept[0]) == bytes
+                            && start.notices[0].contains(kept[0].getFullPathName());
+        start.quit();
+        o.keptAndReported = o.keptAndReported && contentOf(kept[0]) == bytes;
+    }
+    return o;
+}
+
+Outcome startEditor(const juce::File& folder, const juce::MemoryBlock& bytes, const SavedFile& saved)
+{
+    Outcome o;
+    const auto file = editorOptions(folder).getDefaultFile();
+    writeBytes(file, bytes.getData(), bytes.getSize());
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(editorOptions(folder));
+    std::optional<juce::File> kept;
+    auto* settings = NOESettings::openUserSettings(properties, &kept);
+    const auto keptNow = keptFiles(folder, file.getFileName());
+    if (!kept)
+        o.restoredExactly = keptNow.isEmpty() && settings->getAllProperties() == saved.values;
+    else
+    {
+        o.notice = NOESavedFiles::settingsUnreadable(file, *kept);
+        o.keptAndReported = keptNow.size() == 1 && *kept == keptNow[0] && contentOf(keptNow[0]) == bytes
+                            && settings->getAllProperties().size() == 0;
+        settings->setValue(NOESettings::didFirstRun, true);
+        o.keptAndReported = o.keptAndReported && NOESavedFiles::saveIfNeeded(*settings).wasOk()
+                            && contentOf(keptNow[0]) == bytes;
+    }
+    return o;
+}
+
+void expectEveryChangeKeptOrExact(const std::vector<Change>& changes, const SavedFile& saved,
+                                  Outcome (*start)(const juce::File&, const juce::MemoryBlock&, const SavedFile&),
+                                  int& kept, int& exact)
+{
+    for (const auto& change : changes)
+        for (const bool older : { false, true })
+        {
+            if (older && !change.withoutCheckSum)
+                continue;
+            SCOPED_TRACE(juce::String(change.name) + (older ? ", a file without a check sum" : ""));
+            TempFolder temp;
+            const auto bytes = change.apply(older ? withoutCheckSum(saved.bytes) : saved.bytes);
+            const auto o = start(temp.getFile(), bytes, saved);
+            EXPECT_TRUE(o.keptAndReported || o.restoredExactly) << o.notice;
+            // Named damage is always found; only a flip may land where it changes nothing.
+            if (juce::String(change.name) != "a bit flip")
+            {
+                EXPECT_TRUE(o.keptAndReported) << o.notice;
+            }
+            kept += o.keptAndReported ? 1 : 0;
+            exact += o.restoredExactly ? 1 : 0;
+        }
+}
+} // namespace
+
+TEST(SavedFiles, EveryChangeToTheStandaloneFileIsKeptOrRestoresExactly)
+{
+    SavedFile saved;
+    {
+        TempFolder temp;
+        saved = saveStandaloneFile(temp.getFile());
+    }
+    std::vector<Change> changes = {
+        { "an element that is not a VALUE (<WALUE name=\"filterState\")",
+          [](auto& m) { return replaced(m, "<VALUE name=\"filterState\"", "<WALUE name=\"filterState\""); }, true },
+        { "the state's key renamed (filterStatd)",
+          [](auto& m) { return replaced(m, "\"filterState\"", "\"filterStatd\""); }, true },
+        { "a damaged attribute name (nime=)", [](auto& m) { return replaced(m, "name=\"windowX\"", "nime=\"windowX\""); },
+          true },
+        { "a damaged attribute name (vol=)",
+          [](auto& m) { return replaced(m, "name=\"shouldMuteInput\" val=", "name=\"shouldMuteInput\" vol="); }, true },
+        { "a VALUE without its value",
+          [](auto& m) { return replaced(m, "name=\"shouldMuteInput\" val=\"1\"", "name=\"shouldMuteInput\""); }, true },
+        { "a damaged value (not a number)",
+          [](auto& m) { return replaced(m, "name=\"windowX\" val=\"40\"", "name=\"windowX\" val=\"4O\""); }, true },
+        { "a damaged value (not a boolean)",
+          [](auto& m) { return replaced(m, "name=\"shouldMuteInput\" val=\"1\"", "name=\"shouldMuteInput\" val=\"9\""); },
+          true },
+        { "a damaged value (the state no longer decodes)",
+          [](auto& m) { return replaced(m, "name=\"filterState\" val=\"", "name=\"filterState\" val=\"!"); }, true },
+        { "a damaged value (another element for the devices)",
+          [](auto& m) { return replaced(m, "<DEVICESETUP ", "<DEVICESETOP "); }, true },
+        { "a damaged value (the devices' text is not XML)",
+          [](auto& m) {
+              const auto s = m.toString();
+              const int at = s.indexOf("<VALUE name=\"audioSetup\"");
+              const auto text = s.substring(0, at) + "<VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP\"/>"
+                                + s.substring(s.indexOf(at, "</VALUE>") + 8);
+              return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+          },
+          true },
+        { "a damaged value, still valid (windowY -20 to -21)",
+          [](auto& m) { return replaced(m, "val=\"-20\"", "val=\"-21\""); }, false },
+        { "an unknown element", [](auto& m) { return replaced(m, "</PROPERTIES>", "<EXTRA/></PROPERTIES>"); }, true },
+        { "text between the values", [](auto& m) { return replaced(m, "</PROPERTIES>", "x</PROPERTIES>"); }, true },
+        { "a key missing beside the one written with it (no shouldMuteInput)",
+          [](auto& m) {
+              const auto s = m.toString();
+              const int at = s.indexOf("<VALUE name=\"shouldMuteInput\"");
+              const auto text = s.substring(0, at) + s.substring(s.indexOf(at, "/>") + 2);
+              return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+          },
+          true },
+        { "a key twice",
+          [](auto& m) { return replaced(m, "</PROPERTIES>", "<VALUE name=\"windowX\" val=\"40\"/></PROPERTIES>"); },
+          true },
+        { "a damaged attribute name inside the state (internalClockTempo)",
+          [](auto& m) { return withStateEdited(m, "internalClockTempo=", "internalClockTempa="); }, true },
+        { "a damaged value inside the state (masterVolume 190 to 990)",
+          [](auto& m) { return withStateEdited(m, "masterVolume=\"190\"", "masterVolume=\"990\""); }, true },
+        { "a damaged value inside the state, still valid (tempo 133 to 132)",
+          [](auto& m) { return withStateEdited(m, "internalClockTempo=\"133\"", "internalClockTempo=\"132\""); },
+          false },
+        { "cut in half", [](auto& m) { return juce::MemoryBlock(m.getData(), m.getSize() / 2); }, true },
+    };
+    for (auto& flip : bitFlips())
+        changes.push_back(flip);
+    int kept = 0, exact = 0;
+    expectEveryChangeKeptOrExact(changes, saved, startStandalone, kept, exact);
+    std::cout << "standalone file: " << kept << " changes kept and reported, " << exact << " restored exactly\n";
+
+    // The file as saved, and as an earlier version saved it: silent, exact,
+    // the newer version's key written back unchanged.
+    for (const bool older : { false, true })
+    {
+        TempFolder temp;
+        const auto o = startStandalone(temp.getFile(), older ? withoutCheckSum(saved.bytes) : saved.bytes, saved);
+        EXPECT_TRUE(o.restoredExactly) << o.notice;
+        juce::ApplicationProperties reread;
+        reread.setStorageParameters(appOptions(temp.getFile()));
+        EXPECT_EQ(juce::String("kept as it is"), reread.getUserSettings()->getValue("keyOfANewerVersion"));
+    }
+    // A first start: no file, nothing said.
+    TempFolder temp;
+    auto processor = std::make_unique<NorvaProcessor>();
+    Start first(temp.getFile(), *processor);
+    EXPECT_TRUE(first.notices.isEmpty());
+    EXPECT_TRUE(keptFiles(temp.getFile(), "Norva V.settings").isEmpty());
+}
+
+TEST(SavedFiles, EveryChangeToTheEditorFileIsKeptOrRestoresExactly)
+{
+    SavedFile saved;
+    {
+        TempFolder temp;
+        saved = saveEditorFile(temp.getFile());
+    }
+    std::vector<Change> changes = {
+        { "an element that is not a VALUE (<WALUE name=\"DidFirstRun\")",
+          [](auto& m) { return replaced(m, "<VALUE name=\"DidFirstRun\"", "<WALUE name=\"DidFirstRun\""); }, true },
+        { "a key renamed (DidFirstRum)", [](auto& m) { return replaced(m, "\"DidFirstRun\"", "\"DidFirstRum\""); },
+          false },
+        { "a damaged attribute name (vxl=)",
+          [](auto& m) { return replaced(m, "name=\"Appearance\" val=", "name=\"Appearance\" vxl="); }, true },
+        { "a damaged value out of its range (Appearance 7)",
+          [](auto& m) { return replaced(m, "name=\"Appearance\" val=\"2\"", "name=\"Appearance\" val=\"7\""); }, true },
+        { "a damaged value (not a boolean)",
+          [](auto& m) { return replaced(m, "name=\"DidFirstRun\" val=\"1\"", "name=\"DidFirstRun\" val=\"l\""); }, true },
+        { "a damaged value, still valid (DidFirstRun 1 to 0)",
+          [](auto& m) { return replaced(m, "name=\"DidFirstRun\" val=\"1\"", "name=\"DidFirstRun\" val=\"0\""); }, false },
+        { "an unknown element", [](auto& m) { return replaced(m, "</PROPERTIES>", "<EXTRA/></PROPERTIES>"); }, true },
+        { "another root", [](auto& m) { return replaced(replaced(m, "<PROPERTIES", "<PROPERTIEZ"), "</PROPERTIES>", "</PROPERTIEZ>"); },
+          true },
+        { "cut short", [](auto& m) { return juce::MemoryBlock(m.getData(), m.getSize() - 4); }, true },
+    };
+    for (auto& flip : bitFlips())
+        changes.push_back(flip);
+    int kept = 0, exact = 0;
+    expectEveryChangeKeptOrExact(changes, saved, startEditor, kept, exact);
+    std::cout << "editor file: " << kept << " changes kept and reported, " << exact << " restored exactly\n";
+
+    for (const bool older : { false, true })
+    {
+        TempFolder temp;
+        const auto o = startEditor(temp.getFile(), older ? withoutCheckSum(saved.bytes) : saved.bytes, saved);
+        EXPECT_TRUE(o.restoredExactly) << o.notice;
+    }
+    TempFolder temp;
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(editorOptions(temp.getFile()));
+    std::optional<juce::File> keptAs;
+    NOESettings::openUserSettings(properties, &keptAs);
+    EXPECT_FALSE(keptAs.has_value());
+}
+
+// ---------------------------------------------------------------------------
+// A damaged file that cannot be moved aside (a read-only folder) is never
+// written over: the saves fail until the folder is writable again, and the
+// first save that can moves it aside before writing.
+// ---------------------------------------------------------------------------
+namespace
+{
+// Runs `body` in a child process as an ordinary user (root ignores the
+// permissions this is about); its exit status, or -1 when that cannot be had.
+int runAsOrdinaryUser(const juce::File& folder, const std::function<int()>& body)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root)
+    {
+        if (::chown(folder.getFullPathName().toRawUTF8(), nobody, nobody) != 0)
+            return -1;
+        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, true))
+            if (::lchown(f.getFullPathName().toRawUTF8(), nobody, nobody) != 0)
+                return -1;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+    {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+} // namespace
+
+TEST(SavedFiles, DamagedFileInAReadOnlyFolderIsMovedAsideBeforeTheFirstSaveThatCan)
+{
+    juce::MemoryBlock standalone, editor;
+    {
+        TempFolder temp;
+        const auto s = saveStandaloneFile(temp.getFile());
+        standalone = juce::MemoryBlock(s.bytes.getData(), s.bytes.getSize() / 2); // cut in half
+        editor = replaced(saveEditorFile(temp.getFile()).bytes, "<VALUE", "<WALUE");
+    }
+    for (const bool isEditor : { false, true })
+    {
+        SCOPED_TRACE(isEditor ? "the editor's file" : "the standalone file");
+        TempFolder temp;
+        const auto folder = temp.getFile().getChildFile("config");
+        ASSERT_TRUE(folder.createDirectory());
+        const auto options = isEditor ? editorOptions(folder) : appOptions(folder);
+        const auto file = options.getDefaultFile();
+        const auto& damaged = isEditor ? editor : standalone;
+        writeBytes(file, damaged.getData(), damaged.getSize());
+        const int status = runAsOrdinaryUser(temp.getFile(), [&]() -> int {
+            if (::chmod(folder.getFullPathName().toRawUTF8(), 0555) != 0)
+                return 10;
+            juce::ApplicationProperties properties;
+            properties.setStorageParameters(options);
+            std::optional<juce::File> kept;
+            auto* settings = NOESettings::openUserSettings(properties, &kept);
+            if (!kept || *kept != juce::File())
+                return 11; // reported as left where it is
+            if (!NOESavedFiles::settingsUnreadable(file, *kept).contains("could not be moved aside"))
+                return 12;
+            if (settings->getAllProperties().size() != 0)
+                return 13; // none of its values used
+            // What a quit stores.
+            if (isEditor)
+                settings->setValue(NOESettings::didFirstRun, true);
+            else
+            {
+                auto processor = std::make_unique<NorvaProcessor>();
+                settings->setValue(stateKey, stateOf(*processor));
+                settings->setValue("windowX", 1);
+                settings->setValue("windowY", 1);
+            }
+            if (NOESavedFiles::saveIfNeeded(*settings).wasOk() || contentOf(file) != damaged)
+                return 14; // the save fails, the file stays
+            // The user makes the folder writable, as the alert advises, and quits.
+            if (::chmod(folder.getFullPathName().toRawUTF8(), 0755) != 0)
+                return 15;
+            if (NOESavedFiles::saveIfNeeded(*settings).failed())
+                return 16;
+            const auto keptNow = keptFiles(folder, file.getFileName());
+            if (keptNow.size() != 1 || contentOf(keptNow[0]) != damaged)
+                return 17; // moved aside byte for byte
+            if (!NOESettings::settingsFileIsSound(file, NOESettings::keysFor(options)))
+                return 18;
+            return 0;
+        });
+        if (status == -1)
+            GTEST_SKIP() << "cannot run as an ordinary user here";
+        EXPECT_EQ(0, status);
+    }
+}
+
+// A save killed part way leaves its temporary file; the next start removes
+// it, and only it: not another name, not a save still running (it holds the
+// lock), not a file of the same pattern beside another file.
+TEST(SavedFiles, StartRemovesOnlyStaleTemporaryFilesOfItsOwnSaves)
+{
+    TempFolder temp;
+    const auto folder = temp.getFile();
+    writeGoodFile(folder);
+    const auto file = appOptions(folder).getDefaultFile();
+    const auto stale = file.getSiblingFile("Norva V.settings.saving-Ab12Cd");
+    const auto running = file.getSiblingFile("Norva V.settings.saving-Xy34Zw");
+    const auto others = { file.getSiblingFile("Norva V.settings.saving-toolong1"),
+                          file.getSiblingFile("Norva V.settings.saving-a.b-cd"),
+                          file.getSiblingFile("NorvaV.xml.saving-Ab12Cd"), file.getSiblingFile("notes.saving-Ab12Cd") };
+    for (const auto& f : others)
+        ASSERT_TRUE(f.replaceWithText("not ours"));
+    ASSERT_TRUE(stale.replaceWithText("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"filt"));
+    ASSERT_TRUE(running.replaceWithText("being written"));
+    const int held = ::open(running.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(appOptions(folder));
+    std::optional<juce::File> kept;
+    NOESettings::openUserSettings(properties, &kept);
+    EXPECT_FALSE(kept.has_value());
+    EXPECT_FALSE(stale.exists());
+    EXPECT_TRUE(running.exists());
+    for (const auto& f : others)
+        EXPECT_TRUE(f.existsAsFile()) << f.getFileName();
+    ::close(held);
+}
+
+// A link (a dotfiles setup) stays a link: the file it points to gets the new
+// contents, written beside it; the permission bits stay on every replace.
+TEST(SavedFiles, SaveWritesThroughALinkAndKeepsThePermissionBits)
+{
+    TempFolder temp;
+    const auto config = temp.getFile().getChildFile("config"), dotfiles = temp.getFile().getChildFile("dotfiles");
+    ASSERT_TRUE(config.createDirectory());
+    ASSERT_TRUE(dotfiles.createDirectory());
+    const auto real = dotfiles.getChildFile("norva.settings");
+    writeGoodFile(dotfiles);
+    ASSERT_TRUE(appOptions(dotfiles).getDefaultFile().moveFileTo(real));
+    ASSERT_EQ(0, ::chmod(real.getFullPathName().toRawUTF8(), 0600));
+    const auto link = appOptions(config).getDefaultFile();
+    ASSERT_EQ(0, ::symlink("../dotfiles/norva.settings", link.getFullPathName().toRawUTF8()));
+
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(appOptions(config));
+    auto* settings = NOESettings::openUserSettings(properties);
+    settings->setValue("windowX", 77);
+    settings->setValue("windowY", 78);
+    ASSERT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_TRUE(real.loadFileAsString().contains("name=\"windowX\" val=\"77\""));
+    struct stat info;
+    ASSERT_EQ(0, ::stat(real.getFullPathName().toRawUTF8(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    EXPECT_EQ(1, config.getNumberOfChildFiles(juce::File::findFilesAndDirectories));
+    EXPECT_EQ(1, dotfiles.getNumberOfChildFiles(juce::File::findFilesAndDirectories));
+
+    // An export over a 0600 file keeps it 0600; a new export gets the usual bits.
+    const auto exported = temp.getFile().getChildFile("mine.norvaoxe-patch");
+    ASSERT_TRUE(exported.replaceWithText("old"));
+    ASSERT_EQ(0, ::chmod(exported.getFullPathName().toRawUTF8(), 0600));
+    ASSERT_EQ(NOEFileResult::ok, noeReplaceFileSafely(exported, "new", 3));
+    ASSERT_EQ(0, ::stat(exported.getFullPathName().toRawUTF8(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    EXPECT_EQ(juce::String("new"), exported.loadFileAsString());
+    const mode_t mask = ::umask(022);
+    const auto fresh = temp.getFile().getChildFile("new.norvaoxe-patch");
+    ASSERT_EQ(NOEFileResult::ok, noeReplaceFileSafely(fresh, "new", 3));
+    ::umask(mask);
+    ASSERT_EQ(0, ::stat(fresh.getFullPathName().toRawUTF8(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 07777);
+}
+
+// The editor's settings file is written only by the atomic save: JUCE's own
+// timed save and its destructor never write it.
+TEST(SavedFiles, EditorSettingsAreWrittenOnlyByTheAtomicSave)
+{
+    TempFolder temp;
+    auto processor = std::make_unique<NorvaProcessor>();
+    auto options = processor->settings.getStorageParameters();
+    EXPECT_TRUE(options.doNotSave);
+    EXPECT_LT(options.millisecondsBeforeSaving, 0);
+    options.folderName = temp.getFile().getFullPathName();
+    processor->settings.setStorageParameters(options);
+    auto* settings = processor->settings.getUserSettings();
+    settings->setValue(NOESettings::appearance, 1);
+    EXPECT_FALSE(settings->saveIfNeeded()); // JUCE's own: refused
+    processor = nullptr;                      // and its destructor writes nothing
+    EXPECT_FALSE(options.getDefaultFile().exists());
+}
+
+// Every alert reaches the test hook, an export's too: the alert window
+// itself writes it; the forms (no message) do not.
+TEST(SavedFiles, EveryAlertIsLogged)
+{
+    juce::TemporaryFile log;
+    setenv("NORVA_ALERT_LOG", log.getFile().getFullPathName().toRawUTF8(), 1);
+    {
+        NOEAlertWindow exportFailed("Export failed", "Unable to write the file contents to \"/x\": file too large.",
+                                    nullptr);
+        NOEAlertWindow form("Internal Tempo", {}, nullptr);
+    }
+    unsetenv("NORVA_ALERT_LOG");
+    EXPECT_EQ(juce::String("Export failed\nUnable to write the file contents to \"/x\": file too large.\n\n"),
+              log.getFile().loadFileAsString());
 }

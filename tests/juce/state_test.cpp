@@ -377,6 +377,12 @@ TEST(State, RestoreReportsWhatItLeftOut)
           with([](auto& r) { r.tuningsDamaged = 1; }) },
         { "a tuning with index 9", edited("<Tunings", "index=\"1\"", "index=\"9\""),
           with([](auto& r) { r.tuningsDamaged = 1; }) },
+        { "a damaged attribute name", edited("<State", "internalClockTempo=", "internalClockTempa="),
+          with([](auto& r) { r.settingsDamaged = 1; }) },
+        { "a value out of its range", edited("<MIDIMapping", "channel=\"", "channel=\"9"),
+          with([](auto& r) { r.settingsDamaged = 1; }) },
+        { "a value that is not a number", edited("<State", "masterVolume=\"", "masterVolume=\"x"),
+          with([](auto& r) { r.settingsDamaged = 1; }) },
         { "no MIDI mapping", dropElement("<MIDIMapping", "/>"), with([](auto& r) { r.mappingDropped = true; }) },
         { "no tunings", dropElement("<Tunings>", "</Tunings>"), with([](auto& r) { r.tuningsDropped = true; }) },
         { "no bank", dropElement("<Bank>", "</Bank>"), with([](auto& r) { r.patchesDropped = SYNTH_BANK_SIZE; }) },
@@ -397,6 +403,7 @@ TEST(State, RestoreReportsWhatItLeftOut)
         EXPECT_EQ(c.expected.tuningsDropped, r.tuningsDropped);
         EXPECT_EQ(c.expected.tuningsDamaged, r.tuningsDamaged);
         EXPECT_EQ(c.expected.patchesDropped, r.patchesDropped);
+        EXPECT_EQ(c.expected.settingsDamaged, r.settingsDamaged);
         EXPECT_EQ(c.expected.complete(), r.complete());
     }
 }

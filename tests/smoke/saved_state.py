@@ -10,6 +10,9 @@ the XML text and a NUL).
                                                    root's first child of that tag)
   saved_state.py edit SETTINGS attr=value ...      sets root attributes
   saved_state.py setting SETTINGS name value       sets a plain value of the settings file
+
+An edit drops the file's check sum (the root's "check" attribute), as an edit
+by hand must: the program takes any change under a check sum for damage.
 """
 import re
 import struct
@@ -48,6 +51,8 @@ def wrap(xml_text):
 def main():
     mode, path = sys.argv[1], sys.argv[2]
     tree = ET.parse(path)
+    if mode != "check":
+        tree.getroot().attrib.pop("check", None)
     if mode == "setting":
         name, val = sys.argv[3], sys.argv[4]
         entry = next((v for v in tree.getroot().iter("VALUE") if v.get("name") == name), None)

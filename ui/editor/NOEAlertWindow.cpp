@@ -1,6 +1,7 @@
 #include "ui/editor/NOEAlertWindow.h"
 
 #include "ui/components/NOEColours.h"
+#include "ui/editor/NOESavedFiles.h"
 
 #include <cmath>
 #include <memory>
@@ -188,6 +189,9 @@ NOEAlertWindow::NOEAlertWindow(const juce::String& title, const juce::String& me
                                juce::Component* associatedComponent)
     : juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon, associatedComponent)
 {
+    // Every alert the program shows is made here (the forms have no message).
+    if (message.isNotEmpty())
+        NOESavedFiles::logAlert(title, message);
     if (associatedComponent != nullptr)
         setLookAndFeel(&associatedComponent->getLookAndFeel());
     setOpaque(false);

@@ -9,9 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -135,7 +133,7 @@ NOEFileResult noeReplaceFileSafely(const juce::File& requested, const void* data
         return result;
     };
     // Through a link, the file it names is replaced, not the link.
-    const juce::File target = requested.isSymbolicLink() ? requested.getLinkedTarget() : requested;
+    const juce::File target = NOESavedFiles::resolveLinks(requested);
     const juce::File folder = target.getParentDirectory();
     struct stat info;
     const bool exists = stat(target.getFullPathName().toRawUTF8(), &info) == 0;
@@ -151,21 +149,18 @@ NOEFileResult noeReplaceFileSafely(const juce::File& requested, const void* data
         return fail(NOEFileResult::cannotOpen, "the folder " + folder.getFullPathName() + " does not exist");
     if (!folder.hasWriteAccess())
         return fail(NOEFileResult::cannotOpen, "the folder " + folder.getFullPathName() + " is not writable");
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    // Plain writes, so that a short write is retried and its error is the
+    // The settings' writer: flushed to disk before the rename, the old
+    // file's permission bits kept, a short write retried and its error the
     // system's own (a full disk, a file size limit).
-    const int fd = ::open(temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          0644);
-    if (fd < 0)
-        return fail(NOEFileResult::cannotOpen, systemPhrase(errno));
-    int error = NOESavedFiles::writeAll(fd, data, size);
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        return fail(NOEFileResult::cannotWrite, systemPhrase(error));
-    if (!temporary.overwriteTargetFileWithTemporary())
+    NOESavedFiles::WriteStep step = NOESavedFiles::WriteStep::write;
+    const int error = NOESavedFiles::writeFileAtomically(target, data, size, &step);
+    if (error == 0)
+        return NOEFileResult::ok;
+    if (step == NOESavedFiles::WriteStep::create)
+        return fail(NOEFileResult::cannotOpen, systemPhrase(error));
+    if (step == NOESavedFiles::WriteStep::replace)
         return fail(NOEFileResult::cannotWrite, "the previous file could not be replaced");
-    return NOEFileResult::ok;
+    return fail(NOEFileResult::cannotWrite, systemPhrase(error));
 }
 
 // ---------------------------------------------------------------------------

@@ -45,8 +45,10 @@ juce::File noeChooserStartFolder(const juce::File& lastUsed, const juce::File& d
 // --- files ---
 // Loads a whole file of at most noeMaxImportFileBytes.
 bool noeLoadFileBounded(const juce::File& file, juce::MemoryBlock& out);
-// Writes a sibling temporary file and moves it over the target only when
-// the whole write succeeded. On failure `reason` (when given) receives why,
+// Writes a sibling temporary file, flushed to disk, and moves it over the
+// target only when the whole write succeeded; through a link, the file it
+// names is replaced and the link kept; the replaced file's permission bits
+// are kept. On failure `reason` (when given) receives why,
 // as a phrase such as "the folder /x does not exist".
 NOEFileResult noeReplaceFileSafely(const juce::File& target, const void* data, size_t size,
                                    juce::String* reason = nullptr);

@@ -1,11 +1,17 @@
 #include "ui/editor/NOESavedFiles.h"
 
+#include "ui/editor/NOEEditorSettings.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +51,22 @@ juce::Result errnoResult(const char* what)
     const int e = errno;
     return juce::Result::fail(juce::String(what) + ": " + juce::String(std::strerror(e)));
 }
+
+// Damaged files keepAside could not move, by full path.
+std::mutex keptInPlaceMutex;
+std::set<juce::String>& keptInPlace()
+{
+    static std::set<juce::String> files;
+    return files;
+}
+
+bool existsOrIsLink(const juce::File& file)
+{
+    struct stat info;
+    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+constexpr const char* temporarySuffix = ".saving-";
 } // namespace
 
 juce::File setAside(const juce::File& file, juce::Time when)
@@ -61,6 +83,55 @@ juce::File setAside(const juce::File& file, juce::Time when)
             return {}; // the rename failed for another reason (the folder is not writable)
     }
     return {};
+}
+
+juce::File keepAside(const juce::File& file)
+{
+    const auto kept = setAside(file);
+    if (kept == juce::File() && existsOrIsLink(file))
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        keptInPlace().insert(file.getFullPathName());
+    }
+    return kept;
+}
+
+bool isKeptInPlace(const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    return keptInPlace().count(file.getFullPathName()) != 0;
+}
+
+void removeStaleTemporaryFiles(const juce::File& file)
+{
+    juce::Array<juce::File> names { file };
+    names.addIfNotAlreadyThere(resolveLinks(file));
+    for (const auto& f : names)
+    {
+        const auto prefix = f.getFileName() + temporarySuffix;
+        for (const auto& candidate :
+             f.getParentDirectory().findChildFiles(juce::File::findFiles, false, prefix + "*"))
+        {
+            // mkstemp's six letters or digits, nothing else.
+            const auto tail = candidate.getFileName().substring(prefix.length());
+            if (tail.length() != 6
+                || !tail.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+                continue;
+            const auto path = candidate.getFullPathName();
+            struct stat named, opened;
+            if (::lstat(path.toRawUTF8(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+                continue;
+            const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0)
+                continue;
+            // A save still running holds the lock; its writer being gone, the
+            // lock is free.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino
+                && opened.st_dev == named.st_dev)
+                ::unlink(path.toRawUTF8());
+            ::close(fd);
+        }
+    }
 }
 
 juce::String stateUnreadable(const juce::File& file, const juce::File& kept)
@@ -82,6 +153,8 @@ juce::String statePartlyRestored(const synth_state_restore_report_t& report, con
         parts.add(count(report.tuningsDamaged, "tuning", "tunings"));
     if (report.mappingDropped)
         parts.add("the MIDI mapping");
+    if (report.settingsDamaged > 0)
+        parts.add(count(report.settingsDamaged, "setting", "settings"));
     return "Part of the saved state could not be restored (" + parts.joinIntoString(", ")
            + "); the rest was loaded. " + keptSentence(file, kept);
 }
@@ -114,7 +187,7 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
     if (r->complete())
         return {};
     const auto file = settings.getFile();
-    const auto kept = setAside(file);
+    const auto kept = keepAside(file);
     settings.removeValue(stateKey);
     if (r->read)
         return statePartlyRestored(*r, file, kept);
@@ -139,21 +212,55 @@ int writeAll(int fd, const void* data, size_t size)
     return 0;
 }
 
-juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
+juce::File resolveLinks(const juce::File& file)
 {
-    const auto folder = target.getParentDirectory();
-    if (target.isDirectory())
-        return juce::Result::fail("a folder is in the way");
-    if (const auto made = folder.createDirectory(); made.failed())
-        return made;
+    std::string path = file.getFullPathName().toStdString();
+    bool linked = false;
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || (size_t) n >= sizeof buffer)
+            break;
+        std::string next(buffer, (size_t) n);
+        if (next.front() != '/')
+            next = path.substr(0, path.rfind('/') + 1) + next;
+        path = next;
+        linked = true;
+    }
+    if (!linked)
+        return file;
+    // The folder as the system finds it (a ".." after a link goes where the link goes).
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    if (char* real = ::realpath(folder.c_str(), nullptr))
+    {
+        path = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + path.substr(slash + 1);
+        std::free(real);
+    }
+    return juce::File(juce::String::fromUTF8(path.c_str()));
+}
 
-    std::string temp = target.getFullPathName().toStdString() + ".saving-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+int writeFileAtomically(const juce::File& requested, const void* data, size_t size, WriteStep* step)
+{
+    const auto failAt = [step](WriteStep s, int error) {
+        if (step != nullptr)
+            *step = s;
+        return error;
+    };
+    // Through a link, the file it names is replaced in its own folder.
+    const std::string path = resolveLinks(requested).getFullPathName().toStdString();
+    std::string temp = path + temporarySuffix + "XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return errnoResult("cannot create a file in the folder");
+        return failAt(WriteStep::create, errno);
+    // Held until the file is in place (or gone): a start of the program
+    // removes only temporary files nobody holds.
+    ::flock(fd, LOCK_EX);
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // Keep the old file's permissions; a new file gets the usual ones.
     struct stat old;
-    if (::stat(target.getFullPathName().toRawUTF8(), &old) == 0)
+    if (::stat(path.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     else
     {
@@ -162,36 +269,75 @@ juce::Result replaceFileAtomically(const juce::File& target, const void* data, s
         ::fchmod(fd, 0666 & ~mask);
     }
 
-    auto fail = [&](const char* what) {
-        auto result = errnoResult(what);
+    int error = writeAll(fd, data, size);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    WriteStep failed = WriteStep::write;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        error = errno;
+        failed = WriteStep::replace;
+    }
+    if (error != 0)
         ::unlink(temp.c_str());
-        return result;
-    };
-    if (const int e = writeAll(fd, data, size); e != 0)
-    {
-        ::close(fd);
-        errno = e;
-        return fail("cannot write");
-    }
-    if (::fsync(fd) != 0)
-    {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        return fail("cannot write");
-    }
-    if (::close(fd) != 0)
-        return fail("cannot write");
-    if (::rename(temp.c_str(), target.getFullPathName().toRawUTF8()) != 0)
-        return fail("cannot replace the file");
+    if (lockFd >= 0)
+        ::close(lockFd);
+    if (error != 0)
+        return failAt(failed, error);
     // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0)
     {
         ::fsync(dir);
         ::close(dir);
     }
+    return 0;
+}
+
+juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
+{
+    if (target.isDirectory())
+        return juce::Result::fail("a folder is in the way");
+    if (const auto made = resolveLinks(target).getParentDirectory().createDirectory(); made.failed())
+        return made;
+    WriteStep step = WriteStep::write;
+    if (const int error = writeFileAtomically(target, data, size, &step); error != 0)
+    {
+        errno = error;
+        return errnoResult(step == WriteStep::create    ? "cannot create a file in the folder"
+                           : step == WriteStep::replace ? "cannot replace the file"
+                                                        : "cannot write");
+    }
     return juce::Result::ok();
+}
+
+juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
+{
+    // The XML form JUCE's properties file writes and reads.
+    juce::XmlElement doc("PROPERTIES");
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement("VALUE");
+        e->setAttribute("name", values.getAllKeys()[i]);
+        const auto& value = values.getAllValues()[i];
+        // Values that are XML are stored as such (devices, window state),
+        // when they read back as the same text.
+        if (value.startsWithChar('<'))
+            if (auto child = juce::parseXML(value))
+                if (child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
+                {
+                    e->addChildElement(child.release());
+                    continue;
+                }
+        e->setAttribute("val", value);
+    }
+    doc.setAttribute(NOESettings::checkAttribute, NOESettings::settingsCheckSum(doc));
+    juce::MemoryOutputStream text;
+    doc.writeTo(text, {});
+    return text.getMemoryBlock();
 }
 
 juce::Result saveIfNeeded(juce::PropertiesFile& settings)
@@ -199,29 +345,20 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     const juce::ScopedLock lock(settings.getLock());
     if (!settings.needsToBeSaved())
         return juce::Result::ok();
-    if (settings.getFile() == juce::File())
+    const auto file = settings.getFile();
+    if (file == juce::File())
         return juce::Result::fail("no file");
-
-    // The XML form JUCE's properties file writes and reads.
-    juce::XmlElement doc("PROPERTIES");
-    const auto& values = settings.getAllProperties();
-    for (int i = 0; i < values.size(); ++i)
+    // A damaged file left in place goes aside before anything takes its place.
+    if (isKeptInPlace(file))
     {
-        auto* e = doc.createNewChildElement("VALUE");
-        e->setAttribute("name", values.getAllKeys()[i]);
-        const auto& value = values.getAllValues()[i];
-        // Values that are XML are stored as such (devices, window state).
-        if (value.trimStart().startsWithChar('<'))
-            if (auto child = juce::parseXML(value))
-            {
-                e->addChildElement(child.release());
-                continue;
-            }
-        e->setAttribute("val", value);
+        if (existsOrIsLink(file) && setAside(file) == juce::File())
+            return juce::Result::fail("the damaged file there could not be moved aside");
+        const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
+        keptInPlace().erase(file.getFullPathName());
     }
-    juce::MemoryOutputStream text;
-    doc.writeTo(text, {});
-    const auto result = replaceFileAtomically(settings.getFile(), text.getData(), text.getDataSize());
+
+    const auto text = settingsFileText(settings.getAllProperties());
+    const auto result = replaceFileAtomically(file, text.getData(), text.getSize());
     if (result.wasOk())
         settings.setNeedsToBeSaved(false);
     return result;

@@ -21,6 +21,19 @@ inline constexpr const char* stateKey = "filterState";
 // went, or File() when it could not be moved.
 juce::File setAside(const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
 
+// setAside for a damaged file. When it cannot be moved (a read-only folder)
+// it is remembered: the next save of that file moves it aside before
+// writing, and while it cannot, the save fails and leaves it as it is.
+juce::File keepAside(const juce::File& file);
+// Whether `file` is a damaged file that keepAside could not move yet.
+bool isKeptInPlace(const juce::File& file);
+
+// Removes the temporary files that a save of `file` killed part way left
+// beside it (or beside the file a link at `file` points to): only names of
+// the save's own pattern, only files of this user, and only once no process
+// still writes them (a save holds a lock on its temporary file until done).
+void removeStaleTemporaryFiles(const juce::File& file);
+
 // The alert shown once the window is up, and its sentences. Each names the
 // kept file (or the file that could not be moved, for an empty `kept`).
 inline constexpr const char* alertTitle = "Damaged File Kept";
@@ -44,6 +57,11 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
 // changed.
 juce::Result saveIfNeeded(juce::PropertiesFile& settings);
 
+// The text of a settings file holding `values`, as saveIfNeeded writes it:
+// JUCE's XML properties form with the check sum on its root; a value that
+// is XML and reads back as the same text is stored as an element.
+juce::MemoryBlock settingsFileText(const juce::StringPairArray& values);
+
 // Saves `settings` with saveIfNeeded a while after each change, in place of
 // JUCE's own timed save: that one can put a file cut short in place of the
 // old one when the disk fills up during its last write. The settings' options
@@ -62,8 +80,25 @@ private:
     const int delayMs;
 };
 
-// Writes `data` to `target` the same way.
+// Writes `data` to `target` the same way. A link at `target` stays and the
+// file it points to is replaced (the new file is written in that file's
+// folder); the replaced file's permission bits are kept, and a new file gets
+// the usual ones (0666 less the umask).
 juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size);
+
+// The same, for callers that word their own messages: 0, or the errno of the
+// step that failed (`step` tells which).
+enum class WriteStep
+{
+    create,  // the temporary file could not be made
+    write,   // writing it or flushing it to disk failed
+    replace, // the rename over the target failed
+};
+int writeFileAtomically(const juce::File& target, const void* data, size_t size, WriteStep* step = nullptr);
+
+// The file a link at `file` points to, through every link; `file` itself
+// when it is not a link.
+juce::File resolveLinks(const juce::File& file);
 
 // Writes all of `data` to `fd`, retrying short and interrupted writes; 0, or
 // the errno of the write that failed (ENOSPC when nothing more could be written).
@@ -74,6 +109,7 @@ inline constexpr const char* saveFailedTitle = "Settings Not Saved";
 juce::String saveFailed(const juce::File& file, const juce::String& reason);
 
 // Test hook: when the environment variable NORVA_ALERT_LOG names a file,
-// the title and text of these alerts are appended to it.
+// the title and text of every alert are appended to it (the alert window
+// calls it for each alert it shows).
 void logAlert(const juce::String& title, const juce::String& message);
 } // namespace NOESavedFiles

@@ -2,6 +2,7 @@
 
 #include "tuning/builtin_tunings.h"
 #include "ui/editor/NOEReferenceToneDialog.h"
+#include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOETuningImport.h"
 
 NOETuningActions::NOETuningActions(NorvaProcessor& p, Hooks h)
@@ -47,7 +48,10 @@ void NOETuningActions::alert(const juce::String& title, const juce::String& mess
     if (hooks.showAlert)
         hooks.showAlert(title, message);
     else
+    {
+        NOESavedFiles::logAlert(title, message);
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message);
+    }
 }
 
 void NOETuningActions::applyBuiltinTuning(int slot, int builtin)

@@ -304,6 +304,11 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
 
 NorvaProcessorEditor::~NorvaProcessorEditor()
 {
+    if (settingsSave != nullptr)
+    {
+        settingsSave = nullptr;
+        NOESavedFiles::saveIfNeeded(*processor.settings.getUserSettings());
+    }
     processor.parameterListener = nullptr;
     for (auto* b : { &processor.patchReplacedBroadcaster, &processor.bankChangedBroadcaster,
                      &processor.polyModeBroadcaster, &processor.tuningBroadcaster, &processor.tempoBroadcaster,
@@ -990,6 +995,9 @@ juce::PropertiesFile& NorvaProcessorEditor::getSettings()
     auto* settings = NOESettings::openUserSettings(processor.settings, &kept);
     if (kept)
         savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settings->getFile(), *kept));
+    // Saved by the atomic save a while after each change, and when the editor goes.
+    if (settingsSave == nullptr)
+        settingsSave = std::make_unique<NOESavedFiles::DelayedSave>(*settings, 3000);
     return *settings;
 }
 
@@ -1011,7 +1019,6 @@ void NorvaProcessorEditor::showSavedFileNotices()
     }
     const auto message = savedFileNotices.joinIntoString("\n\n");
     savedFileNotices.clear();
-    NOESavedFiles::logAlert(NOESavedFiles::alertTitle, message);
     showModalAboveOverlay(NOESavedFiles::alertTitle, message);
 }
 

@@ -16,6 +16,7 @@
 #include "ui/editor/NOECommandHost.h"
 #include "ui/editor/NOEEditorCommands.h"
 #include "ui/editor/NOEPatchFiles.h"
+#include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOEToolbarMenus.h"
 #include "ui/editor/NOETuningActions.h"
 
@@ -194,6 +195,8 @@ public:
 
     NorvaProcessor& processor;
     const Options options;
+    // The editor's settings file, saved a while after each change.
+    std::unique_ptr<NOESavedFiles::DelayedSave> settingsSave;
     std::unique_ptr<NOELookAndFeel> lookAndFeel;
     std::unique_ptr<juce::Drawable> textLogo, productLogo;
     juce::Colour logoColour{ 0xff000000 };
