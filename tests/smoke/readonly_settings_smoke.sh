@@ -25,6 +25,8 @@ if [ "$(id -u)" -eq 0 ]; then
     command -v setpriv > /dev/null || skip "running as root and setpriv is missing: cannot run as an ordinary user"
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
     "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody"
+    # A checkout under a private folder (root's home) is out of that user's reach.
+    "${as_user[@]}" test -x "$app" 2> /dev/null || skip "the user nobody cannot run $app from here"
 fi
 
 home=$(mktemp -d)
