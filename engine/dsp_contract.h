@@ -173,6 +173,7 @@ struct synth_dsp_fx_context_t
     const synth_tuning_t* tuning; // always null
     float keyfollow_reference;  // always 0.375
     uint32_t clock_ticks;       // 24 per quarter note
+    float tick_blocks;          // engine blocks per tick of the running clock; 0 when not known
 };
 
 // Audio buffers a modulator can follow, in audio_source order.

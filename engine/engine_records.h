@@ -61,6 +61,7 @@ struct synth_voice_input_t
     float reserved;               // always 0
     int32_t note_on_time;         // block counter of the latest note-on
     uint32_t clock_ticks;         // 24 per quarter note, set by the processor
+    float tick_blocks;            // engine blocks per clock tick, set by the processor; 0 when not known
     uint8_t key;                  // most recent held key
     uint8_t transport_restart;    // one block, set by the processor
     uint8_t hold;                 // the hold pedal as this voice saw it
@@ -320,6 +321,10 @@ struct synth_engine_t
     uint32_t last_clock_time;          // block counter of the last clock byte
     uint8_t clock_restart;             // set by start, continue, stop
     uint8_t clock_seen;                // set by every clock byte: MIDI clock running
+    uint32_t clock_span_time;          // time of the clock byte that began the span being timed
+    uint32_t clock_span_bytes;         // clock bytes since, up to 24
+    uint8_t clock_span_whole;          // a span of 24 bytes has been timed since the clock started
+    float clock_tick_ms;               // ms between clock bytes (the last whole span); 0 never timed
     uint8_t hold_pedal;                // shared by all voices
 
     // Settings and state of the processor's engine block.

@@ -558,11 +558,26 @@ void realtime(synth_engine_t* e, uint8_t b, uint32_t time)
                 }
                 else
                     e->clock_count += 1.0;
+                // The tick length of the running clock, timed over spans of
+                // 24 bytes (the times are whole milliseconds); until the
+                // first whole span, over the bytes so far.
+                e->clock_span_bytes += 1;
+                if (e->clock_span_bytes >= 24 || !e->clock_span_whole)
+                    e->clock_tick_ms = (float) (time - e->clock_span_time) / (float) e->clock_span_bytes;
+                if (e->clock_span_bytes >= 24)
+                {
+                    e->clock_span_time = time;
+                    e->clock_span_bytes = 0;
+                    e->clock_span_whole = 1;
+                }
             }
             else
             {
                 e->clock_count = 0.0;
                 e->clock_restart = 0;
+                e->clock_span_time = time;
+                e->clock_span_bytes = 0;
+                e->clock_span_whole = 0;
             }
             e->last_clock_time = time;
             e->clock_seen = 1;

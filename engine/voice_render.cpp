@@ -665,6 +665,7 @@ inline void stage_own_image(stage_t* s)
         c.tuning = nullptr;
         c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
         c.clock_ticks = v->clock_position;
+        c.tick_blocks = s->input->tick_blocks;
         if (fn != nullptr)
         {
             if (fn != process_each)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -160,9 +161,13 @@ NorvaProcessor::NorvaProcessor()
         notificationTimer->startTimer(kNotificationIntervalMs);
 }
 
-void* NorvaProcessor::operator new(std::size_t size)
+// A new-expression picks the aligned form only for an over-aligned class; at
+// the default alignment it would look for the plain one, which is not there.
+static_assert(alignof(NorvaProcessor) > __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+void* NorvaProcessor::operator new(std::size_t size, std::align_val_t alignment)
 {
-    void* p = ::operator new(size);
+    void* p = ::operator new(size, alignment);
 #ifdef MADV_POPULATE_WRITE
     // The whole pages inside the block; a kernel without the call leaves them
     // to the constructor's first touch, as before.
@@ -175,9 +180,9 @@ void* NorvaProcessor::operator new(std::size_t size)
     return p;
 }
 
-void NorvaProcessor::operator delete(void* p) noexcept
+void NorvaProcessor::operator delete(void* p, std::align_val_t alignment) noexcept
 {
-    ::operator delete(p);
+    ::operator delete(p, alignment);
 }
 
 NorvaProcessor::~NorvaProcessor()

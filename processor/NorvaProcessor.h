@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 
 class NorvaProcessor : public juce::AudioProcessor
@@ -52,8 +53,11 @@ public:
     // ring) that its constructor clears. Its storage comes with every page
     // already mapped: one call to the kernel instead of a fault per page on
     // first touch, which made construction the slowest step of start-up.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept;
+    // Only the aligned forms: the class is over-aligned (the engine's voice
+    // scratch), and a plain class operator new would take over from the
+    // aligned global one and return storage on the default 16 bytes.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* p, std::align_val_t alignment) noexcept;
 
     // --- juce::AudioProcessor ---
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;

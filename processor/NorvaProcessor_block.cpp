@@ -434,13 +434,24 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     // The internal clock runs unless a MIDI clock byte came within the last
     // second. Until the first byte after prepare no clock counts as seen, so
     // the internal clock runs from the first block rather than a second later.
+    bool internalClock = false;
     if ((!engine.clock_seen || (uint32_t) (blockTime - engine.last_clock_time) > 1000u) && engine.tick_period != 0)
     {
         engine.clock_seen = 0;
         engine.clock_count += elapsed / ((double) engine.tick_period * 0.1);
+        internalClock = true;
     }
     const uint32_t clockPosition =
         hostTicksUsed ? (uint32_t) (int64_t) hostTicks : (uint32_t) (uint64_t) std::max(0.0, engine.clock_count);
+    // The tick length of the clock that runs, in engine blocks (1 ms each),
+    // so that a synced effect built in this block starts on the synced time.
+    float tickBlocks = 0.0f;
+    if (hostTicksUsed)
+        tickBlocks = blockHostTempo > 0.0 ? (float) (2500.0 / blockHostTempo) : 0.0f;
+    else if (internalClock)
+        tickBlocks = (float) ((double) engine.tick_period * 1.0e-4);
+    else
+        tickBlocks = engine.clock_tick_ms;
     const bool hostClockSwitched = hostTicksUsed != (engine.host_clock != 0);
     engine.host_clock = hostTicksUsed ? 1 : 0;
 
@@ -451,6 +462,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     {
         inputs[v] = engine.voice_inputs[v];
         inputs[v].clock_ticks = clockPosition;
+        inputs[v].tick_blocks = tickBlocks;
         inputs[v].transport_restart = hostClockSwitched ? 1 : 0;
         synth_voice_input_apply_bend(&engine, v, &inputs[v]);
     }

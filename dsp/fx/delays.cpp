@@ -4,6 +4,7 @@
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -74,11 +75,37 @@ void synth_dsp_delay_line_process(synth_dsp_delay_line_t* line, const float* in,
     line->write = w;
 }
 
-void synth_dsp_sync_time_measure(synth_dsp_sync_time_t* t, uint8_t division, uint32_t clock_ticks)
+void synth_dsp_sync_time_measure(synth_dsp_sync_time_t* t, uint8_t division, uint32_t clock_ticks,
+                                 float tick_blocks)
 {
     if (division > 13)
         return;
     const uint64_t ticks = synth_dsp_tempo_division_table[division];
+    if (!t->started)
+    {
+        t->started = 1;
+        if (tick_blocks > 0.0f && std::isfinite(tick_blocks))
+        {
+            // Whole blocks, at least one, as the measurement counts them.
+            const float blocks = std::nearbyint((float) ticks * tick_blocks);
+            const float s = (blocks < 1.0f ? 1.0f : blocks) * 0.001f;
+            t->seconds = s < 1.0f ? s : 1.0f;
+            t->last_ticks = clock_ticks;
+            t->aligning = 1;
+            return;
+        }
+    }
+    if (t->aligning)
+    {
+        // Counting starts on a tick, so that the first measurement spans whole ticks.
+        if (clock_ticks != t->last_ticks)
+        {
+            t->aligning = 0;
+            t->last_ticks = clock_ticks;
+            t->blocks = 0;
+        }
+        return;
+    }
     if ((uint64_t) (uint32_t) (clock_ticks - t->last_ticks) >= ticks && t->blocks != 0)
     {
         t->last_ticks = clock_ticks;
@@ -115,7 +142,7 @@ void synth_dsp_fx_delay_sync::init(void* scratch)
 
 void synth_dsp_fx_delay_sync::process(synth_dsp_fx_context_t* c)
 {
-    synth_dsp_sync_time_measure(&time, c->record[4], c->clock_ticks);
+    synth_dsp_sync_time_measure(&time, c->record[4], c->clock_ticks, c->tick_blocks);
     run(c, &line, &send, &mix, time.seconds);
     synth_dsp_sync_time_count(&time);
 }

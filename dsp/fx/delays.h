@@ -31,15 +31,24 @@ void synth_dsp_delay_line_process(synth_dsp_delay_line_t* line, const float* in,
 // moved on by at least the tempo division `division` (0..13; larger bytes
 // leave the time alone) since the last measurement, the time becomes the
 // blocks counted since then, in milliseconds, limited to one second.
+// When the first block knows the running clock's tick length, the time starts
+// at the division's length in whole blocks, as a measurement would find it,
+// and measuring starts at the clock's next tick: a patch load or prepare then
+// plays the synced time at once rather than gliding to it from 0.5 s through
+// a measurement of a part of a division.
 struct synth_dsp_sync_time_t
 {
     uint32_t last_ticks;
     uint32_t blocks;
     float seconds;
+    uint8_t started = 0;  // the first block with a division has run
+    uint8_t aligning = 0; // started from the tick length; waiting for the next tick
 };
 
-// Call once per block before using `seconds`.
-void synth_dsp_sync_time_measure(synth_dsp_sync_time_t* t, uint8_t division, uint32_t clock_ticks);
+// Call once per block before using `seconds`. tick_blocks: engine blocks
+// (milliseconds) per tick of the running clock, 0 when not known.
+void synth_dsp_sync_time_measure(synth_dsp_sync_time_t* t, uint8_t division, uint32_t clock_ticks,
+                                 float tick_blocks);
 // Counts the block; call after the block.
 inline void synth_dsp_sync_time_count(synth_dsp_sync_time_t* t) { ++t->blocks; }
 

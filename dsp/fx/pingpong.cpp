@@ -117,7 +117,7 @@ void synth_dsp_fx_pingpong_delay_sync::init(void* scratch)
 
 void synth_dsp_fx_pingpong_delay_sync::process(synth_dsp_fx_context_t* c)
 {
-    synth_dsp_sync_time_measure(&time, c->record[4], c->clock_ticks);
+    synth_dsp_sync_time_measure(&time, c->record[4], c->clock_ticks, c->tick_blocks);
     run(c, &state, &send_main, &send_aux, &mix_main, &mix_aux, time.seconds);
     synth_dsp_sync_time_count(&time);
 }

@@ -89,6 +89,25 @@ TEST_F(MidiTest, MidiClockCountsTicksAndRestarts)
     EXPECT_EQ(e->last_clock_time, t);
 }
 
+TEST_F(MidiTest, MidiClockTimesItsTickLength)
+{
+    // 112 BPM: a byte every 22.32 ms, delivered on whole milliseconds.
+    const double tick = 60000.0 / (112.0 * 24.0);
+    const uint32_t start = 9000;
+    send({ 0xF8 }, start);
+    send({ 0xF8 }, start + 22);
+    EXPECT_FLOAT_EQ(e->clock_tick_ms, 22.0f) << "until a whole span, the bytes so far";
+    for (int k = 2; k <= 100; ++k)
+        send({ 0xF8 }, start + (uint32_t) (k * tick));
+    EXPECT_NEAR(e->clock_tick_ms, tick, 1.0 / 24.0) << "over spans of 24 bytes";
+    // A gap starts the timing again, from the new spacing.
+    const uint32_t later = start + 5000;
+    send({ 0xF8 }, later);
+    send({ 0xF8 }, later + 30);
+    send({ 0xF8 }, later + 60);
+    EXPECT_FLOAT_EQ(e->clock_tick_ms, 30.0f);
+}
+
 TEST_F(MidiTest, BulkTuningDumpReachesItsCallback)
 {
     sendBytes(bulkDump(0x7F, 3, "Werckmeister III"));

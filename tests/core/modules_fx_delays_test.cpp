@@ -114,8 +114,59 @@ TEST(DelayEffects, SyncTimeMeasuresTheDivisionOnTheClock)
         synth_dsp_sync_time_t t{0, 0, 0.5f};
         for (int b = 0; b < c.blocks; ++b)
             synth_dsp_sync_time_count(&t);
-        synth_dsp_sync_time_measure(&t, c.division, c.ticks);
+        synth_dsp_sync_time_measure(&t, c.division, c.ticks, 0.0f);
         EXPECT_FLOAT_EQ(t.seconds, c.expected) << "division " << (int) c.division << " ticks " << c.ticks;
+    }
+}
+
+TEST(DelayEffects, SyncTimeStartsFromTheTickLengthAndMeasuresWholeTicks)
+{
+    struct Case
+    {
+        uint8_t division;
+        float tick_blocks; // of the running clock; 0 not known
+        float start;       // seconds from the first block
+    };
+    const Case cases[] = {
+        {8, 20.833334f, 0.25f},         // 120 BPM, an eighth: 250 blocks
+        {8, 19.230770f, 0.231f},        // 130 BPM, an eighth: 230.77 blocks, as a measurement finds it most
+        {3, 20.833334f, 1.0f},          // longer than a second: limited
+        {13, 0.01f, 0.001f},            // never shorter than a block
+        {6, 0.0f, 0.5f},                // no tick length: 0.5 s until measured
+        {14, 20.833334f, 0.5f},         // no division
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "division " << (int) c.division << " tick " << c.tick_blocks);
+        synth_dsp_sync_time_t t{0, 0, 0.5f};
+        const uint32_t at = 1234; // the clock when the effect is built, inside a tick
+        synth_dsp_sync_time_measure(&t, c.division, at, c.tick_blocks);
+        EXPECT_FLOAT_EQ(t.seconds, c.start);
+        if (c.tick_blocks <= 0.0f || c.division > 13)
+            continue;
+        // The part of a tick left at the start is not measured: counting
+        // starts on the next tick, and the division then measures whole.
+        const uint32_t ticks = synth_dsp_tempo_division_table[c.division];
+        uint32_t clock = at;
+        for (int b = 0; b < 5; ++b)
+        {
+            synth_dsp_sync_time_count(&t);
+            synth_dsp_sync_time_measure(&t, c.division, clock, c.tick_blocks);
+        }
+        ++clock; // the next tick
+        for (int period = 0; period < 3; ++period)
+        {
+            for (uint32_t k = 0; k < ticks; ++k)
+            {
+                for (int b = 0; b < 7; ++b)
+                {
+                    synth_dsp_sync_time_measure(&t, c.division, clock, c.tick_blocks);
+                    EXPECT_FLOAT_EQ(t.seconds, period == 0 ? c.start : std::min(1.0f, 0.007f * (float) ticks));
+                    synth_dsp_sync_time_count(&t);
+                }
+                ++clock;
+            }
+        }
     }
 }
 
@@ -149,6 +200,22 @@ TEST(DelayEffects, SyncDelayPlaysTheMeasuredTime)
     }
     EXPECT_NEAR(sum, 1.0, 1e-3);
     EXPECT_NEAR(weighted / sum, 38400.0, 14.0);
+
+    // Built knowing the clock's tick length, it plays 0.8 s from the first block.
+    FxHarness known(kDelaySync);
+    known.record[3] = 127;
+    known.record[4] = 6;
+    known.record[5] = 0;
+    known.record[6] = 0;
+    known.tick_blocks = 800.0f / 24.0f;
+    known.before_block = [&](int block) { known.clock_ticks = (uint32_t) (block * 24 / 800); };
+    std::vector<float> first(kImpulseAt + 38500, 0.0f);
+    first[kImpulseAt] = 1.0f;
+    feed_signal(known, &first);
+    y.clear();
+    ASSERT_TRUE(known.render(blocks_for(first.size()), &y));
+    EXPECT_NEAR(y[kImpulseAt + 38400], 1.0, 1e-4);
+    EXPECT_NEAR(y[kImpulseAt + 24000], 0.0, 1e-6);
 }
 
 TEST(PingPongDelays, EchoesAlternateBetweenTheBuses)

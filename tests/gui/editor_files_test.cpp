@@ -161,7 +161,8 @@ TEST(EditorFiles, PatchExportImportRoundTripIsOneUndoStep)
     juce::MemoryBlock a, b;
     dragged.loadFileAsData(a);
     file.loadFileAsData(b);
-    EXPECT_EQ(a, b);
+    EXPECT_GT(a.getSize(), 0u);
+    EXPECT_TRUE(sameBytes(a, b));
     dragged.deleteFile();
 }
 

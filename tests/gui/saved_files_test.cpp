@@ -304,7 +304,7 @@ TEST(SavedFiles, DamagedStateFileIsKeptAsItWasAndReported)
         Start start(folder, *processor);
         const auto kept = keptFiles(folder, file.getFileName());
         ASSERT_EQ(1, kept.size());
-        EXPECT_TRUE(contentOf(kept[0]) == damaged);
+        EXPECT_TRUE(sameBytes(contentOf(kept[0]), damaged));
         ASSERT_EQ(1, start.notices.size());
         EXPECT_TRUE(start.notices[0].contains(kept[0].getFullPathName())) << start.notices[0];
         if (c.partial)
@@ -320,7 +320,7 @@ TEST(SavedFiles, DamagedStateFileIsKeptAsItWasAndReported)
         }
 
         start.quit();
-        EXPECT_TRUE(contentOf(kept[0]) == damaged);
+        EXPECT_TRUE(sameBytes(contentOf(kept[0]), damaged));
         // The next start (the same processor, back at the factory document)
         // reads the saved document and keeps nothing more aside.
         auto quitWith = std::make_unique<synth_document_t>(processor->document);
@@ -331,7 +331,7 @@ TEST(SavedFiles, DamagedStateFileIsKeptAsItWasAndReported)
         EXPECT_TRUE(processor->lastRestoreReport->complete());
         EXPECT_TRUE(sameDocument(*quitWith, processor->document));
         EXPECT_EQ(1, keptFiles(folder, file.getFileName()).size());
-        EXPECT_TRUE(contentOf(kept[0]) == damaged);
+        EXPECT_TRUE(sameBytes(contentOf(kept[0]), damaged));
     }
 }
 
@@ -506,7 +506,7 @@ TEST(SavedFiles, FailedSaveKeepsTheEarlierFile)
             result = NOESavedFiles::saveIfNeeded(*settings);
         }
         EXPECT_TRUE(result.failed());
-        EXPECT_TRUE(contentOf(file) == earlier);
+        EXPECT_TRUE(sameBytes(contentOf(file), earlier));
         EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories));
         EXPECT_TRUE(settings->needsToBeSaved());
         EXPECT_TRUE(NOESavedFiles::saveFailed(file, result.getErrorMessage()).contains(file.getFullPathName()));
@@ -519,7 +519,7 @@ TEST(SavedFiles, FailedSaveKeepsTheEarlierFile)
     EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).failed());
     ASSERT_TRUE(folder.deleteFile());
     ASSERT_TRUE(moved.moveFileTo(folder));
-    EXPECT_TRUE(contentOf(file) == earlier);
+    EXPECT_TRUE(sameBytes(contentOf(file), earlier));
 
     // Room again: the save goes through.
     EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());

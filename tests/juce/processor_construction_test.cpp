@@ -76,6 +76,22 @@ TEST(ProcessorConstruction, EngineStartsAsSpecifiedAndFirstBlockRebuildsEveryVoi
     EXPECT_EQ(0, std::memcmp(h.p().engine.live_patch, h.p().document.currentPatch.bytes, SYNTH_LIVE_PATCH_SIZE));
 }
 
+TEST(ProcessorConstruction, StorageIsAlignedForTheClass)
+{
+    norva::test::ensureMessageManager();
+    // The engine's voice scratch asks for 64 bytes; the default is 16.
+    static_assert(alignof(NorvaProcessor) >= 64);
+    auto aligned = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(NorvaProcessor) == 0; };
+    {
+        NorvaProcessor* p = new NorvaProcessor();
+        EXPECT_TRUE(aligned(p));
+        EXPECT_TRUE(aligned(&p->engine.scratch_pool[0]));
+        delete p;
+    }
+    const auto p = std::make_unique<NorvaProcessor>();
+    EXPECT_TRUE(aligned(p.get()));
+}
+
 TEST(ProcessorConstruction, ScratchSharesFollowEachOtherWithoutOverlap)
 {
     Harness h;

@@ -394,6 +394,7 @@ void FxHarness::default_feed(int block, float* main, float* aux)
     c.tuning = nullptr;
     c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
     c.clock_ticks = clock_ticks;
+    c.tick_blocks = tick_blocks;
 
     int block;
     if (auto r = call_checked([&] { object()->process(&c); }, &block); !r)

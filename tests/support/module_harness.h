@@ -89,6 +89,7 @@ struct ModuleInputs
     float input_left[SYNTH_BLOCK_SIZE];
     float input_right[SYNTH_BLOCK_SIZE];
     uint32_t clock_ticks = 0;
+    float tick_blocks = 0.0f; // effects only: the running clock's tick length
     // Sets record byte `byte` to read modulated slot `slot` holding `value`.
     void modulate(int byte, int slot, float value);
 };

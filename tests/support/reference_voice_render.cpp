@@ -327,6 +327,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
             c.tuning = nullptr;
             c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
             c.clock_ticks = v->clock_position;
+            c.tick_blocks = input->tick_blocks;
             fx->process(&c);
             sanitize(main);
             sanitize(aux);
