@@ -673,10 +673,10 @@ Outcome startStandalone(const juce::File& folder, const juce::MemoryBlock& bytes
                             && start.settings->getAllProperties() == saved.values;
     else
     {
-        o.keptAndReported = start.notices.size() == 1 && kept.size() == 1 && contentOf(kept[0]) == bytes
+        o.keptAndReported = start.notices.size() == 1 && kept.size() == 1 && sameBytes(contentOf(kept[0]), bytes)
                             && start.notices[0].contains(kept[0].getFullPathName());
         start.quit();
-        o.keptAndReported = o.keptAndReported && contentOf(kept[0]) == bytes;
+        o.keptAndReported = o.keptAndReported && sameBytes(contentOf(kept[0]), bytes);
     }
     return o;
 }
@@ -696,11 +696,11 @@ Outcome startEditor(const juce::File& folder, const juce::MemoryBlock& bytes, co
     else
     {
         o.notice = NOESavedFiles::settingsUnreadable(file, *kept);
-        o.keptAndReported = keptNow.size() == 1 && *kept == keptNow[0] && contentOf(keptNow[0]) == bytes
+        o.keptAndReported = keptNow.size() == 1 && *kept == keptNow[0] && sameBytes(contentOf(keptNow[0]), bytes)
                             && settings->getAllProperties().size() == 0;
         settings->setValue(NOESettings::didFirstRun, true);
         o.keptAndReported = o.keptAndReported && NOESavedFiles::saveIfNeeded(*settings).wasOk()
-                            && contentOf(keptNow[0]) == bytes;
+                            && sameBytes(contentOf(keptNow[0]), bytes);
     }
     return o;
 }
