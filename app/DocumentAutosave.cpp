@@ -45,10 +45,11 @@ void DocumentAutosave::poll(juce::uint32 now)
     if (changed)
     {
         lastChange = now;
-        if (pendingSince == 0)
-            pendingSince = now | 1; // 0 means nothing pending
+        if (!isPending)
+            pendingSince = now;
+        isPending = true;
     }
-    if (pendingSince == 0 || (retrying && !atOrAfter(now, retryAt)))
+    if (!isPending || (retrying && !atOrAfter(now, retryAt)))
         return;
     const bool still = atOrAfter(now, lastChange + (juce::uint32) quietMs);
     const bool longEnough = atOrAfter(now, pendingSince + (juce::uint32) longestMs);
@@ -57,7 +58,7 @@ void DocumentAutosave::poll(juce::uint32 now)
     if (write())
     {
         ++writes;
-        pendingSince = 0;
+        isPending = false;
         retrying = false;
     }
     else

@@ -23,7 +23,7 @@ public:
     ~DocumentAutosave() override;
 
     // Whether a change waits to be written.
-    bool pending() const { return pendingSince != 0; }
+    bool pending() const { return isPending; }
     int writesDone() const { return writes; }
 
     // One poll at time `now` (ms), as the timer runs it; for tests.
@@ -37,6 +37,6 @@ private:
     const int quietMs, longestMs, retryMs;
     std::unique_ptr<synth_document_t> seen;
     juce::uint32 lastChange = 0, pendingSince = 0, retryAt = 0;
-    bool retrying = false;
+    bool isPending = false, retrying = false;
     int writes = 0;
 };

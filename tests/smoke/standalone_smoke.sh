@@ -52,16 +52,33 @@ start_app() { # log file
 act() { "$tool" act "Norva V" "$@" > /dev/null || fail "input to the window failed: $*"; }
 knob_up() { act drag 16 40 0 -40 sleep 0.2; }
 
+# A quit writes two files with fsync: on a machine busy with other disk
+# writes that alone can take many seconds, so the limit is generous.
 wait_quit() { # log file
-    for _ in $(seq 1 150); do
+    for _ in $(seq 1 600); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$app_pid" 2>/dev/null; then
+        # Where it stands, for the log: every thread's stack.
+        command -v gdb > /dev/null \
+            && timeout 60 gdb -p "$app_pid" -batch -ex "thread apply all bt" > "$out/standalone_smoke_hang.txt" 2>&1 \
+            && grep -A12 "^Thread 1 " "$out/standalone_smoke_hang.txt"
         kill -9 "$app_pid"; cat "$1"; fail "the app did not quit"
     fi
     wait "$app_pid"; local rc=$?
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
+}
+
+# Asks the dialog to close until it has gone: the main window's close must
+# not race a dialog still on its way out.
+close_dialog() { # title
+    for _ in $(seq 1 20); do
+        "$tool" close "$1" > /dev/null 2>&1
+        sleep 0.3
+        "$tool" wait "$1" 0 > /dev/null 2>&1 || return 0
+    done
+    fail "the \"$1\" window did not close"
 }
 
 close_by_key() { # log file [key: ctrl+w, or ctrl+q for File > Quit]
@@ -102,6 +119,11 @@ damaged_state_checks() {
     if [ "$input" = yes ]; then
         start_app "$out/standalone_smoke_8.log"
         sleep 1
+        # The document is written a few seconds after an edit: that one lands
+        # first, and the edit after it is the one that cannot be saved.
+        knob_up
+        for _ in $(seq 1 300); do saved masterVolume=160 || break; sleep 0.1; done
+        saved masterVolume=160 && fail "the edit was not written a few seconds after it"
         knob_up # something to save
         cp "$settings" "$home/before"
         # The settings' folder becomes a plain file: no save can succeed.
@@ -142,7 +164,7 @@ start_app "$out/standalone_smoke.log"
 # The first start opens the audio and MIDI settings.
 "$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
 sleep 0.5; command -v import >/dev/null 2>&1 && import -window root "$out/standalone_first_run.png" 2>/dev/null
-"$tool" close "Audio/MIDI Settings" 5 > /dev/null
+close_dialog "Audio/MIDI Settings"
 sleep 1.5 # past the start-up mute and fade-in
 if [ "$play_check" = yes ]; then
     port=""
@@ -270,7 +292,7 @@ mkdir -p "$home/fresh"
 HOME="$home/fresh" XDG_CONFIG_HOME="$home/fresh/.config" start_app "$out/standalone_smoke_nojack.log"
 "$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
 sleep 1
-"$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
+close_dialog "Audio/MIDI Settings"
 quit_app "$out/standalone_smoke_nojack.log"
 [ -s "$out/standalone_smoke_nojack.log" ] \
     && { cat "$out/standalone_smoke_nojack.log"; fail "the app printed on a machine without a JACK server"; }

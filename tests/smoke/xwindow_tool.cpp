@@ -62,8 +62,17 @@ static Window findByTitle(Display* d, Window w, const std::string& title)
     return found;
 }
 
+// Windows come and go while the tool walks the tree: a request about one
+// that is gone fails (the call returns 0) instead of ending the tool, which
+// is what Xlib's default handler does.
+static int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    XSetErrorHandler(ignoreXError);
     if (argc == 2 && std::string(argv[1]) == "xtest")
     {
 #ifdef NORVA_HAVE_XTEST
