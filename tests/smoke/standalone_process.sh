@@ -150,8 +150,9 @@ start_app "$out/process_5.log"
 sleep 1
 chmod 555 "$home/.config"
 cp "$settings" "$home/before"
-knob_up
-sleep 0.5 # the app reads its X events before the signal
+# The signal does not wait for the X events before it: it comes once the
+# app has drawn the knob anew.
+act snap 0 20 40 40 drag 16 40 0 -40 changed 30
 kill -TERM "$app_pid"
 wait_exit "$app_pid" 30 || fail "SIGTERM did not end the app while its save failed"
 app_pid=""
