@@ -198,8 +198,18 @@ public:
     {
         if (secondCopy)
             return quit();
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         autosave = nullptr;
+        // An open dialog is dismissed first and has a moment to go, as for
+        // the close button; nothing asks the user anything on this path.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+            juce::Timer::callAfterDelay(100, [this] { saveAndQuitForSignal(); });
+        else
+            saveAndQuitForSignal();
+    }
+
+    void saveAndQuitForSignal()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         if (mainWindow != nullptr)
         {
             mainWindow->pluginHolder->savePluginState();

@@ -154,8 +154,10 @@ damaged_state_checks() {
         "$tool" wait "Settings Not Saved" 30 > /dev/null || fail "a failed save at quit was not reported"
         kill -0 "$app_pid" 2>/dev/null || fail "the app quit although its settings could not be saved"
         grep -qF "$settings" "$alerts" || fail "the failed-save alert does not name the file"
+        # Checked before the folder is back: from then on the document may be
+        # written again (a few seconds after an edit, and at quit).
+        cmp -s "$home/.config-moved/Norva V.settings" "$home/before" || fail "the earlier settings file changed"
         rm "$home/.config" && mv "$home/.config-moved" "$home/.config"
-        cmp -s "$settings" "$home/before" || fail "the earlier settings file changed"
         "$tool" close "Settings Not Saved" 5 > /dev/null
         sleep 0.3
         quit_app "$out/standalone_smoke_8.log" # the folder is back: the save goes through
