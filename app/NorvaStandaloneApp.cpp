@@ -13,7 +13,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StartupTrace.h"
-#include "app/WindowProtocolAtoms.h"
+#include "app/X11Helpers.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEEditorSettings.h"
@@ -159,6 +159,7 @@ public:
             mainWindow->setVisible(true);
             mainWindow->setMinimised(false);
             mainWindow->toFront(true);
+            raiseX11Window((unsigned long) (juce::pointer_sized_uint) mainWindow->getWindowHandle());
         });
         if (NorvaStartupTrace::enabled)
         {

@@ -93,9 +93,14 @@ menu_pick() { # bar-x bar-y item-x item-y [sub-x sub-y]
             "$tool" act "Norva V" key Escape key Escape menus 0 10 > /dev/null 2>&1
             continue
         fi
-        if [ $# -eq 4 ]; then act click "$3" "$4" menus 0 20; return 0; fi
-        if "$tool" act "Norva V" click "$3" "$4" menus 2 10 > /dev/null 2>&1; then
-            act click "$5" "$6" menus 0 20
+        if [ $# -eq 4 ]; then
+            "$tool" act "Norva V" click "$3" "$4" menus 0 20 > /dev/null 2>&1 \
+                || "$tool" act "Norva V" key Escape key Escape > /dev/null 2>&1
+            return 0
+        fi
+        if "$tool" act "Norva V" popups click "$3" "$4" menus +1 10 > /dev/null 2>&1; then
+            "$tool" act "Norva V" click "$5" "$6" menus 0 20 > /dev/null 2>&1 \
+                || "$tool" act "Norva V" key Escape key Escape > /dev/null 2>&1
             return 0
         fi
         "$tool" act "Norva V" key Escape key Escape menus 0 10 > /dev/null 2>&1
@@ -269,14 +274,16 @@ if [ "$input" = yes ]; then
     menu_pick 150 12 170 114
     sleep 0.3
     import -window root "$out/standalone_smoke_light.png" 2>/dev/null
-    # View > Appearance > Dark.
-    menu_pick 150 12 170 148 380 192
+    # View > Appearance > Dark; picked again when a busy app lost the pick.
     light=$(brightness "$out/standalone_smoke_light.png" 600x300+400+300)
-    for _ in $(seq 1 40); do # until the repaint in the dark appearance shows
-        sleep 0.5
-        import -window root "$out/standalone_smoke_dark.png" 2>/dev/null
-        dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
-        python3 -c "import sys; sys.exit(0 if $dark < 0.35 else 1)" && break
+    for _ in 1 2 3; do
+        menu_pick 150 12 170 148 380 192
+        for _ in $(seq 1 20); do # until the repaint in the dark appearance shows
+            sleep 0.5
+            import -window root "$out/standalone_smoke_dark.png" 2>/dev/null
+            dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
+            python3 -c "import sys; sys.exit(0 if $dark < 0.35 else 1)" && break 2
+        done
     done
     echo "screenshots: $out/standalone_smoke_light.png $out/standalone_smoke_dark.png"
     echo "view area brightness: light $light, dark $dark"

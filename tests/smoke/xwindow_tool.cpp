@@ -17,7 +17,8 @@
 //                                            top-left corner:
 //                                              click X Y | drag X Y DX DY | key SPEC | sleep SECONDS
 //                                              | menus N SECONDS (wait until N pop-up windows are open;
-//                                              0: until none is)
+//                                              0: until none is; +N: N more than at the
+//                                              last "popups", which counts them)
 //                                              | snap X Y W H | changed SECONDS (wait until the app has
 //                                              drawn something else in the snapped region)
 //                                            SPEC is an X key name with optional "ctrl+" and
@@ -245,7 +246,7 @@ int main(int argc, char** argv)
             XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
             pause(60);
         };
-        int snapX = 0, snapY = 0, snapW = 1, snapH = 1;
+        int snapX = 0, snapY = 0, snapW = 1, snapH = 1, popupBaseline = 0;
         std::vector<unsigned long> snap;
         for (int i = 3; i < argc; ++i)
         {
@@ -337,12 +338,18 @@ int main(int argc, char** argv)
                     pause(50);
                 }
             }
+            else if (a == "popups")
+            {
+                popupBaseline = countPopups(d);
+            }
             else if (a == "menus" && i + 2 < argc)
             {
                 // Waits until N or more pop-up windows (mapped, override-redirect)
                 // are open (a menu or submenu opened; a tooltip may be one more),
                 // or, for 0, until none is.
-                const int want = std::atoi(argv[i + 1]);
+                // "+N": N more than were open at the last "popups".
+                const bool relative = argv[i + 1][0] == '+';
+                const int want = std::atoi(argv[i + 1] + (relative ? 1 : 0)) + (relative ? popupBaseline : 0);
                 const auto until = std::chrono::steady_clock::now()
                                    + std::chrono::duration<double>(std::atof(argv[i + 2]));
                 i += 2;

@@ -1,4 +1,4 @@
-#include "app/WindowProtocolAtoms.h"
+#include "app/X11Helpers.h"
 
 #include <X11/Xlib.h>
 
@@ -19,7 +19,9 @@ struct ProtocolAtoms
         library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr)
             return;
-        auto* openDisplay = reinterpret_cast<Display* (*) (const char*)>(::dlsym(library, "XOpenDisplay"));
+        openDisplay = reinterpret_cast<Display* (*) (const char*)>(::dlsym(library, "XOpenDisplay"));
+        raiseWindow = reinterpret_cast<int (*)(Display*, Window)>(::dlsym(library, "XRaiseWindow"));
+        syncDisplay = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(library, "XSync"));
         auto* internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(library, "XInternAtom"));
         closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(library, "XCloseDisplay"));
         if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr)
@@ -42,9 +44,24 @@ struct ProtocolAtoms
         display = nullptr;
     }
 
+    void raise(Window window)
+    {
+        if (openDisplay == nullptr || raiseWindow == nullptr || syncDisplay == nullptr || closeDisplay == nullptr)
+            return;
+        if (Display* d = openDisplay(nullptr))
+        {
+            raiseWindow(d, window);
+            syncDisplay(d, False);
+            closeDisplay(d);
+        }
+    }
+
     void* library = nullptr;
     Display* display = nullptr;
+    Display* (*openDisplay)(const char*) = nullptr;
     int (*closeDisplay)(Display*) = nullptr;
+    int (*raiseWindow)(Display*, Window) = nullptr;
+    int (*syncDisplay)(Display*, Bool) = nullptr;
 };
 
 ProtocolAtoms protocolAtoms;
@@ -53,4 +70,10 @@ ProtocolAtoms protocolAtoms;
 void releaseWindowProtocolAtomsConnection()
 {
     protocolAtoms.release();
+}
+
+void raiseX11Window(unsigned long window)
+{
+    if (window != 0)
+        protocolAtoms.raise((Window) window);
 }
