@@ -5,8 +5,9 @@
 #  1. The first program on the display closes on WM_DELETE_WINDOW (JUCE only
 #     looks the protocol atoms up; the app makes them before JUCE opens the
 #     display).
-#  2. A second start with the same settings folder ends at once with one line
-#     on stderr; the first copy's edit survives both.
+#  2. A second start with the same settings folder brings the running window
+#     to the front and ends at once with one line on stderr; the first copy's
+#     edit survives both.
 #  3. The document is written a few seconds after an edit, once for a burst
 #     of edits: after kill -9 the restart shows the edit.
 #  4. Under a file-size limit (ulimit -f) the save fails with "File too large"
@@ -22,6 +23,7 @@ home=$(mktemp -d)
 cleanup() {
     [ -n "${app_pid:-}" ] && kill -9 "$app_pid" 2>/dev/null
     [ -n "${second_pid:-}" ] && kill -9 "$second_pid" 2>/dev/null
+    [ -n "${cover_pid:-}" ] && kill "$cover_pid" 2>/dev/null
     chmod -R u+w "$home" 2>/dev/null
     rm -rf "$home"
 }
@@ -92,6 +94,16 @@ done
 sleep 1
 knob_up
 edit_time=$(date +%s.%N)
+# A window of another program covers the app's, so that the raise shows.
+pixel() { import -window root "$home/screen.png" 2>/dev/null && convert "$home/screen.png" -format "%[pixel:p{600,400}]" info:; }
+cover_pid=""
+if command -v display > /dev/null && command -v import > /dev/null; then
+    convert -size 1200x700 xc:red "$home/cover.png"
+    display -title Cover -geometry +0+0 "$home/cover.png" &
+    cover_pid=$!
+    for _ in $(seq 1 60); do [ "$(pixel)" = "srgb(255,0,0)" ] && break; sleep 0.5; done
+    [ "$(pixel)" = "srgb(255,0,0)" ] || { kill "$cover_pid"; cover_pid=""; echo "note: the cover window did not show"; }
+fi
 "${as_user[@]}" "${app_env[@]}" env -u NORVA_STARTUP_TRACE "$app" > "$out/process_2_out.log" 2> "$out/process_2_err.log" &
 second_pid=$!
 wait_exit "$second_pid" 60 || fail "the second copy did not end"
@@ -101,6 +113,12 @@ echo "second start: status $rc after $took ms: $(cat "$out/process_2_err.log")"
 [ "$(wc -l < "$out/process_2_err.log")" -eq 1 ] && grep -q "already running" "$out/process_2_err.log" \
     || fail "the second copy did not say in one line that the program runs"
 kill -0 "$app_pid" 2>/dev/null || fail "the first copy ended"
+if [ -n "$cover_pid" ]; then
+    for _ in $(seq 1 60); do [ "$(pixel)" != "srgb(255,0,0)" ] && break; sleep 0.5; done
+    kill "$cover_pid"; cover_pid=""
+    [ "$(pixel)" != "srgb(255,0,0)" ] || fail "the running window was not brought to the front"
+    echo "the running window came to the front"
+fi
 
 # --- 3. the edit is written a few seconds later, once for a burst -----------------
 for _ in $(seq 1 300); do saved masterVolume=160 || break; sleep 0.1; done
