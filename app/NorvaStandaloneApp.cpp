@@ -21,6 +21,7 @@
 #include "ui/editor/NorvaProcessorEditor.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -200,16 +201,8 @@ public:
         if (secondCopy)
             return quit();
         autosave = nullptr;
-        // An open dialog is dismissed first and has a moment to go, as for
-        // the close button; nothing asks the user anything on this path.
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-            juce::Timer::callAfterDelay(100, [this] { saveAndQuitForSignal(); });
-        else
-            saveAndQuitForSignal();
-    }
-
-    void saveAndQuitForSignal()
-    {
+        // An open dialog is dismissed, as for the close button; nothing asks
+        // the user anything on this path.
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         if (mainWindow != nullptr)
         {
@@ -237,17 +230,14 @@ public:
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-        {
-            juce::Timer::callAfterDelay(100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
-        }
-        else if (savedBeforeQuit())
-        {
+        // Open dialogs are dismissed and the quit goes on at once: their
+        // callbacks are already posted and run before the quit's message.
+        // Waiting for a later message or timer to go on could wait for ever
+        // on a busy machine (seen under load: the continuation came only
+        // with the next X event).
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        if (savedBeforeQuit())
             quit();
-        }
     }
 
 private:
