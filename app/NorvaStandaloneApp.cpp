@@ -8,14 +8,22 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/DocumentAutosave.h"
 #include "app/JackQuiet.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "app/StartupTrace.h"
+#include "app/X11Helpers.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NorvaProcessorEditor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -65,12 +73,30 @@ public:
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8(JucePlugin_Name); }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    // JUCE's own guard does not serve on Linux: its lock is one per program
+    // name for every user and folder, and it cannot reach the running copy.
+    // The application guards its settings folder itself (NorvaSingleInstance).
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted(const juce::String&) override {}
 
     void initialise(const juce::String&) override
     {
         NorvaStartupTrace::mark("application initialise begins");
+        ignoreFileSizeSignal();
+        // A second copy would write over this one's work at quit: it brings
+        // the running window to the front and ends, before it opens anything.
+        const auto settingsFolder = juce::File("~/.config").getChildFile(getApplicationName());
+        if (singleInstance.claim(settingsFolder) == NorvaSingleInstance::Claim::another)
+        {
+            secondCopy = true;
+            const bool raised = NorvaSingleInstance::askToRaise(settingsFolder);
+            std::fprintf(stderr, "Norva V is already running with the settings in %s%s\n",
+                         settingsFolder.getParentDirectory().getFullPathName().toRawUTF8(),
+                         raised ? "; its window is brought to the front" : "; this start ends");
+            setApplicationReturnValue(raised ? 0 : 1);
+            quit();
+            return;
+        }
         // Shown on the next turn of the message loop: the first start asks for
         // it while the window is still being built.
         NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) {
@@ -107,7 +133,7 @@ public:
             if (auto* holder = juce::StandalonePluginHolder::getInstance())
                 holder->processorHasPotentialFeedbackLoop = false;
         };
-        installQuitSignalHandlers([this] { systemRequestedQuit(); });
+        installQuitSignalHandlers([this] { quitForSignal(); });
         quietJackClientLibrary();
         std::optional<juce::File> keptSettings;
         // The window's own settings (devices, saved state) pass the same
@@ -122,10 +148,21 @@ public:
         jackNotice = std::make_unique<JackUnavailableNotice>(mainWindow->pluginHolder->deviceManager, jackChosen);
         reportDamagedSettings(keptSettings);
         delayedSave = std::make_unique<NOESavedFiles::DelayedSave>(*appProperties.getUserSettings(), 3000);
+        if (auto* processor = getProcessor())
+            autosave = std::make_unique<DocumentAutosave>(*processor, [this] { return writeDocument(); });
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
         mainWindow->setUsingNativeTitleBar(true);
         mainWindow->setVisible(true);
         NorvaStartupTrace::mark("window shown");
+        releaseWindowProtocolAtomsConnection();
+        singleInstance.listen([this] {
+            if (mainWindow == nullptr)
+                return;
+            mainWindow->setVisible(true);
+            mainWindow->setMinimised(false);
+            mainWindow->toFront(true);
+            raiseX11Window((unsigned long) (juce::pointer_sized_uint) mainWindow->getWindowHandle());
+        });
         if (NorvaStartupTrace::enabled)
         {
             paintProbe = std::make_unique<FirstPaintProbe>();
@@ -136,6 +173,9 @@ public:
 
     void shutdown() override
     {
+        if (secondCopy)
+            return;
+        autosave = nullptr;
         paintProbe = nullptr;
         jackNotice = nullptr;
         mainWindow = nullptr;
@@ -143,13 +183,47 @@ public:
         NorvaAppHooks::editorBeingBuilt = nullptr;
         NorvaAppHooks::audioOutputOpen = nullptr;
         delayedSave = nullptr;
-        // Whatever happened, the file is written only by the atomic save.
+        // Whatever happened, the file is written only by the atomic save
+        // (and not again after a signal's save failed and said so).
         if (auto* settings = appProperties.getUserSettings())
         {
-            NOESavedFiles::saveIfNeeded(*settings);
+            if (!signalSaveFailed)
+                NOESavedFiles::saveIfNeeded(*settings);
             settings->setNeedsToBeSaved(false);
         }
         removeQuitSignalHandlers();
+    }
+
+    // SIGTERM or SIGINT: the process ends whatever the save does. When a
+    // file cannot be written, the earlier one stays as it is, one line on
+    // stderr names it and the reason, and the exit status is 1.
+    void quitForSignal()
+    {
+        if (secondCopy)
+            return quit();
+        autosave = nullptr;
+        // An open dialog is dismissed, as for the close button; nothing asks
+        // the user anything on this path.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        if (mainWindow != nullptr)
+        {
+            mainWindow->pluginHolder->savePluginState();
+            storeWindowPosition();
+        }
+        const auto failures = saveBothFiles();
+        if (!failures.empty())
+        {
+            juce::StringArray parts;
+            for (const auto& failure : failures)
+                parts.add(failure.first.getFullPathName() + " (" + failure.second + ")");
+            std::fprintf(stderr, "Norva V: quit on a signal without saving %s; the earlier file is left as it was\n",
+                         parts.joinIntoString(", ").toRawUTF8());
+            std::fflush(stderr);
+            setApplicationReturnValue(1);
+            signalSaveFailed = true;
+        }
+        quitWithoutSaving = true;
+        quit();
     }
 
     void systemRequestedQuit() override
@@ -157,17 +231,14 @@ public:
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
 
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-        {
-            juce::Timer::callAfterDelay(100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
-        }
-        else if (savedBeforeQuit())
-        {
+        // Open dialogs are dismissed and the quit goes on at once: their
+        // callbacks are already posted and run before the quit's message.
+        // Waiting for a later message or timer to go on could wait for ever
+        // on a busy machine (seen under load: the continuation came only
+        // with the next X event).
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        if (savedBeforeQuit())
             quit();
-        }
     }
 
 private:
@@ -210,14 +281,10 @@ private:
         auto* editor = getEditor();
         if (quitWithoutSaving || editor == nullptr)
             return true;
-        auto* settings = appProperties.getUserSettings();
-        // The window stores its position as it goes; stored now, it is saved with the rest.
-        settings->setValue("windowX", mainWindow->getX());
-        settings->setValue("windowY", mainWindow->getY());
+        storeWindowPosition();
         juce::StringArray failures;
-        for (auto* file : { settings, getProcessor()->settings.getUserSettings() })
-            if (const auto result = NOESavedFiles::saveIfNeeded(*file); result.failed())
-                failures.add(NOESavedFiles::saveFailed(file->getFile(), result.getErrorMessage()));
+        for (const auto& failure : saveBothFiles())
+            failures.add(NOESavedFiles::saveFailed(failure.first, failure.second));
         if (failures.isEmpty())
             return true;
 
@@ -232,6 +299,43 @@ private:
             quit();
         });
         return false;
+    }
+
+    void storeWindowPosition()
+    {
+        // The window stores its position as it goes; stored now, it is saved with the rest.
+        auto* settings = appProperties.getUserSettings();
+        settings->setValue("windowX", mainWindow->getX());
+        settings->setValue("windowY", mainWindow->getY());
+    }
+
+    // Saves the window's settings (with the document) and the editor's;
+    // returns each file that could not be saved with the reason.
+    std::vector<std::pair<juce::File, juce::String>> saveBothFiles()
+    {
+        std::vector<std::pair<juce::File, juce::String>> failures;
+        auto* processor = getProcessor();
+        for (auto* file : { appProperties.getUserSettings(),
+                            processor != nullptr ? processor->settings.getUserSettings() : nullptr })
+            if (file != nullptr)
+                if (const auto result = NOESavedFiles::saveIfNeeded(*file); result.failed())
+                    failures.emplace_back(file->getFile(), result.getErrorMessage());
+        return failures;
+    }
+
+    // The autosave: the document into the window's settings, and that file
+    // through the atomic save.
+    bool writeDocument()
+    {
+        if (mainWindow == nullptr)
+            return false;
+        const auto start = juce::Time::getHighResolutionTicks();
+        mainWindow->pluginHolder->savePluginState();
+        const bool written = NOESavedFiles::saveIfNeeded(*appProperties.getUserSettings()).wasOk();
+        if (NorvaStartupTrace::enabled)
+            std::fprintf(stderr, "autosave %s in %.2f ms\n", written ? "written" : "failed",
+                         juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - start) * 1e3);
+        return written;
     }
 
     static int mainBusChannels(juce::AudioProcessor& processor, bool input)
@@ -249,6 +353,10 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<JackUnavailableNotice> jackNotice;
     bool quitWithoutSaving = false;
+    bool signalSaveFailed = false;
+    bool secondCopy = false;
+    NorvaSingleInstance singleInstance;
+    std::unique_ptr<DocumentAutosave> autosave;
     std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
     std::unique_ptr<FirstPaintProbe> paintProbe;
 };

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,25 +14,37 @@ namespace
 // another thread at shutdown must never write to a closed or reused descriptor.
 int quitPipe[2] = { -1, -1 };
 std::function<void()> quitAction;
+std::atomic<int> signalsReceived{ 0 };
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
-extern "C" void onQuitSignal(int)
-{
-    // Only async-signal-safe calls here. A full pipe drops the byte: a quit
-    // is already on its way.
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-
-void setHandler(void (*handler)(int))
+void setHandler(int signal, void (*handler)(int))
 {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    sigaction(signal, &action, nullptr);
+}
+
+extern "C" void onQuitSignal(int signal)
+{
+    // Only async-signal-safe calls here.
+    const int savedErrno = errno;
+    if (signalsReceived.fetch_add(1) > 0)
+    {
+        // The quit is on its way but has not ended: the signal's default
+        // action ends the process once this handler returns.
+        setHandler(signal, SIG_DFL);
+        ::raise(signal);
+        errno = savedErrno;
+        return;
+    }
+    // SIGALRM's default action ends a quit that hangs (a stuck device or disk).
+    ::alarm(quitSignalGraceSeconds);
+    // A full pipe drops the byte: a quit is already on its way.
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 } // namespace
 
@@ -52,14 +65,21 @@ bool installQuitSignalHandlers(std::function<void()> quitOnMessageThread)
             quitAction();
     });
     // Replaces the message loop's own SIGINT handler, which quits without saving.
-    setHandler(onQuitSignal);
+    setHandler(SIGTERM, onQuitSignal);
+    setHandler(SIGINT, onQuitSignal);
     return true;
 }
 
 void removeQuitSignalHandlers()
 {
-    setHandler(SIG_DFL);
+    setHandler(SIGTERM, SIG_DFL);
+    setHandler(SIGINT, SIG_DFL);
     if (quitPipe[0] >= 0)
         juce::LinuxEventLoop::unregisterFdCallback(quitPipe[0]);
     quitAction = nullptr;
+}
+
+void ignoreFileSizeSignal()
+{
+    setHandler(SIGXFSZ, SIG_IGN);
 }

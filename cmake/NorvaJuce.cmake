@@ -101,7 +101,10 @@ target_sources(NorvaV PRIVATE
     "${PROJECT_SOURCE_DIR}/app/PluginEntry.cpp"
     "${PROJECT_SOURCE_DIR}/app/NorvaStandaloneApp.cpp"
     "${PROJECT_SOURCE_DIR}/app/JackQuiet.cpp"
-    "${PROJECT_SOURCE_DIR}/app/QuitSignals.cpp")
+    "${PROJECT_SOURCE_DIR}/app/QuitSignals.cpp"
+    "${PROJECT_SOURCE_DIR}/app/SingleInstance.cpp"
+    "${PROJECT_SOURCE_DIR}/app/DocumentAutosave.cpp"
+    "${PROJECT_SOURCE_DIR}/app/X11Helpers.cpp")
 target_compile_definitions(NorvaV PUBLIC JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_link_libraries(NorvaV PRIVATE norva_ui)
 norva_warnings(NorvaV)

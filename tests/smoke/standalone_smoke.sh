@@ -51,17 +51,61 @@ start_app() { # log file
 # The editor fills the window from its top-left corner.
 act() { "$tool" act "Norva V" "$@" > /dev/null || fail "input to the window failed: $*"; }
 knob_up() { act drag 16 40 0 -40 sleep 0.2; }
+# The same, returning once the app has drawn the knob anew: a signal does not
+# wait for the X events before it, so it must come after them.
+knob_up_drawn() { act snap 0 20 40 40 drag 16 40 0 -40 changed 30; }
 
+# A quit writes two files with fsync: on a machine busy with other disk
+# writes that alone can take many seconds, so the limit is generous.
 wait_quit() { # log file
-    for _ in $(seq 1 150); do
+    for _ in $(seq 1 600); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$app_pid" 2>/dev/null; then
+        # Where it stands, for the log: every thread's stack.
+        command -v gdb > /dev/null \
+            && timeout 60 gdb -p "$app_pid" -batch -ex "thread apply all bt" > "$out/standalone_smoke_hang.txt" 2>&1 \
+            && grep -A12 "^Thread 1 " "$out/standalone_smoke_hang.txt"
         kill -9 "$app_pid"; cat "$1"; fail "the app did not quit"
     fi
     wait "$app_pid"; local rc=$?
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
+}
+
+# Asks the dialog to close until it has gone: the main window's close must
+# not race a dialog still on its way out.
+close_dialog() { # title
+    for _ in $(seq 1 20); do
+        "$tool" close "$1" > /dev/null 2>&1
+        sleep 0.3
+        "$tool" wait "$1" 0 > /dev/null 2>&1 || return 0
+    done
+    fail "the \"$1\" window did not close"
+}
+
+# Picks a menu bar item (X Y), an item of its menu, and one of the item's
+# submenu. A menu that a busy app opened and closed again at once (the
+# button's release came late) is opened again.
+menu_pick() { # bar-x bar-y item-x item-y [sub-x sub-y]
+    for _ in 1 2 3 4 5; do
+        if ! "$tool" act "Norva V" click "$1" "$2" menus 1 10 > /dev/null 2>&1; then
+            "$tool" act "Norva V" key Escape key Escape menus 0 10 > /dev/null 2>&1
+            continue
+        fi
+        if [ $# -eq 4 ]; then
+            "$tool" act "Norva V" click "$3" "$4" menus 0 20 > /dev/null 2>&1 \
+                || "$tool" act "Norva V" key Escape key Escape > /dev/null 2>&1
+            return 0
+        fi
+        if "$tool" act "Norva V" popups click "$3" "$4" menus +1 10 > /dev/null 2>&1; then
+            "$tool" act "Norva V" click "$5" "$6" menus 0 20 > /dev/null 2>&1 \
+                || "$tool" act "Norva V" key Escape key Escape > /dev/null 2>&1
+            return 0
+        fi
+        "$tool" act "Norva V" key Escape key Escape menus 0 10 > /dev/null 2>&1
+    done
+    fail "the menu at $1,$2 did not open"
 }
 
 close_by_key() { # log file [key: ctrl+w, or ctrl+q for File > Quit]
@@ -102,6 +146,11 @@ damaged_state_checks() {
     if [ "$input" = yes ]; then
         start_app "$out/standalone_smoke_8.log"
         sleep 1
+        # The document is written a few seconds after an edit: that one lands
+        # first, and the edit after it is the one that cannot be saved.
+        knob_up
+        for _ in $(seq 1 300); do saved masterVolume=160 || break; sleep 0.1; done
+        saved masterVolume=160 && fail "the edit was not written a few seconds after it"
         knob_up # something to save
         cp "$settings" "$home/before"
         # The settings' folder becomes a plain file: no save can succeed.
@@ -110,8 +159,10 @@ damaged_state_checks() {
         "$tool" wait "Settings Not Saved" 30 > /dev/null || fail "a failed save at quit was not reported"
         kill -0 "$app_pid" 2>/dev/null || fail "the app quit although its settings could not be saved"
         grep -qF "$settings" "$alerts" || fail "the failed-save alert does not name the file"
+        # Checked before the folder is back: from then on the document may be
+        # written again (a few seconds after an edit, and at quit).
+        cmp -s "$home/.config-moved/Norva V.settings" "$home/before" || fail "the earlier settings file changed"
         rm "$home/.config" && mv "$home/.config-moved" "$home/.config"
-        cmp -s "$settings" "$home/before" || fail "the earlier settings file changed"
         "$tool" close "Settings Not Saved" 5 > /dev/null
         sleep 0.3
         quit_app "$out/standalone_smoke_8.log" # the folder is back: the save goes through
@@ -142,7 +193,7 @@ start_app "$out/standalone_smoke.log"
 # The first start opens the audio and MIDI settings.
 "$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
 sleep 0.5; command -v import >/dev/null 2>&1 && import -window root "$out/standalone_first_run.png" 2>/dev/null
-"$tool" close "Audio/MIDI Settings" 5 > /dev/null
+close_dialog "Audio/MIDI Settings"
 sleep 1.5 # past the start-up mute and fade-in
 if [ "$play_check" = yes ]; then
     port=""
@@ -154,23 +205,35 @@ if [ "$play_check" = yes ]; then
     [ -n "$port" ] || { cat "$out/standalone_smoke.log"; fail "the app did not open the JACK device"; }
     # The JACK client carries the program's name in patchbays.
     [ "${port%%:*}" = "Norva V" ] || fail "the JACK client is named \"${port%%:*}\", not \"Norva V\""
-    rm -f "$out/standalone_smoke.wav"
-    jack_rec -f "$out/standalone_smoke.wav" -d 2 -b 16 "$port" > /dev/null 2>&1 &
-    rec_pid=$!
-    sleep 0.3
-    # Hold a white key near the middle of the on-screen keyboard for a second.
-    if "$tool" press "Norva V" 450 40 1.0; then
+    # A machine too busy for the JACK cycle (the server's dummy clock runs
+    # on regardless) may lose a take: up to three tries.
+    for try in 1 2 3; do
+        rm -f "$out/standalone_smoke.wav"
+        jack_rec -f "$out/standalone_smoke.wav" -d 2 -b 16 "$port" > /dev/null 2>&1 &
+        rec_pid=$!
+        sleep 0.3
+        # Hold a white key near the middle of the on-screen keyboard for a second.
+        if ! "$tool" press "Norva V" 450 40 1.0; then
+            kill "$rec_pid" 2>/dev/null
+            echo "note: this xwindow_tool cannot press keys (no XTEST); the play check is skipped"
+            break
+        fi
         wait "$rec_pid"
         peak=$(python3 "$here/wav_peak.py" "$out/standalone_smoke.wav") || fail "no recording"
         echo "recorded peak: $peak"
-        python3 -c "import sys; sys.exit(0 if float('$peak') > 0.01 else 1)" || fail "the app played silence"
-    else
-        kill "$rec_pid" 2>/dev/null
-        echo "note: this xwindow_tool cannot press keys (no XTEST); the play check is skipped"
-    fi
+        python3 -c "import sys; sys.exit(0 if float('$peak') > 0.01 else 1)" && break
+        [ "$try" -lt 3 ] || fail "the app played silence"
+    done
 fi
 if command -v import >/dev/null 2>&1; then
-    import -window root "$out/standalone_smoke.png" 2>/dev/null && echo "screenshot: $out/standalone_smoke.png"
+    # Until the editor has repainted sharp (a busy machine may take a while).
+    for _ in $(seq 1 20); do
+        import -window root "$out/standalone_smoke.png" 2>/dev/null || break
+        edges=$(convert "$out/standalone_smoke.png" -crop 1200x40+0+30 -colorspace Gray -edge 1 -format "%[fx:mean]" info:)
+        python3 -c "import sys; sys.exit(0 if float('$edges') > 0.04 else 1)" && break
+        sleep 0.5
+    done
+    echo "screenshot: $out/standalone_smoke.png"
 fi
 if [ -f "$out/standalone_smoke.png" ]; then
     # The editor owns the whole window: no "input muted" strip over its top.
@@ -208,15 +271,23 @@ if [ "$input" = yes ]; then
     # Drag, then Ctrl+Z: the drag is undone.
     knob_up
     act key ctrl+z
-    # View > Editor View from the menu bar.
-    act click 150 12 sleep 0.4 click 170 114 sleep 0.3
+    # View > Editor View from the menu bar. Each click waits for its menu
+    # (a busy machine may take a while to open one).
+    menu_pick 150 12 170 114
+    sleep 0.3
     import -window root "$out/standalone_smoke_light.png" 2>/dev/null
-    # View > Appearance > Dark.
-    act click 150 12 sleep 0.4 click 170 148 sleep 0.6
-    act click 380 192 sleep 0.8
-    import -window root "$out/standalone_smoke_dark.png" 2>/dev/null && echo "screenshots: $out/standalone_smoke_light.png $out/standalone_smoke_dark.png"
+    # View > Appearance > Dark; picked again when a busy app lost the pick.
     light=$(brightness "$out/standalone_smoke_light.png" 600x300+400+300)
-    dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
+    for _ in 1 2 3; do
+        menu_pick 150 12 170 148 380 192
+        for _ in $(seq 1 20); do # until the repaint in the dark appearance shows
+            sleep 0.5
+            import -window root "$out/standalone_smoke_dark.png" 2>/dev/null
+            dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
+            python3 -c "import sys; sys.exit(0 if $dark < 0.35 else 1)" && break 2
+        done
+    done
+    echo "screenshots: $out/standalone_smoke_light.png $out/standalone_smoke_dark.png"
     echo "view area brightness: light $light, dark $dark"
     python3 -c "import sys; sys.exit(0 if $light > 0.6 and $dark < 0.35 else 1)" || fail "the dark appearance was not drawn"
     close_by_key "$out/standalone_smoke_2.log"
@@ -244,8 +315,7 @@ if [ "$input" = yes ]; then
     python3 "$here/saved_state.py" edit "$settings" masterVolume=100 || fail "cannot edit the saved state"
     start_app "$out/standalone_smoke_5.log"
     sleep 1
-    knob_up
-    sleep 1 # the app reads its X events before the signal's quit
+    knob_up_drawn
     kill -TERM "$app_pid" || fail "could not send SIGTERM"
     wait_quit "$out/standalone_smoke_5.log"
     saved masterVolume=100 && fail "the knob edit was not saved when the app got SIGTERM"
@@ -272,7 +342,7 @@ mkdir -p "$home/fresh"
 HOME="$home/fresh" XDG_CONFIG_HOME="$home/fresh/.config" start_app "$out/standalone_smoke_nojack.log"
 "$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
 sleep 1
-"$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
+close_dialog "Audio/MIDI Settings"
 quit_app "$out/standalone_smoke_nojack.log"
 [ -s "$out/standalone_smoke_nojack.log" ] \
     && { cat "$out/standalone_smoke_nojack.log"; fail "the app printed on a machine without a JACK server"; }

@@ -16,6 +16,11 @@
 //   xwindow_tool act "<title>" <action>...   plays input into the window, coordinates from its
 //                                            top-left corner:
 //                                              click X Y | drag X Y DX DY | key SPEC | sleep SECONDS
+//                                              | menus N SECONDS (wait until N pop-up windows are open;
+//                                              0: until none is; +N: N more than at the
+//                                              last "popups", which counts them)
+//                                              | snap X Y W H | changed SECONDS (wait until the app has
+//                                              drawn something else in the snapped region)
 //                                            SPEC is an X key name with optional "ctrl+" and
 //                                            "shift+" prefixes, e.g. ctrl+shift+z, Down, Return
 //   xwindow_tool size "<title>"              prints the window's width and height
@@ -34,6 +39,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 static Window findByTitle(Display* d, Window w, const std::string& title)
 {
@@ -62,8 +68,50 @@ static Window findByTitle(Display* d, Window w, const std::string& title)
     return found;
 }
 
+// Mapped override-redirect windows directly below the root: JUCE's pop-up menus.
+static int countPopups(Display* d)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return 0;
+    int popups = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(d, children[i], &attrs) && attrs.map_state == IsViewable && attrs.override_redirect)
+            ++popups;
+    }
+    if (children)
+        XFree(children);
+    return popups;
+}
+
+// The pixels of a region of a window (empty when it cannot be read).
+static std::vector<unsigned long> regionPixels(Display* d, Window w, int x, int y, int width, int height)
+{
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(d, w, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(XGetPixel(image, column, row));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Windows come and go while the tool walks the tree: a request about one
+// that is gone fails (the call returns 0) instead of ending the tool, which
+// is what Xlib's default handler does.
+static int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    XSetErrorHandler(ignoreXError);
     if (argc == 2 && std::string(argv[1]) == "xtest")
     {
 #ifdef NORVA_HAVE_XTEST
@@ -198,6 +246,8 @@ int main(int argc, char** argv)
             XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
             pause(60);
         };
+        int snapX = 0, snapY = 0, snapW = 1, snapH = 1, popupBaseline = 0;
+        std::vector<unsigned long> snap;
         for (int i = 3; i < argc; ++i)
         {
             const std::string a = argv[i];
@@ -263,6 +313,60 @@ int main(int argc, char** argv)
             else if (a == "sleep" && i + 1 < argc)
             {
                 pause((int) (std::atof(argv[++i]) * 1000.0));
+            }
+            else if (a == "snap" && i + 4 < argc)
+            {
+                // Keeps the pixels of a region of the window, for "changed".
+                snapX = std::atoi(argv[i + 1]), snapY = std::atoi(argv[i + 2]);
+                snapW = std::atoi(argv[i + 3]), snapH = std::atoi(argv[i + 4]);
+                i += 4;
+                snap = regionPixels(d, w, snapX, snapY, snapW, snapH);
+            }
+            else if (a == "changed" && i + 1 < argc)
+            {
+                // Waits until the app has drawn something else in the snapped region.
+                const auto until = std::chrono::steady_clock::now()
+                                   + std::chrono::duration<double>(std::atof(argv[++i]));
+                while (regionPixels(d, w, snapX, snapY, snapW, snapH) == snap)
+                {
+                    if (std::chrono::steady_clock::now() > until)
+                    {
+                        std::fprintf(stderr, "the region did not change\n");
+                        XCloseDisplay(d);
+                        return 1;
+                    }
+                    pause(50);
+                }
+            }
+            else if (a == "popups")
+            {
+                popupBaseline = countPopups(d);
+            }
+            else if (a == "menus" && i + 2 < argc)
+            {
+                // Waits until N or more pop-up windows (mapped, override-redirect)
+                // are open (a menu or submenu opened; a tooltip may be one more),
+                // or, for 0, until none is.
+                // "+N": N more than were open at the last "popups".
+                const bool relative = argv[i + 1][0] == '+';
+                const int want = std::atoi(argv[i + 1] + (relative ? 1 : 0)) + (relative ? popupBaseline : 0);
+                const auto until = std::chrono::steady_clock::now()
+                                   + std::chrono::duration<double>(std::atof(argv[i + 2]));
+                i += 2;
+                for (;;)
+                {
+                    const int open = countPopups(d);
+                    if (want == 0 ? open == 0 : open >= want)
+                        break;
+                    if (std::chrono::steady_clock::now() > until)
+                    {
+                        std::fprintf(stderr, "not %d pop-up windows open\n", want);
+                        XCloseDisplay(d);
+                        return 1;
+                    }
+                    pause(50);
+                }
+                pause(100);
             }
             else
             {

@@ -1,0 +1,79 @@
+#include "app/X11Helpers.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <dlfcn.h>
+
+namespace
+{
+// libX11 is opened as JUCE opens it, at run time, so that the program does
+// not link it.
+struct ProtocolAtoms
+{
+    ProtocolAtoms()
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            return;
+        library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        openDisplay = reinterpret_cast<Display* (*) (const char*)>(::dlsym(library, "XOpenDisplay"));
+        raiseWindow = reinterpret_cast<int (*)(Display*, Window)>(::dlsym(library, "XRaiseWindow"));
+        syncDisplay = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(library, "XSync"));
+        auto* internAtom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(::dlsym(library, "XInternAtom"));
+        closeDisplay = reinterpret_cast<int (*)(Display*)>(::dlsym(library, "XCloseDisplay"));
+        if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr)
+            return;
+        display = openDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        // Each call waits for the server's reply: the atoms exist once it returns.
+        for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE" })
+            internAtom(display, name, False);
+    }
+
+    // Kept open until JUCE's own connection is up: a server that resets when
+    // its last client leaves would forget the atoms again.
+    void release()
+    {
+        if (display != nullptr)
+            closeDisplay(display);
+        display = nullptr;
+    }
+
+    void raise(Window window)
+    {
+        if (openDisplay == nullptr || raiseWindow == nullptr || syncDisplay == nullptr || closeDisplay == nullptr)
+            return;
+        if (Display* d = openDisplay(nullptr))
+        {
+            raiseWindow(d, window);
+            syncDisplay(d, False);
+            closeDisplay(d);
+        }
+    }
+
+    void* library = nullptr;
+    Display* display = nullptr;
+    Display* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(Display*) = nullptr;
+    int (*raiseWindow)(Display*, Window) = nullptr;
+    int (*syncDisplay)(Display*, Bool) = nullptr;
+};
+
+ProtocolAtoms protocolAtoms;
+} // namespace
+
+void releaseWindowProtocolAtomsConnection()
+{
+    protocolAtoms.release();
+}
+
+void raiseX11Window(unsigned long window)
+{
+    if (window != 0)
+        protocolAtoms.raise((Window) window);
+}

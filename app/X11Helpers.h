@@ -1,0 +1,17 @@
+#pragma once
+// Two things the application asks of the X server directly, through libX11
+// opened at run time as JUCE opens it (the program does not link it).
+//
+// JUCE's windows take the window manager's close request (WM_DELETE_WINDOW)
+// only when the protocol atoms already exist on the display when JUCE opens
+// it: JUCE looks them up without creating them. On a display without a
+// window manager nobody may have made them yet, and the first program there
+// then ignores every close request. The application makes them before JUCE
+// opens its display (at static initialisation) and lets go of its own
+// connection once JUCE holds one.
+void releaseWindowProtocolAtomsConnection();
+
+// Raises a top-level window of this program above the others. JUCE's
+// toFront only asks a window manager (_NET_ACTIVE_WINDOW); without one, or
+// with one that honours a plain raise, this brings the window up.
+void raiseX11Window(unsigned long window);
