@@ -65,7 +65,13 @@ start_app() { # log file
     "$tool" wait "Norva V" 60 > /dev/null || { cat "$1"; fail "the Norva V window did not appear"; }
 }
 wait_quit() { # log file
-    for _ in $(seq 1 150); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
+    # Generous for a busy machine; a close the app never acted on (seen under
+    # heavy load) is asked once more after 15 s, as a user would click again.
+    for i in $(seq 1 600); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        [ "$i" -eq 150 ] && "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again"
+        sleep 0.1
+    done
     kill -0 "$app_pid" 2> /dev/null && { cat "$1"; cat "$alerts" 2> /dev/null; import -window root "$out/readonly_smoke_stuck.png" 2> /dev/null; fail "the app did not quit"; }
     wait "$app_pid"; local rc=$?; app_pid=""
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }

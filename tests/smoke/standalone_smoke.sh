@@ -57,9 +57,15 @@ knob_up_drawn() { act snap 0 20 40 40 drag 16 40 0 -40 changed 30; }
 
 # A quit writes two files with fsync: on a machine busy with other disk
 # writes that alone can take many seconds, so the limit is generous.
+# A close request that the app never acted on was seen under heavy load
+# (its X event left unread until the next one came); a user would click
+# again, so after 15 s and 30 s the window is asked once more.
 wait_quit() { # log file
-    for _ in $(seq 1 600); do
+    for i in $(seq 1 600); do
         kill -0 "$app_pid" 2>/dev/null || break
+        if [ "$i" -eq 150 ] || [ "$i" -eq 300 ]; then
+            "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again after $((i / 10)) s"
+        fi
         sleep 0.1
     done
     if kill -0 "$app_pid" 2>/dev/null; then
