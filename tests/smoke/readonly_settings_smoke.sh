@@ -25,14 +25,22 @@ if [ "$(id -u)" -eq 0 ]; then
     command -v setpriv > /dev/null || skip "running as root and setpriv is missing: cannot run as an ordinary user"
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
     "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody"
-    # A checkout under a private folder (root's home) is out of that user's reach.
-    "${as_user[@]}" test -x "$app" 2> /dev/null || skip "the user nobody cannot run $app from here"
+    # A checkout under a private folder (root's home) is out of that user's
+    # reach: the program's folder is copied where it can run it.
+    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
+        appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
+        chmod 755 "$appcopy"
+        cp -a "$(dirname "$app")/." "$appcopy/"
+        app="$appcopy/$(basename "$app")"
+        "${as_user[@]}" test -x "$app" || { rm -rf "$appcopy"; skip "the user nobody cannot run $app"; }
+    fi
 fi
 
 home=$(mktemp -d)
 chmod 755 "$home"
 xvfb_pid=""; app_pid=""
 cleanup() {
+    [ -n "${appcopy:-}" ] && rm -rf "$appcopy"
     [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
     chmod -R u+w "$home" 2> /dev/null

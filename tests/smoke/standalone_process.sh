@@ -21,6 +21,7 @@ tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
 home=$(mktemp -d)
 cleanup() {
+    [ -n "${appcopy:-}" ] && rm -rf "$appcopy"
     [ -n "${app_pid:-}" ] && kill -9 "$app_pid" 2>/dev/null
     [ -n "${second_pid:-}" ] && kill -9 "$second_pid" 2>/dev/null
     [ -n "${cover_pid:-}" ] && kill "$cover_pid" 2>/dev/null
@@ -37,7 +38,15 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
     [ -n "${XAUTHORITY:-}" ] && cp "$XAUTHORITY" "$home/.Xauthority"
     chown -R 65534:65534 "$home"
-    "${as_user[@]}" test -x "$app" || { echo "note: the app is not reachable for nobody; skipped"; exit 0; }
+    # A checkout under a private folder (root's home) is out of that user's
+    # reach: the program's folder is copied where it can run it.
+    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
+        appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
+        chmod 755 "$appcopy"
+        cp -a "$(dirname "$app")/." "$appcopy/"
+        app="$appcopy/$(basename "$app")"
+        "${as_user[@]}" test -x "$app" || { echo "note: the app is not reachable for nobody; skipped"; exit 0; }
+    fi
 fi
 app_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1 NORVA_STARTUP_TRACE=1
          JACK_DEFAULT_SERVER="norva_none_$$" JACK_NO_START_SERVER=1)
