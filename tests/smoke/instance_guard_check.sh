@@ -3,11 +3,12 @@
 # standalone on a display of its own (no window manager), run as an ordinary
 # user (as root: the user nobody, through setpriv).
 #  1. SIGHUP (a terminal closing) right after a knob edit is drawn, well
-#     before the autosave, saves the edit and ends with status 0; so do
-#     SIGHUP twice (a closing terminal can send it twice) and SIGTERM then
-#     SIGHUP (a logout). With the settings folder unwritable SIGHUP ends the
-#     program with status 1 and one line naming the file, which stays as it
-#     was. Started under nohup, SIGHUP stays ignored.
+#     before the autosave, saves the edit and ends with status 0 (on a first
+#     run with the window moved: the position and the editor's settings too);
+#     so do SIGHUP twice (a closing terminal can send it twice) and SIGTERM
+#     then SIGHUP (a logout). With the settings folder unwritable SIGHUP ends
+#     the program with status 1 and one line naming the file, which stays as
+#     it was. Started under nohup, SIGHUP stays ignored.
 #  2. A second start ends with status 0 and one line, the running window
 #     comes up over a window covering it, and the first copy's edit is saved
 #     at its quit, whatever ~/.config/Norva V holds: running.lock linked to a
@@ -169,6 +170,26 @@ new_home() { # name -> prints the path of a home with the prepared settings
 }
 
 # --- 1. SIGHUP saves like SIGTERM ------------------------------------------------
+# A first run: the window moved, a knob edited and the first-run mark still
+# waiting for the editor's delayed save; SIGHUP saves all of it at once.
+home="$base/hup-first-run"
+mkdir -p "$home"; own "$home"
+log="$out/instance_guard_hup_first.log"
+start_app "$home" "$log"
+"$tool" wait "Audio/MIDI Settings" 60 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+close_until_gone "Audio/MIDI Settings"
+"$tool" move "Norva V" 37 23 > /dev/null || fail "could not move the window"
+# Drawn anew after input that came after the move: the app has seen the move.
+edit_knob
+kill -HUP "$app_pid"
+wait_exit "$app_pid" 60 || fail "SIGHUP did not end the app on its first run"
+echo "SIGHUP on a first run: status $rc, master volume $factory_volume -> $(volume_of "$(settings_of "$home")")"
+[ "$rc" -eq 0 ] || { cat "$log"; fail "SIGHUP on a first run ended the app with status $rc"; }
+[ "$(volume_of "$(settings_of "$home")")" != "$factory_volume" ] || fail "the edit was not saved at SIGHUP"
+grep -q '<VALUE name="windowX" val="37"/>' "$(settings_of "$home")" && grep -q '<VALUE name="windowY" val="23"/>' "$(settings_of "$home")" \
+    || { grep window "$(settings_of "$home")"; fail "the window's new position was not saved at SIGHUP"; }
+grep -q '<VALUE name="DidFirstRun" val="1"/>' "$home/.config/Norva V/NorvaV.xml" || fail "the editor's settings were not saved at SIGHUP"
+
 for signals in "HUP" "HUP HUP" "TERM HUP"; do
     home=$(new_home "hup-${signals// /-}")
     log="$out/instance_guard_hup.log"
