@@ -10,9 +10,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <memory>
@@ -20,14 +22,12 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <thread>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
-#include <fcntl.h>
-#include <algorithm>
 
 namespace juce
 {
@@ -153,12 +153,7 @@ struct TempFolder
         root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("norva-guard", "");
         root.createDirectory();
     }
-    ~TempFolder()
-    {
-        // Modes set by a test must not keep the folder from going.
-        std::system(("chmod -R u+rwx '" + root.getFullPathName().toStdString() + "' 2>/dev/null").c_str());
-        root.deleteRecursively();
-    }
+    ~TempFolder() { root.deleteRecursively(); }
     juce::File root;
 };
 
