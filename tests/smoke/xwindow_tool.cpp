@@ -24,6 +24,7 @@
 //                                            SPEC is an X key name with optional "ctrl+" and
 //                                            "shift+" prefixes, e.g. ctrl+shift+z, Down, Return
 //   xwindow_tool size "<title>"              prints the window's width and height
+//   xwindow_tool move "<title>" <x> <y>      moves it there, as a window manager would
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -386,6 +387,13 @@ int main(int argc, char** argv)
         XWindowAttributes attrs;
         XGetWindowAttributes(d, w, &attrs);
         std::printf("%d %d\n", attrs.width, attrs.height);
+        XCloseDisplay(d);
+        return 0;
+    }
+    else if (cmd == "move" && argc > 4)
+    {
+        XMoveWindow(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
+        XSync(d, False);
         XCloseDisplay(d);
         return 0;
     }
