@@ -4,6 +4,7 @@
 // replace the old file only once the new one is complete.
 #include "editor_commands_test_support.h"
 #include "editor_window_test_support.h"
+#include "savedfiles/saved_files_support.h"
 
 #include "processor/NorvaProcessor.h"
 #include "ui/editor/NOEEditorSettings.h"
@@ -27,115 +28,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace saved_files_test;
+
 namespace
 {
-using NOESavedFiles::stateKey;
-
-// A folder of the test's own, removed with everything in it.
-struct TempFolder
-{
-    TempFolder() { file.createDirectory(); }
-    ~TempFolder() { file.deleteRecursively(); }
-    juce::File getFile() const { return file; }
-    juce::File file = juce::File::createTempFile("norva");
-};
-
-// The standalone application's settings file, in a folder of the test's own.
-juce::PropertiesFile::Options appOptions(const juce::File& folder)
-{
-    juce::PropertiesFile::Options o;
-    o.applicationName = "Norva V";
-    o.filenameSuffix = ".settings";
-    o.folderName = folder.getFullPathName();
-    return o;
-}
-
-juce::String stateOf(NorvaProcessor& p)
-{
-    juce::MemoryBlock data;
-    p.getStateInformation(data);
-    return data.toBase64Encoding();
-}
-
-// What the standalone wrapper does with the value at start-up.
-void restoreAsTheWrapperDoes(juce::PropertiesFile& settings, NorvaProcessor& p)
-{
-    juce::MemoryBlock data;
-    if (data.fromBase64Encoding(settings.getValue(stateKey)) && data.getSize() > 0)
-        p.setStateInformation(data.getData(), (int) data.getSize());
-}
-
-// The start-up of the application, up to the alert's text.
-struct Start
-{
-    Start(const juce::File& folder, NorvaProcessor& p) : processor(&p)
-    {
-        properties.setStorageParameters(appOptions(folder));
-        std::optional<juce::File> kept;
-        settings = NOESettings::openUserSettings(properties, &kept);
-        restoreAsTheWrapperDoes(*settings, *processor);
-        if (kept)
-            notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *kept));
-        notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport));
-        notices.removeEmptyStrings();
-    }
-
-    // A normal quit: the wrapper stores the state, the file is saved.
-    void quit()
-    {
-        settings->setValue(stateKey, stateOf(*processor));
-        settings->setValue("windowX", 12);
-        settings->setValue("windowY", 34);
-        ASSERT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
-        properties.closeFiles();
-    }
-
-    juce::ApplicationProperties properties;
-    juce::PropertiesFile* settings = nullptr;
-    NorvaProcessor* processor;
-    juce::StringArray notices;
-};
-
-bool sameDocument(const synth_document_t& a, const synth_document_t& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-juce::Array<juce::File> keptFiles(const juce::File& folder, const juce::String& name)
-{
-    return folder.findChildFiles(juce::File::findFilesAndDirectories, false, name + ".unreadable-*");
-}
-
-// Bytes of a file, or of every file in a folder (name and content).
-juce::MemoryBlock contentOf(const juce::File& f)
-{
-    juce::MemoryBlock m;
-    if (f.isDirectory())
-    {
-        auto children = f.findChildFiles(juce::File::findFiles, true);
-        children.sort();
-        for (const auto& c : children)
-        {
-            m.append(c.getRelativePathFrom(f).toRawUTF8(), c.getRelativePathFrom(f).getNumBytesAsUTF8());
-            juce::MemoryBlock b;
-            c.loadFileAsData(b);
-            m.append(b.getData(), b.getSize());
-        }
-    }
-    else
-        f.loadFileAsData(m);
-    return m;
-}
-
-// The file as an earlier version wrote it: no check sum on the root.
-juce::MemoryBlock withoutCheckSum(const juce::MemoryBlock& m)
-{
-    const auto s = m.toString();
-    const int at = s.indexOf(" check=\"");
-    EXPECT_GE(at, 0);
-    const auto text = s.substring(0, at) + s.substring(s.indexOf(at + 8, "\"") + 1);
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
 
 // A settings file as the application writes it, with a user's document.
 juce::MemoryBlock writeGoodFile(const juce::File& folder)
@@ -154,15 +50,6 @@ juce::MemoryBlock writeGoodFile(const juce::File& folder)
     settings->setValue("audioSetup", setup.get());
     EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
     return contentOf(settings->getFile());
-}
-
-// The state value of a settings file's text: its offset and length.
-juce::Range<int> stateValueIn(const juce::MemoryBlock& text)
-{
-    const juce::String s = text.toString();
-    const int name = s.indexOf("name=\"filterState\"");
-    const int start = s.indexOf(name, "val=\"") + 5;
-    return { start, s.indexOf(start, "\"") };
 }
 
 juce::MemoryBlock withState(const juce::MemoryBlock& file, const juce::MemoryBlock& state)
@@ -191,12 +78,6 @@ struct DamageCase
     std::function<void(const juce::File& file, const juce::MemoryBlock& good)> damage;
     bool partial; // the restore kept part of the state
 };
-
-void writeBytes(const juce::File& f, const void* data, size_t size)
-{
-    f.deleteRecursively();
-    ASSERT_TRUE(size == 0 ? f.create().wasOk() : f.replaceWithData(data, size));
-}
 
 void truncated(const juce::File& f, const juce::MemoryBlock& good, size_t size)
 {
@@ -538,81 +419,6 @@ TEST(SavedFiles, FailedSaveKeepsTheEarlierFile)
 // ---------------------------------------------------------------------------
 namespace
 {
-juce::PropertiesFile::Options editorOptions(const juce::File& folder)
-{
-    juce::PropertiesFile::Options o;
-    o.applicationName = "NorvaV";
-    o.filenameSuffix = ".xml";
-    o.folderName = folder.getFullPathName();
-    return o;
-}
-
-// A file as the program saved it, and what it holds.
-struct SavedFile
-{
-    juce::MemoryBlock bytes;
-    juce::StringPairArray values;
-    std::unique_ptr<synth_document_t> document; // the standalone file's
-};
-
-// The standalone file of a user: all 200 slots their own, tempo 133, a
-// tuning, the devices, the window position, and a key of a newer version.
-SavedFile saveStandaloneFile(const juce::File& folder)
-{
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters(appOptions(folder));
-    auto p = std::make_unique<NorvaProcessor>();
-    p->document.internalClockTempo = 133;
-    p->document.masterVolume = 190;
-    p->document.tunings[1].note[61] = 62;
-    std::memset(p->document.tunings[1].name, 0, sizeof p->document.tunings[1].name);
-    std::memcpy(p->document.tunings[1].name, "Mine", 4);
-    for (int k = 0; k < SYNTH_BANK_SIZE; ++k)
-        EXPECT_TRUE(synth_store_program_name("Slot " + juce::String(k), p->document.bank[k].name()));
-    auto* settings = properties.getUserSettings();
-    settings->setValue(stateKey, stateOf(*p));
-    settings->setValue("shouldMuteInput", true);
-    auto setup = std::make_unique<juce::XmlElement>("DEVICESETUP");
-    setup->setAttribute("deviceType", "ALSA");
-    settings->setValue("audioSetup", setup.get());
-    settings->setValue("windowX", 40);
-    settings->setValue("windowY", -20);
-    settings->setValue("keyOfANewerVersion", "kept as it is");
-    EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
-    SavedFile saved;
-    saved.bytes = contentOf(settings->getFile());
-    saved.values = settings->getAllProperties();
-    saved.document = std::make_unique<synth_document_t>(p->document);
-    return saved;
-}
-
-SavedFile saveEditorFile(const juce::File& folder)
-{
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters(editorOptions(folder));
-    auto* settings = properties.getUserSettings();
-    settings->setValue(NOESettings::appearance, 2);
-    settings->setValue(NOESettings::feedbackSpeed, 1);
-    settings->setValue(NOESettings::useSoftwareRenderer, true);
-    settings->setValue(NOESettings::freezeWhenInactive, false);
-    settings->setValue(NOESettings::didFirstRun, true);
-    settings->setValue("KeyOfANewerVersion", "kept as it is");
-    EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
-    SavedFile saved;
-    saved.bytes = contentOf(settings->getFile());
-    saved.values = settings->getAllProperties();
-    return saved;
-}
-
-juce::MemoryBlock replaced(const juce::MemoryBlock& m, const juce::String& what, const juce::String& with)
-{
-    const auto s = m.toString();
-    EXPECT_TRUE(s.contains(what)) << what;
-    const int at = s.indexOf(what);
-    const auto text = s.substring(0, at) + with + s.substring(at + what.length());
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
-
 // The saved state with one of its own attributes edited (as decoded, edited
 // and encoded again).
 juce::MemoryBlock withStateEdited(const juce::MemoryBlock& file, const juce::String& what, const juce::String& with)
@@ -650,59 +456,6 @@ std::vector<Change> bitFlips()
                          },
                           false });
     return flips;
-}
-
-struct Outcome
-{
-    bool keptAndReported = false;
-    bool restoredExactly = false;
-    juce::String notice;
-};
-
-Outcome startStandalone(const juce::File& folder, const juce::MemoryBlock& bytes, const SavedFile& saved)
-{
-    Outcome o;
-    const auto file = appOptions(folder).getDefaultFile();
-    writeBytes(file, bytes.getData(), bytes.getSize());
-    auto processor = std::make_unique<NorvaProcessor>();
-    Start start(folder, *processor);
-    const auto kept = keptFiles(folder, file.getFileName());
-    o.notice = start.notices.joinIntoString("|");
-    if (start.notices.isEmpty())
-        o.restoredExactly = kept.isEmpty() && sameDocument(*saved.document, processor->document)
-                            && start.settings->getAllProperties() == saved.values;
-    else
-    {
-        o.keptAndReported = start.notices.size() == 1 && kept.size() == 1 && sameBytes(contentOf(kept[0]), bytes)
-                            && start.notices[0].contains(kept[0].getFullPathName());
-        start.quit();
-        o.keptAndReported = o.keptAndReported && sameBytes(contentOf(kept[0]), bytes);
-    }
-    return o;
-}
-
-Outcome startEditor(const juce::File& folder, const juce::MemoryBlock& bytes, const SavedFile& saved)
-{
-    Outcome o;
-    const auto file = editorOptions(folder).getDefaultFile();
-    writeBytes(file, bytes.getData(), bytes.getSize());
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters(editorOptions(folder));
-    std::optional<juce::File> kept;
-    auto* settings = NOESettings::openUserSettings(properties, &kept);
-    const auto keptNow = keptFiles(folder, file.getFileName());
-    if (!kept)
-        o.restoredExactly = keptNow.isEmpty() && settings->getAllProperties() == saved.values;
-    else
-    {
-        o.notice = NOESavedFiles::settingsUnreadable(file, *kept);
-        o.keptAndReported = keptNow.size() == 1 && *kept == keptNow[0] && sameBytes(contentOf(keptNow[0]), bytes)
-                            && settings->getAllProperties().size() == 0;
-        settings->setValue(NOESettings::didFirstRun, true);
-        o.keptAndReported = o.keptAndReported && NOESavedFiles::saveIfNeeded(*settings).wasOk()
-                            && sameBytes(contentOf(keptNow[0]), bytes);
-    }
-    return o;
 }
 
 void expectEveryChangeKeptOrExact(const std::vector<Change>& changes, const SavedFile& saved,
@@ -960,23 +713,42 @@ TEST(SavedFiles, DamagedFileInAReadOnlyFolderIsMovedAsideBeforeTheFirstSaveThatC
 }
 
 // A save killed part way leaves its temporary file; the next start removes
-// it, and only it: not another name, not a save still running (it holds the
-// lock), not a file of the same pattern beside another file.
+// it, and only it: not a user's file of a like name ("…saving-backup"), not a
+// name of the old six-letter form, not a forged check, not a save still
+// running (it holds the lock), not a link, not a temporary file of another
+// file. A hard-linked leftover loses only its name.
 TEST(SavedFiles, StartRemovesOnlyStaleTemporaryFilesOfItsOwnSaves)
 {
     TempFolder temp;
     const auto folder = temp.getFile();
     writeGoodFile(folder);
     const auto file = appOptions(folder).getDefaultFile();
-    const auto stale = file.getSiblingFile("Norva V.settings.saving-Ab12Cd");
-    const auto running = file.getSiblingFile("Norva V.settings.saving-Xy34Zw");
-    const auto others = { file.getSiblingFile("Norva V.settings.saving-toolong1"),
-                          file.getSiblingFile("Norva V.settings.saving-a.b-cd"),
-                          file.getSiblingFile("NorvaV.xml.saving-Ab12Cd"), file.getSiblingFile("notes.saving-Ab12Cd") };
+    const auto editorFile = folder.getChildFile("NorvaV.xml");
+    const auto ours = [&](uint32_t r) { return file.getSiblingFile(NOESavedFiles::temporaryFileName(file, r)); };
+    const auto stale = ours(0x12ab34cd), running = ours(0xfeedbeef), linked = ours(7), link = ours(8);
+    // A forged one: the form, with another check.
+    auto forgedName = NOESavedFiles::temporaryFileName(file, 0x01020304);
+    forgedName = forgedName.dropLastCharacters(1) + (forgedName.getLastCharacter() == '0' ? "1" : "0");
+    const auto others = { file.getSiblingFile("Norva V.settings.saving-backup"),
+                          file.getSiblingFile("Norva V.settings.saving-before"),
+                          file.getSiblingFile("NorvaV.xml.saving-backup"),
+                          file.getSiblingFile("Norva V.settings.saving-Ab12Cd"),
+                          file.getSiblingFile("Norva V.settings.saving-toolong1"),
+                          file.getSiblingFile(forgedName),
+                          file.getSiblingFile(NOESavedFiles::temporaryFileName(editorFile, 0x12ab34cd)),
+                          file.getSiblingFile("notes" + NOESavedFiles::temporaryFileName(file, 5)) };
     for (const auto& f : others)
-        ASSERT_TRUE(f.replaceWithText("not ours"));
+    {
+        ASSERT_TRUE(f.replaceWithText("the user's own"));
+        EXPECT_FALSE(NOESavedFiles::isTemporaryFileOf(f, file)) << f.getFileName();
+    }
+    EXPECT_TRUE(NOESavedFiles::isTemporaryFileOf(stale, file));
     ASSERT_TRUE(stale.replaceWithText("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"filt"));
     ASSERT_TRUE(running.replaceWithText("being written"));
+    const auto elsewhere = folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.replaceWithText("kept under its other name"));
+    ASSERT_EQ(0, ::link(elsewhere.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()));
+    ASSERT_EQ(0, ::symlink("elsewhere", link.getFullPathName().toRawUTF8()));
     const int held = ::open(running.getFullPathName().toRawUTF8(), O_RDONLY);
     ASSERT_EQ(0, ::flock(held, LOCK_EX));
 
@@ -987,9 +759,22 @@ TEST(SavedFiles, StartRemovesOnlyStaleTemporaryFilesOfItsOwnSaves)
     EXPECT_FALSE(kept.has_value());
     EXPECT_FALSE(stale.exists());
     EXPECT_TRUE(running.exists());
+    EXPECT_FALSE(linked.exists());
+    EXPECT_EQ(juce::String("kept under its other name"), elsewhere.loadFileAsString());
+    EXPECT_TRUE(link.isSymbolicLink());
     for (const auto& f : others)
-        EXPECT_TRUE(f.existsAsFile()) << f.getFileName();
+        EXPECT_EQ(juce::String("the user's own"), f.loadFileAsString()) << f.getFileName();
     ::close(held);
+
+    // The saves make such names and leave none behind.
+    juce::ApplicationProperties again;
+    again.setStorageParameters(appOptions(folder));
+    auto* settings = again.getUserSettings();
+    settings->setValue("windowX", 3);
+    settings->setValue("windowY", 4);
+    ASSERT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
+        EXPECT_FALSE(NOESavedFiles::isTemporaryFileOf(f, file) && f != running && f != link) << f.getFileName();
 }
 
 // A link (a dotfiles setup) stays a link: the file it points to gets the new
