@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,10 +51,12 @@ inline void restoreAsTheWrapperDoes(juce::PropertiesFile& settings, NorvaProcess
         p.setStateInformation(data.getData(), (int) data.getSize());
 }
 
-// The start-up of the application, up to the alert's text.
+// The start-up of the application, up to the alert's text. The application
+// keeps the state as restored in place of a damaged one; `keepRestored`
+// false takes checkRestoredState's own way (the state dropped).
 struct Start
 {
-    Start(const juce::File& folder, NorvaProcessor& p) : processor(&p)
+    Start(const juce::File& folder, NorvaProcessor& p, bool keepRestored = true) : processor(&p)
     {
         properties.setStorageParameters(appOptions(folder));
         std::optional<juce::File> kept;
@@ -61,7 +64,10 @@ struct Start
         restoreAsTheWrapperDoes(*settings, *processor);
         if (kept)
             notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *kept));
-        notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport));
+        std::function<juce::String()> restored;
+        if (keepRestored)
+            restored = [this] { return stateOf(*processor); };
+        notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport, restored));
         notices.removeEmptyStrings();
     }
 
