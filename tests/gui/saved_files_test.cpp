@@ -7,6 +7,7 @@
 #include "savedfiles/saved_files_support.h"
 
 #include "processor/NorvaProcessor.h"
+#include "ui/editor/NOEEditorCommands.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
 #include "ui/editor/NOEPatchFiles.h"
@@ -19,10 +20,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -458,6 +461,25 @@ std::vector<Change> bitFlips()
     return flips;
 }
 
+// The check sum's attribute damaged as the issue found it: each read as an
+// empty file by JUCE's lenient reader.
+std::vector<Change> checkSumDamage()
+{
+    const auto atCheck = [](const juce::MemoryBlock& m, const std::function<juce::String(const juce::String&)>& edit) {
+        const auto s = m.toString();
+        const int at = s.indexOf(" check=\"");
+        const int end = s.indexOf(at + 8, "\"") + 1;
+        const auto text = s.substring(0, at) + edit(s.substring(at, end)) + s.substring(end);
+        return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+    return {
+        { "check=x\"...", [=](auto& m) { return atCheck(m, [](auto& a) { return a.replace("check=\"", "check=x\""); }); }, false },
+        { "check=x... (the quote replaced)", [=](auto& m) { return atCheck(m, [](auto& a) { return a.replace("check=\"", "check=x"); }); }, false },
+        { "check=... (the quote deleted)", [=](auto& m) { return atCheck(m, [](auto& a) { return a.replace("check=\"", "check="); }); }, false },
+        { "check= (its value removed by hand)", [=](auto& m) { return atCheck(m, [](auto&) { return juce::String(" check="); }); }, false },
+    };
+}
+
 void expectEveryChangeKeptOrExact(const std::vector<Change>& changes, const SavedFile& saved,
                                   Outcome (*start)(const juce::File&, const juce::MemoryBlock&, const SavedFile&),
                                   int& kept, int& exact)
@@ -545,6 +567,8 @@ TEST(SavedFiles, EveryChangeToTheStandaloneFileIsKeptOrRestoresExactly)
     };
     for (auto& flip : bitFlips())
         changes.push_back(flip);
+    for (auto& damage : checkSumDamage())
+        changes.push_back(damage);
     int kept = 0, exact = 0;
     expectEveryChangeKeptOrExact(changes, saved, startStandalone, kept, exact);
     std::cout << "standalone file: " << kept << " changes kept and reported, " << exact << " restored exactly\n";
@@ -595,6 +619,8 @@ TEST(SavedFiles, EveryChangeToTheEditorFileIsKeptOrRestoresExactly)
     };
     for (auto& flip : bitFlips())
         changes.push_back(flip);
+    for (auto& damage : checkSumDamage())
+        changes.push_back(damage);
     int kept = 0, exact = 0;
     expectEveryChangeKeptOrExact(changes, saved, startEditor, kept, exact);
     std::cout << "editor file: " << kept << " changes kept and reported, " << exact << " restored exactly\n";
@@ -854,4 +880,71 @@ TEST(SavedFiles, EveryAlertIsLogged)
     unsetenv("NORVA_ALERT_LOG");
     EXPECT_EQ(juce::String("Export failed\nUnable to write the file contents to \"/x\": file too large.\n\n"),
               log.getFile().loadFileAsString());
+}
+
+// The editor's settings file is judged, and its folder searched for stale
+// temporary files, once when the editor opens it; every later read (each
+// command's state, the appearance) comes from memory: no folder scan and no
+// read of the file however often the commands are asked, so that a read
+// failing mid-session (no descriptors left) can never set a good file aside.
+// Counted with inotify on the folder.
+TEST(SavedFiles, EditorSettingsAreJudgedOnceAndThenReadFromMemory)
+{
+    TempFolder temp;
+    const auto folder = temp.getFile();
+    const auto saved = saveEditorFile(folder);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+    // Folder scans (the folder opened) and reads of the file since the last
+    // count, added up (counted after each step: inotify merges an event with
+    // the same one unread before it).
+    const auto count = [watch](int& scans, int& reads) {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;)
+            {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((e->mask & IN_ISDIR) != 0 && e->len == 0)
+                    ++scans;
+                else if (e->len > 0 && juce::String(e->name) == "NorvaV.xml")
+                    ++reads;
+                at += (ssize_t) sizeof(inotify_event) + e->len;
+            }
+    };
+
+    NOEEditorViews::useStandIns = true;
+    auto processor = std::make_unique<NorvaProcessor>();
+    editor_test::useSettingsFolder(*processor, folder);
+    NorvaProcessorEditor::Options options;
+    options.standalone = false;
+    options.softwareRendererOnly = true;
+    auto editor = std::make_unique<NorvaProcessorEditor>(*processor, options);
+    int scans = 0, reads = 0;
+    count(scans, reads);
+    std::cout << "editor start: " << scans << " folder scan(s), " << reads << " open(s) of the settings file\n";
+    EXPECT_EQ(1, scans);
+    EXPECT_GE(reads, 1);
+    EXPECT_EQ(2, editor->getSettings().getIntValue(NOESettings::appearance)); // what the file holds
+
+    juce::Array<juce::CommandID> commands;
+    editor->getAllCommands(commands);
+    scans = reads = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        for (const auto id : commands)
+        {
+            juce::ApplicationCommandInfo info(id);
+            editor->getCommandInfo(id, info);
+            count(scans, reads);
+        }
+        EXPECT_TRUE(editor->invokeCommand(round % 2 == 0 ? NOECommands::appearanceLight : NOECommands::appearanceDark));
+        count(scans, reads);
+    }
+    std::cout << "then " << 20 * commands.size() << " command-state queries and 20 appearance changes: " << scans
+              << " folder scan(s), " << reads << " open(s) of the settings file\n";
+    EXPECT_EQ(0, scans);
+    EXPECT_EQ(0, reads);
+    editor = nullptr;
+    ::close(watch);
 }
