@@ -769,6 +769,8 @@ TEST(SavedFiles, StartRemovesOnlyStaleTemporaryFilesOfItsOwnSaves)
         EXPECT_FALSE(NOESavedFiles::isTemporaryFileOf(f, file)) << f.getFileName();
     }
     EXPECT_TRUE(NOESavedFiles::isTemporaryFileOf(stale, file));
+    // The form tests/smoke/saved_state.py makes too.
+    EXPECT_EQ(juce::String("Norva V.settings.saving-12ab34cdbd4c27fc"), stale.getFileName());
     ASSERT_TRUE(stale.replaceWithText("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"filt"));
     ASSERT_TRUE(running.replaceWithText("being written"));
     const auto elsewhere = folder.getChildFile("elsewhere");
