@@ -55,24 +55,15 @@ juce::MemoryBlock writeGoodFile(const juce::File& folder)
     return contentOf(settings->getFile());
 }
 
-juce::MemoryBlock withState(const juce::MemoryBlock& file, const juce::MemoryBlock& state)
+// An editor (stand-in views, software rendering) whose settings file is in `folder`.
+std::unique_ptr<NorvaProcessorEditor> editorWithSettingsIn(NorvaProcessor& processor, const juce::File& folder)
 {
-    const juce::String s = file.toString();
-    const auto r = stateValueIn(file);
-    const auto text = s.substring(0, r.getStart()) + state.toBase64Encoding() + s.substring(r.getEnd());
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
-
-juce::MemoryBlock wrapState(const juce::String& xml)
-{
-    juce::MemoryBlock m;
-    m.append("VC2!", 4);
-    const auto length = (uint32_t) xml.getNumBytesAsUTF8() + 1;
-    const uint8_t le[4] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
-    m.append(le, 4);
-    m.append(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    m.append("", 1);
-    return m;
+    NOEEditorViews::useStandIns = true;
+    editor_test::useSettingsFolder(processor, folder);
+    NorvaProcessorEditor::Options options;
+    options.standalone = false;
+    options.softwareRendererOnly = true;
+    return std::make_unique<NorvaProcessorEditor>(processor, options);
 }
 
 struct DamageCase
@@ -306,13 +297,8 @@ TEST(SavedFiles, EditorShowsOneAlertNamingTheKeptFiles)
     ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"Appearance\" val=\"2\"/>"));
     setenv("NORVA_ALERT_LOG", log.getFile().getFullPathName().toRawUTF8(), 1);
 
-    NOEEditorViews::useStandIns = true;
     auto processor = std::make_unique<NorvaProcessor>();
-    editor_test::useSettingsFolder(*processor, folder);
-    NorvaProcessorEditor::Options options;
-    options.standalone = false;
-    options.softwareRendererOnly = true;
-    auto editor = std::make_unique<NorvaProcessorEditor>(*processor, options);
+    auto editor = editorWithSettingsIn(*processor, folder);
     const auto kept = keptFiles(folder, "NorvaV.xml");
     ASSERT_EQ(1, kept.size());
     EXPECT_TRUE(kept[0].loadFileAsString().endsWith("val=\"2\"/>"));
@@ -915,13 +901,8 @@ TEST(SavedFiles, EditorSettingsAreJudgedOnceAndThenReadFromMemory)
             }
     };
 
-    NOEEditorViews::useStandIns = true;
     auto processor = std::make_unique<NorvaProcessor>();
-    editor_test::useSettingsFolder(*processor, folder);
-    NorvaProcessorEditor::Options options;
-    options.standalone = false;
-    options.softwareRendererOnly = true;
-    auto editor = std::make_unique<NorvaProcessorEditor>(*processor, options);
+    auto editor = editorWithSettingsIn(*processor, folder);
     int scans = 0, reads = 0;
     count(scans, reads);
     std::cout << "editor start: " << scans << " folder scan(s), " << reads << " open(s) of the settings file\n";

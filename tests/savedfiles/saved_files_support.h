@@ -270,4 +270,25 @@ inline Outcome startEditor(const juce::File& folder, const juce::MemoryBlock& by
     }
     return o;
 }
+// The file with another state value; a state value of the given XML, in the
+// processor's binary wrapper.
+inline juce::MemoryBlock withState(const juce::MemoryBlock& file, const juce::MemoryBlock& state)
+{
+    const juce::String s = file.toString();
+    const auto r = stateValueIn(file);
+    const auto text = s.substring(0, r.getStart()) + state.toBase64Encoding() + s.substring(r.getEnd());
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+inline juce::MemoryBlock wrapState(const juce::String& xml)
+{
+    juce::MemoryBlock m;
+    m.append("VC2!", 4);
+    const auto length = (uint32_t) xml.getNumBytesAsUTF8() + 1;
+    const uint8_t le[4] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
+    m.append(le, 4);
+    m.append(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    m.append("", 1);
+    return m;
+}
 } // namespace saved_files_test

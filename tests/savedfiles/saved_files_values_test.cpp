@@ -185,18 +185,9 @@ juce::MemoryBlock withStateText(const juce::MemoryBlock& file, const std::functi
     juce::MemoryBlock state;
     state.fromBase64Encoding(juce::String::fromUTF8((const char*) file.getData() + r.getStart(), r.getLength()));
     const auto xml = edit(juce::String::fromUTF8((const char*) state.getData() + 8, (int) state.getSize() - 9));
-    juce::MemoryBlock wrapped;
-    wrapped.append("VC2!", 4);
-    const auto length = (uint32_t) xml.getNumBytesAsUTF8() + 1;
-    const uint8_t le[4] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
-    wrapped.append(le, 4);
-    wrapped.append(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    wrapped.append("", 1);
-    const auto s = file.toString();
-    const auto text = s.substring(0, r.getStart()) + wrapped.toBase64Encoding() + s.substring(r.getEnd());
     // As an earlier version wrote it (no check sum), so that the damage is
     // left to the restore to find.
-    return withoutCheckSum(juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    return withoutCheckSum(withState(file, wrapState(xml)));
 }
 
 enum class Step
