@@ -527,6 +527,8 @@ TEST(SavedFiles, EveryChangeToTheStandaloneFileIsKeptOrRestoresExactly)
               return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
           },
           true },
+        { "text before the devices' element (JUCE's writer crashed on it computing the check sum)",
+          [](auto& m) { return replaced(m, "<DEVICESETUP ", "x<DEVICESETUP "); }, true },
         { "a damaged value, still valid (windowY -20 to -21)",
           [](auto& m) { return replaced(m, "val=\"-20\"", "val=\"-21\""); }, false },
         { "an unknown element", [](auto& m) { return replaced(m, "</PROPERTIES>", "<EXTRA/></PROPERTIES>"); }, true },

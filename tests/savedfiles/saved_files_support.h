@@ -177,11 +177,18 @@ inline SavedFile saveStandaloneFile(const juce::File& folder)
     auto* settings = properties.getUserSettings();
     settings->setValue(stateKey, stateOf(*p));
     settings->setValue("shouldMuteInput", true);
+    // The devices as JUCE's device manager stores them.
     auto setup = std::make_unique<juce::XmlElement>("DEVICESETUP");
     setup->setAttribute("deviceType", "ALSA");
+    setup->setAttribute("audioOutputDeviceName", "Built-in Audio Analog Stereo");
+    setup->setAttribute("audioInputDeviceName", "Built-in Audio Analog Stereo");
+    setup->setAttribute("audioDeviceRate", 48000.0);
+    setup->setAttribute("audioDeviceBufferSize", 256);
+    setup->createNewChildElement("MIDIINPUT")->setAttribute("identifier", "hw:1,0,0");
     settings->setValue("audioSetup", setup.get());
     settings->setValue("windowX", 40);
     settings->setValue("windowY", -20);
+    settings->setValue("lastStateFile", juce::String(juce::CharPointer_UTF8("/home/me/\xc3\xa9t\xc3\xa9 & \"more\"/state.bin")));
     settings->setValue("keyOfANewerVersion", "kept as it is");
     EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
     SavedFile saved;

@@ -348,6 +348,9 @@ private:
                     return false;
                 if (!empty)
                     open.push_back(tag);
+                // JUCE's reader, which reads the text next, recurses per level.
+                if (open.size() > maxDepth)
+                    return (fault = "elements nested too deep"), false;
             }
             else if (c == '&')
             {
@@ -362,6 +365,8 @@ private:
         return true;
     }
 
+    // A settings file nests four deep.
+    static constexpr size_t maxDepth = 32;
     std::string_view text;
     size_t at = 0;
     const char* fault = nullptr;
@@ -373,6 +378,15 @@ const KnownKey* find(const KeyTable& keys, const juce::String& name)
         if (name == keys.keys[i].name)
             return &keys.keys[i];
     return nullptr;
+}
+
+// Whether an element below `e` is text (the reading's depth is bounded).
+bool holdsText(const juce::XmlElement& e)
+{
+    for (const auto* child : e.getChildIterator())
+        if (child->isTextElement() || holdsText(*child))
+            return true;
+    return false;
 }
 
 // JUCE reads a boolean as its number ("true" as 0): a "true" or "false" the
@@ -466,6 +480,10 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     for (int i = 0; i < root->getNumAttributes(); ++i)
         if (root->getAttributeName(i) != checkAttribute)
             return fail(why, "an unknown attribute on the root");
+    // The program writes no text between elements; JUCE's writer, which the
+    // check sum runs through, cannot even write an element after such text.
+    if (holdsText(*root))
+        return fail(why, "text between the values");
     if (root->hasAttribute(checkAttribute) && root->getStringAttribute(checkAttribute) != settingsCheckSum(*root))
         return fail(why, "the check sum does not match");
 
