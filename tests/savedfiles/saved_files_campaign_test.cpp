@@ -249,6 +249,8 @@ TEST_P(SavedFileCampaignAroundTheState, EveryChangeIsSetAsideOrRestoresExactly)
 {
     Campaign campaign(true);
     ASSERT_GT(campaign.stateValue().getLength(), 100000u); // a whole bank
+    std::printf("S: %zu bytes, the state value %zu of them\n", campaign.saved.bytes.getSize(),
+                campaign.stateValue().getLength());
     const auto places = aroundTheState(campaign, GetParam(), aroundShards);
     const auto counts = campaign.run(places);
     const auto where = "around the state value, part " + std::to_string(GetParam() + 1) + " of " + std::to_string(aroundShards);

@@ -90,7 +90,6 @@ bool isHex(const juce::String& s)
 {
     return s.containsOnly("0123456789abcdef");
 }
-
 } // namespace
 
 juce::String temporaryFileName(const juce::File& file, uint32_t random)
