@@ -289,8 +289,13 @@ private:
         juce::StringArray notices;
         if (keptSettings)
             notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *keptSettings));
+        // What was restored is what the file keeps from now on.
         if (processor != nullptr)
-            notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport));
+            notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport, [processor] {
+                juce::MemoryBlock data;
+                processor->getStateInformation(data);
+                return data.toBase64Encoding();
+            }));
         notices.removeEmptyStrings();
         if (auto* editor = getEditor())
         {

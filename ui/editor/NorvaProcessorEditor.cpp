@@ -991,14 +991,15 @@ void NorvaProcessorEditor::clearLiveDisplays()
 
 juce::PropertiesFile& NorvaProcessorEditor::getSettings()
 {
+    if (settingsFile != nullptr)
+        return *settingsFile;
     std::optional<juce::File> kept;
-    auto* settings = NOESettings::openUserSettings(processor.settings, &kept);
+    settingsFile = NOESettings::openUserSettings(processor.settings, &kept);
     if (kept)
-        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settings->getFile(), *kept));
+        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settingsFile->getFile(), *kept));
     // Saved by the atomic save a while after each change, and when the editor goes.
-    if (settingsSave == nullptr)
-        settingsSave = std::make_unique<NOESavedFiles::DelayedSave>(*settings, 3000);
-    return *settings;
+    settingsSave = std::make_unique<NOESavedFiles::DelayedSave>(*settingsFile, 3000);
+    return *settingsFile;
 }
 
 void NorvaProcessorEditor::showSavedFileNotices()

@@ -197,6 +197,9 @@ public:
     const Options options;
     // The editor's settings file, saved a while after each change.
     std::unique_ptr<NOESavedFiles::DelayedSave> settingsSave;
+    // Opened, judged and its folder cleaned once, at the first use; every
+    // later read comes from memory.
+    juce::PropertiesFile* settingsFile = nullptr;
     std::unique_ptr<NOELookAndFeel> lookAndFeel;
     std::unique_ptr<juce::Drawable> textLogo, productLogo;
     juce::Colour logoColour{ 0xff000000 };
