@@ -210,8 +210,9 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
         addAndMakeVisible(*textLogo);
 
     // 6. Size.
+    windowConstrainer.setSizeLimits(1175, 650, 3120, 3120);
+    setConstrainer(&windowConstrainer);
     setResizable(true, true);
-    setResizeLimits(1175, 650, 3120, 3120);
 
     // 7. Timers.
     layoutTimer.callback = [this] {

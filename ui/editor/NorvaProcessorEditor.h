@@ -15,6 +15,7 @@
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOECommandHost.h"
 #include "ui/editor/NOEEditorCommands.h"
+#include "ui/editor/NOEEditorLayout.h"
 #include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOEToolbarMenus.h"
@@ -195,6 +196,7 @@ public:
 
     NorvaProcessor& processor;
     const Options options;
+    NOEWindowConstrainer windowConstrainer;
     // The editor's settings file, saved a while after each change.
     std::unique_ptr<NOESavedFiles::DelayedSave> settingsSave;
     std::unique_ptr<NOELookAndFeel> lookAndFeel;
