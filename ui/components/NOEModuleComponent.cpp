@@ -95,19 +95,25 @@ NOEModuleComponent::Titlebar::IconPushButton::IconPushButton(NOEEditor& e)
 
 void NOEModuleComponent::Titlebar::IconPushButton::mouseEnter(const juce::MouseEvent&)
 {
-    if (!isEnabled())
+    if (!noeHoverEnter(*this, editor, statusName, statusDescription))
         return;
     hovered = true;
-    editor.showStatusMessage(statusName, statusDescription);
+    repaint();
+}
+
+void NOEModuleComponent::Titlebar::IconPushButton::enablementChanged()
+{
+    if (isEnabled())
+        return;
+    noeHoverDropped(*this, editor);
+    hovered = false;
     repaint();
 }
 
 void NOEModuleComponent::Titlebar::IconPushButton::mouseExit(const juce::MouseEvent&)
 {
-    if (!isEnabled())
-        return;
+    noeHoverExit(*this, editor);
     hovered = false;
-    editor.clearStatusMessage();
     repaint();
 }
 
@@ -189,6 +195,13 @@ void NOEModuleComponent::Titlebar::mouseEnter(const juce::MouseEvent&)
 void NOEModuleComponent::Titlebar::mouseExit(const juce::MouseEvent&)
 {
     noeHoverExit(*this, owner.editor);
+}
+
+void NOEModuleComponent::Titlebar::enablementChanged()
+{
+    // A module emptied under the pointer disables its title bar: its help goes.
+    if (!isEnabled())
+        noeHoverDropped(*this, owner.editor);
 }
 
 void NOEModuleComponent::Titlebar::mouseDown(const juce::MouseEvent& e)

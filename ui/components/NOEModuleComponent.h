@@ -46,6 +46,7 @@ public:
             void mouseDown(const juce::MouseEvent&) override;
             void mouseDrag(const juce::MouseEvent&) override;
             void mouseUp(const juce::MouseEvent&) override;
+            void enablementChanged() override;
             void lookAndFeelChanged() override { repaint(); }
             void paint(juce::Graphics&) override;
 
@@ -62,6 +63,7 @@ public:
         void mouseDown(const juce::MouseEvent&) override;
         void mouseDrag(const juce::MouseEvent&) override;
         void mouseUp(const juce::MouseEvent&) override;
+        void enablementChanged() override;
         void paint(juce::Graphics&) override;
         void resized() override;
 

@@ -14,28 +14,6 @@ constexpr int repaintDelayMs = 30;
 constexpr int bubbleDelayMs = 350;
 } // namespace
 
-// --- Bubble -------------------------------------------------------------------------------------
-
-NOEParamKnob::PopupDisplay::PopupDisplay(NOEParamKnob& owner)
-    : knob(owner), font(noeFont(14.0f, true, -0.003f))
-{
-    setAlwaysOnTop(true);
-    setAllowedPlacement(juce::BubbleComponent::left | juce::BubbleComponent::right);
-}
-
-void NOEParamKnob::PopupDisplay::getContentSize(int& width, int& height)
-{
-    width = (int) std::ceil(font.getStringWidthFloat(text)) + 18;
-    height = (int) (font.getHeight() * 1.6f);
-}
-
-void NOEParamKnob::PopupDisplay::paintContent(juce::Graphics& g, int width, int height)
-{
-    g.setFont(font);
-    g.setColour(knob.findColour(textColourId, true));
-    g.drawText(text, 0, 0, width, height, juce::Justification::centred, true);
-}
-
 // --- Knob ---------------------------------------------------------------------------------------
 
 uint8_t NOEParamKnob::valueSourceFor(metapatch_param_coords_t c, const metapatch_param_t& p)
@@ -50,7 +28,7 @@ uint8_t NOEParamKnob::valueSourceFor(metapatch_param_coords_t c, const metapatch
 }
 
 NOEParamKnob::NOEParamKnob(NOEEditor& e, metapatch_param_coords_t c, const metapatch_param_t& p)
-    : NOEParamComponent(e, c, p), bubble(*this)
+    : NOEParamComponent(e, c, p), bubble(*this, juce::BubbleComponent::left | juce::BubbleComponent::right)
 {
     bubbleTimer.callback = [this] { showBubble(); };
     bipolar = p.value_type != nullptr && p.value_type->bipolar != 0;
@@ -169,11 +147,11 @@ void NOEParamKnob::mouseExit(const juce::MouseEvent& e)
 void NOEParamKnob::enablementChanged()
 {
     // A dialog disables the whole editor: no bubble stays above the dimmed window.
+    NOEParamComponent::enablementChanged();
     if (isEnabled())
         return;
     bubbleTimer.stopTimer();
     hideBubble();
-    hovered = false;
 }
 
 void NOEParamKnob::mouseDown(const juce::MouseEvent& e)

@@ -4,6 +4,7 @@
 // bubble, the live modulated value, and a context menu that creates mappings
 // from or to the parameter. A matrix macro knob is also a value source.
 #include "ui/components/NOEParamComponent.h"
+#include "ui/components/NOEValueBubble.h"
 
 #include <cstdint>
 
@@ -12,18 +13,6 @@ class NOEParamKnob : public NOEParamComponent, public juce::Timer
 public:
     NOEParamKnob(NOEEditor& editor, metapatch_param_coords_t coords, const metapatch_param_t& param);
     ~NOEParamKnob() override;
-
-    class PopupDisplay : public juce::BubbleComponent
-    {
-    public:
-        explicit PopupDisplay(NOEParamKnob& owner);
-        void getContentSize(int& width, int& height) override;
-        void paintContent(juce::Graphics& g, int width, int height) override;
-
-        NOEParamKnob& knob;
-        juce::Font font;
-        juce::String text;
-    };
 
     void setValue(uint8_t value, int parameterIndex) override;
     void clearRealtimeFeedback() override;
@@ -55,7 +44,7 @@ public:
     // First mapping slot whose source byte is 0; 32 when none.
     static int firstFreeMapping(const metapatch_patch_t& patch);
 
-    PopupDisplay bubble;
+    NOEValueBubble bubble;
     NOETimer bubbleTimer;
     uint8_t value = 0;
     uint8_t modulatedValue = 0;

@@ -136,9 +136,21 @@ void NOEToolbarButton::mouseEnter(const juce::MouseEvent&)
 
 void NOEToolbarButton::mouseExit(const juce::MouseEvent&)
 {
-    if (!noeHoverExit(*this, editor))
-        return;
+    noeHoverExit(*this, editor);
     hover = false;
+    repaint();
+}
+
+void NOEToolbarButton::enablementChanged()
+{
+    // Disabled under the pointer (nothing left to undo, a dialog opened by
+    // this very button): the pointer's leaving is not reported while the
+    // dialog is up, so the highlight and the help go now.
+    if (isEnabled())
+        return;
+    noeHoverDropped(*this, editor);
+    hover = false;
+    pressed = false;
     repaint();
 }
 

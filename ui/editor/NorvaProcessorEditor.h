@@ -54,6 +54,7 @@ public:
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    void enablementChanged() override;
 
     // --- juce::ApplicationCommandTarget ---
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
@@ -154,6 +155,8 @@ public:
     void onViewButtonClicked();
     void onAudioSettingsButtonClicked();
     void onMasterVolumeChanged(uint8_t value, bool beginsGesture);
+    // The master volume as its bubble shows it: the output gain it gives, in dB.
+    static juce::String masterVolumeText(uint8_t value);
     bool invokeCommand(int id);
 
     // The MIDI-mode button and the toolbar buttons that open a menu
