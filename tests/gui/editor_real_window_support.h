@@ -90,6 +90,18 @@ struct RealWindow
     std::unique_ptr<NorvaProcessorEditor> editor;
 };
 
+// Two images of one size hold the same pixels.
+inline bool sameImages(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
 inline bool shownIn(const juce::Component& c, const juce::Component& root)
 {
     for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())

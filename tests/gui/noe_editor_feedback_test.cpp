@@ -31,17 +31,6 @@ juce::String statusTitle(NorvaProcessorEditor& e)
 {
     return e.statusBar.title;
 }
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 // --- Master volume bubble -------------------------------------------------------------------------
@@ -125,7 +114,7 @@ TEST(EditorFeedbackFollows, ManualButtonDropsItsHighlightUnderTheAlert)
     button.mouseEnter(mouseEvent(button, { 16, 16 }));
     EXPECT_TRUE(button.hover);
     EXPECT_EQ("Manual", statusTitle(e));
-    EXPECT_FALSE(samePixels(resting, editor_test::snapshot(button)));
+    EXPECT_FALSE(editor_test::sameImages(resting, editor_test::snapshot(button)));
     button.mouseDown(mouseEvent(button, { 16, 16 }));
     button.mouseUp(mouseEvent(button, { 16, 16 }));
     editor_test::dispatchPending();
@@ -141,7 +130,7 @@ TEST(EditorFeedbackFollows, ManualButtonDropsItsHighlightUnderTheAlert)
     alert->exitModalState(1);
     editor_test::dispatchPending();
     EXPECT_TRUE(e.isEnabled());
-    EXPECT_TRUE(samePixels(resting, editor_test::snapshot(button)));
+    EXPECT_TRUE(editor_test::sameImages(resting, editor_test::snapshot(button)));
     EXPECT_TRUE(statusTitle(e).isEmpty());
 }
 

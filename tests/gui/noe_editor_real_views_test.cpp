@@ -24,6 +24,7 @@ namespace
 using editor_test::RealWindow;
 using editor_test::slotOfTestPatch;
 using editor_test::testPatchName;
+using editor_test::sameImages;
 
 uint8_t knobValue(NOEParamComponent* widget)
 {
@@ -39,14 +40,6 @@ juce::Image rowImage(NOEBankComponent& bank, int row)
     return image;
 }
 
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST(EditorRealViews, BuildsTheRealViews)

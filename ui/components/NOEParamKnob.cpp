@@ -93,19 +93,14 @@ void NOEParamKnob::showBubble()
     if (!hovered)
         return;
     bubbleShown = true;
-    bubble.setLookAndFeel(&getLookAndFeel());
     if (auto* parent = getParentComponent())
-        parent->addChildComponent(bubble);
-    bubble.setVisible(true);
+        bubble.attach(*parent);
     updateBubbleText();
 }
 
 void NOEParamKnob::hideBubble()
 {
-    if (auto* parent = bubble.getParentComponent())
-        parent->removeChildComponent(&bubble);
-    bubble.setVisible(false);
-    bubble.setLookAndFeel(nullptr);
+    bubble.detach();
     bubbleShown = false;
 }
 

@@ -36,9 +36,7 @@ void NOEToolbarKnob::showBubble()
     if (!bubbleShown)
     {
         bubbleShown = true;
-        bubble.setLookAndFeel(&getLookAndFeel());
-        host->addChildComponent(bubble);
-        bubble.setVisible(true);
+        bubble.attach(*host);
     }
     bubble.text = valueText(value);
     bubble.setPosition(this, 2);
@@ -48,10 +46,7 @@ void NOEToolbarKnob::showBubble()
 void NOEToolbarKnob::hideBubble()
 {
     bubbleTimer.stopTimer();
-    if (auto* parent = bubble.getParentComponent())
-        parent->removeChildComponent(&bubble);
-    bubble.setVisible(false);
-    bubble.setLookAndFeel(nullptr);
+    bubble.detach();
     bubbleShown = false;
 }
 

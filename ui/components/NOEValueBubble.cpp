@@ -12,6 +12,21 @@ NOEValueBubble::NOEValueBubble(juce::Component& o, int allowedPlacement)
     setAllowedPlacement(allowedPlacement);
 }
 
+void NOEValueBubble::attach(juce::Component& host)
+{
+    setLookAndFeel(&owner.getLookAndFeel());
+    host.addChildComponent(*this);
+    setVisible(true);
+}
+
+void NOEValueBubble::detach()
+{
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent(this);
+    setVisible(false);
+    setLookAndFeel(nullptr);
+}
+
 void NOEValueBubble::getContentSize(int& width, int& height)
 {
     width = (int) std::ceil(font.getStringWidthFloat(text)) + 18;

@@ -7,6 +7,10 @@ class NOEValueBubble : public juce::BubbleComponent
 {
 public:
     NOEValueBubble(juce::Component& owner, int allowedPlacement);
+    // Shown on host in the owner's look-and-feel; detach takes it away again.
+    void attach(juce::Component& host);
+    void detach();
+
     void getContentSize(int& width, int& height) override;
     void paintContent(juce::Graphics& g, int width, int height) override;
 
