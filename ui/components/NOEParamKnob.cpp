@@ -14,6 +14,11 @@ constexpr int repaintDelayMs = 30;
 constexpr int bubbleDelayMs = 350;
 } // namespace
 
+NOEParamKnob::PopupDisplay::PopupDisplay(NOEParamKnob& owner)
+    : NOEValueBubble(owner, juce::BubbleComponent::left | juce::BubbleComponent::right)
+{
+}
+
 // --- Knob ---------------------------------------------------------------------------------------
 
 uint8_t NOEParamKnob::valueSourceFor(metapatch_param_coords_t c, const metapatch_param_t& p)
@@ -28,7 +33,7 @@ uint8_t NOEParamKnob::valueSourceFor(metapatch_param_coords_t c, const metapatch
 }
 
 NOEParamKnob::NOEParamKnob(NOEEditor& e, metapatch_param_coords_t c, const metapatch_param_t& p)
-    : NOEParamComponent(e, c, p), bubble(*this, juce::BubbleComponent::left | juce::BubbleComponent::right)
+    : NOEParamComponent(e, c, p), bubble(*this)
 {
     bubbleTimer.callback = [this] { showBubble(); };
     bipolar = p.value_type != nullptr && p.value_type->bipolar != 0;

@@ -14,6 +14,13 @@ public:
     NOEParamKnob(NOEEditor& editor, metapatch_param_coords_t coords, const metapatch_param_t& param);
     ~NOEParamKnob() override;
 
+    // The knob's value bubble, placed left or right of the knob.
+    class PopupDisplay : public NOEValueBubble
+    {
+    public:
+        explicit PopupDisplay(NOEParamKnob& owner);
+    };
+
     void setValue(uint8_t value, int parameterIndex) override;
     void clearRealtimeFeedback() override;
     void updateRealtimeFeedback(const synth_feedback_t& snapshot) override;
@@ -44,7 +51,7 @@ public:
     // First mapping slot whose source byte is 0; 32 when none.
     static int firstFreeMapping(const metapatch_patch_t& patch);
 
-    NOEValueBubble bubble;
+    PopupDisplay bubble;
     NOETimer bubbleTimer;
     uint8_t value = 0;
     uint8_t modulatedValue = 0;
