@@ -404,45 +404,80 @@ TEST(EditorAbout, FailedManualLaunchIsReportedWithACopyablePath)
     dispatchPending();
 }
 
-// A click on the about dialog's address opens what it names, through the opener.
-TEST(EditorModal, AboutAddressOpensTheManual)
+// A click on the about dialog's address closes the dialog and gives the
+// manual command's answer: the opener gets the manual, or, with no opener,
+// the alert with the path and "Copy Path" (nothing on the terminal either way).
+TEST(EditorModal, AboutAddressAnswersAsTheManualCommand)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    OpenerPath paths;
-    paths.use(paths.withOpener);
-    const juce::File manual = paths.folder.getChildFile("Norva V/resources").getChildFile(noeManualFileName);
-    manual.create();
-    ShownHost host;
-    juce::PropertySet settings;
-    noeShowAboutDialog(host, settings, manual);
-    auto* about = modalAlert();
-    ASSERT_NE(about, nullptr);
-    RichTextDisplay* text = nullptr;
-    for (auto* child : about->getChildren())
-        if (auto* t = dynamic_cast<RichTextDisplay*>(child))
-            text = t;
-    ASSERT_NE(text, nullptr);
-    RichTextDisplay::Block* linkBlock = nullptr;
-    for (int i = 0; i < text->getNumBlocks(); ++i)
-        if (text->getBlock(i)->link.isNotEmpty())
-        {
-            EXPECT_EQ(linkBlock, nullptr) << "one address only";
-            linkBlock = text->getBlock(i);
-        }
-    ASSERT_NE(linkBlock, nullptr);
-    EXPECT_EQ(linkBlock->link, noeFileAddress(manual));
-    EXPECT_EQ(juce::URL(linkBlock->link).getLocalFile(), manual); // the address names the manual
-    saveForViewing(snapshot(*about), "about_dialog_with_manual");
+    for (const bool withOpener : { true, false })
+    {
+        SCOPED_TRACE(withOpener ? "opener" : "no opener");
+        OpenerPath paths;
+        paths.use(withOpener ? paths.withOpener : paths.empty);
+        const juce::File manual = paths.folder.getChildFile("Norva V/resources").getChildFile(noeManualFileName);
+        manual.create();
+        ShownHost host;
+        juce::PropertySet settings;
+        noeShowAboutDialog(host, settings, manual);
+        auto* about = modalAlert();
+        ASSERT_NE(about, nullptr);
+        RichTextDisplay* text = nullptr;
+        for (auto* child : about->getChildren())
+            if (auto* t = dynamic_cast<RichTextDisplay*>(child))
+                text = t;
+        ASSERT_NE(text, nullptr);
+        RichTextDisplay::Block* linkBlock = nullptr;
+        for (int i = 0; i < text->getNumBlocks(); ++i)
+            if (text->getBlock(i)->link.isNotEmpty())
+            {
+                EXPECT_EQ(linkBlock, nullptr) << "one address only";
+                linkBlock = text->getBlock(i);
+            }
+        ASSERT_NE(linkBlock, nullptr);
+        EXPECT_EQ(linkBlock->link, noeFileAddress(manual));
+        EXPECT_EQ(juce::URL(linkBlock->link).getLocalFile(), manual); // the address names the manual
+        if (withOpener)
+            saveForViewing(snapshot(*about), "about_dialog_with_manual");
 
-    CapturedOutput output;
-    linkBlock->mouseDown(mouseEvent(*linkBlock, { 5, 5 }));
-    linkBlock->mouseUp(mouseEvent(*linkBlock, { 5, 5 }));
-    const juce::String opened = paths.waitForOpened();
-    EXPECT_EQ(output.finish(), "");
-    EXPECT_EQ(opened, manual.getFullPathName());
-    about->exitModalState(1);
-    dispatchPending();
+        juce::Component::SafePointer<NOEAlertWindow> aboutAlive(about);
+        CapturedOutput output;
+        linkBlock->mouseDown(mouseEvent(*linkBlock, { 5, 5 }));
+        linkBlock->mouseUp(mouseEvent(*linkBlock, { 5, 5 }));
+        dispatchPending();
+        const juce::String opened = withOpener ? paths.waitForOpened() : juce::String();
+        EXPECT_EQ(output.finish(), "");
+        EXPECT_EQ(aboutAlive, nullptr); // the about dialog is closed
+        auto* shown = modalAlert();
+        if (withOpener)
+        {
+            EXPECT_EQ(opened, manual.getFullPathName());
+            EXPECT_EQ(shown, nullptr);
+            EXPECT_TRUE(host.editor.isEnabled());
+            EXPECT_FALSE(host.overlay.isShown());
+        }
+        else
+        {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->getName(), "Unable to open the manual");
+            juce::TextEditor* field = nullptr;
+            for (auto* child : shown->getChildren())
+                if (auto* t = dynamic_cast<juce::TextEditor*>(child); t != nullptr && t->getName() == "User manual")
+                    field = t;
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->getText(), manual.getFullPathName());
+            EXPECT_FALSE(host.editor.isEnabled()); // above the overlay, as the command's alert
+            EXPECT_TRUE(host.overlay.isShown());
+            juce::SystemClipboard::copyTextToClipboard("before");
+            shown->exitModalState(2); // "Copy Path"
+            dispatchPending();
+            EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), manual.getFullPathName());
+            EXPECT_TRUE(host.editor.isEnabled());
+            EXPECT_FALSE(host.overlay.isShown());
+        }
+        EXPECT_TRUE(host.messages.empty());
+    }
 }
 
 struct Watched : juce::Component
