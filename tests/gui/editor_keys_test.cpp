@@ -119,6 +119,8 @@ struct KeyWindow
         editor->removeFromDesktop();
         editor = nullptr;
         NOEEditorViews::useStandIns = previousStandIns;
+        // The editor made its look-and-feel the default and left none behind.
+        juce::LookAndFeel::setDefaultLookAndFeel(previousDefault);
     }
 
     // A key as typed: through the window's peer to the focused component and up.
@@ -141,6 +143,7 @@ struct KeyWindow
     }
 
     const bool previousStandIns = NOEEditorViews::useStandIns;
+    juce::LookAndFeel* const previousDefault = &juce::LookAndFeel::getDefaultLookAndFeel();
     juce::TemporaryFile tempFolder;
     juce::File folder = tempFolder.getFile();
     std::unique_ptr<NorvaProcessor> processor;
@@ -170,14 +173,16 @@ TEST(EditorAlert, LookAndFeelAlertWritesNothingAndReachesTheHandler)
     int answered = 0;
     shared->onAlert = [&answered] { ++answered; };
 
+    juce::LookAndFeel* const previousDefault = &juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::LookAndFeel_V4 plain; // one of JUCE's own as the default
     Terminal terminal;
-    juce::LookAndFeel::setDefaultLookAndFeel(nullptr); // JUCE's own default
+    juce::LookAndFeel::setDefaultLookAndFeel(&plain);
     viewOwn->playAlertSound(); // no handler anywhere: silent
     const int withJuceDefault = answered;
     shared->playAlertSound();
     juce::LookAndFeel::setDefaultLookAndFeel(shared.get());
     viewOwn->playAlertSound(); // a view's own look-and-feel passes it on
-    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel(previousDefault);
     const juce::String written = terminal.finish();
 
     EXPECT_EQ(written, "");
