@@ -4,6 +4,7 @@
 // step through the bank wherever the keyboard focus is; a shortcut whose
 // command is disabled, and a paste of text that holds no patch, write nothing
 // on the terminal (JUCE's alert is a BEL byte on stdout) and flash the window.
+#include "captured_output_support.h"
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
 #include "editor_window_test_support.h"
@@ -27,9 +28,6 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 bool prepareBareXDisplay();
 
@@ -55,41 +53,6 @@ bool pumpUntil(const std::function<bool()>& done, double seconds = 20.0)
     }
     return true;
 }
-
-// Everything written on stdout and stderr (file descriptors 1 and 2) meanwhile.
-struct Terminal
-{
-    Terminal()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        savedOut = dup(1);
-        savedErr = dup(2);
-        const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        close(fd);
-    }
-    ~Terminal() { finish(); }
-    juce::String finish()
-    {
-        if (savedOut < 0)
-            return text;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(savedOut, 1);
-        dup2(savedErr, 2);
-        close(savedOut);
-        close(savedErr);
-        savedOut = savedErr = -1;
-        text = file.loadFileAsString();
-        file.deleteFile();
-        return text;
-    }
-    juce::File file = juce::File::createTempFile("terminal");
-    juce::String text;
-    int savedOut = -1, savedErr = -1;
-};
 
 // The editor window with its real views, on the desktop, first slot loaded
 // and nothing to undo.
@@ -135,6 +98,7 @@ struct KeyWindow
         return pumpUntil([&c] { return c.hasKeyboardFocus(false); }, 10.0);
     }
     uint64_t bankIndex() const { return processor->document.bankIndex; }
+    NOEBankComponent* bank() const { return dynamic_cast<NOEBankComponent*>(editor->bankList.get()); }
     void showView(bool advanced)
     {
         editor->invokeCommand(advanced ? NOECommands::editorView : NOECommands::matrixView);
@@ -175,7 +139,7 @@ TEST(EditorAlert, LookAndFeelAlertWritesNothingAndReachesTheHandler)
 
     juce::LookAndFeel* const previousDefault = &juce::LookAndFeel::getDefaultLookAndFeel();
     juce::LookAndFeel_V4 plain; // one of JUCE's own as the default
-    Terminal terminal;
+    CapturedOutput terminal;
     juce::LookAndFeel::setDefaultLookAndFeel(&plain);
     viewOwn->playAlertSound(); // no handler anywhere: silent
     const int withJuceDefault = answered;
@@ -201,7 +165,7 @@ TEST(EditorAlert, PasteWithoutAPatchFlashesTheWindowQuietly)
     const juce::Image before = snapshot(e);
     const uint64_t undo = w.processor->undoRing.count;
     {
-        Terminal terminal;
+        CapturedOutput terminal;
         EXPECT_FALSE(noePastePatchText(e, "no patch here"));
         EXPECT_EQ(terminal.finish(), "");
     }
@@ -235,7 +199,7 @@ TEST(EditorKeys, DisabledShortcutsWriteNothingOnTheTerminal)
         GTEST_SKIP() << "no display";
     KeyWindow w;
     auto& e = *w.editor;
-    auto* bank = dynamic_cast<NOEBankComponent*>(e.bankList.get());
+    auto* bank = w.bank();
     ASSERT_NE(bank, nullptr);
     const int ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
     const struct
@@ -266,7 +230,7 @@ TEST(EditorKeys, DisabledShortcutsWriteNothingOnTheTerminal)
                 EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isDisabled, 0); // the case holds
                 const int rings = e.visualBell.rings;
                 const uint64_t undo = w.processor->undoRing.count;
-                Terminal terminal;
+                CapturedOutput terminal;
                 w.type(c.key);
                 dispatchPending();
                 EXPECT_EQ(terminal.finish(), "");
@@ -287,7 +251,7 @@ TEST(EditorKeys, PatchStepKeysWorkWhereverTheFocusIs)
         GTEST_SKIP() << "no display";
     KeyWindow w;
     auto& e = *w.editor;
-    auto* bank = dynamic_cast<NOEBankComponent*>(e.bankList.get());
+    auto* bank = w.bank();
     ASSERT_NE(bank, nullptr);
     w.processor->loadPatch(4);
     dispatchPending();
@@ -360,19 +324,6 @@ struct Home
                             .getNonexistentChildFile("norva-home", "", false);
 };
 
-template <typename T>
-T* findIn(juce::Component& c)
-{
-    for (auto* child : c.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*>(child))
-            return t;
-        if (auto* t = findIn<T>(*child))
-            return t;
-    }
-    return nullptr;
-}
-
 // JUCE's own chooser on screen (no desktop chooser under Xvfb), when it has this title.
 juce::FileChooserDialogBox* chooserOnScreen(const juce::String& title)
 {
@@ -388,11 +339,11 @@ juce::FileChooserDialogBox* chooserOnScreen(const juce::String& title)
 bool pickInChooser(const juce::String& title, const juce::File& file)
 {
     auto* box = chooserOnScreen(title);
-    auto* browser = box != nullptr ? findIn<juce::FileBrowserComponent>(*box) : nullptr;
+    auto* browser = box != nullptr ? findDescendant<juce::FileBrowserComponent>(*box) : nullptr;
     if (browser == nullptr)
         return false;
     browser->setRoot(file.getParentDirectory());
-    auto* list = findIn<juce::FileListComponent>(*browser);
+    auto* list = findDescendant<juce::FileListComponent>(*browser);
     if (list == nullptr)
         return false;
     // The folder is read on a thread of its own.
@@ -446,7 +397,7 @@ struct Choosers
         {
             kind.open(*this);
             auto* box = chooserOnScreen(kind.title);
-            auto* browser = box != nullptr ? findIn<juce::FileBrowserComponent>(*box) : nullptr;
+            auto* browser = box != nullptr ? findDescendant<juce::FileBrowserComponent>(*box) : nullptr;
             folders.push_back(kind.title + std::string(": ")
                               + (browser != nullptr ? browser->getRoot().getFullPathName() : "(no chooser)")
                                     .toStdString());
