@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -217,7 +218,7 @@ TEST(EditorKeys, DisabledShortcutsWriteNothingOnTheTerminal)
     for (const bool advanced : { false, true })
     {
         w.showView(advanced);
-        for (juce::Component* target : { static_cast<juce::Component*>(&e), static_cast<juce::Component*>(&bank->listBox) })
+        for (juce::Component* target : std::initializer_list<juce::Component*>{ &e, &bank->listBox })
         {
             if (!w.focus(*target))
                 GTEST_SKIP() << "the display gives no keyboard focus";

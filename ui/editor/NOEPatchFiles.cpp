@@ -314,8 +314,8 @@ static void exportWithChooser(NOECommandHost& host, const juce::String& title, c
 
 void noeImportPatchWithChooser(NOECommandHost& host)
 {
-    launchChooser(host, "Import patch", noeNextChooserFolder(), "*.norvaoxe-patch;*.norvaoxe-patch.syx;*.syx", openFlags,
-                  [&host](const juce::String& path) { noeImportPatchFile(host, path); });
+    launchChooser(host, "Import patch", noeNextChooserFolder(), "*.norvaoxe-patch;*.norvaoxe-patch.syx;*.syx",
+                  openFlags, [&host](const juce::String& path) { noeImportPatchFile(host, path); });
 }
 
 void noeExportPatchWithChooser(NOECommandHost& host)
@@ -323,8 +323,8 @@ void noeExportPatchWithChooser(NOECommandHost& host)
     auto& p = host.getProcessor();
     const juce::String proposal =
         noeProposedPatchFileName(p.getCurrentPatchName(), currentBankIndex(p), juce::Time::getCurrentTime(), false);
-    exportWithChooser(host, "Export patch", noeNextChooserFolder().getChildFile(proposal), "*.norvaoxe-patch", false, proposal,
-                      [&host](const juce::File& target) { noeWritePatchFile(host, target); });
+    exportWithChooser(host, "Export patch", noeNextChooserFolder().getChildFile(proposal), "*.norvaoxe-patch", false,
+                      proposal, [&host](const juce::File& target) { noeWritePatchFile(host, target); });
 }
 
 // ---------------------------------------------------------------------------
@@ -386,8 +386,8 @@ void noeImportBankWithChooser(NOECommandHost& host)
 void noeExportBankWithChooser(NOECommandHost& host)
 {
     const juce::String proposal = noeProposedBankFileName(juce::Time::getCurrentTime());
-    exportWithChooser(host, "Export bank", noeNextChooserFolder().getChildFile(proposal), "*.norvaoxe-bank", true, proposal,
-                      [&host](const juce::File& target) { noeWriteBankFile(host, target); });
+    exportWithChooser(host, "Export bank", noeNextChooserFolder().getChildFile(proposal), "*.norvaoxe-bank", true,
+                      proposal, [&host](const juce::File& target) { noeWriteBankFile(host, target); });
 }
 
 // ---------------------------------------------------------------------------

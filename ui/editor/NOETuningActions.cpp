@@ -81,8 +81,8 @@ void NOETuningActions::importTuning(int slot)
     chooser = NOETuningImport::createChooser();
     std::weak_ptr<NOETuningActions*> weak = alive;
     auto done = [weak, slot](const juce::FileChooser& fc) {
-        if (fc.getResults().size() > 0)
-            noeNoteChooserResult(fc.getResult());
+        if (!fc.getResults().isEmpty())
+            noeNoteChooserResult(fc.getResults().getFirst());
         const auto owner = weak.lock();
         if (owner != nullptr && *owner != nullptr)
             (*owner)->importChosenTuningFiles(slot, fc.getResults());
