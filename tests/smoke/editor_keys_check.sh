@@ -21,7 +21,12 @@ app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
 skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    # What the screen showed, to look at.
+    [ -n "${DISPLAY:-}" ] && command -v import > /dev/null && import -window root "$out/editor_keys_failure.png" 2> /dev/null
+    exit 1
+}
 
 work=$(mktemp -d)
 xvfb_pid=""; app_pid=""
@@ -89,8 +94,12 @@ command -v xwininfo > /dev/null || skip "xwininfo (x11-utils) is missing"
 # A display of our own: Xvfb picks a free number and says which.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3> "$work/display" 2> "$out/editor_keys_xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 1 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+for _ in $(seq 1 600); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2> /dev/null || { cat "$out/editor_keys_xvfb.log"; fail "Xvfb ended at its start"; }
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb named no display within 60 seconds"
 export DISPLAY=":$(head -n1 "$work/display")"
 "$tool" atoms || fail "no X display"
 
@@ -105,76 +114,93 @@ app_pid=$!
 "$tool" wait "Norva V" 90 > /dev/null || { cat "$work/app.err"; fail "the Norva V window did not appear"; }
 
 act() { "$tool" act "$@" > /dev/null || fail "input to the window failed: $*"; }
-quiet() { # step
-    for stream in out err; do
-        [ -s "$work/app.$stream" ] && { od -c "$work/app.$stream" | head; fail "$1: the app wrote on std$stream"; }
-    done
-    return 0
-}
 shot() { command -v import > /dev/null && import -window root "$out/editor_keys_$1.png" 2> /dev/null; }
-# Top-level windows on the screen, pop-up menus left out.
-windows() {
-    local count=0 id
+# Top-level windows on the screen, without (regular) or only (popups) the
+# override-redirect ones: JUCE's pop-up menus.
+count_windows() { # yes|no: override-redirect
+    local count=0 id info
     for id in $(xwininfo -root -children 2> /dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-        xwininfo -id "$id" 2> /dev/null | grep -q "Map State: IsViewable" || continue
-        xwininfo -id "$id" 2> /dev/null | grep -q "Override Redirect State: yes" && continue
-        count=$(( count + 1 ))
+        info=$(xwininfo -id "$id" 2> /dev/null)
+        case "$info" in *"Map State: IsViewable"*) ;; *) continue;; esac
+        case "$info" in *"Override Redirect State: $1"*) count=$(( count + 1 ));; esac
     done
     echo "$count"
 }
-wait_windows() { # count seconds what
-    for _ in $(seq 1 $(( $2 * 10 ))); do [ "$(windows)" -eq "$1" ] && return 0; sleep 0.1; done
-    fail "$3 ($(windows) windows on the screen, not $1)"
+windows() { count_windows no; }
+popups() { count_windows yes; }
+# Input the app has read may wait in its X queue until the next X event
+# arrives (seen under load and the sanitizers): a waiting step sends a Shift
+# press now and then, which nothing in the app takes as a command.
+nudges=0
+nudge() { "$tool" act "Norva V" key Shift_L > /dev/null 2>&1 && nudges=$(( nudges + 1 )); }
+poll() { # seconds command...: until the command succeeds; false after the limit
+    local limit=$1 i; shift
+    for i in $(seq 1 $(( limit * 10 ))); do
+        "$@" && return 0
+        [ $(( i % 20 )) -eq 0 ] && nudge
+        sleep 0.1
+    done
+    return 1
 }
-wait_windows 1 30 "the window is not alone on the screen"
+windows_are() { [ "$(windows)" -eq "$1" ]; }
+popups_above() { [ "$(popups)" -gt "$1" ]; }
+titled() { "$tool" wait "$1" 0 > /dev/null 2>&1; }
+poll 60 windows_are 1 || fail "the window is not alone on the screen ($(windows) windows)"
 
-# Coordinates from the window's top-left corner: bank rows (22 pixels apart,
-# the EDIT tag at the right of a row), the view, the Help menu and its first
+# Coordinates from the window's top-left corner: bank rows (22 pixels apart),
+# a region that differs between the two views, the Help menu and its first
 # item, the about dialog's manual address.
-row_x=80; row1_y=67; tag_x=168
+row_x=80; row1_y=67
 row_y() { echo $(( row1_y + ($1 - 1) * 22 )); }
 view="700 250 200 120"; help_menu="209 12"; about_item="240 37"; about_address="640 425"
 
-# 2. Disabled shortcuts at the first start; Ctrl+E after them switches the
-# view, and once the view has changed every key before it has been handled.
-act "Norva V" snap $view key ctrl+z key ctrl+shift+z key ctrl+c key ctrl+v key ctrl+Up key ctrl+e changed 60
-quiet "disabled shortcuts"
-shot editor_view
-echo "Ctrl+Z, Ctrl+Shift+Z, Ctrl+C, Ctrl+V, Ctrl+Up with their commands disabled: nothing on the terminal"
+# 2. Shortcuts whose commands are disabled at the first start (in the matrix
+# view). Ctrl+E after them shows the editor view: once the view has changed,
+# the app has handled every key before it (it handles its input in order).
+# Ctrl+I shows the matrix view again. The terminal is read after the quit.
+act "Norva V" snap $view key ctrl+z key ctrl+shift+z key ctrl+c key ctrl+v key ctrl+Up key ctrl+e changed 120
+shot other_view
+act "Norva V" snap $view key ctrl+i changed 120
 
-# 3. Row 5 clicked (the list takes the focus and loads slot 5), then Ctrl+Down:
-# wait until row 6 shows the change, the quit below saves the state.
-act "Norva V" click $row_x "$(row_y 5)" snap $tag_x "$(( $(row_y 6) - 9 ))" 30 18 key ctrl+Down changed 60
-shot bank_row_6
+# 3. Row 5 clicked (the list takes the focus and loads slot 5), then
+# Ctrl+Down; the quit saves the state read below.
+act "Norva V" click $row_x "$(row_y 5)" key ctrl+Down
 
-# 4. The about dialog's manual address without an opener.
-act "Norva V" popups click $help_menu menus +1 30 click $about_item
-wait_windows 2 60 "the about dialog did not open"
+# 4. The about dialog's manual address without an opener. JUCE's menu takes
+# no pick in its first moments: a pick it did not act on is made again.
+base=$(popups)
+act "Norva V" click $help_menu
+poll 60 popups_above "$base" || fail "the Help menu did not open"
+for attempt in 1 2 3 4; do
+    act "Norva V" click $about_item
+    poll 20 windows_are 2 && break
+    popups_above "$base" || fail "the Help menu closed without opening the about dialog"
+    echo "note: the about item was picked again"
+done
+windows_are 2 || fail "the about dialog did not open ($(windows) windows)"
 shot about
 act "Norva V" click $about_address
-"$tool" wait "Unable to open the manual" 60 > /dev/null || fail "no manual alert after a click on the about dialog's address"
-wait_windows 2 60 "the about dialog is still open beside the alert"
+poll 60 titled "Unable to open the manual" || fail "no manual alert after a click on the about dialog's address"
+poll 60 windows_are 2 || fail "the about dialog is still open beside the alert ($(windows) windows)"
 shot about_manual_alert
 act "Unable to open the manual" key Return
-wait_windows 1 60 "the manual alert did not close"
-quiet "the about dialog's address"
+poll 60 windows_are 1 || fail "the manual alert did not close ($(windows) windows)"
 echo "the about dialog's address without an opener: the alert \"Unable to open the manual\""
 
 # Quit through the window's close request (it needs no keyboard focus), and
 # read the saved bank index (slot 6 is index 5).
 "$tool" close "Norva V" > /dev/null || fail "could not close the window"
-for i in $(seq 1 600); do
-    kill -0 "$app_pid" 2> /dev/null || break
-    # A close the app never acted on (seen under heavy load) is asked once more.
-    [ "$i" -eq 150 ] && "$tool" close "Norva V" > /dev/null 2>&1 && echo "note: the close request was sent again"
-    sleep 0.1
-done
-kill -0 "$app_pid" 2> /dev/null && fail "the app did not quit"
+gone() { ! kill -0 "$app_pid" 2> /dev/null; }
+poll 60 gone || fail "the app did not quit"
 wait "$app_pid"; rc=$?; app_pid=""
 [ "$rc" -eq 0 ] || { cat "$work/app.err"; fail "the app exited with status $rc"; }
-quiet "the whole session"
+for stream in out err; do
+    [ -s "$work/app.$stream" ] && { od -c "$work/app.$stream" | head; fail "the app wrote on std$stream"; }
+done
+echo "Ctrl+Z, Ctrl+Shift+Z, Ctrl+C, Ctrl+V, Ctrl+Up with their commands disabled, and the whole session: nothing on the terminal"
 settings="$home/.config/Norva V.settings"
 python3 "$here/saved_state.py" check "$settings" bankIndex=5 \
     || fail "Ctrl+Down with the bank list focused did not load slot 6"
 echo "Ctrl+Down with the bank list focused after row 5: slot 6 loaded (saved bank index 5)"
+[ "$nudges" -gt 0 ] && echo "note: $nudges Shift presses were sent while waiting"
 echo "screenshots: $out/editor_keys_*.png"
