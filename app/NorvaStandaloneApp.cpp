@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -393,4 +394,17 @@ private:
 };
 } // namespace
 
-START_JUCE_APPLICATION(NorvaStandaloneApp)
+JUCE_CREATE_APPLICATION_DEFINE(NorvaStandaloneApp)
+
+// JUCE's window crashes without a display. Checked before JUCE starts, so
+// that nothing (no device, no settings file, no lock) is opened or made.
+extern "C" JUCE_MAIN_FUNCTION
+{
+    if (const std::string problem = x11DisplayProblem(); !problem.empty())
+    {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main(JUCE_MAIN_FUNCTION_ARGS);
+}

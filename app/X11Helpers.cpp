@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 #include <dlfcn.h>
 
 namespace
@@ -14,11 +15,19 @@ struct ProtocolAtoms
 {
     ProtocolAtoms()
     {
-        if (std::getenv("DISPLAY") == nullptr)
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0')
+        {
+            problem = "Norva V cannot open a display: DISPLAY is not set (it needs a graphical session)";
             return;
+        }
+        problem = std::string("Norva V cannot open the display \"") + name + "\" named by DISPLAY";
         library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr)
+        {
+            problem += ": libX11.so.6 cannot be loaded";
             return;
+        }
         openDisplay = reinterpret_cast<Display* (*) (const char*)>(::dlsym(library, "XOpenDisplay"));
         raiseWindow = reinterpret_cast<int (*)(Display*, Window)>(::dlsym(library, "XRaiseWindow"));
         syncDisplay = reinterpret_cast<int (*)(Display*, Bool)>(::dlsym(library, "XSync"));
@@ -29,6 +38,7 @@ struct ProtocolAtoms
         display = openDisplay(nullptr);
         if (display == nullptr)
             return;
+        problem.clear();
         // Each call waits for the server's reply: the atoms exist once it returns.
         for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
                                   "WM_CHANGE_STATE", "WM_STATE" })
@@ -56,6 +66,8 @@ struct ProtocolAtoms
         }
     }
 
+    // Why the display cannot be used; empty once it answered.
+    std::string problem;
     void* library = nullptr;
     Display* display = nullptr;
     Display* (*openDisplay)(const char*) = nullptr;
@@ -66,6 +78,11 @@ struct ProtocolAtoms
 
 ProtocolAtoms protocolAtoms;
 } // namespace
+
+std::string x11DisplayProblem()
+{
+    return protocolAtoms.problem;
+}
 
 void releaseWindowProtocolAtomsConnection()
 {

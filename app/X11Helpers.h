@@ -1,5 +1,7 @@
 #pragma once
-// Two things the application asks of the X server directly, through libX11
+#include <string>
+
+// Three things the application asks of the X server directly, through libX11
 // opened at run time as JUCE opens it (the program does not link it).
 //
 // JUCE's windows take the window manager's close request (WM_DELETE_WINDOW)
@@ -10,6 +12,12 @@
 // opens its display (at static initialisation) and lets go of its own
 // connection once JUCE holds one.
 void releaseWindowProtocolAtomsConnection();
+
+// Whether there is a display to show the window on, found by that same
+// connection attempt (JUCE's window would crash without one): one line for
+// the user naming the display (or saying that DISPLAY is not set), empty
+// when the display answered.
+std::string x11DisplayProblem();
 
 // Raises a top-level window of this program above the others. JUCE's
 // toFront only asks a window manager (_NET_ACTIVE_WINDOW); without one, or

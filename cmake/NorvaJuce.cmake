@@ -105,6 +105,8 @@ target_sources(NorvaV PRIVATE
     "${PROJECT_SOURCE_DIR}/app/SingleInstance.cpp"
     "${PROJECT_SOURCE_DIR}/app/DocumentAutosave.cpp"
     "${PROJECT_SOURCE_DIR}/app/X11Helpers.cpp")
-target_compile_definitions(NorvaV PUBLIC JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_compile_definitions(NorvaV PUBLIC JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    # main() is the application's own: it checks for a display before JUCE starts.
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 target_link_libraries(NorvaV PRIVATE norva_ui)
 norva_warnings(NorvaV)

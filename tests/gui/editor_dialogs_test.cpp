@@ -1,5 +1,6 @@
 // The dimming overlay, the alert window and its modal forms, the about
 // dialog's texts and the manual's location.
+#include "captured_output_support.h"
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
 #include "ui/components/NOEColours.h"
@@ -286,36 +287,6 @@ struct OpenerPath
     std::string savedPath;
 };
 
-// Everything the process writes on stdout and stderr while it lives.
-struct CapturedOutput
-{
-    CapturedOutput()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        savedOut = dup(1);
-        savedErr = dup(2);
-        const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        close(fd);
-    }
-    juce::String finish()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(savedOut, 1);
-        dup2(savedErr, 2);
-        close(savedOut);
-        close(savedErr);
-        const juce::String text = file.loadFileAsString();
-        file.deleteFile();
-        return text;
-    }
-    juce::File file = juce::File::createTempFile("output");
-    int savedOut = -1, savedErr = -1;
-};
-
 // The opener gets the target as one argument (no shell: quotes and dollars
 // stay as they are), and its output goes nowhere.
 TEST(EditorAbout, OpenerIsQuietAndGetsTheTargetAsItStands)
@@ -340,6 +311,15 @@ NOEAlertWindow* modalAlert()
 {
     auto* mcm = juce::ModalComponentManager::getInstance();
     return mcm->getNumModalComponents() > 0 ? dynamic_cast<NOEAlertWindow*>(mcm->getModalComponent(0)) : nullptr;
+}
+
+// The manual alert's read-only field with the path.
+juce::TextEditor* manualPathField(juce::Component& alert)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* t = dynamic_cast<juce::TextEditor*>(child); t != nullptr && t->getName() == "User manual")
+            return t;
+    return nullptr;
 }
 
 // With no opener the manual command prints nothing and says so in an alert
@@ -370,10 +350,7 @@ TEST(EditorAbout, FailedManualLaunchIsReportedWithACopyablePath)
         auto* alert = modalAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->getName(), "Unable to open the manual");
-        juce::TextEditor* field = nullptr;
-        for (auto* child : alert->getChildren())
-            if (auto* t = dynamic_cast<juce::TextEditor*>(child); t != nullptr && t->getName() == "User manual")
-                field = t;
+        auto* field = manualPathField(*alert);
         ASSERT_NE(field, nullptr);
         EXPECT_TRUE(alert->getLocalBounds().contains(field->getBounds())); // shown whole
         EXPECT_EQ(field->getText(), path);
@@ -404,45 +381,77 @@ TEST(EditorAbout, FailedManualLaunchIsReportedWithACopyablePath)
     dispatchPending();
 }
 
-// A click on the about dialog's address opens what it names, through the opener.
-TEST(EditorModal, AboutAddressOpensTheManual)
+// A click on the about dialog's address closes the dialog and gives the
+// manual command's answer: the opener gets the manual, or, with no opener,
+// the alert with the path and "Copy Path" (nothing on the terminal either way).
+TEST(EditorModal, AboutAddressAnswersAsTheManualCommand)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
-    OpenerPath paths;
-    paths.use(paths.withOpener);
-    const juce::File manual = paths.folder.getChildFile("Norva V/resources").getChildFile(noeManualFileName);
-    manual.create();
-    ShownHost host;
-    juce::PropertySet settings;
-    noeShowAboutDialog(host, settings, manual);
-    auto* about = modalAlert();
-    ASSERT_NE(about, nullptr);
-    RichTextDisplay* text = nullptr;
-    for (auto* child : about->getChildren())
-        if (auto* t = dynamic_cast<RichTextDisplay*>(child))
-            text = t;
-    ASSERT_NE(text, nullptr);
-    RichTextDisplay::Block* linkBlock = nullptr;
-    for (int i = 0; i < text->getNumBlocks(); ++i)
-        if (text->getBlock(i)->link.isNotEmpty())
-        {
-            EXPECT_EQ(linkBlock, nullptr) << "one address only";
-            linkBlock = text->getBlock(i);
-        }
-    ASSERT_NE(linkBlock, nullptr);
-    EXPECT_EQ(linkBlock->link, noeFileAddress(manual));
-    EXPECT_EQ(juce::URL(linkBlock->link).getLocalFile(), manual); // the address names the manual
-    saveForViewing(snapshot(*about), "about_dialog_with_manual");
+    for (const bool withOpener : { true, false })
+    {
+        SCOPED_TRACE(withOpener ? "opener" : "no opener");
+        OpenerPath paths;
+        paths.use(withOpener ? paths.withOpener : paths.empty);
+        const juce::File manual = paths.folder.getChildFile("Norva V/resources").getChildFile(noeManualFileName);
+        manual.create();
+        ShownHost host;
+        juce::PropertySet settings;
+        noeShowAboutDialog(host, settings, manual);
+        auto* about = modalAlert();
+        ASSERT_NE(about, nullptr);
+        RichTextDisplay* text = nullptr;
+        for (auto* child : about->getChildren())
+            if (auto* t = dynamic_cast<RichTextDisplay*>(child))
+                text = t;
+        ASSERT_NE(text, nullptr);
+        RichTextDisplay::Block* linkBlock = nullptr;
+        for (int i = 0; i < text->getNumBlocks(); ++i)
+            if (text->getBlock(i)->link.isNotEmpty())
+            {
+                EXPECT_EQ(linkBlock, nullptr) << "one address only";
+                linkBlock = text->getBlock(i);
+            }
+        ASSERT_NE(linkBlock, nullptr);
+        EXPECT_EQ(linkBlock->link, noeFileAddress(manual));
+        EXPECT_EQ(juce::URL(linkBlock->link).getLocalFile(), manual); // the address names the manual
+        if (withOpener)
+            saveForViewing(snapshot(*about), "about_dialog_with_manual");
 
-    CapturedOutput output;
-    linkBlock->mouseDown(mouseEvent(*linkBlock, { 5, 5 }));
-    linkBlock->mouseUp(mouseEvent(*linkBlock, { 5, 5 }));
-    const juce::String opened = paths.waitForOpened();
-    EXPECT_EQ(output.finish(), "");
-    EXPECT_EQ(opened, manual.getFullPathName());
-    about->exitModalState(1);
-    dispatchPending();
+        juce::Component::SafePointer<NOEAlertWindow> aboutAlive(about);
+        CapturedOutput output;
+        linkBlock->mouseDown(mouseEvent(*linkBlock, { 5, 5 }));
+        linkBlock->mouseUp(mouseEvent(*linkBlock, { 5, 5 }));
+        dispatchPending();
+        const juce::String opened = withOpener ? paths.waitForOpened() : juce::String();
+        EXPECT_EQ(output.finish(), "");
+        EXPECT_EQ(aboutAlive, nullptr); // the about dialog is closed
+        auto* shown = modalAlert();
+        if (withOpener)
+        {
+            EXPECT_EQ(opened, manual.getFullPathName());
+            EXPECT_EQ(shown, nullptr);
+            EXPECT_TRUE(host.editor.isEnabled());
+            EXPECT_FALSE(host.overlay.isShown());
+        }
+        else
+        {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->getName(), "Unable to open the manual");
+            auto* field = manualPathField(*shown);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->getText(), manual.getFullPathName());
+            EXPECT_FALSE(host.editor.isEnabled()); // above the overlay, as the command's alert
+            EXPECT_TRUE(host.overlay.isShown());
+            juce::SystemClipboard::copyTextToClipboard("before");
+            shown->exitModalState(2); // "Copy Path"
+            dispatchPending();
+            EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), manual.getFullPathName());
+            EXPECT_TRUE(host.editor.isEnabled());
+            EXPECT_FALSE(host.overlay.isShown());
+        }
+        EXPECT_TRUE(host.messages.empty());
+    }
 }
 
 struct Watched : juce::Component
@@ -685,19 +694,6 @@ TEST(EditorModal, ViewSettingsAndCloseTakeNoSnapshot)
 
 namespace
 {
-template <typename T>
-T* findDescendant(juce::Component& c)
-{
-    for (auto* child : c.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*>(child))
-            return t;
-        if (auto* t = findDescendant<T>(*child))
-            return t;
-    }
-    return nullptr;
-}
-
 // Picks `name` in the chooser on screen (JUCE's own dialog: no desktop
 // chooser is installed under Xvfb) and closes it with `result`.
 bool answerChooser(const juce::String& title, const juce::File& folder, const juce::String& name, int result)

@@ -129,4 +129,18 @@ inline void saveForViewing(const juce::Image& image, const juce::String& name)
     if (out.openedOk())
         juce::PNGImageFormat().writeImageToStream(image, out);
 }
+
+// The first component of type T below `c`, depth first.
+template <typename T>
+T* findDescendant(juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*>(child))
+            return t;
+        if (auto* t = findDescendant<T>(*child))
+            return t;
+    }
+    return nullptr;
+}
 } // namespace editor_test

@@ -19,6 +19,13 @@ int NOEBankComponent::BankListBox::boundaryAt(juce::Point<int> p) const
     return std::clamp((p.y + scroll + rowHeight / 2 - top) / rowHeight, 0, rowCount);
 }
 
+bool NOEBankComponent::BankListBox::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
+        return false;
+    return juce::ListBox::keyPressed(key);
+}
+
 bool NOEBankComponent::BankListBox::isInterestedInDragSource(const SourceDetails& details)
 {
     return details.sourceComponent.get() == this;

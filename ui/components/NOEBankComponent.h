@@ -17,6 +17,9 @@ public:
         void itemDragMove(const SourceDetails&) override;
         void itemDragExit(const SourceDetails&) override;
         void itemDropped(const SourceDetails&) override;
+        // A key held with Ctrl or Alt is a shortcut of the window (Ctrl+Up and
+        // Ctrl+Down load a patch), never the list's own arrow key.
+        bool keyPressed(const juce::KeyPress&) override;
 
         // The row boundary (0..200) nearest a position in list coordinates; -1 beside the rows.
         int boundaryAt(juce::Point<int> position) const;

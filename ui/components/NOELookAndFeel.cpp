@@ -714,3 +714,15 @@ void NOELookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, in
     layout.createLayoutWithBalancedLineLengths(s, 400.0f);
     layout.draw(g, juce::Rectangle<float>((float) width, (float) height));
 }
+
+void NOELookAndFeel::playAlertSound()
+{
+    if (onAlert)
+    {
+        onAlert();
+        return;
+    }
+    auto* shared = dynamic_cast<NOELookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel());
+    if (shared != nullptr && shared != this && shared->onAlert)
+        shared->onAlert();
+}

@@ -6,6 +6,7 @@
 
 #include "ui/components/NOEColours.h"
 
+#include <functional>
 #include <memory>
 
 class NOELookAndFeelBase : public juce::LookAndFeel_V4
@@ -102,6 +103,14 @@ public:
     // Sliders and tooltips
     juce::Font getSliderPopupFont(juce::Slider&) override;
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // The alert sound (a disabled shortcut, a click beside a modal window, a
+    // paste without a patch). JUCE's own writes a BEL byte on stdout, which
+    // rings the terminal: here `onAlert` answers it, and nothing is written.
+    // One without `onAlert` (a view's own look-and-feel) passes the alert to
+    // the default look-and-feel when that is one of these.
+    void playAlertSound() override;
+    std::function<void()> onAlert;
 
 private:
     NOEColourScheme scheme = 0;

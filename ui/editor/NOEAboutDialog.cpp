@@ -89,22 +89,23 @@ static std::unique_ptr<juce::Drawable> drawing(const char* svg, int size, int wi
 
 namespace
 {
-// The about text; a click on the manual's address opens the manual, every
-// other link does nothing (no browser is started through a shell).
+// The about dialog's result when its manual address was clicked.
+constexpr int openManualResult = 3;
+
+// The about text; a click on the manual's address closes the dialog, which
+// then opens the manual as the manual command does; every other link does
+// nothing (no browser is started through a shell).
 struct AboutText : RichTextDisplay, RichTextDisplay::LinkHandler
 {
-    AboutText(const juce::File& m, std::function<bool(const juce::String&)> o) : manual(m), open(std::move(o))
-    {
-        linkHandler = this;
-    }
+    explicit AboutText(const juce::File& m) : manual(m) { linkHandler = this; }
     bool handleLink(const juce::String& target) override
     {
-        if (manual != juce::File() && target == noeFileAddress(manual) && open)
-            open(manual.getFullPathName());
+        if (manual != juce::File() && target == noeFileAddress(manual))
+            if (auto* window = findParentComponentOfClass<NOEAlertWindow>())
+                window->exitModalState(openManualResult);
         return true;
     }
     juce::File manual;
-    std::function<bool(const juce::String&)> open;
 };
 } // namespace
 
@@ -125,7 +126,7 @@ void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings,
     auto* markPtr = mark.get();
     window->addChildItem(mark.release());
 
-    auto* about = new AboutText(manual, std::move(open));
+    auto* about = new AboutText(manual);
     about->backgroundColour = editor.findColour(backgroundColourId);
     about->setMarkupString(about->markupString);
     about->setSize(400, 220);
@@ -142,10 +143,22 @@ void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings,
 
     // The settings are the editor's and outlive the dialog.
     noeShowModalAboveOverlay(host.getOverlay(), window,
-                             [&settings](NOEAlertWindow&, int result)
+                             [&settings, &host, manual, open = std::move(open),
+                              safe = juce::Component::SafePointer<juce::Component>(&editor)](NOEAlertWindow&,
+                                                                                             int result)
                              {
                                  if (result == 2)
                                      noeCopyDiagnosticsToClipboard(settings);
+                                 if (result != openManualResult)
+                                     return;
+                                 // Once the dialog and its overlay are gone: the same
+                                 // answer as the manual command, its alert included.
+                                 juce::MessageManager::callAsync(
+                                     [&host, manual, open, safe]
+                                     {
+                                         if (safe != nullptr)
+                                             noeShowManual(host, open, manual);
+                                     });
                              });
 }
 
@@ -263,10 +276,10 @@ void noeShowManualPathAlert(NOECommandHost& host, const juce::String& message, c
                              });
 }
 
-bool noeShowManual(NOECommandHost& host, const std::function<bool(const juce::String&)>& open)
+bool noeShowManual(NOECommandHost& host, const std::function<bool(const juce::String&)>& open,
+                   const juce::File& manual)
 {
     const juce::File executable = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    const juce::File manual = noeInstalledManual();
     if (manual == juce::File())
     {
         // Nothing else would tell the user that the click did nothing.

@@ -38,7 +38,8 @@ juce::String noeManualTarget(bool standalone, const juce::File& executable);
 juce::File noeInstalledManual();
 
 // The about dialog, above the overlay; "Copy Diagnostics Info" copies the
-// diagnostics of `settings`. A click on the manual's address opens it with `open`.
+// diagnostics of `settings`. A click on the manual's address closes it and
+// shows `manual` with `open` as the manual command does (noeShowManual).
 void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings,
                         const juce::File& manual = noeInstalledManual(),
                         std::function<bool(const juce::String&)> open = noeOpenWithoutShell);
@@ -47,7 +48,8 @@ void noeShowAboutDialog(NOECommandHost& host, const juce::PropertySet& settings,
 bool noeOpenManual(const std::function<bool(const juce::String&)>& open = noeOpenWithoutShell);
 // The same, and a guide that is missing or could not be opened is reported
 // in an alert whose path can be selected and copied ("Copy Path").
-bool noeShowManual(NOECommandHost& host, const std::function<bool(const juce::String&)>& open = noeOpenWithoutShell);
+bool noeShowManual(NOECommandHost& host, const std::function<bool(const juce::String&)>& open = noeOpenWithoutShell,
+                   const juce::File& manual = noeInstalledManual());
 // The alert of a manual that could not be opened: `path` in a read-only
 // text field (a juce::TextEditor named "User manual"), buttons "OK" (1) and
 // "Copy Path" (2, which copies the path).

@@ -49,7 +49,7 @@ juce::String systemPhrase(int error)
     return m.substring(0, 1).toLowerCase() + m.substring(1);
 }
 
-// The folder of the last file chosen in this session.
+// The folder of the last file chosen in this session, by any chooser.
 juce::File lastFolderUsed;
 } // namespace
 
@@ -221,11 +221,19 @@ juce::String noeDragPatchOut(NOECommandHost& host)
                                                                                         : juce::String();
 }
 
-static juce::File startFolder()
+juce::File noeNextChooserFolder()
 {
     return noeChooserStartFolder(lastFolderUsed,
                                  juce::File::getSpecialLocation(juce::File::userDocumentsDirectory),
                                  juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+}
+
+void noeNoteChooserResult(const juce::File& result)
+{
+    if (result == juce::File())
+        lastFolderUsed = juce::File();
+    else
+        lastFolderUsed = result.isDirectory() ? result : result.getParentDirectory();
 }
 
 // Runs `then` with the chosen path; a cancelled chooser gives no call.
@@ -244,7 +252,7 @@ static void launchChooser(NOECommandHost& host, const juce::String& title, const
                                  const juce::String path = result.getFullPathName();
                                  if (path.isEmpty())
                                      return;
-                                 lastFolderUsed = result.isDirectory() ? result : result.getParentDirectory();
+                                 noeNoteChooserResult(result);
                                  then(path);
                              });
 }
@@ -306,8 +314,8 @@ static void exportWithChooser(NOECommandHost& host, const juce::String& title, c
 
 void noeImportPatchWithChooser(NOECommandHost& host)
 {
-    launchChooser(host, "Import patch", startFolder(), "*.norvaoxe-patch;*.norvaoxe-patch.syx;*.syx", openFlags,
-                  [&host](const juce::String& path) { noeImportPatchFile(host, path); });
+    launchChooser(host, "Import patch", noeNextChooserFolder(), "*.norvaoxe-patch;*.norvaoxe-patch.syx;*.syx",
+                  openFlags, [&host](const juce::String& path) { noeImportPatchFile(host, path); });
 }
 
 void noeExportPatchWithChooser(NOECommandHost& host)
@@ -315,8 +323,8 @@ void noeExportPatchWithChooser(NOECommandHost& host)
     auto& p = host.getProcessor();
     const juce::String proposal =
         noeProposedPatchFileName(p.getCurrentPatchName(), currentBankIndex(p), juce::Time::getCurrentTime(), false);
-    exportWithChooser(host, "Export patch", startFolder().getChildFile(proposal), "*.norvaoxe-patch", false, proposal,
-                      [&host](const juce::File& target) { noeWritePatchFile(host, target); });
+    exportWithChooser(host, "Export patch", noeNextChooserFolder().getChildFile(proposal), "*.norvaoxe-patch", false,
+                      proposal, [&host](const juce::File& target) { noeWritePatchFile(host, target); });
 }
 
 // ---------------------------------------------------------------------------
@@ -371,15 +379,15 @@ bool noeWriteBankFile(NOECommandHost& host, const juce::File& file)
 
 void noeImportBankWithChooser(NOECommandHost& host)
 {
-    launchChooser(host, "Import bank", startFolder(), "*.norvaoxe-bank", openFlags,
+    launchChooser(host, "Import bank", noeNextChooserFolder(), "*.norvaoxe-bank", openFlags,
                   [&host](const juce::String& path) { noeImportBankFile(host, path); });
 }
 
 void noeExportBankWithChooser(NOECommandHost& host)
 {
     const juce::String proposal = noeProposedBankFileName(juce::Time::getCurrentTime());
-    exportWithChooser(host, "Export bank", startFolder().getChildFile(proposal), "*.norvaoxe-bank", true, proposal,
-                      [&host](const juce::File& target) { noeWriteBankFile(host, target); });
+    exportWithChooser(host, "Export bank", noeNextChooserFolder().getChildFile(proposal), "*.norvaoxe-bank", true,
+                      proposal, [&host](const juce::File& target) { noeWriteBankFile(host, target); });
 }
 
 // ---------------------------------------------------------------------------

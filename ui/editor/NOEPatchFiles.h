@@ -41,6 +41,11 @@ juce::File noeExportFileFor(const juce::File& chosen, bool bank, const juce::Str
 // Where the file choosers start: the last folder used while it still exists,
 // else the documents folder when it exists, else the home folder.
 juce::File noeChooserStartFolder(const juce::File& lastUsed, const juce::File& documents, const juce::File& home);
+// Where this process's next chooser starts (patch, bank and tuning files alike).
+juce::File noeNextChooserFolder();
+// Notes the folder of a chosen file (or the chosen folder) for the next
+// chooser; File() forgets it.
+void noeNoteChooserResult(const juce::File& result);
 
 // --- files ---
 // Loads a whole file of at most noeMaxImportFileBytes.

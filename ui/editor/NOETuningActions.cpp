@@ -1,6 +1,7 @@
 #include "ui/editor/NOETuningActions.h"
 
 #include "tuning/builtin_tunings.h"
+#include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOETuningImport.h"
@@ -80,6 +81,8 @@ void NOETuningActions::importTuning(int slot)
     chooser = NOETuningImport::createChooser();
     std::weak_ptr<NOETuningActions*> weak = alive;
     auto done = [weak, slot](const juce::FileChooser& fc) {
+        if (!fc.getResults().isEmpty())
+            noeNoteChooserResult(fc.getResults().getFirst());
         const auto owner = weak.lock();
         if (owner != nullptr && *owner != nullptr)
             (*owner)->importChosenTuningFiles(slot, fc.getResults());

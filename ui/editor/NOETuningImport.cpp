@@ -1,10 +1,14 @@
 #include "ui/editor/NOETuningImport.h"
 
+#include "ui/editor/NOEPatchFiles.h"
+
 namespace NOETuningImport
 {
 std::unique_ptr<juce::FileChooser> createChooser()
 {
-    return std::make_unique<juce::FileChooser>(chooserTitle, juce::File(), chooserPatterns);
+    // Where the patch and bank choosers start too (JUCE's own start, with no
+    // folder given, is the working folder).
+    return std::make_unique<juce::FileChooser>(chooserTitle, noeNextChooserFolder(), chooserPatterns);
 }
 
 synth_tuning_file_read_t readFile(const juce::File& file, std::string& bytes)

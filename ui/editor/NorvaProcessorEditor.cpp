@@ -339,6 +339,8 @@ NorvaProcessorEditor::~NorvaProcessorEditor()
     // Popup menus and dialogs must not keep drawing with a look-and-feel that is gone.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    if (lookAndFeel != nullptr)
+        lookAndFeel->onAlert = nullptr;
     setLookAndFeel(nullptr);
 }
 
@@ -451,6 +453,7 @@ void NorvaProcessorEditor::paint(juce::Graphics& g)
 void NorvaProcessorEditor::paintOverChildren(juce::Graphics& g)
 {
     overlay.paint(g);
+    visualBell.paint(g);
     // A snapshot for the dimming overlay is no paint on the screen.
     if (rendererAwaitsFirstPaint && isShowing())
     {
@@ -1061,6 +1064,7 @@ void NorvaProcessorEditor::applyAppearance()
     else
     {
         lookAndFeel = createLookAndFeel(scheme);
+        lookAndFeel->onAlert = [this] { visualBell.ring(); };
         setLookAndFeel(lookAndFeel.get());
         juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
     }

@@ -20,6 +20,7 @@
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOEToolbarMenus.h"
 #include "ui/editor/NOETuningActions.h"
+#include "ui/editor/NOEVisualBell.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -212,6 +213,8 @@ public:
     int patchColour = 0;
     // Dims the whole editor under dialogs and while a bank file is dragged over it.
     DimmingOverlay overlay{ *this };
+    // Flashes the window where the toolkit would ring the terminal's bell.
+    NOEVisualBell visualBell{ *this };
     NOEFileDrop bankDrop{ NOEFileDrop::bankFiles, *this, overlay, *this };
     EditorViewContainer viewContainer{ *this };
     std::unique_ptr<juce::Component> advancedView, simpleView, bankList;
