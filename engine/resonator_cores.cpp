@@ -43,6 +43,103 @@ float g_long(float f)
     return (3.1415927f + 10.108047f * f2 + 55.787395f * f2 * f2) * f;
 }
 
+// A strike excites the bank or the string with one period of noise. Plain
+// noise gives each mode a share of chance: a mode's share of one period of
+// noise (its Fourier component there) varies by some 10 dB from one strike
+// to the next, and so did the notes. Each core's strike gives every mode the
+// share plain noise gives it on average, every time.
+//
+// The modal bank's modes lie between the harmonics of the period: only an
+// impulse has the same share at every frequency. It carries the burst's
+// expected energy, as a mallet's blow; a tenth of the burst's amplitude
+// stays noise, the little variation of a real strike.
+constexpr float kModalStrikeNoise = 0.1f;
+
+// The impulse of a modal strike of strength `level` with a burst of n
+// samples: the energy of n uniform values in -level..level (n / 3 level^2),
+// less the noise's share.
+float modal_strike_impulse(float level, uint64_t n)
+{
+    return level * std::sqrt((float) n * (1.0f / 3.0f) * (1.0f - kModalStrikeNoise * kModalStrikeNoise));
+}
+
+// The string's harmonics are whole multiples of the period: its burst is a
+// period with every harmonic at the level plain noise gives it on average
+// and phases drawn once from a fixed sequence. It sounds as noise does (an
+// impulse would start the string as a train of clicks); each strike reads
+// it from a random point, so no two plucks are quite alike.
+//
+// Tables of 1024 samples hold harmonics 1 to 255, 127, ... 1 at amplitude 1
+// (a burst of n samples takes the richest one whose harmonics stay below
+// n / 2, so that none folds back); entry 1024 repeats entry 0. Harmonic k
+// has the same phase in every table.
+struct strike_periods_t
+{
+    static constexpr int size = 1024, tables = 8; // harmonics up to 2^(8 - j) - 1 in table j
+    float x[tables][size + 1];
+
+    strike_periods_t()
+    {
+        static double sum[tables][size]; // once, at start-up: off the stack
+        uint64_t lcg = 0x5EED0F51DEull;
+        const double two_pi = 6.283185307179586;
+        for (int k = 1; k <= highest(0); ++k)
+        {
+            lcg = lcg * 6364136223846793005ull + 1442695040888963407ull;
+            const double phase = two_pi * (double) (lcg >> 11) * (1.0 / 9007199254740992.0);
+            // cos(2 pi k n / size + phase) for n in turn, by rotation.
+            double re = std::cos(phase), im = std::sin(phase);
+            const double c = std::cos(two_pi * k / size), s = std::sin(two_pi * k / size);
+            for (int n = 0; n < size; ++n)
+            {
+                for (int j = 0; j < tables && k <= highest(j); ++j)
+                    sum[j][n] += re;
+                const double r = re * c - im * s;
+                im = re * s + im * c;
+                re = r;
+            }
+        }
+        for (int j = 0; j < tables; ++j)
+        {
+            for (int n = 0; n < size; ++n)
+                x[j][n] = (float) sum[j][n];
+            x[j][size] = x[j][0];
+        }
+    }
+
+    static constexpr int highest(int j) { return (256 >> j) - 1; }
+};
+
+// Built with the program, before any audio runs.
+const strike_periods_t strike_periods;
+
+// A new pluck's burst: one period (a turn every 1 / a samples, a the
+// increment; `length` whole samples of it) from a random point, each
+// harmonic at the amplitude that gives it the energy n uniform values in
+// -level..level give it on average (|X_k|^2 = n / 3 level^2).
+void start_string_burst(synth_dsp_string_resonator_state_t* st, float a, uint64_t length, float level)
+{
+    int table = 0;
+    while (table + 1 < strike_periods_t::tables && (uint64_t) strike_periods_t::highest(table) * 2 >= length)
+        ++table;
+    st->burst_samples_left = length;
+    st->burst_level = level * (float) (2.0 / std::sqrt(3.0 * (double) length));
+    st->burst_table = (uint32_t) table;
+    st->burst_phase = synth_random_next();
+    st->burst_step = (uint32_t) (4294967296.0 * (double) a);
+}
+
+// The next burst sample: the period at the burst's phase (a full turn is
+// 2^32), interpolated.
+inline float string_burst_next(synth_dsp_string_resonator_state_t* st)
+{
+    const float* x = strike_periods.x[st->burst_table];
+    const uint32_t i = st->burst_phase >> 22;
+    const float f = (float) (st->burst_phase & 0x3FFFFFu) * (1.0f / 4194304.0f);
+    st->burst_phase += st->burst_step;
+    return (x[i] + (x[i + 1] - x[i]) * f) * st->burst_level;
+}
+
 // Trapezoidal state-variable filter step. n = 1 / (1 + g (r + g)).
 struct svf_out_t
 {
@@ -153,7 +250,8 @@ void synth_dsp_modal_resonator_core(synth_dsp_modal_resonator_state_t* st, const
         t = synth_dsp_semitone_ratio(96.0f * u + 80.0f) * a;
         re = 0.6666667f;
         st->burst_samples_left = (uint64_t) (1.0f / a);
-        st->burst_level = excitation;
+        st->burst_level = excitation * kModalStrikeNoise;
+        work[0] += modal_strike_impulse(excitation, st->burst_samples_left);
     }
     else
     {
@@ -405,15 +503,14 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
         st->exciter_g = g_long(t);
         st->exciter_r = 2.0f;
         st->exciter_normaliser = 1.0f / (1.0f + st->exciter_g * (st->exciter_r + st->exciter_g));
-        st->burst_samples_left = (uint64_t) (1.0f / a);
-        st->burst_level = excitation;
+        start_string_burst(st, a, (uint64_t) (1.0f / a), excitation);
         st->sustain = 1.0f;
     }
 
     // 2-3. Burst through the exciter, plus the input.
     const uint64_t m = st->burst_samples_left < 48 ? st->burst_samples_left : 48;
     for (uint64_t i = 0; i < m; ++i)
-        work[i] = synth_random_bipolar() * st->burst_level;
+        work[i] = string_burst_next(st);
     for (uint64_t i = m; i < 48; ++i)
         work[i] = 0.0f;
     st->burst_samples_left -= m;

@@ -40,6 +40,7 @@ struct synth_dsp_string_resonator_state_t
     float sustain;
     uint64_t burst_samples_left;
     float burst_level;
+    uint32_t burst_table, burst_phase, burst_step; // the strike's period: which table, where, how fast
 };
 
 // One mode of the modal bank for a block: frequency in cycles per sample

@@ -54,14 +54,17 @@ void synth_dsp_osc_strike::render(synth_dsp_osc_context_t* context)
 
     float target;
     bool filtered = true;
+    bool fading = false;
+    float tail[SYNTH_BLOCK_SIZE];
     if (m <= 0.33f)
     {
-        play_samples(out, m, h, trig);
+        fading = play_samples(out, tail, m, h, trig);
         target = level * 1.2f * 2.5f;
         filtered = false;
     }
     else if (m >= 0.66f)
     {
+        tail_left = 0; // another mallet: the hits stop, their fade too
         if (trig)
         {
             const float q = (float) synth_random_next() * kTwoPow31Recip - 1.0f;
@@ -80,6 +83,7 @@ void synth_dsp_osc_strike::render(synth_dsp_osc_context_t* context)
     }
     else
     {
+        tail_left = 0;
         play_impulse(out, m, synth_dsp_exciter_filter_table.amplitude[index], trig);
         target = level * 2.5f;
     }
@@ -90,6 +94,9 @@ void synth_dsp_osc_strike::render(synth_dsp_osc_context_t* context)
     synth_osc_block::smooth(&gain, target, kGainSmooth, gains);
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
         out[n] *= gains[n];
+    if (fading)
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+            out[n] += tail[n] * tail_gain;
 
     if (filtered)
     {
@@ -103,7 +110,9 @@ void synth_dsp_osc_strike::render(synth_dsp_osc_context_t* context)
     }
 }
 
-void synth_dsp_osc_strike::play_samples(float* out, float m, float h, bool trig)
+// Returns true when `tail` holds the fading end of the previous hit (before
+// its gain).
+bool synth_dsp_osc_strike::play_samples(float* out, float* tail, float m, float h, bool trig)
 {
     // Mallet 0 plays hit 8 alone; up to 0.33 the pair moves toward hits 0 and 1.
     const float x = 8.0f - 24.0f * m;
@@ -121,12 +130,8 @@ void synth_dsp_osc_strike::play_samples(float* out, float m, float h, bool trig)
     const uint32_t a_end = (uint32_t) (offsets[first + 1] - offsets[first]) - 1;
     const uint32_t b_end = (uint32_t) (offsets[first + 2] - offsets[first + 1]) - 1;
     const uint32_t step = reading_speed(70.0f * h + 93.0f, 65536.0f);
-
-    if (trig)
-        position = 0;
-    uint32_t pos = position;
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-    {
+    // The pair at 16.16 position pos, and whether it has not ended.
+    const auto read = [&](uint32_t pos, float& value) {
         const uint32_t i = pos >> 16;
         const float f = (float) (pos & 0xFFFF) * (1.0f / 65536.0f);
         float va = 0.0f, vb = 0.0f;
@@ -134,12 +139,41 @@ void synth_dsp_osc_strike::play_samples(float* out, float m, float h, bool trig)
             va = (float) a[i] + (float) (a[i + 1] - a[i]) * f;
         if (i < b_end)
             vb = (float) b[i] + (float) (b[i + 1] - b[i]) * f;
+        value = (va + (vb - va) * w) * (1.0f / 128.0f);
+        return i < a_end || i < b_end;
+    };
+
+    if (trig)
+    {
+        float value;
+        if (read(position, value))
+        {
+            tail_position = position;
+            tail_left = TAIL;
+            tail_gain = gain;
+        }
+        position = 0;
+    }
+    uint32_t pos = position;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
         // Once both hits have ended the position rests until the next trigger.
-        if (i < a_end || i < b_end)
+        if (read(pos, out[n]))
             pos += step;
-        out[n] = (va + (vb - va) * w) * (1.0f / 128.0f);
     }
     position = pos;
+
+    if (tail_left == 0)
+        return false;
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+    {
+        float value = 0.0f;
+        if (tail_left != 0 && read(tail_position, value))
+            tail_position += step;
+        tail[n] = tail_left != 0 ? value * (float) tail_left * (1.0f / (float) TAIL) : 0.0f;
+        tail_left = tail_left != 0 ? tail_left - 1 : 0;
+    }
+    return true;
 }
 
 void synth_dsp_osc_strike::play_impulse(float* out, float m, float a, bool trig)

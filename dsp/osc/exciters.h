@@ -47,9 +47,15 @@ public:
     float envelope = 0.0f;  // particle envelope, 1 at the trigger
     float gain = 0.0f;      // smoothed gain
     synth_dsp_exciter_lowpass_t filter;
+    // A hit still playing when the next starts fades out over TAIL samples
+    // at its own gain, under the new one, rather than stop dead.
+    static constexpr uint32_t TAIL = 240;
+    uint32_t tail_position = 0; // in the hits, 16.16 fixed point
+    uint32_t tail_left = 0;     // samples of the fade to go; 0 when none
+    float tail_gain = 0.0f;
 
 private:
-    void play_samples(float* out, float m, float h, bool trig);
+    bool play_samples(float* out, float* tail, float m, float h, bool trig);
     void play_impulse(float* out, float m, float a, bool trig);
     void play_particles(float* out, float m, float a);
 };

@@ -258,12 +258,21 @@ void synth_dsp_osc_zarni_bell::render(synth_dsp_osc_context_t* c)
     spread = (int16_t) (synth_dsp_zarni_x16(synth_dsp_zarni_param(c, 5, &inharmonicity_smoother)) >> 7);
     const int32_t m = fixed_pitch(c);
     int first = next_partial;
+    // A strike on a bell still ringing: each partial that sounds keeps its
+    // phase, and all move to their new amplitudes across the block, so that
+    // the strike does not jump.
+    bool ramp = false;
+    int32_t from[PARTIALS];
     if (synth_dsp_zarni_triggered(c, TRIGGER_BYTE))
     {
         const float level = synth_dsp_zarni_level(c);
         for (int k = 0; k < PARTIALS; ++k)
+            ramp = ramp || amplitude[k] != 0;
+        for (int k = 0; k < PARTIALS; ++k)
         {
-            phase[k] = 0x40000000u;
+            from[k] = amplitude[k];
+            if (amplitude[k] == 0)
+                phase[k] = 0x40000000u;
             amplitude[k] = (int32_t) (level * (float) kBellStrike[k]);
         }
         first = 0;
@@ -288,6 +297,23 @@ void synth_dsp_osc_zarni_bell::render(synth_dsp_osc_context_t* c)
         }
     }
 
+    if (ramp)
+    {
+        // The drum's ramp: 1365 / 65536 of the way per sample, all but there
+        // at the block's end.
+        for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        {
+            int64_t sum = 0;
+            for (int k = 0; k < PARTIALS; ++k)
+            {
+                phase[k] += increment[k];
+                const int64_t a = from[k] + ((((int64_t) amplitude[k] - from[k]) * 1365 * (n + 1)) >> 16);
+                sum += ((int64_t) sine(phase[k]) * a) >> 17;
+            }
+            c->out[n] = (float) synth_dsp_zarni_sat16(sum) * kScale;
+        }
+        return;
+    }
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         int64_t sum = 0;

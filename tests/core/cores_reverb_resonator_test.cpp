@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -323,5 +325,70 @@ TEST(StringResonator, ZeroStateStaysSilent)
         synth_dsp_string_resonator_core(&s.st, in, work, out, a440, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f);
         for (float v : out)
             ASSERT_EQ(v, 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Strikes
+// ---------------------------------------------------------------------------
+
+// One strike's energy over its first 200 ms, a fresh core each time, the
+// random table going on from strike to strike. A burst of noise alone gave
+// the modes a share of chance: the same strike differed by some 10 dB.
+template <class Strike>
+std::vector<double> strike_levels(int strikes, Strike&& strike)
+{
+    synth_random_generator_set_state(0x5eed5eedull);
+    synth_random_table_init();
+    std::vector<double> levels;
+    for (int k = 0; k < strikes; ++k)
+    {
+        const std::vector<float> y = strike();
+        levels.push_back(10.0 * std::log10(energy(y, 0, y.size())));
+    }
+    return levels;
+}
+
+double spread(const std::vector<double>& v)
+{
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return *hi - *lo;
+}
+
+TEST(ResonatorStrikes, TheSameStrikeRingsAtTheSameLevel)
+{
+    for (const float hz : {110.0f, 261.6f, 880.0f})
+    {
+        SCOPED_TRACE(hz);
+        const float a = hz / 48000.0f;
+        const std::vector<double> modal = strike_levels(40, [a] {
+            synth_dsp_modal_resonator_state_t st{};
+            float in[48] = {}, work[48], out[48];
+            std::vector<float> y;
+            for (int b = 0; b < 200; ++b)
+            {
+                synth_dsp_modal_resonator_core(&st, in, work, out, 0, a, 0.24f, 0.79f, 0.24f, 0.16f,
+                                               b == 0 ? 0.8f : 0.0f);
+                y.insert(y.end(), out, out + 48);
+            }
+            return y;
+        });
+        EXPECT_LT(spread(modal), 2.5) << "modal";
+        const std::vector<double> string = strike_levels(40, [a] {
+            std::vector<float> ring(synth_dsp_string_ring_size), line(synth_dsp_string_line_size);
+            synth_dsp_string_resonator_state_t st{};
+            synth_dsp_string_resonator_reset(&st, ring.data(), line.data());
+            float in[48] = {}, work[48], out[48];
+            std::vector<float> y;
+            for (int b = 0; b < 200; ++b)
+            {
+                synth_dsp_string_resonator_core(&st, in, work, out, a, 0.08f, 0.94f, 0.6f, 0.24f,
+                                                b == 0 ? 0.8f : 0.0f);
+                y.insert(y.end(), out, out + 48);
+            }
+            return y;
+        });
+        EXPECT_LT(spread(string), 2.5) << "string";
+        std::printf("[strikes] %.0f Hz: modal %.2f dB, string %.2f dB\n", hz, spread(modal), spread(string));
     }
 }

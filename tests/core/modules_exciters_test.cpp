@@ -215,6 +215,50 @@ TEST(Strike, SamplesModePlaysTheMalletsPairAndRestsUntilTheNextTrigger)
     }
 }
 
+// A trigger while a hit still plays: the old hit fades out under the new one
+// at its own gain instead of stopping dead (a jump of up to its full height),
+// and once the fade is over the new hit plays exactly as on a silent strike.
+TEST(Strike, ATriggerDuringAHitFadesTheOldOneOut)
+{
+    // Timbre 0 reads hit 8 slowly: it lasts over a second.
+    for (int again : {5, 23, 61})
+    {
+        SCOPED_TRACE(again);
+        OscHarness twice(kStrike), once(kStrike);
+        for (OscHarness* h : {&twice, &once})
+        {
+            h->record[synth_dsp_osc_strike::MALLET_BYTE] = 0;
+            h->record[synth_dsp_osc_strike::TIMBRE_BYTE] = 0;
+        }
+        twice.before_block = [&twice, again](int block) {
+            twice.retrigger = block == 0 || block == again;
+            twice.level = block < again ? 1.0f : 0.5f; // the second softer: the fade keeps the first's gain
+        };
+        once.before_block = [&once, again](int block) {
+            once.retrigger = block == again;
+            once.level = 0.5f;
+        };
+        const std::vector<float> y = render(twice, again + 20);
+        const std::vector<float> fresh = render(once, again + 20);
+        const size_t at = (size_t) again * SYNTH_BLOCK_SIZE;
+        ASSERT_GT(std::fabs(y[at - 1]), 1e-3f) << "the first hit still plays";
+        // No step at the trigger beyond what the two hits make around it.
+        float jump = 0.0f, around = 0.0f;
+        for (size_t n = at - SYNTH_BLOCK_SIZE + 1; n < at + 8 * SYNTH_BLOCK_SIZE; ++n)
+        {
+            const float step = std::fabs(y[n] - y[n - 1]);
+            if (n >= at && n < at + 2)
+                jump = std::max(jump, step);
+            else
+                around = std::max(around, step);
+        }
+        EXPECT_LE(jump, 1.5f * around);
+        // The fade lasts 240 samples; after it, the new hit alone.
+        for (size_t n = at + synth_dsp_osc_strike::TAIL; n < y.size(); ++n)
+            ASSERT_EQ(y[n], fresh[n]) << n;
+    }
+}
+
 TEST(Strike, ImpulseFollowsTheTriggerByTheMalletsCountdown)
 {
     // At timbre 127 the low-pass is wide open, so the filtered impulse peaks

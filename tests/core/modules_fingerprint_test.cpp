@@ -276,12 +276,15 @@ const Class kClasses[] = {
     {"fx_granular_processor", false, 35,
      {0xeace51511f0b1241ull, 0x0101d5cc803122bdull, 0xea4b8624984779acull,
       0x3f833f8965ad5779ull, 0xd42380cf81c28ecfull, 0x420f40ad04a5b1a8ull, 0x9074839ecb89ddb6ull}},
+    // Both changed on purpose: a strike gives every mode the share plain
+    // noise gives it on average (an impulse for the bank, a period with
+    // every harmonic at one level for the string), not a share of chance.
     {"osc_modal_resonator", true, 12,
-     {0xe5faafe5c530f7c8ull, 0xba5f4aadb7c12cd0ull, 0x88583608544bec56ull,
-      0x27cc02968832bc0cull, 0xe5faafe5c530f7c8ull, 0x54bd65fa97a9f401ull, 0xe5faafe5c530f7c8ull}},
+     {0x6466e931d3a872d9ull, 0xa1e602f750cd87e6ull, 0x42f34b03198b0b98ull,
+      0x3e474175bec32104ull, 0x6466e931d3a872d9ull, 0xdf40c5d23b9d44b0ull, 0x6466e931d3a872d9ull}},
     {"osc_string_resonator", true, 13,
-     {0xa0e659caac8b7db1ull, 0x8b69326d1b229376ull, 0x1c47086abf70f803ull,
-      0xec7ada6f95940095ull, 0xa0e659caac8b7db1ull, 0x908f28a6e513fbdbull, 0xa0e659caac8b7db1ull}},
+     {0x0563a4a377d05f25ull, 0xeee6817922886da3ull, 0xd6614c4572c0c552ull,
+      0x9001295fae88e076ull, 0x0563a4a377d05f25ull, 0x0a4f880b8674e1f7ull, 0x0563a4a377d05f25ull}},
 };
 
 TEST(ModuleFingerprints, TodaysOutputBitForBit)

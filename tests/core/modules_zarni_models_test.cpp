@@ -676,6 +676,45 @@ TEST(ZarniPercussion, DampingTwoOrLessNeverDecays)
     }
 }
 
+// A bell struck again while it rings does not jump: a partial still
+// sounding keeps its phase and every partial moves to its new amplitude
+// across the block of the strike, so that block steps no further than the
+// bell rings after it (restarting the phases jumped by up to the sum of the
+// amplitudes). A bell struck from silence starts as it always did.
+TEST(ZarniPercussion, ABellStruckWhileRingingDoesNotJump)
+{
+    for (int again : {17, 23, 40, 61})
+    {
+        SCOPED_TRACE(again);
+        OscHarness h(22);
+        h.record[4] = 40; // damping
+        h.before_block = [&h, again](int block) {
+            h.retrigger = block == 0 || block == again;
+            h.level = block < again ? 1.0f : 0.7f;
+        };
+        std::vector<float> y;
+        ASSERT_TRUE(h.render(again + 20, &y));
+        const size_t at = (size_t) again * SYNTH_BLOCK_SIZE;
+        float strike = 0.0f, after = 0.0f;
+        for (size_t n = at; n < y.size(); ++n)
+        {
+            float& largest = n <= at + SYNTH_BLOCK_SIZE ? strike : after;
+            largest = std::max(largest, std::fabs(y[n] - y[n - 1]));
+        }
+        EXPECT_LE(strike, 1.1f * after);
+    }
+
+    // From silence: the phases start at the top of the cosine, the amplitudes at once.
+    OscHarness h(22);
+    h.retrigger = 1;
+    std::vector<float> y;
+    ASSERT_TRUE(h.render(1, &y));
+    int64_t sum = 0;
+    for (int32_t a : h.as<synth_dsp_osc_zarni_bell>()->amplitude)
+        sum += a;
+    EXPECT_GT(y[0], 0.5f * (float) (sum >> 17) / 32767.0f);
+}
+
 TEST(ZarniPercussion, KickPulseTwoFiresAfter193Samples)
 {
     OscHarness h(24);

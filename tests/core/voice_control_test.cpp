@@ -276,6 +276,73 @@ TEST(VoiceVelocityEnvelope, AttackDecaySustainRelease)
     EXPECT_NEAR(blocks, release_time, 2.0f) << "falls to 0 in the release time";
 }
 
+// A note played again while the envelope still runs starts over: with no
+// attack time at the attack level at once, with an attack time rising from
+// where it stands; a new note on a voice whose gate stays open (a stolen
+// voice) starts it over too. A percussive envelope (no attack, a decay to
+// sustain 0) played again in its release used to go on decaying from there,
+// quieter with every note.
+TEST(VoiceVelocityEnvelope, ANewNoteStartsTheEnvelopeOverWhileItRuns)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t attack;
+        bool stolen; // a new note on the open gate, else a key again after a release
+        float expected; // after the new note's first block; < 0: rises from where it stood
+    };
+    const Case cases[] = {
+        { "no attack, again in the release", 0, false, 1.0f },
+        { "no attack, stolen", 0, true, 1.0f },
+        { "an attack, again in the release", 30, false, -1.0f },
+        { "an attack, stolen", 30, true, -1.0f },
+    };
+    for (const Case& c : cases)
+    {
+        VoiceRig rig;
+        rig.at(velenv(11)) = 2;        // follow: max velocity values
+        rig.at(velenv(0)) = c.attack;
+        rig.at(velenv(8)) = 127;       // attack level 1.0
+        rig.at(velenv(1)) = 40;        // decay
+        rig.at(velenv(2)) = 0;         // sustain 0: a struck sound
+        rig.at(velenv(3)) = 80;        // a long release
+        rig.hold({ 60 });
+        for (int b = 0; b < 150; ++b)
+            rig.render();
+        if (!c.stolen)
+        {
+            release(rig);
+            for (int b = 0; b < 20; ++b)
+                rig.render();
+            rig.hold({ 60 });
+        }
+        else
+        {
+            rig.hold({ 64 });
+            rig.input.new_note = 1;
+        }
+        const float before = rig.voice->sources[SYNTH_SOURCE_VELOCITY_ENVELOPE];
+        ASSERT_LT(before, 0.5f) << c.what << ": the first note has decayed";
+        rig.render();
+        rig.input.new_note = 0;
+        const float after = rig.voice->sources[SYNTH_SOURCE_VELOCITY_ENVELOPE];
+        if (c.expected >= 0.0f)
+            EXPECT_FLOAT_EQ(after, c.expected) << c.what;
+        else
+        {
+            // The attack rises from where the envelope stood, with no jump down.
+            EXPECT_GE(after, before) << c.what;
+            float peak = after;
+            for (int b = 0; b < 400; ++b)
+            {
+                rig.render();
+                peak = std::max(peak, rig.voice->sources[SYNTH_SOURCE_VELOCITY_ENVELOPE]);
+            }
+            EXPECT_GT(peak, 0.98f) << c.what << ": reaches the attack level again";
+        }
+    }
+}
+
 TEST(VoiceVelocityEnvelope, VelocityFollowBlendsMinAndMaxValues)
 {
     struct Case
