@@ -295,7 +295,7 @@ bool run_arpeggiator(synth_voice_t* v, const synth_voice_input_t* in, const arp_
 // 8. Velocity envelope
 // ---------------------------------------------------------------------------
 float step_velocity_envelope(synth_voice_t* v, const uint8_t* rec, const synth_mod_slots_t* slots, float velocity,
-                             bool gate, bool retrigger)
+                             bool gate)
 {
     float f;
     switch (rec[kVelFollow])
@@ -316,13 +316,8 @@ float step_velocity_envelope(synth_voice_t* v, const uint8_t* rec, const synth_m
     t.segments[2].time = lerp(u(7), u(3));
     for (int i = 0; i < 3; ++i)
         t.segments[i].shape = shape;
-    // A zero attack is at its level at once, also when a new note finds the
-    // envelope still running: continuing from where it stands would start
-    // the decay from there, and a note played again in the release of a
-    // decaying sound would never rise.
-    t.restart_from_level = t.segments[0].time == 0.0f ? 1 : 0;
     v->velocity_envelope_state.table = &t;
-    return synth_dsp_envelope_step(&v->velocity_envelope_state, gate, retrigger, nullptr);
+    return synth_dsp_envelope_step(&v->velocity_envelope_state, gate, false, nullptr);
 }
 
 // Modulator slots holding a type, one bit per slot.
@@ -608,10 +603,8 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     // 8. Velocity envelope.
     if (g)
         v->held_velocity = ap.enabled != 0 ? arp_velocity : velocity;
-    // A new note on a voice whose gate stays open (a stolen voice, a key
-    // struck again) starts the envelope again, as a note on a closed gate does.
     const float envelope = step_velocity_envelope(v, general(patch, METAPATCH_GENERAL_VELOCITY_ENVELOPE), slots,
-                                                  v->held_velocity, g, g && N);
+                                                  v->held_velocity, g);
     v->sources[SYNTH_SOURCE_VELOCITY_ENVELOPE] = envelope;
     if (!expression_active)
         v->sources[SYNTH_SOURCE_EXPRESSION] = envelope;

@@ -149,8 +149,7 @@ TEST(VoiceFingerprint, SameBitsAsBeforeTheSpeedWork)
         { "default", defaultPatch, false, SYNTH_MONITOR_NONE, 0x5810f31bb20303beull },
         { "default metered", defaultPatch, true, SYNTH_MONITOR_NONE, 0x2278a0ba2841b1a7ull },
         { "default, monitor reverb", defaultPatch, false, SYNTH_MONITOR_REVERB, 0x4a37fd59e2f85126ull },
-        // Since: its new note at block 130 finds the gate open and starts the velocity envelope over.
-        { "32 mappings metered", allMappings, true, SYNTH_MONITOR_NONE, 0xecddd897e8350978ull },
+        { "32 mappings metered", allMappings, true, SYNTH_MONITOR_NONE, 0x112df8ac980c7780ull },
         { "16 modulators metered", modulators, true, SYNTH_MONITOR_NONE, 0x39fe9271477a24b8ull },
         { "random A", randomA, true, SYNTH_MONITOR_NONE, 0x945121b71d95248full },
         { "random B", randomB, false, SYNTH_MONITOR_NONE, 0xcb7246908c16a0e9ull },
