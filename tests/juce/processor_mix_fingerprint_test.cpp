@@ -64,7 +64,8 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // the silence sum became a sum of magnitudes: the output samples stayed
     // the same, the last loud times of the sines' near-zero-sum blocks moved;
     // and again when the first factory sound (the document's patch) got its
-    // Volume byte of 79 to match the bank's loudness.
+    // Volume byte of 79 to match the bank's loudness, and when the bank was
+    // lifted back (Volume 92; with 79 the hash is the one before).
     EXPECT_GT(peak, 0.05f);
-    EXPECT_EQ(0xFD04BACA3C5F612Cull, f.h);
+    EXPECT_EQ(0x4ED6D21EAC07930Dull, f.h);
 }
