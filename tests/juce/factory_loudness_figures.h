@@ -23,7 +23,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.746, // 17 Swarm Pad
     -25.733, // 18 Glass Choir
     -25.437, // 19 Wavetable Pad
-    -31.258, // 20 Cloud Drift
+    -30.476, // 20 Cloud Drift
     -25.460, // 21 Map Scan Pad
     -25.627, // 22 Chord Pad
     -25.618, // 23 Saw FM Pad

@@ -158,7 +158,9 @@ inline constexpr FactoryLoudnessEntry kFactoryLoudness[] = {
     { 18, "Glass Choir", kSustained, "a held pad" },
     { 19, "Wavetable Pad", kSustained, "a held pad",
       "mix_main.osc1", "the oscillator's mix level ahead of a chorus and the reverb, which are linear" },
-    { 20, "Cloud Drift", kTexture, "an unpitched granular cloud under other parts" },
+    { 20, "Cloud Drift", kTexture, "an unpitched granular cloud under other parts",
+      "mix_main.osc1", "the grain cloud's mix level; the booster after it compresses only above about -15 dB, which the "
+      "grains stay under up to where the tool holds the lever back" },
     { 21, "Map Scan Pad", kSustained, "a held pad",
       "mix_main.osc1", "the oscillator's mix level: nothing follows it but the reverb" },
     { 22, "Chord Pad", kSustained, "a held pad (a chord per key)",
