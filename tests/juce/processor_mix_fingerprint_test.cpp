@@ -7,6 +7,7 @@
 #include "support/fnv_hash.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using norva::test::Fnv;
@@ -67,5 +68,7 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // Volume byte of 79 to match the bank's loudness, and when the bank was
     // lifted back (Volume 92; with 79 the hash is the one before).
     EXPECT_GT(peak, 0.05f);
-    EXPECT_EQ(0x4ED6D21EAC07930Dull, f.h);
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
+    EXPECT_EQ(0x4ED6D21EAC07930Dull, f.h) << "the hash now: " << printed;
 }

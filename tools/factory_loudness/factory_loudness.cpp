@@ -537,6 +537,11 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
         std::printf("%d sound(s) changed\n", changed);
+        // A new document starts with slot 0, which a processor fingerprint pins.
+        if (sounds[0].byte != sounds[0].byteBefore || sounds[0].factor != 1.0)
+            std::printf("%s changed: after rebuilding, ProcessorMix.SixteenVoicesSameBitsAsBeforeTheSpeedWork prints "
+                        "its new hash for tests/juce/processor_mix_fingerprint_test.cpp\n",
+                        sounds[0].entry->name);
     }
     std::printf("%d sound(s) out of bounds\n", outside);
 
