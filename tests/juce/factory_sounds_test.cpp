@@ -90,7 +90,7 @@ const Sound sounds[] = {
     { 32, "Steel String", true, 0, 0, 127, 127, 0, kPeak }, // a bright pluck dying away: the decay pulls the period
     { 33, "Harp Pluck", true, 0, 0, 127 },
     { 34, "Tubular Bell", false, 0, 0, 127 },
-    { 35, "Kalimba", true, 0, 0, 127, 127, 60, kPeak, 2.0 }, // a struck tine, as the marimba; below key 60 the strike exciter rings sharp (+3 cents at 48) and the resonator follows it
+    { 35, "Kalimba", true, 0, 0, 127, 127, 0, kPeak, 2.0, kHitFloorDb }, // a plucked tine: its stretched upper partials make the period ambiguous
     { 36, "Pizzicato", true, 0, 0, 72, 127, 0, Measure::Period, 1.0, kHitFloorDb }, // too short to sound above key 72
     { 37, "Comb Pluck", true, 0, 0, 127 },
     { 38, "Brass Section", true, 0, 47, 86 },

@@ -7,6 +7,7 @@
 #include "support/fnv_hash.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using norva::test::Fnv;
@@ -64,7 +65,10 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // the silence sum became a sum of magnitudes: the output samples stayed
     // the same, the last loud times of the sines' near-zero-sum blocks moved;
     // and again when the first factory sound (the document's patch) got its
-    // Volume byte of 79 to match the bank's loudness.
+    // Volume byte of 79 to match the bank's loudness, and when the bank was
+    // lifted back (Volume 92; with 79 the hash is the one before).
     EXPECT_GT(peak, 0.05f);
-    EXPECT_EQ(0xFD04BACA3C5F612Cull, f.h);
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
+    EXPECT_EQ(0x4ED6D21EAC07930Dull, f.h) << "the hash now: " << printed;
 }
