@@ -34,8 +34,8 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -27.155, // 28 Clav Funk
     -28.293, // 29 Toy Keys
     -25.489, // 30 Cross Fold Keys
-    -25.698, // 31 Modal Marimba
-    -27.315, // 32 Steel String
+    -26.025, // 31 Modal Marimba
+    -27.669, // 32 Steel String
     -25.359, // 33 Harp Pluck
     -26.530, // 34 Tubular Bell
     -25.588, // 35 Kalimba
@@ -59,12 +59,12 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -20.392, // 53 Zarni Snare
     -20.489, // 54 Metal Hat
     -26.333, // 55 Steel Drum
-    -25.826, // 56 Ball Bounce
-    -20.634, // 57 Euclid Perc
+    -26.029, // 56 Ball Bounce
+    -22.853, // 57 Euclid Perc
     -24.959, // 58 Hex Groove
     -27.290, // 59 Particle Rain
     -28.889, // 60 Data Burst
-    -30.362, // 61 Ring Bell FX
+    -30.440, // 61 Ring Bell FX
     -30.181, // 62 Noise Sweep
     -25.808, // 63 Wind Storm
     -22.681, // 64 Clock Noise
@@ -72,6 +72,6 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.479, // 66 Up Arp
     -25.521, // 67 Random Arp
     -25.641, // 68 Ball Arp
-    -25.627, // 69 Cell Sequence
+    -25.516, // 69 Cell Sequence
     -25.444, // 70 Gate Logic
 };
