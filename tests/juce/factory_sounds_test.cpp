@@ -5,6 +5,7 @@
 // seconds each and prints the figures of every note.
 #include "processor_fixture.h"
 #include "support/module_harness.h"
+#include "tools/common/sounding_pitch.h"
 
 #include "base/random_table.h"
 #include "dsp/conventions.h"
@@ -500,17 +501,15 @@ struct HeldWindow
 };
 
 // The power spectrum of n real samples under a Hann window (bins 0..n/2), by a complex transform
-// of half the size with tables made once per size: a sound's sweep takes thousands of them.
+// of half the size: a sound's sweep takes thousands of them.
 class HeldSpectrum
 {
 public:
     explicit HeldSpectrum(size_t n)
-        : n_(n), window_(n), twiddle_(n / 4), unpack_(n / 2 + 1), packed_(n / 2), power_(n / 2 + 1)
+        : n_(n), window_(n), unpack_(n / 2 + 1), packed_(n / 2), power_(n / 2 + 1)
     {
         for (size_t i = 0; i < n; ++i)
             window_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double) i / (double) (n - 1));
-        for (size_t k = 0; k < n / 4; ++k)
-            twiddle_[k] = std::polar(1.0, -2.0 * std::numbers::pi * (double) k / (double) (n / 2));
         for (size_t k = 0; k <= n / 2; ++k)
             unpack_[k] = std::complex<double>(0.0, 0.5) * std::polar(1.0, -2.0 * std::numbers::pi * (double) k / (double) n);
     }
@@ -523,7 +522,7 @@ public:
         const size_t h = n_ / 2;
         for (size_t k = 0; k < h; ++k)
             packed_[k] = { window_[2 * k] * x[2 * k], window_[2 * k + 1] * x[2 * k + 1] };
-        transform();
+        norva::gen::fft(packed_);
         for (size_t k = 0; k <= h; ++k)
         {
             const std::complex<double> a = packed_[k % h], b = std::conj(packed_[(h - k) % h]);
@@ -533,34 +532,9 @@ public:
     }
 
 private:
-    void transform()
-    {
-        const size_t n = n_ / 2;
-        for (size_t i = 1, j = 0; i < n; ++i)
-        {
-            size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap(packed_[i], packed_[j]);
-        }
-        for (size_t len = 2; len <= n; len <<= 1)
-        {
-            const size_t stride = n / len;
-            for (size_t i = 0; i < n; i += len)
-                for (size_t k = 0; k < len / 2; ++k)
-                {
-                    const std::complex<double> u = packed_[i + k], v = packed_[i + k + len / 2] * twiddle_[k * stride];
-                    packed_[i + k] = u + v;
-                    packed_[i + k + len / 2] = u - v;
-                }
-        }
-    }
-
     size_t n_;
     std::vector<double> window_;
-    std::vector<std::complex<double>> twiddle_, unpack_, packed_;
+    std::vector<std::complex<double>> unpack_, packed_;
     std::vector<double> power_;
 };
 
@@ -851,9 +825,13 @@ TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
                             n.weakestAt);
             EXPECT_GT(n.windows, 0) << "silent";
             if (judgePitch)
+            {
                 EXPECT_LT(std::fabs(n.cents), kCents) << f0 << " Hz";
+            }
             if (held.judgeWeak)
+            {
                 EXPECT_GT(n.weakestDb, kHeldWeakestDb) << "another partial outweighs the fundamental";
+            }
         }
     }
 }
