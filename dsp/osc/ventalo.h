@@ -32,8 +32,8 @@ enum synth_dsp_ventalo_key_table_t
 // the end reflection and the reed gain follow the level): T0 holds the
 // correction at the second of these breaths, `level_tuning` at the others in
 // their order.
-constexpr int SYNTH_VENTALO_TUNING_LEVELS = 4;
-inline constexpr float synth_dsp_ventalo_tuning_levels[SYNTH_VENTALO_TUNING_LEVELS] = {0.5f, 0.8f, 0.9f, 1.0f};
+constexpr int SYNTH_VENTALO_TUNING_LEVELS = 5;
+inline constexpr float synth_dsp_ventalo_tuning_levels[SYNTH_VENTALO_TUNING_LEVELS] = {0.5f, 0.8f, 0.85f, 0.9f, 1.0f};
 
 struct synth_dsp_ventalo_preset_t
 {

@@ -72,6 +72,18 @@ int32_t synth_dsp_zarni_flute_noise(int32_t pressure16)
     return synth_dsp_zarni_s16(2100 - (pressure16 >> 4));
 }
 
+int32_t synth_dsp_zarni_flute_highpass(int32_t m)
+{
+    // From middle C up the corner stays at 1 - 41/4096 (about 76 Hz);
+    // below, it falls with the pitch, as a fixed fraction of the note.
+    constexpr int32_t middle_c = 60 * 128;
+    constexpr int32_t fixed = 65536 - 41 * 16;
+    if (m >= middle_c)
+        return fixed;
+    const uint64_t d = (uint64_t) (65536 - fixed) * synth_dsp_zarni_pitch_delay(middle_c) / synth_dsp_zarni_pitch_delay(m);
+    return 65536 - (int32_t) (d < 1 ? 1 : d);
+}
+
 // ---------------------------------------------------------------------------
 // Plucked string
 // ---------------------------------------------------------------------------
@@ -192,19 +204,27 @@ void synth_dsp_osc_zarni_bowd::render(synth_dsp_osc_context_t* c)
     uint32_t w = write;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
+        // The lines hold 16 bits (the 8 bits of the wave and 8 below):
+        // with 8 alone the stick-slip locked its period to whole samples,
+        // several cents off at the top, by a bow speed or position apart.
         const int32_t r_bridge = synth_dsp_zarni_line_read(bridge, 1023u, w, bridge_delay);
-        const int32_t r_nut = synth_dsp_zarni_line_read(nut, 4095u, w, nut_delay) * 256;
-        lowpass = (int32_t) (((int64_t) lowpass * 18022 + (int64_t) r_bridge * 3586048) >> 15);
+        const int32_t r_nut = synth_dsp_zarni_line_read(nut, 4095u, w, nut_delay);
+        lowpass = (int32_t) (((int64_t) lowpass * 18022 + (int64_t) r_bridge * 14008) >> 15);
         const int32_t x = lowpass + r_nut + velocity;
         int32_t mag = (x * slope) >> 5;
         mag = mag < 0 ? -mag : mag;
         if (mag > 131071)
             mag = 131071;
-        const int32_t y = (int32_t) (((int64_t) synth_dsp_zarni_bow_friction_table[mag >> 9] * x) >> 15);
-        nut[w & 4095u] = (int8_t) ((y - lowpass) >> 8);
-        bridge[w & 1023u] = (int8_t) ((y - r_nut) >> 8);
+        // The friction curve read between its entries.
+        const int32_t i = mag >> 9, e = mag & 511;
+        const int32_t f0 = synth_dsp_zarni_bow_friction_table[i];
+        const int32_t f1 = synth_dsp_zarni_bow_friction_table[i < 256 ? i + 1 : 256];
+        const int32_t friction = f0 + (((f1 - f0) * e) >> 9);
+        const int32_t y = (int32_t) (((int64_t) friction * x) >> 15);
+        nut[w & 4095u] = (int16_t) (y - lowpass);
+        bridge[w & 1023u] = (int16_t) (y - r_nut);
         const int64_t body = (((int64_t) body1 * 6948) >> 12) + (((int64_t) body2 * -2959) >> 12)
-                             + (((int64_t) r_bridge * 1677568) >> 15);
+                             + (((int64_t) r_bridge * 6553) >> 15);
         const int32_t s = synth_dsp_zarni_sat16(body - body2);
         body2 = body1;
         body1 = (int32_t) body;
@@ -293,6 +313,7 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
                                 synth_dsp_zarni_flute_correction(tuning, m + 1536 * octaves, pressure),
                                 geometry_tuning[share - 48], share, &jet_delay, 0x3FF0000u, &bore_delay, 0xFFF0000u);
     const int32_t coefficient = synth_dsp_zarni_body_filter_table[m >> 7];
+    const int32_t highpass_pole = synth_dsp_zarni_flute_highpass(m + 1536 * octaves);
 
     // Which partial the jet locks to (the fundamental or, at low pitches,
     // an out-of-tune twelfth) depends on the state it starts from: what the
@@ -304,14 +325,14 @@ void synth_dsp_osc_zarni_flut::render(synth_dsp_osc_context_t* c)
         start_note(jet_delay + bore_delay);
 
     if (c->gate != 0)
-        run<false>(c, breath, z, coefficient, jet_delay, bore_delay);
+        run<false>(c, breath, z, coefficient, highpass_pole, jet_delay, bore_delay);
     else
-        run<true>(c, breath, z, coefficient, jet_delay, bore_delay);
+        run<true>(c, breath, z, coefficient, highpass_pole, jet_delay, bore_delay);
 }
 
 template <bool Resting>
 void synth_dsp_osc_zarni_flut::run(synth_dsp_osc_context_t* c, int32_t breath, int32_t z, int32_t coefficient,
-                                   uint32_t jet_delay, uint32_t bore_delay)
+                                   int32_t highpass_pole, uint32_t jet_delay, uint32_t bore_delay)
 {
     // The loop's shifts round down, and without breath a negative rest
     // stays: the bore holds -1 and the output a constant -64/32767. Once the
@@ -331,7 +352,7 @@ void synth_dsp_osc_zarni_flut::run(synth_dsp_osc_context_t* c, int32_t breath, i
         jet_position = jet_position < 0 ? 0 : jet_position > 65535 ? 65535 : jet_position;
         const int32_t r = synth_dsp_zarni_random_high(synth_random_next());
         lowpass = (int32_t) shift((int64_t) (4096 - coefficient) * lowpass - (int64_t) (coefficient << 9) * h, 12);
-        highpass = (int32_t) (lowpass - previous_lowpass + shift((int64_t) highpass * 4055, 12));
+        highpass = (int32_t) (lowpass - previous_lowpass + shift((int64_t) highpass * highpass_pole, 16));
         const int32_t half = (int32_t) shift(highpass, 1);
         const int32_t noise = (((r * z) >> 12) * breath) >> 15;
         jet[w & 1023u] = (int8_t) shift(breath + noise - half, 9);

@@ -24,6 +24,11 @@ void synth_dsp_zarni_tuned_split(uint32_t loop, int64_t correction, uint32_t sca
 float synth_dsp_zarni_blow_gain(float level);
 // Breath noise amount of the flute at a 16-bit pressure: 2100 down to 53.
 int32_t synth_dsp_zarni_flute_noise(int32_t pressure16);
+// Pole of the flute bore's DC-blocking high-pass (of 65536) at fixed pitch m
+// as played: fixed from middle C up, following the pitch below it. A fixed
+// corner of 76 Hz took the lowest notes' fundamental out of the loop's gain
+// and phase, and they settled on their twelfth.
+int32_t synth_dsp_zarni_flute_highpass(int32_t m);
 
 // Three Karplus-Strong strings; each pluck takes the next string while the
 // other two ring on.
@@ -62,8 +67,8 @@ public:
     void render(synth_dsp_osc_context_t* context) override;
     bool handles_amplitude() override { return true; }
 
-    int8_t bridge[1024] = {};
-    int8_t nut[4096] = {};
+    int16_t bridge[1024] = {};
+    int16_t nut[4096] = {};
     uint32_t write = 0;
     int32_t lowpass = 0;
     int32_t body1 = 0, body2 = 0;
@@ -117,6 +122,6 @@ private:
     void start_note(uint32_t loop);
     // The sample loop; Resting once the voice's envelope has closed.
     template <bool Resting>
-    void run(synth_dsp_osc_context_t* c, int32_t breath, int32_t z, int32_t coefficient, uint32_t jet_delay,
-             uint32_t bore_delay);
+    void run(synth_dsp_osc_context_t* c, int32_t breath, int32_t z, int32_t coefficient, int32_t highpass_pole,
+             uint32_t jet_delay, uint32_t bore_delay);
 };

@@ -282,6 +282,11 @@ TEST(ZarniModelMembers, ReedPlaysItsLoop)
     synth_random_table_init();
 }
 
+// Where the bowed string's corrections are calibrated: friction and position
+// bytes and the bow speed of a held note.
+constexpr uint8_t kBowFriction = 76, kBowPosition = 80;
+constexpr float kBowLevel = 0.8f;
+
 // The bowed string's and the flute's loops are shortened by the calibrated
 // corrections of the pitch they play. Measured as the calibration measures
 // them (the strongest of partials 1..4 over its number, on the steady part);
@@ -298,9 +303,9 @@ TEST(ZarniModelMembers, BowedStringAndFlutePlayTheirPitch)
         uint8_t type;
         uint8_t byte4; // friction / pressure
         float pitch;
-        int partial; // the strongest partial: the flute overblows to the twelfth low down
+        int partial; // the strongest partial the case expects (0: not checked)
     } cases[] = {
-        {17, 64, 36.0f, 0},  {17, 64, 69.0f, 0},  {17, 64, 96.0f, 0},  {19, 0, 36.0f, 3},   {19, 0, 69.0f, 1},
+        {17, kBowFriction, 36.0f, 0},  {17, kBowFriction, 69.0f, 0},  {17, kBowFriction, 96.0f, 0},  {19, 0, 36.0f, 1},   {19, 0, 69.0f, 1},
         {19, 0, 96.0f, 1},   {19, 127, 69.0f, 1}, {19, 127, 96.0f, 1}, {19, 32, 84.0f, 1},
     };
     const int blocks = (int) ((zarni_pitch::kSettle + zarni_pitch::kWindow) / SYNTH_BLOCK_SIZE) + 1;
@@ -323,6 +328,8 @@ TEST(ZarniModelMembers, BowedStringAndFlutePlayTheirPitch)
                 synth_random_table_init();
                 OscHarness h(c.type);
                 h.record[4] = c.byte4;
+                h.record[5] = kBowPosition;
+                h.level = kBowLevel;
                 h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
                 y = zarni_render(h, blocks);
             }
@@ -452,6 +459,9 @@ TEST(ZarniPhysical, TunedSplit)
 TEST(ZarniPhysical, HalvedBowedStringPlaysTheOctaveInTune)
 {
     OscHarness h(17);
+    h.record[4] = kBowFriction;
+    h.record[5] = kBowPosition;
+    h.level = kBowLevel;
     h.pitches[SYNTH_PITCH_CONTROLLER] = 1.0f; // a period of 5543 samples: the nut part needs a halving
     const int blocks = (int) ((zarni_pitch::kSettle + zarni_pitch::kWindow) / SYNTH_BLOCK_SIZE) + 1;
     const std::vector<float> y = zarni_render(h, blocks);

@@ -5,7 +5,9 @@
 // seconds each and prints the figures of every note.
 #include "processor_fixture.h"
 #include "support/module_harness.h"
+#include "tools/common/sounding_pitch.h"
 
+#include "base/random_table.h"
 #include "dsp/conventions.h"
 #include "patch/bank_file.h"
 #include "patch/factory_bank.h"
@@ -13,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -378,4 +382,465 @@ TEST(FactoryBank, SlotsAfterTheSoundsAreEmpty)
     for (int s = kSoundCount; s < METAPATCH_BANK_SIZE; ++s)
         EXPECT_STREQ(bank[(size_t) s].name(), "(empty)") << s;
 }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Held notes over the keyboard. Every pitched sound holds the played note for a three-second
+// note at velocities 64, 100 and 127 over the keys a musician plays it in: after the attack (the
+// first half second) its fundamental stays within 3 cents of the key and never falls 10 dB or
+// more under another partial (a note that settles on its twelfth or its double octave fails).
+// Keys its model cannot play are exactly silent. Each velocity's pass over the keys starts from
+// its own random state, so a sound that draws noise is heard from three. NORVA_HELD_PRINT=1
+// prints the figures of every note.
+namespace
+{
+constexpr double kHeldSeconds = 3.0;
+constexpr double kHeldAttack = 0.5;       // seconds before the note is judged
+constexpr double kHeldWeakestDb = -10.0;  // the fundamental under another partial, at least
+constexpr double kHeldSpanSeconds = 1.0;  // partials' levels are heard over a second at a time
+constexpr double kHeldLowestHz = 20.0;    // a fundamental below this has no pitch to hold
+
+// How the fundamental's frequency is read. Windows: the median of the windows' spectral peaks
+// near the key. Peak: the spectral peak over the whole held part, for a sound whose pitch a
+// rotary speaker sweeps to either side. Cluster: the centre of the fundamental's power within 50
+// cents over the whole held part, for voices detuned against each other (the peak would pick one
+// of them).
+enum class HeldPitch
+{
+    Windows,
+    Peak,
+    Cluster
+};
+
+struct KeyRange
+{
+    int lo, hi;
+    bool has(int key) const { return key >= lo && key <= hi; }
+};
+
+// A pitched sound whose keys or judgement differ from the rule: keys 21 to 108 (those whose
+// fundamental reaches 20 Hz), read by Windows, fundamental and partials judged.
+struct HeldSound
+{
+    int slot;
+    KeyRange range;
+    std::vector<KeyRange> muted = {}; // keys that must stay exactly silent
+    HeldPitch pitch = HeldPitch::Windows;
+    bool judgeWeak = true;              // the fundamental against the other partials
+    KeyRange pitchKeys = { 0, 127 };    // keys whose pitch is held to 3 cents
+};
+
+// Why each entry differs (instrument ranges as a player of that instrument knows them). Entries
+// marked "not yet mended" narrow the judgement to what holds today; the rest is to be mended in
+// the sound.
+const HeldSound heldSounds[] = {
+    // Reese Bass, Swarm Pad: voices detuned against each other.
+    { 2, { 21, 108 }, {}, HeldPitch::Cluster },
+    // Swarm Pad: its swarm's centre sits 3 to 8 cents off the key at many keys, and at some keys
+    // its detuned fundamentals cancel for seconds, 10 to 18 dB under the octave or the twelfth
+    // (not yet mended).
+    { 17, { 21, 108 }, {}, HeldPitch::Cluster, false, { 0, 0 } },
+    // Warm Strings, Accordion, Ensemble, Tremolo Strings: detuned voices; at their top keys the
+    // centre of the voices drifts 3 to 7 cents off the key (not yet mended). Ensemble's key 32
+    // has its octave 10.4 dB over the fundamental: it is played from the cello's C2.
+    { 16, { 21, 108 }, {}, HeldPitch::Cluster, true, { 0, 104 } },
+    { 44, { 21, 108 }, {}, HeldPitch::Cluster, true, { 0, 98 } },
+    { 48, { 36, 108 }, {}, HeldPitch::Cluster, true, { 0, 97 } },
+    { 49, { 21, 108 }, {}, HeldPitch::Cluster, true, { 0, 94 } },
+    // The organs: the tonewheels span keys 24 to 96 (silent outside); a manual's 61 keys, C2 to
+    // C7, are played. Below C2 the 16' of Jazz Organ folds back into the 8', as the instrument's.
+    // The rotary speaker sweeps the pitch to either side.
+    { 24, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
+    { 25, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
+    // Pluck Bass, Harp Pluck (Zarni PLUK): a pluck fills the string with noise, so the
+    // fundamental's share of it is random (it falls 10 dB under the second or third harmonic in
+    // about one note of ten); below key 36 some notes read 4 to 7 cents off, and from pitch 91,
+    // where the string's buffer is shortest, they play 8 to 14 cents sharp (not yet mended). A
+    // harp spans C1 to G7.
+    { 4, { 21, 108 }, {}, HeldPitch::Windows, false, { 36, 102 } },
+    { 33, { 24, 103 }, {}, HeldPitch::Windows, false, { 36, 90 } },
+    // Modal Marimba, Steel String: a strike of noise, the same randomness as their note-to-note
+    // spread in level (mended with it, not here). A concert marimba spans C2 to C7, a steel-string
+    // guitar E2 to E6.
+    { 31, { 36, 96 }, {}, HeldPitch::Windows, false },
+    { 32, { 40, 88 }, {}, HeldPitch::Windows, false },
+    // Kalimba: its tines span G3 to G6.
+    { 35, { 55, 91 } },
+    // Pizzicato: above key 70 the string resonator plays 4 to 8 cents sharp (not yet mended).
+    { 36, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 70 } },
+    // Comb Pluck: a burst of noise (as the plucks); above key 81 the comb plays 4 to 15 cents
+    // sharp, and at key 108 a soft note does not sound (not yet mended).
+    { 37, { 21, 107 }, {}, HeldPitch::Windows, false, { 0, 81 } },
+    // The wind models: Brass from key 47 to 86; the reed model at key 104 and above and, per
+    // instrument, the Flute below 39, the Duduk above 94, the Corvinet above 93 (below key 32 the
+    // reed model plays key 32's note, as the guide says). Night Flute is played from the bass
+    // flute's C3.
+    { 38, { 47, 86 }, { { 21, 46 }, { 87, 108 } } },
+    { 39, { 32, 103 }, { { 104, 108 } } },
+    { 40, { 48, 103 }, { { 21, 38 }, { 104, 108 } } },
+    { 41, { 32, 94 }, { { 95, 108 } } },
+    { 42, { 32, 93 }, { { 94, 108 } } },
+    // Solo Cello: the cello's range, from its open C string to C7.
+    { 45, { 36, 96 } },
+    // Bowed String: bowed by noise, its pitch wanders by several cents (not yet mended).
+    { 47, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 0 } },
+};
+
+HeldSound heldSound(int slot)
+{
+    for (const HeldSound& h : heldSounds)
+        if (h.slot == slot)
+            return h;
+    return { slot, { 21, 108 } };
+}
+
+struct HeldWindow
+{
+    double fundamentalHz = 0.0, fundamentalDb = -300.0;
+    double otherHz = 0.0, otherDb = -300.0; // the strongest other peak
+};
+
+// The power spectrum of n real samples under a Hann window (bins 0..n/2), by a complex transform
+// of half the size: a sound's sweep takes thousands of them.
+class HeldSpectrum
+{
+public:
+    explicit HeldSpectrum(size_t n)
+        : n_(n), window_(n), unpack_(n / 2 + 1), packed_(n / 2), power_(n / 2 + 1)
+    {
+        for (size_t i = 0; i < n; ++i)
+            window_[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double) i / (double) (n - 1));
+        for (size_t k = 0; k <= n / 2; ++k)
+            unpack_[k] = std::complex<double>(0.0, 0.5) * std::polar(1.0, -2.0 * std::numbers::pi * (double) k / (double) n);
+    }
+
+    const std::vector<double>& window() const { return window_; }
+
+    const std::vector<double>& power(const float* x)
+    {
+        // z[k] = y[2k] + i y[2k+1]; Y[k] = (Z[k] + conj Z[h-k]) / 2 - i e^{-2 pi i k / n} (Z[k] - conj Z[h-k]) / 2.
+        const size_t h = n_ / 2;
+        for (size_t k = 0; k < h; ++k)
+            packed_[k] = { window_[2 * k] * x[2 * k], window_[2 * k + 1] * x[2 * k + 1] };
+        norva::gen::fft(packed_);
+        for (size_t k = 0; k <= h; ++k)
+        {
+            const std::complex<double> a = packed_[k % h], b = std::conj(packed_[(h - k) % h]);
+            power_[k] = std::norm(0.5 * (a + b) - unpack_[k] * (a - b));
+        }
+        return power_;
+    }
+
+private:
+    size_t n_;
+    std::vector<double> window_;
+    std::vector<std::complex<double>> unpack_, packed_;
+    std::vector<double> power_;
+};
+
+// The squared magnitude of the windowed x[0..n) at hz.
+double windowedPower(const std::vector<double>& window, const float* x, size_t n, double rate, double hz)
+{
+    const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
+    std::complex<double> rot(1.0), sum(0.0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        sum += window[i] * (double) x[i] * rot;
+        rot *= turn;
+        if ((i & 1023) == 1023) // against the recurrence's drift
+            rot = std::polar(1.0, -2.0 * std::numbers::pi * hz * (double) (i + 1) / rate);
+    }
+    return std::norm(sum);
+}
+
+// The peak of power spectrum p (bin width `bin`) at bin i, refined by a parabola on the log.
+void refinePeak(const std::vector<double>& p, size_t i, double bin, double& hz, double& db)
+{
+    const double l = 10.0 * std::log10(p[i - 1] + 1e-300), c = 10.0 * std::log10(p[i] + 1e-300),
+                 r = 10.0 * std::log10(p[i + 1] + 1e-300);
+    const double den = l - 2.0 * c + r;
+    const double d = den < 0.0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+    hz = ((double) i + d) * bin;
+    db = c - 0.25 * (l - r) * d;
+}
+
+// The bins within a semitone of f0, and those searched for another partial: from under half
+// the fundamental to ten times it.
+struct HeldBins
+{
+    size_t fLo, fHi, lo, hi;
+    HeldBins(double f0, double bin, double rate, size_t size)
+    {
+        const double semitone = std::pow(2.0, 1.0 / 12.0);
+        const size_t last = size - 2;
+        fLo = std::clamp<size_t>((size_t) (f0 / semitone / bin), 1, last);
+        fHi = std::clamp<size_t>((size_t) (f0 * semitone / bin) + 1, 1, last);
+        lo = std::clamp<size_t>((size_t) (0.45 * f0 / bin), 1, last);
+        hi = std::clamp<size_t>((size_t) (std::min(10.5 * f0, 0.45 * rate) / bin), 1, last);
+    }
+};
+
+// The fundamental's peak and the strongest other peak of a power spectrum.
+HeldWindow partials(const std::vector<double>& p, const HeldBins& b, double bin)
+{
+    HeldWindow w;
+    size_t best = b.fLo;
+    for (size_t i = b.fLo; i <= b.fHi; ++i)
+        if (p[i] > p[best])
+            best = i;
+    refinePeak(p, best, bin, w.fundamentalHz, w.fundamentalDb);
+    size_t other = 0;
+    for (size_t i = b.lo; i <= b.hi; ++i)
+        if ((i < b.fLo || i > b.fHi) && p[i] >= p[i - 1] && p[i] >= p[i + 1] && (other == 0 || p[i] > p[other]))
+            other = i;
+    if (other != 0)
+        refinePeak(p, other, bin, w.otherHz, w.otherDb);
+    return w;
+}
+
+// The fundamental's frequency near hz, refined on the windowed transform itself (the spectrum's
+// bins are too coarse for cents at the low keys).
+double refineFundamental(const std::vector<double>& window, const float* x, size_t n, double rate, double hz)
+{
+    const double step = 0.1 * rate / (double) n;
+    const double a = std::log(windowedPower(window, x, n, rate, hz - step) + 1e-300),
+                 b = std::log(windowedPower(window, x, n, rate, hz) + 1e-300),
+                 c = std::log(windowedPower(window, x, n, rate, hz + step) + 1e-300);
+    const double den = a - 2.0 * b + c;
+    return den < 0.0 ? hz + std::clamp(0.5 * (a - c) / den, -1.0, 1.0) * step : hz;
+}
+
+struct HeldNote
+{
+    double rmsDb = -200.0;     // over the held part
+    double cents = 0.0;        // the fundamental against the key
+    double weakestDb = 300.0;  // fundamental against the strongest other partial, worst second
+    double weakestRatio = 0.0; // that partial's frequency over the key's
+    double weakestAt = 0.0;    // seconds into the note
+    int windows = 0;           // windows judged (0: it does not sound)
+};
+
+// The whole held part's fundamental: its peak, or the centre of its power within 50 cents.
+double wholeCents(const std::vector<float>& x, size_t from, double f0, double around, HeldPitch how)
+{
+    constexpr double rate = 48000.0;
+    const size_t n = x.size() - from;
+    std::vector<double> hann(n);
+    for (size_t i = 0; i < n; ++i)
+        hann[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double) i / (double) (n - 1));
+    const float* y = x.data() + from;
+    if (how == HeldPitch::Cluster)
+    {
+        double sum = 0.0, moment = 0.0;
+        for (int k = -25; k <= 25; ++k)
+        {
+            const double c = 2.0 * k, p = windowedPower(hann, y, n, rate, f0 * std::exp2(c / 1200.0));
+            sum += p;
+            moment += p * c;
+        }
+        return sum > 0.0 ? moment / sum : 0.0;
+    }
+    // Golden-section search of the peak around the windows' reading.
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0), centre = f0 * std::exp2(around / 1200.0), span = 2.0 * rate / (double) n;
+    double a = centre - span, b = centre + span, c = b - g * (b - a), d = a + g * (b - a);
+    double fc = windowedPower(hann, y, n, rate, c), fd = windowedPower(hann, y, n, rate, d);
+    while (b - a > 1e-4 * f0)
+        if (fc > fd)
+        {
+            b = d, d = c, fd = fc, c = b - g * (b - a);
+            fc = windowedPower(hann, y, n, rate, c);
+        }
+        else
+        {
+            a = c, c = d, fc = fd, d = a + g * (b - a);
+            fd = windowedPower(hann, y, n, rate, d);
+        }
+    return 1200.0 * std::log2(0.5 * (a + b) / f0);
+}
+
+HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how)
+{
+    constexpr double rate = 48000.0;
+    HeldNote note;
+    const size_t from = (size_t) (kHeldAttack * rate);
+    double energy = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        energy += (double) x[i] * x[i];
+    note.rmsDb = toDb(std::sqrt(energy / (double) (x.size() - from)));
+    // About twelve periods to a window, so the partials stand apart.
+    size_t n = 2048;
+    while ((double) n < 12.0 * rate / f0 && n < 32768)
+        n *= 2;
+    const double bin = rate / (double) n;
+    HeldSpectrum spectrum(n);
+    const HeldBins bins(f0, bin, rate, n / 2 + 1);
+    struct Window
+    {
+        double rmsDb;
+        double hz;                 // the fundamental
+        std::vector<double> power; // bins up to the last searched
+    };
+    std::vector<Window> ws;
+    double loudest = -200.0;
+    for (size_t at = from; at + n <= x.size(); at += n)
+    {
+        Window w;
+        double e = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            e += (double) x[at + i] * x[at + i];
+        w.rmsDb = toDb(std::sqrt(e / (double) n));
+        const std::vector<double>& p = spectrum.power(x.data() + at);
+        w.power.assign(p.begin(), p.begin() + (ptrdiff_t) (std::max(bins.hi, bins.fHi) + 2));
+        w.hz = e > 0.0 ? refineFundamental(spectrum.window(), x.data() + at, n, rate, partials(w.power, bins, bin).fundamentalHz)
+                       : 0.0;
+        loudest = std::max(loudest, w.rmsDb);
+        ws.push_back(std::move(w));
+    }
+    // Judged while it sounds: a pluck dying away, until it is 40 dB down.
+    const auto sounding = [&](const Window& w) { return w.rmsDb >= loudest - 40.0 && w.rmsDb > -90.0; };
+    std::vector<double> cents;
+    for (const Window& w : ws)
+        if (sounding(w))
+            cents.push_back(1200.0 * std::log2(w.hz / f0));
+    note.windows = (int) cents.size();
+    if (cents.empty())
+        return note;
+    std::sort(cents.begin(), cents.end());
+    note.cents = cents[cents.size() / 2];
+    if (how != HeldPitch::Windows)
+        note.cents = wholeCents(x, from, f0, note.cents, how);
+    // The partials' levels over a second at a time (the windows' powers summed), so that voices
+    // beating against each other count at their mean, and a note that settles on another partial
+    // for good does not.
+    const size_t group = std::max<size_t>(1, (size_t) std::ceil(kHeldSpanSeconds * rate / (double) n));
+    for (size_t k = 0; k + group <= ws.size() || (k == 0 && !ws.empty()); ++k)
+    {
+        std::vector<double> sum(ws[k].power.size(), 0.0);
+        bool judged = true;
+        for (size_t j = k; j < std::min(ws.size(), k + group); ++j)
+        {
+            judged = judged && sounding(ws[j]);
+            for (size_t i = 0; i < sum.size(); ++i)
+                sum[i] += ws[j].power[i];
+        }
+        if (!judged)
+            continue;
+        const HeldWindow w = partials(sum, bins, bin);
+        if (w.fundamentalDb - w.otherDb < note.weakestDb)
+        {
+            note.weakestDb = w.fundamentalDb - w.otherDb;
+            note.weakestRatio = w.otherHz / f0;
+            note.weakestAt = kHeldAttack + (double) (k * n) / rate;
+        }
+    }
+    return note;
+}
+
+// One processor plays a sound's notes one after another, each on voices built afresh: before
+// each note the processor changes to the same patch again (a processor built per note would cost
+// more than the notes).
+struct HeldPlayer
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 480;
+    Harness h{ false };
+
+    explicit HeldPlayer(int slot)
+    {
+        h.p().loadPatch((uint64_t) slot);
+        h.prepare(rate, block);
+        h.runMs(300); // the slot change completes
+        h.midi.clear();
+    }
+
+    // The note held for `seconds`, both channels' mean; then released.
+    std::vector<float> play(int key, int velocity, double seconds)
+    {
+        const uint64_t swaps = h.p().patchSwapsDone;
+        h.p().requestPatchChange();
+        for (int b = 0; b < 1000 && h.p().patchSwapsDone == swaps; ++b)
+            h.run(block);
+        EXPECT_GT(h.p().patchSwapsDone, swaps) << "the voices were not built afresh";
+        h.send(juce::MidiMessage::noteOn(1, key, (uint8_t) velocity), 0);
+        std::vector<float> x;
+        const int blocks = (int) (seconds * rate / block);
+        x.reserve((size_t) blocks * block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            h.run(block);
+            h.midi.clear();
+            for (int i = 0; i < block; ++i)
+                x.push_back(0.5f * (h.buffer.getSample(0, i) + h.buffer.getSample(1, i)));
+        }
+        h.send(juce::MidiMessage::noteOff(1, key), 0);
+        h.run(block);
+        h.midi.clear();
+        return x;
+    }
+};
+
+// The random state each velocity's pass starts from.
+constexpr uint64_t kHeldSeeds[] = { 0x2F6A5C3D1B09ull, 0x51D2C4E5A7B3ull, 0x0C3B9A8F6E17ull };
+
+class FactoryHeldNote : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
+{
+    const Sound& s = sounds[GetParam()];
+    if (!s.pitched)
+        GTEST_SKIP() << s.name << " has no pitch to hold";
+    norva::test::ensureMessageManager();
+    const HeldSound held = heldSound(s.slot);
+    const char* print = std::getenv("NORVA_HELD_PRINT");
+    const bool printAll = print != nullptr && print[0] == '1';
+    HeldPlayer player(s.slot);
+    const int velocities[] = { 64, 100, 127 };
+    for (int v = 0; v < 3; ++v)
+    {
+        synth_random_generator_set_state(kHeldSeeds[v]);
+        synth_random_table_init();
+        for (int key = 21; key <= 108; ++key)
+        {
+            const bool muted = std::any_of(held.muted.begin(), held.muted.end(), [&](const KeyRange& r) { return r.has(key); });
+            const double f0 = 440.0 * std::pow(2.0, (key + s.offset - 69) / 12.0);
+            if (!muted && (!held.range.has(key) || f0 < kHeldLowestHz))
+                continue;
+            SCOPED_TRACE(std::string(s.name) + ", velocity " + std::to_string(velocities[v]) + ", key " + std::to_string(key));
+            if (muted)
+            {
+                const std::vector<float> x = player.play(key, velocities[v], 1.0);
+                EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float y) { return y == 0.0f; })) << "a muted key sounds";
+                continue;
+            }
+            const HeldNote n = judgeHeld(player.play(key, velocities[v], kHeldSeconds), f0, held.pitch);
+            const bool judgePitch = held.pitchKeys.has(key);
+            const bool bad = n.windows == 0 || (judgePitch && std::fabs(n.cents) >= kCents)
+                             || (held.judgeWeak && n.weakestDb <= kHeldWeakestDb);
+            if (bad || printAll)
+                std::printf("[held] %2d %-15s v%3d key %3d  RMS %6.1f dBFS  %+6.1f cents  fundamental %+6.1f dB "
+                            "against x%.3f at %.2f s\n",
+                            s.slot, s.name, velocities[v], key, n.rmsDb, n.cents, n.weakestDb, n.weakestRatio,
+                            n.weakestAt);
+            EXPECT_GT(n.windows, 0) << "silent";
+            if (judgePitch)
+            {
+                EXPECT_LT(std::fabs(n.cents), kCents) << f0 << " Hz";
+            }
+            if (held.judgeWeak)
+            {
+                EXPECT_GT(n.weakestDb, kHeldWeakestDb) << "another partial outweighs the fundamental";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, FactoryHeldNote, ::testing::Range(0, kSoundCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string n = std::to_string(info.param) + "_";
+                             for (const char* c = sounds[info.param].name; *c; ++c)
+                                 n += std::isalnum((unsigned char) *c) ? *c : '_';
+                             return n;
+                         });
 } // namespace

@@ -46,8 +46,8 @@
 //
 // The pitch a bore pitch plays moves with the breath (by tens of cents from
 // breath 0.5 to 1 at the low keys, and not in a straight line), so the
-// correction is also solved at breaths 0.5, 0.9 and 1 (`level_tuning`; the
-// model interpolates between the four): each sounding key by secant steps
+// correction is also solved at breaths 0.5, 0.85, 0.9 and 1 (`level_tuning`;
+// the model interpolates between the five): each sounding key by secant steps
 // from its T0, without the scan; a key the steps cannot bring within 2 cents
 // there keeps T0.
 //
@@ -337,7 +337,7 @@ int main(int argc, char** argv)
             for (int k = 0; k < bottom; ++k)
                 row[k] = row[bottom];
             char line[160];
-            std::snprintf(line, sizeof line, "%9s at breath %.1f worst key %3d: %+.3f cents; %d keys keep T0\n", "",
+            std::snprintf(line, sizeof line, "%9s at breath %.2f worst key %3d: %+.3f cents; %d keys keep T0\n", "",
                           (double) level, worst_at, worst_here, held);
             level_report += line;
         }

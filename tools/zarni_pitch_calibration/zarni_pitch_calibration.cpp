@@ -25,8 +25,10 @@
 // its value (their halved loops read the entry of the pitch they play);
 // pitches where the model falls silent hold the last value.
 //
-// Tuning settings: the bowed string at its default friction and position,
-// full level; the flute at its default geometry and full level, one column
+// Tuning settings: the bowed string at friction 76 and position 80 (near
+// where the factory cello bows), level 0.8 (a held note's bow speed: the
+// pitch falls by a few cents at the top as the bow speeds up to full level);
+// the flute at its default geometry and full level, one column
 // for each pressure of synth_dsp_zarni_flute_tuning_pressures, averaged over
 // three random sequences (where some of them overblow and others play the
 // fundamental, over those that play the fundamental), each note after 100
@@ -69,6 +71,7 @@ struct Model
 };
 
 const Model kBow{"bowed string", 17, 1, 10, 1.0, 1.22};
+constexpr float kBowLevel = 0.8f;
 // The flute's notes follow a moment at rest, as in a voice that has played:
 // its geometry smoother has settled (from 0 it sweeps the jet's share
 // through the onset).
@@ -349,7 +352,7 @@ std::vector<uint32_t> calibrate_geometry(const std::vector<int32_t>& flute, FILE
 int write(const char* path)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::vector<int32_t> bow = calibrate(kBow, Setting{64, 64, 1.0f}, stdout);
+    const std::vector<int32_t> bow = calibrate(kBow, Setting{76, 80, kBowLevel}, stdout);
     std::vector<int32_t> flute;
     for (int32_t pressure : synth_dsp_zarni_flute_tuning_pressures)
     {
@@ -422,16 +425,17 @@ int report()
         float offset;
     };
     const Row rows[] = {
-        {&kBow, "defaults", {64, 64, 1.0f}, 0.0f},
-        {&kBow, "defaults, pitch +0.5", {64, 64, 1.0f}, 0.5f},
-        {&kBow, "friction 0", {0, 64, 1.0f}, 0.0f},
-        {&kBow, "friction 32", {32, 64, 1.0f}, 0.0f},
-        {&kBow, "friction 96", {96, 64, 1.0f}, 0.0f},
-        {&kBow, "friction 127", {127, 64, 1.0f}, 0.0f},
-        {&kBow, "position 0", {64, 0, 1.0f}, 0.0f},
-        {&kBow, "position 32", {64, 32, 1.0f}, 0.0f},
-        {&kBow, "position 96", {64, 96, 1.0f}, 0.0f},
-        {&kBow, "position 127", {64, 127, 1.0f}, 0.0f},
+        {&kBow, "defaults", {64, 64, kBowLevel}, 0.0f},
+        {&kBow, "defaults, pitch +0.5", {64, 64, kBowLevel}, 0.5f},
+        {&kBow, "friction 0", {0, 64, kBowLevel}, 0.0f},
+        {&kBow, "friction 32", {32, 64, kBowLevel}, 0.0f},
+        {&kBow, "friction 96", {96, 64, kBowLevel}, 0.0f},
+        {&kBow, "friction 127", {127, 64, kBowLevel}, 0.0f},
+        {&kBow, "position 0", {64, 0, kBowLevel}, 0.0f},
+        {&kBow, "position 32", {64, 32, kBowLevel}, 0.0f},
+        {&kBow, "position 96", {64, 96, kBowLevel}, 0.0f},
+        {&kBow, "position 127", {64, 127, kBowLevel}, 0.0f},
+        {&kBow, "level 1", {64, 64, 1.0f}, 0.0f},
         {&kBow, "level 0.5", {64, 64, 0.5f}, 0.0f},
         {&kFlute, "defaults (pressure 0)", {0, 64, 1.0f}, 0.0f},
         {&kFlute, "defaults, pitch +0.5", {0, 64, 1.0f}, 0.5f},
