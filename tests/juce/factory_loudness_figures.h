@@ -9,15 +9,15 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.628, // 3 Saw FM Growl
     -25.547, // 4 Pluck Bass
     -25.517, // 5 Sub Stack
-    -25.617, // 6 Fold Bass
+    -25.549, // 6 Fold Bass
     -25.511, // 7 Wobble Sync
     -25.688, // 8 VA Lead
     -25.382, // 9 Sync Scream
     -25.653, // 10 Square Flute
-    -25.500, // 11 Wind Whistle
+    -25.480, // 11 Wind Whistle
     -25.401, // 12 Chip Lead
     -25.370, // 13 FM Bell Lead
-    -27.448, // 14 Harmonic Lead
+    -28.062, // 14 Harmonic Lead
     -26.138, // 15 Phase Lead
     -25.524, // 16 Warm Strings
     -25.746, // 17 Swarm Pad
@@ -41,19 +41,19 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.588, // 35 Kalimba
     -25.618, // 36 Pizzicato
     -25.570, // 37 Comb Pluck
-    -27.014, // 38 Brass Section
+    -26.998, // 38 Brass Section
     -25.757, // 39 Reed One
     -25.397, // 40 Night Flute
-    -25.646, // 41 Duduk
-    -25.686, // 42 Corvinet
-    -25.514, // 43 Blown Reed
+    -25.599, // 41 Duduk
+    -25.693, // 42 Corvinet
+    -25.600, // 43 Blown Reed
     -26.876, // 44 Accordion
-    -25.459, // 45 Solo Cello
+    -26.025, // 45 Solo Cello
     -25.365, // 46 Bowed Glass
     -25.383, // 47 Bowed String
     -25.565, // 48 Ensemble
     -25.534, // 49 Tremolo Strings
-    -25.619, // 50 Filter Bank Vox
+    -25.469, // 50 Filter Bank Vox
     -25.588, // 51 Analog Kick
     -20.968, // 52 Snare Model
     -20.392, // 53 Zarni Snare

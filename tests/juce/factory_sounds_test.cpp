@@ -789,8 +789,6 @@ class FactoryHeldNote : public ::testing::TestWithParam<int>
 TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
 {
     const Sound& s = sounds[GetParam()];
-    if (!s.pitched)
-        GTEST_SKIP() << s.name << " has no pitch to hold";
     norva::test::ensureMessageManager();
     const HeldSound held = heldSound(s.slot);
     const char* print = std::getenv("NORVA_HELD_PRINT");
@@ -836,7 +834,17 @@ TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, FactoryHeldNote, ::testing::Range(0, kSoundCount),
+// The pitched sounds only: the others have no note to hold.
+std::vector<int> pitchedSounds()
+{
+    std::vector<int> v;
+    for (int i = 0; i < kSoundCount; ++i)
+        if (sounds[i].pitched)
+            v.push_back(i);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, FactoryHeldNote, ::testing::ValuesIn(pitchedSounds()),
                          [](const ::testing::TestParamInfo<int>& info) {
                              std::string n = std::to_string(info.param) + "_";
                              for (const char* c = sounds[info.param].name; *c; ++c)
