@@ -155,6 +155,7 @@ public:
         mainWindow->setVisible(true);
         NorvaStartupTrace::mark("window shown");
         releaseWindowProtocolAtomsConnection();
+        queuedEventDispatcher = std::make_unique<X11QueuedEventDispatcher>();
         singleInstance.listen([this] {
             if (mainWindow == nullptr)
                 return;
@@ -175,6 +176,7 @@ public:
     {
         if (secondCopy)
             return;
+        queuedEventDispatcher = nullptr;
         autosave = nullptr;
         paintProbe = nullptr;
         jackNotice = nullptr;
@@ -359,6 +361,7 @@ private:
     std::unique_ptr<DocumentAutosave> autosave;
     std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
     std::unique_ptr<FirstPaintProbe> paintProbe;
+    std::unique_ptr<X11QueuedEventDispatcher> queuedEventDispatcher;
 };
 } // namespace
 
