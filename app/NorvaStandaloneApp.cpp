@@ -20,6 +20,7 @@
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NorvaProcessorEditor.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -85,18 +86,8 @@ public:
         ignoreFileSizeSignal();
         // A second copy would write over this one's work at quit: it brings
         // the running window to the front and ends, before it opens anything.
-        const auto settingsFolder = juce::File("~/.config").getChildFile(getApplicationName());
-        if (singleInstance.claim(settingsFolder) == NorvaSingleInstance::Claim::another)
-        {
-            secondCopy = true;
-            const bool raised = NorvaSingleInstance::askToRaise(settingsFolder);
-            std::fprintf(stderr, "Norva V is already running with the settings in %s%s\n",
-                         settingsFolder.getParentDirectory().getFullPathName().toRawUTF8(),
-                         raised ? "; its window is brought to the front" : "; this start ends");
-            setApplicationReturnValue(raised ? 0 : 1);
-            quit();
+        if (!guardSettingsFile())
             return;
-        }
         // Shown on the next turn of the message loop: the first start asks for
         // it while the window is still being built.
         NorvaAppHooks::openAudioSettings = [](std::function<void()> onClosed) {
@@ -156,7 +147,8 @@ public:
         NorvaStartupTrace::mark("window shown");
         releaseWindowProtocolAtomsConnection();
         queuedEventDispatcher = std::make_unique<X11QueuedEventDispatcher>();
-        singleInstance.listen([this] {
+        // Requests from later starts have waited in the guard's queue until now.
+        singleInstance.answer([this] {
             if (mainWindow == nullptr)
                 return;
             mainWindow->setVisible(true);
@@ -196,7 +188,7 @@ public:
         removeQuitSignalHandlers();
     }
 
-    // SIGTERM or SIGINT: the process ends whatever the save does. When a
+    // A quit signal (see QuitSignals.h): the process ends whatever the save does. When a
     // file cannot be written, the earlier one stays as it is, one line on
     // stderr names it and the reason, and the exit status is 1.
     void quitForSignal()
@@ -244,6 +236,40 @@ public:
     }
 
 private:
+    // Claims the settings file for this copy. False when another copy of
+    // this user runs with it: that copy is asked to raise its window (it
+    // answers once its own start-up is done), one line says so, and this
+    // start ends. A copy that ends meanwhile leaves the file to this one.
+    bool guardSettingsFile()
+    {
+        const auto settingsFile = appProperties.getStorageParameters().getDefaultFile();
+        const auto folder = settingsFile.getParentDirectory().getFullPathName();
+        auto answer = NorvaSingleInstance::Raise::holderEnded;
+        for (int round = 0; round < 20 && answer == NorvaSingleInstance::Raise::holderEnded; ++round)
+        {
+            const auto claim = singleInstance.claim(settingsFile);
+            if (claim == NorvaSingleInstance::Claim::first)
+                return true;
+            if (claim == NorvaSingleInstance::Claim::unguarded)
+            {
+                std::fprintf(stderr, "Norva V: cannot make sure that no other copy runs with the settings in %s (%s)\n",
+                             folder.toRawUTF8(), singleInstance.reason().toRawUTF8());
+                return true;
+            }
+            // A start that waits has nothing to save: Ctrl+C ends it at once
+            // (the message loop's own handler would only note it for later).
+            std::signal(SIGINT, SIG_DFL);
+            answer = singleInstance.askToRaise();
+        }
+        const bool raised = answer == NorvaSingleInstance::Raise::raised;
+        secondCopy = true;
+        std::fprintf(stderr, "Norva V is already running with the settings in %s%s\n", folder.toRawUTF8(),
+                     raised ? "; its window is brought to the front" : "; it does not answer and this start ends");
+        setApplicationReturnValue(raised ? 0 : 1);
+        quit();
+        return false;
+    }
+
     NorvaProcessor* getProcessor() const
     {
         return mainWindow != nullptr ? dynamic_cast<NorvaProcessor*>(mainWindow->getAudioProcessor()) : nullptr;
@@ -265,8 +291,13 @@ private:
         juce::StringArray notices;
         if (keptSettings)
             notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *keptSettings));
+        // What was restored is what the file keeps from now on.
         if (processor != nullptr)
-            notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport));
+            notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport, [processor] {
+                juce::MemoryBlock data;
+                processor->getStateInformation(data);
+                return data.toBase64Encoding();
+            }));
         notices.removeEmptyStrings();
         if (auto* editor = getEditor())
         {

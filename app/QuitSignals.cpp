@@ -16,6 +16,8 @@ int quitPipe[2] = { -1, -1 };
 std::function<void()> quitAction;
 std::atomic<int> signalsReceived{ 0 };
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+// Whether SIGHUP was left ignored (nohup), and so never handled.
+bool hangUpIgnored = false;
 
 void setHandler(int signal, void (*handler)(int))
 {
@@ -26,16 +28,27 @@ void setHandler(int signal, void (*handler)(int))
     sigaction(signal, &action, nullptr);
 }
 
+bool isIgnored(int signal)
+{
+    struct sigaction current = {};
+    return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 extern "C" void onQuitSignal(int signal)
 {
     // Only async-signal-safe calls here.
     const int savedErrno = errno;
     if (signalsReceived.fetch_add(1) > 0)
     {
-        // The quit is on its way but has not ended: the signal's default
-        // action ends the process once this handler returns.
-        setHandler(signal, SIG_DFL);
-        ::raise(signal);
+        // The quit is on its way but has not ended. A key pressed again
+        // insists: the signal's default action ends the process once this
+        // handler returns. SIGTERM and SIGHUP come in pairs from the system
+        // and let the quit finish (SIGALRM still bounds it).
+        if (signal == SIGINT || signal == SIGQUIT)
+        {
+            setHandler(signal, SIG_DFL);
+            ::raise(signal);
+        }
         errno = savedErrno;
         return;
     }
@@ -56,6 +69,7 @@ bool installQuitSignalHandlers(std::function<void()> quitOnMessageThread)
         return false;
     }
     quitAction = std::move(quitOnMessageThread);
+    signalsReceived = 0;
     juce::LinuxEventLoop::registerFdCallback(quitPipe[0], [](int fd) {
         char bytes[64];
         bool requested = false;
@@ -64,16 +78,22 @@ bool installQuitSignalHandlers(std::function<void()> quitOnMessageThread)
         if (requested && quitAction)
             quitAction();
     });
-    // Replaces the message loop's own SIGINT handler, which quits without saving.
+    // SIGINT replaces the message loop's own handler, which quits without saving.
     setHandler(SIGTERM, onQuitSignal);
     setHandler(SIGINT, onQuitSignal);
+    setHandler(SIGQUIT, onQuitSignal);
+    hangUpIgnored = isIgnored(SIGHUP);
+    if (!hangUpIgnored)
+        setHandler(SIGHUP, onQuitSignal);
     return true;
 }
 
 void removeQuitSignalHandlers()
 {
-    setHandler(SIGTERM, SIG_DFL);
-    setHandler(SIGINT, SIG_DFL);
+    for (const int signal : { SIGTERM, SIGINT, SIGQUIT })
+        setHandler(signal, SIG_DFL);
+    if (!hangUpIgnored)
+        setHandler(SIGHUP, SIG_DFL);
     if (quitPipe[0] >= 0)
         juce::LinuxEventLoop::unregisterFdCallback(quitPipe[0]);
     quitAction = nullptr;

@@ -2,8 +2,7 @@
 // views it builds, an edit reaching the editor view's panel and the signal
 // view, the matrix view, the bank list, the scopes and the live displays;
 // painted light and dark. Timers are driven by hand.
-#include "editor_window_test_support.h"
-#include "module_view_test_support.h"
+#include "editor_real_window_support.h"
 
 #include "ui/components/NOEAdvancedViewComponent.h"
 #include "ui/components/NOEBankComponent.h"
@@ -22,71 +21,10 @@
 
 namespace
 {
-constexpr int slotOfTestPatch = 7;
-const char* const testPatchName = "Every section";
-
-struct RealWindow
-{
-    RealWindow()
-    {
-        NOEEditorViews::useStandIns = false;
-        processor = std::make_unique<NorvaProcessor>();
-        editor_test::useSettingsFolder(*processor, folder);
-        processor->settings.getUserSettings()->setValue(NOESettings::didFirstRun, true);
-
-        metapatch_patch_t patch;
-        editor_test::fillEverySection(patch);
-        std::memset(patch.name(), 0, 16);
-        std::memcpy(patch.name(), testPatchName, std::strlen(testPatchName));
-        patch.bytes[1] = 3; // colour
-        processor->document.bank[slotOfTestPatch] = patch;
-        processor->loadPatch(slotOfTestPatch);
-
-        NorvaProcessorEditor::Options options;
-        options.standalone = true;
-        options.softwareRendererOnly = true;
-        editor = std::make_unique<NorvaProcessorEditor>(*processor, options);
-        editor->onPatchReplacedTimer();
-        editor->onBankChangedTimer();
-        editor->rebuildView();
-    }
-    ~RealWindow()
-    {
-        editor = nullptr;
-        NOEEditorViews::useStandIns = previousStandIns;
-    }
-
-    NorvaProcessorEditor& e() { return *editor; }
-    NOEAdvancedViewComponent* advanced() { return dynamic_cast<NOEAdvancedViewComponent*>(editor->advancedView.get()); }
-    NOESimpleViewComponent* matrix() { return dynamic_cast<NOESimpleViewComponent*>(editor->simpleView.get()); }
-    NOEBankComponent* bank() { return dynamic_cast<NOEBankComponent*>(editor->bankList.get()); }
-    NOEScopeComponent* scope(int i) { return dynamic_cast<NOEScopeComponent*>(editor->scopes[(size_t) i].get()); }
-    NOESignalComponent* signal() { return dynamic_cast<NOESignalComponent*>(editor->signalView.get()); }
-
-    // The panel of a module in the editor view.
-    NOEModuleComponent* panel(metapatch_module_coords_t c)
-    {
-        auto* view = advanced();
-        for (auto* column : { &view->generalColumn, &view->oscillatorColumn, &view->effectColumn,
-                              &view->modulatorColumn, &view->mappingColumn })
-            for (int j = 0; j < column->getNumPanels(); ++j)
-                if (column->getPanel(j)->coords == c)
-                    return column->getPanel(j);
-        return nullptr;
-    }
-
-    void edit(metapatch_param_coords_t c, uint8_t value)
-    {
-        editor->editPatch(metapatch_edit_set(c, value));
-        editor->onEditFlushTimer();
-    }
-
-    const bool previousStandIns = NOEEditorViews::useStandIns;
-    juce::TemporaryFile tempFolder;
-    juce::File folder = tempFolder.getFile();
-    std::unique_ptr<NorvaProcessor> processor;
-    std::unique_ptr<NorvaProcessorEditor> editor;
-};
+using editor_test::RealWindow;
+using editor_test::slotOfTestPatch;
+using editor_test::testPatchName;
+using editor_test::sameImages;
 
 uint8_t knobValue(NOEParamComponent* widget)
 {
@@ -102,14 +40,6 @@ juce::Image rowImage(NOEBankComponent& bank, int row)
     return image;
 }
 
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST(EditorRealViews, BuildsTheRealViews)
@@ -251,47 +181,6 @@ TEST(EditorRealViews, ValueBubbleFollowsUndoAndRedo)
     EXPECT_FALSE(knob->bubbleShown);
 }
 
-namespace
-{
-bool shownIn(const juce::Component& c, const juce::Component& root)
-{
-    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
-        if (!p->isVisible())
-            return false;
-    return true;
-}
-
-// Every caption drawn by the editor's own text components, measured in the
-// font it is drawn in against the width it is drawn in: whole, and in a
-// readable size.
-void expectCaptionsWhole(juce::Component& c, juce::Component& root, const juce::String& where, int& measured)
-{
-    for (auto* child : c.getChildren())
-        expectCaptionsWhole(*child, root, where, measured);
-    if (!shownIn(c, root))
-        return;
-    juce::String text;
-    juce::Font font;
-    int width = 0;
-    float fullSize = 11.0f;
-    if (auto* button = dynamic_cast<NOETextButton*>(&c))
-        text = button->text, font = button->captionFont(), width = button->captionArea().getWidth();
-    else if (auto* label = dynamic_cast<NOELabelComponent*>(&c))
-    {
-        text = label->text, font = label->captionFont(), width = label->getWidth();
-        fullSize = label->fontHeight > 0.0f ? label->fontHeight : 0.75f * (float) label->getHeight();
-    }
-    else if (auto* meter = dynamic_cast<NOEValueMeterComponent*>(&c))
-        text = meter->caption, font = meter->captionFont(), width = meter->captionArea().getWidth();
-    if (text.isEmpty() || width <= 0)
-        return;
-    ++measured;
-    EXPECT_LE(font.getStringWidthFloat(text), (float) width) << "\"" << text << "\" clipped, " << where;
-    EXPECT_GE(font.getHeight(), std::min(fullSize, 7.5f)) << "\"" << text << "\" too small, " << where;
-    // Beside captions of the full size, a caption is at most a little smaller.
-    EXPECT_GE(font.getHeight(), 0.85f * fullSize) << "\"" << text << "\" shrunk, " << where;
-}
-} // namespace
 
 // At the default window size, in both appearances, in the editor view with
 // every module type on its panel and in the matrix view: no caption is cut.
@@ -305,16 +194,16 @@ TEST(EditorRealViews, CaptionsReadWholeAtTheDefaultSize)
         e.perform(juce::ApplicationCommandTarget::InvocationInfo(appearance));
         int measured = 0;
         e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::matrixView));
-        expectCaptionsWhole(e, e, "matrix view", measured);
+        editor_test::expectCaptionsWhole(e, e, "matrix view", measured);
         e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::editorView));
         w.edit({ METAPATCH_SECTION_MAPPINGS, 0, 0 }, 12); // a mapping with all its widgets
-        expectCaptionsWhole(e, e, "editor view", measured);
+        editor_test::expectCaptionsWhole(e, e, "editor view", measured);
         for (const auto section : { METAPATCH_SECTION_OSC, METAPATCH_SECTION_FX, METAPATCH_SECTION_MOD })
             for (uint8_t t = 1; t < 128; ++t)
                 if (const auto* type = metapatch_type_by_index(section, t))
                 {
                     w.edit({ (uint8_t) section, 0, 0 }, t);
-                    expectCaptionsWhole(*w.panel({ (uint8_t) section, 0 }), e,
+                    editor_test::expectCaptionsWhole(*w.panel({ (uint8_t) section, 0 }), e,
                                         "section " + juce::String((int) section) + " type "
                                             + NOEParamComponent::latin1(type->label),
                                         measured);

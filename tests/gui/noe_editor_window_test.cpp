@@ -916,7 +916,7 @@ TEST(EditorSettings, UnreadableFileIsSetAsideBeforeJuceReadsIt)
     EXPECT_EQ(1, file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "NorvaV.xml.unreadable-*"));
 
     file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"A\" val=\"&quot;\"/>"
-                         "</PROPERTIES>");
+                         "<VALUE name=\"Appearance\" val=\"1\"/></PROPERTIES>");
     EXPECT_TRUE(NOESettings::settingsFileIsReadable(file));
 }
 

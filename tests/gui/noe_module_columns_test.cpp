@@ -135,9 +135,15 @@ TEST(NOEAdvancedView, LayoutOfColumnsAndStrip)
     EXPECT_EQ(v.view.contents.getWidth(), 1056);
     EXPECT_EQ(v.view.generalColumn.getBounds(), juce::Rectangle<int>(0, 0, 264, 454 - thickness));
     EXPECT_EQ(v.view.modulatorColumn.getBounds(), juce::Rectangle<int>(792, 0, 264, 454 - thickness));
-    // Wide enough: no scroll bar is taken off.
+    // Wider than the four columns: they share the whole width, and no scroll bar is taken off.
     v.view.setSize(1200, 600);
-    EXPECT_EQ(v.view.effectColumn.getBounds(), juce::Rectangle<int>(528, 0, 264, 454));
+    EXPECT_EQ(v.view.contents.getWidth(), 1200);
+    EXPECT_EQ(v.view.effectColumn.getBounds(), juce::Rectangle<int>(600, 0, 300, 454));
+    EXPECT_FALSE(v.view.viewport.getHorizontalScrollBar().isVisible());
+    v.view.setSize(1403, 600); // widths 350, 351, 351, 351
+    EXPECT_EQ(v.view.generalColumn.getBounds(), juce::Rectangle<int>(0, 0, 350, 454));
+    EXPECT_EQ(v.view.modulatorColumn.getBounds(), juce::Rectangle<int>(1052, 0, 351, 454));
+    v.view.setSize(1200, 600);
     v.view.setSize(1200, 100);
     EXPECT_EQ(v.view.mappingColumn.getBounds(), juce::Rectangle<int>(0, 0, 1200, 100));
     EXPECT_EQ(v.view.generalColumn.getHeight(), 0);

@@ -4,8 +4,10 @@
 // replace the old file only once the new one is complete.
 #include "editor_commands_test_support.h"
 #include "editor_window_test_support.h"
+#include "savedfiles/saved_files_support.h"
 
 #include "processor/NorvaProcessor.h"
+#include "ui/editor/NOEEditorCommands.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
 #include "ui/editor/NOEPatchFiles.h"
@@ -18,124 +20,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace saved_files_test;
+
 namespace
 {
-using NOESavedFiles::stateKey;
-
-// A folder of the test's own, removed with everything in it.
-struct TempFolder
-{
-    TempFolder() { file.createDirectory(); }
-    ~TempFolder() { file.deleteRecursively(); }
-    juce::File getFile() const { return file; }
-    juce::File file = juce::File::createTempFile("norva");
-};
-
-// The standalone application's settings file, in a folder of the test's own.
-juce::PropertiesFile::Options appOptions(const juce::File& folder)
-{
-    juce::PropertiesFile::Options o;
-    o.applicationName = "Norva V";
-    o.filenameSuffix = ".settings";
-    o.folderName = folder.getFullPathName();
-    return o;
-}
-
-juce::String stateOf(NorvaProcessor& p)
-{
-    juce::MemoryBlock data;
-    p.getStateInformation(data);
-    return data.toBase64Encoding();
-}
-
-// What the standalone wrapper does with the value at start-up.
-void restoreAsTheWrapperDoes(juce::PropertiesFile& settings, NorvaProcessor& p)
-{
-    juce::MemoryBlock data;
-    if (data.fromBase64Encoding(settings.getValue(stateKey)) && data.getSize() > 0)
-        p.setStateInformation(data.getData(), (int) data.getSize());
-}
-
-// The start-up of the application, up to the alert's text.
-struct Start
-{
-    Start(const juce::File& folder, NorvaProcessor& p) : processor(&p)
-    {
-        properties.setStorageParameters(appOptions(folder));
-        std::optional<juce::File> kept;
-        settings = NOESettings::openUserSettings(properties, &kept);
-        restoreAsTheWrapperDoes(*settings, *processor);
-        if (kept)
-            notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *kept));
-        notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport));
-        notices.removeEmptyStrings();
-    }
-
-    // A normal quit: the wrapper stores the state, the file is saved.
-    void quit()
-    {
-        settings->setValue(stateKey, stateOf(*processor));
-        settings->setValue("windowX", 12);
-        settings->setValue("windowY", 34);
-        ASSERT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
-        properties.closeFiles();
-    }
-
-    juce::ApplicationProperties properties;
-    juce::PropertiesFile* settings = nullptr;
-    NorvaProcessor* processor;
-    juce::StringArray notices;
-};
-
-bool sameDocument(const synth_document_t& a, const synth_document_t& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-juce::Array<juce::File> keptFiles(const juce::File& folder, const juce::String& name)
-{
-    return folder.findChildFiles(juce::File::findFilesAndDirectories, false, name + ".unreadable-*");
-}
-
-// Bytes of a file, or of every file in a folder (name and content).
-juce::MemoryBlock contentOf(const juce::File& f)
-{
-    juce::MemoryBlock m;
-    if (f.isDirectory())
-    {
-        auto children = f.findChildFiles(juce::File::findFiles, true);
-        children.sort();
-        for (const auto& c : children)
-        {
-            m.append(c.getRelativePathFrom(f).toRawUTF8(), c.getRelativePathFrom(f).getNumBytesAsUTF8());
-            juce::MemoryBlock b;
-            c.loadFileAsData(b);
-            m.append(b.getData(), b.getSize());
-        }
-    }
-    else
-        f.loadFileAsData(m);
-    return m;
-}
-
-// The file as an earlier version wrote it: no check sum on the root.
-juce::MemoryBlock withoutCheckSum(const juce::MemoryBlock& m)
-{
-    const auto s = m.toString();
-    const int at = s.indexOf(" check=\"");
-    EXPECT_GE(at, 0);
-    const auto text = s.substring(0, at) + s.substring(s.indexOf(at + 8, "\"") + 1);
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
 
 // A settings file as the application writes it, with a user's document.
 juce::MemoryBlock writeGoodFile(const juce::File& folder)
@@ -156,33 +55,15 @@ juce::MemoryBlock writeGoodFile(const juce::File& folder)
     return contentOf(settings->getFile());
 }
 
-// The state value of a settings file's text: its offset and length.
-juce::Range<int> stateValueIn(const juce::MemoryBlock& text)
+// An editor (stand-in views, software rendering) whose settings file is in `folder`.
+std::unique_ptr<NorvaProcessorEditor> editorWithSettingsIn(NorvaProcessor& processor, const juce::File& folder)
 {
-    const juce::String s = text.toString();
-    const int name = s.indexOf("name=\"filterState\"");
-    const int start = s.indexOf(name, "val=\"") + 5;
-    return { start, s.indexOf(start, "\"") };
-}
-
-juce::MemoryBlock withState(const juce::MemoryBlock& file, const juce::MemoryBlock& state)
-{
-    const juce::String s = file.toString();
-    const auto r = stateValueIn(file);
-    const auto text = s.substring(0, r.getStart()) + state.toBase64Encoding() + s.substring(r.getEnd());
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
-
-juce::MemoryBlock wrapState(const juce::String& xml)
-{
-    juce::MemoryBlock m;
-    m.append("VC2!", 4);
-    const auto length = (uint32_t) xml.getNumBytesAsUTF8() + 1;
-    const uint8_t le[4] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16), (uint8_t) (length >> 24) };
-    m.append(le, 4);
-    m.append(xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    m.append("", 1);
-    return m;
+    NOEEditorViews::useStandIns = true;
+    editor_test::useSettingsFolder(processor, folder);
+    NorvaProcessorEditor::Options options;
+    options.standalone = false;
+    options.softwareRendererOnly = true;
+    return std::make_unique<NorvaProcessorEditor>(processor, options);
 }
 
 struct DamageCase
@@ -191,12 +72,6 @@ struct DamageCase
     std::function<void(const juce::File& file, const juce::MemoryBlock& good)> damage;
     bool partial; // the restore kept part of the state
 };
-
-void writeBytes(const juce::File& f, const void* data, size_t size)
-{
-    f.deleteRecursively();
-    ASSERT_TRUE(size == 0 ? f.create().wasOk() : f.replaceWithData(data, size));
-}
 
 void truncated(const juce::File& f, const juce::MemoryBlock& good, size_t size)
 {
@@ -422,13 +297,8 @@ TEST(SavedFiles, EditorShowsOneAlertNamingTheKeptFiles)
     ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"Appearance\" val=\"2\"/>"));
     setenv("NORVA_ALERT_LOG", log.getFile().getFullPathName().toRawUTF8(), 1);
 
-    NOEEditorViews::useStandIns = true;
     auto processor = std::make_unique<NorvaProcessor>();
-    editor_test::useSettingsFolder(*processor, folder);
-    NorvaProcessorEditor::Options options;
-    options.standalone = false;
-    options.softwareRendererOnly = true;
-    auto editor = std::make_unique<NorvaProcessorEditor>(*processor, options);
+    auto editor = editorWithSettingsIn(*processor, folder);
     const auto kept = keptFiles(folder, "NorvaV.xml");
     ASSERT_EQ(1, kept.size());
     EXPECT_TRUE(kept[0].loadFileAsString().endsWith("val=\"2\"/>"));
@@ -538,81 +408,6 @@ TEST(SavedFiles, FailedSaveKeepsTheEarlierFile)
 // ---------------------------------------------------------------------------
 namespace
 {
-juce::PropertiesFile::Options editorOptions(const juce::File& folder)
-{
-    juce::PropertiesFile::Options o;
-    o.applicationName = "NorvaV";
-    o.filenameSuffix = ".xml";
-    o.folderName = folder.getFullPathName();
-    return o;
-}
-
-// A file as the program saved it, and what it holds.
-struct SavedFile
-{
-    juce::MemoryBlock bytes;
-    juce::StringPairArray values;
-    std::unique_ptr<synth_document_t> document; // the standalone file's
-};
-
-// The standalone file of a user: all 200 slots their own, tempo 133, a
-// tuning, the devices, the window position, and a key of a newer version.
-SavedFile saveStandaloneFile(const juce::File& folder)
-{
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters(appOptions(folder));
-    auto p = std::make_unique<NorvaProcessor>();
-    p->document.internalClockTempo = 133;
-    p->document.masterVolume = 190;
-    p->document.tunings[1].note[61] = 62;
-    std::memset(p->document.tunings[1].name, 0, sizeof p->document.tunings[1].name);
-    std::memcpy(p->document.tunings[1].name, "Mine", 4);
-    for (int k = 0; k < SYNTH_BANK_SIZE; ++k)
-        EXPECT_TRUE(synth_store_program_name("Slot " + juce::String(k), p->document.bank[k].name()));
-    auto* settings = properties.getUserSettings();
-    settings->setValue(stateKey, stateOf(*p));
-    settings->setValue("shouldMuteInput", true);
-    auto setup = std::make_unique<juce::XmlElement>("DEVICESETUP");
-    setup->setAttribute("deviceType", "ALSA");
-    settings->setValue("audioSetup", setup.get());
-    settings->setValue("windowX", 40);
-    settings->setValue("windowY", -20);
-    settings->setValue("keyOfANewerVersion", "kept as it is");
-    EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
-    SavedFile saved;
-    saved.bytes = contentOf(settings->getFile());
-    saved.values = settings->getAllProperties();
-    saved.document = std::make_unique<synth_document_t>(p->document);
-    return saved;
-}
-
-SavedFile saveEditorFile(const juce::File& folder)
-{
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters(editorOptions(folder));
-    auto* settings = properties.getUserSettings();
-    settings->setValue(NOESettings::appearance, 2);
-    settings->setValue(NOESettings::feedbackSpeed, 1);
-    settings->setValue(NOESettings::useSoftwareRenderer, true);
-    settings->setValue(NOESettings::freezeWhenInactive, false);
-    settings->setValue(NOESettings::didFirstRun, true);
-    settings->setValue("KeyOfANewerVersion", "kept as it is");
-    EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
-    SavedFile saved;
-    saved.bytes = contentOf(settings->getFile());
-    saved.values = settings->getAllProperties();
-    return saved;
-}
-
-juce::MemoryBlock replaced(const juce::MemoryBlock& m, const juce::String& what, const juce::String& with)
-{
-    const auto s = m.toString();
-    EXPECT_TRUE(s.contains(what)) << what;
-    const int at = s.indexOf(what);
-    const auto text = s.substring(0, at) + with + s.substring(at + what.length());
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
-
 // The saved state with one of its own attributes edited (as decoded, edited
 // and encoded again).
 juce::MemoryBlock withStateEdited(const juce::MemoryBlock& file, const juce::String& what, const juce::String& with)
@@ -652,57 +447,23 @@ std::vector<Change> bitFlips()
     return flips;
 }
 
-struct Outcome
+// The check sum's attribute damaged as the issue found it: each read as an
+// empty file by JUCE's lenient reader.
+std::vector<Change> checkSumDamage()
 {
-    bool keptAndReported = false;
-    bool restoredExactly = false;
-    juce::String notice;
-};
-
-Outcome startStandalone(const juce::File& folder, const juce::MemoryBlock& bytes, const SavedFile& saved)
-{
-    Outcome o;
-    const auto file = appOptions(folder).getDefaultFile();
-    writeBytes(file, bytes.getData(), bytes.getSize());
-    auto processor = std::make_unique<NorvaProcessor>();
-    Start start(folder, *processor);
-    const auto kept = keptFiles(folder, file.getFileName());
-    o.notice = start.notices.joinIntoString("|");
-    if (start.notices.isEmpty())
-        o.restoredExactly = kept.isEmpty() && sameDocument(*saved.document, processor->document)
-                            && start.settings->getAllProperties() == saved.values;
-    else
-    {
-        o.keptAndReported = start.notices.size() == 1 && kept.size() == 1 && sameBytes(contentOf(kept[0]), bytes)
-                            && start.notices[0].contains(kept[0].getFullPathName());
-        start.quit();
-        o.keptAndReported = o.keptAndReported && sameBytes(contentOf(kept[0]), bytes);
-    }
-    return o;
-}
-
-Outcome startEditor(const juce::File& folder, const juce::MemoryBlock& bytes, const SavedFile& saved)
-{
-    Outcome o;
-    const auto file = editorOptions(folder).getDefaultFile();
-    writeBytes(file, bytes.getData(), bytes.getSize());
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters(editorOptions(folder));
-    std::optional<juce::File> kept;
-    auto* settings = NOESettings::openUserSettings(properties, &kept);
-    const auto keptNow = keptFiles(folder, file.getFileName());
-    if (!kept)
-        o.restoredExactly = keptNow.isEmpty() && settings->getAllProperties() == saved.values;
-    else
-    {
-        o.notice = NOESavedFiles::settingsUnreadable(file, *kept);
-        o.keptAndReported = keptNow.size() == 1 && *kept == keptNow[0] && sameBytes(contentOf(keptNow[0]), bytes)
-                            && settings->getAllProperties().size() == 0;
-        settings->setValue(NOESettings::didFirstRun, true);
-        o.keptAndReported = o.keptAndReported && NOESavedFiles::saveIfNeeded(*settings).wasOk()
-                            && sameBytes(contentOf(keptNow[0]), bytes);
-    }
-    return o;
+    const auto atCheck = [](const juce::MemoryBlock& m, const std::function<juce::String(const juce::String&)>& edit) {
+        const auto s = m.toString();
+        const int at = s.indexOf(" check=\"");
+        const int end = s.indexOf(at + 8, "\"") + 1;
+        const auto text = s.substring(0, at) + edit(s.substring(at, end)) + s.substring(end);
+        return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    };
+    return {
+        { "check=x\"...", [=](auto& m) { return atCheck(m, [](auto& a) { return a.replace("check=\"", "check=x\""); }); }, false },
+        { "check=x... (the quote replaced)", [=](auto& m) { return atCheck(m, [](auto& a) { return a.replace("check=\"", "check=x"); }); }, false },
+        { "check=... (the quote deleted)", [=](auto& m) { return atCheck(m, [](auto& a) { return a.replace("check=\"", "check="); }); }, false },
+        { "check= (its value removed by hand)", [=](auto& m) { return atCheck(m, [](auto&) { return juce::String(" check="); }); }, false },
+    };
 }
 
 void expectEveryChangeKeptOrExact(const std::vector<Change>& changes, const SavedFile& saved,
@@ -766,6 +527,8 @@ TEST(SavedFiles, EveryChangeToTheStandaloneFileIsKeptOrRestoresExactly)
               return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
           },
           true },
+        { "text before the devices' element (JUCE's writer crashed on it computing the check sum)",
+          [](auto& m) { return replaced(m, "<DEVICESETUP ", "x<DEVICESETUP "); }, true },
         { "a damaged value, still valid (windowY -20 to -21)",
           [](auto& m) { return replaced(m, "val=\"-20\"", "val=\"-21\""); }, false },
         { "an unknown element", [](auto& m) { return replaced(m, "</PROPERTIES>", "<EXTRA/></PROPERTIES>"); }, true },
@@ -792,6 +555,8 @@ TEST(SavedFiles, EveryChangeToTheStandaloneFileIsKeptOrRestoresExactly)
     };
     for (auto& flip : bitFlips())
         changes.push_back(flip);
+    for (auto& damage : checkSumDamage())
+        changes.push_back(damage);
     int kept = 0, exact = 0;
     expectEveryChangeKeptOrExact(changes, saved, startStandalone, kept, exact);
     std::cout << "standalone file: " << kept << " changes kept and reported, " << exact << " restored exactly\n";
@@ -842,6 +607,8 @@ TEST(SavedFiles, EveryChangeToTheEditorFileIsKeptOrRestoresExactly)
     };
     for (auto& flip : bitFlips())
         changes.push_back(flip);
+    for (auto& damage : checkSumDamage())
+        changes.push_back(damage);
     int kept = 0, exact = 0;
     expectEveryChangeKeptOrExact(changes, saved, startEditor, kept, exact);
     std::cout << "editor file: " << kept << " changes kept and reported, " << exact << " restored exactly\n";
@@ -960,23 +727,44 @@ TEST(SavedFiles, DamagedFileInAReadOnlyFolderIsMovedAsideBeforeTheFirstSaveThatC
 }
 
 // A save killed part way leaves its temporary file; the next start removes
-// it, and only it: not another name, not a save still running (it holds the
-// lock), not a file of the same pattern beside another file.
+// it, and only it: not a user's file of a like name ("…saving-backup"), not a
+// name of the old six-letter form, not a forged check, not a save still
+// running (it holds the lock), not a link, not a temporary file of another
+// file. A hard-linked leftover loses only its name.
 TEST(SavedFiles, StartRemovesOnlyStaleTemporaryFilesOfItsOwnSaves)
 {
     TempFolder temp;
     const auto folder = temp.getFile();
     writeGoodFile(folder);
     const auto file = appOptions(folder).getDefaultFile();
-    const auto stale = file.getSiblingFile("Norva V.settings.saving-Ab12Cd");
-    const auto running = file.getSiblingFile("Norva V.settings.saving-Xy34Zw");
-    const auto others = { file.getSiblingFile("Norva V.settings.saving-toolong1"),
-                          file.getSiblingFile("Norva V.settings.saving-a.b-cd"),
-                          file.getSiblingFile("NorvaV.xml.saving-Ab12Cd"), file.getSiblingFile("notes.saving-Ab12Cd") };
+    const auto editorFile = folder.getChildFile("NorvaV.xml");
+    const auto ours = [&](uint32_t r) { return file.getSiblingFile(NOESavedFiles::temporaryFileName(file, r)); };
+    const auto stale = ours(0x12ab34cd), running = ours(0xfeedbeef), linked = ours(7), link = ours(8);
+    // A forged one: the form, with another check.
+    auto forgedName = NOESavedFiles::temporaryFileName(file, 0x01020304);
+    forgedName = forgedName.dropLastCharacters(1) + (forgedName.getLastCharacter() == '0' ? "1" : "0");
+    const auto others = { file.getSiblingFile("Norva V.settings.saving-backup"),
+                          file.getSiblingFile("Norva V.settings.saving-before"),
+                          file.getSiblingFile("NorvaV.xml.saving-backup"),
+                          file.getSiblingFile("Norva V.settings.saving-Ab12Cd"),
+                          file.getSiblingFile("Norva V.settings.saving-toolong1"),
+                          file.getSiblingFile(forgedName),
+                          file.getSiblingFile(NOESavedFiles::temporaryFileName(editorFile, 0x12ab34cd)),
+                          file.getSiblingFile("notes" + NOESavedFiles::temporaryFileName(file, 5)) };
     for (const auto& f : others)
-        ASSERT_TRUE(f.replaceWithText("not ours"));
+    {
+        ASSERT_TRUE(f.replaceWithText("the user's own"));
+        EXPECT_FALSE(NOESavedFiles::isTemporaryFileOf(f, file)) << f.getFileName();
+    }
+    EXPECT_TRUE(NOESavedFiles::isTemporaryFileOf(stale, file));
+    // The form tests/smoke/saved_state.py makes too.
+    EXPECT_EQ(juce::String("Norva V.settings.saving-12ab34cdbd4c27fc"), stale.getFileName());
     ASSERT_TRUE(stale.replaceWithText("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"filt"));
     ASSERT_TRUE(running.replaceWithText("being written"));
+    const auto elsewhere = folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.replaceWithText("kept under its other name"));
+    ASSERT_EQ(0, ::link(elsewhere.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()));
+    ASSERT_EQ(0, ::symlink("elsewhere", link.getFullPathName().toRawUTF8()));
     const int held = ::open(running.getFullPathName().toRawUTF8(), O_RDONLY);
     ASSERT_EQ(0, ::flock(held, LOCK_EX));
 
@@ -987,9 +775,22 @@ TEST(SavedFiles, StartRemovesOnlyStaleTemporaryFilesOfItsOwnSaves)
     EXPECT_FALSE(kept.has_value());
     EXPECT_FALSE(stale.exists());
     EXPECT_TRUE(running.exists());
+    EXPECT_FALSE(linked.exists());
+    EXPECT_EQ(juce::String("kept under its other name"), elsewhere.loadFileAsString());
+    EXPECT_TRUE(link.isSymbolicLink());
     for (const auto& f : others)
-        EXPECT_TRUE(f.existsAsFile()) << f.getFileName();
+        EXPECT_EQ(juce::String("the user's own"), f.loadFileAsString()) << f.getFileName();
     ::close(held);
+
+    // The saves make such names and leave none behind.
+    juce::ApplicationProperties again;
+    again.setStorageParameters(appOptions(folder));
+    auto* settings = again.getUserSettings();
+    settings->setValue("windowX", 3);
+    settings->setValue("windowY", 4);
+    ASSERT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
+        EXPECT_FALSE(NOESavedFiles::isTemporaryFileOf(f, file) && f != running && f != link) << f.getFileName();
 }
 
 // A link (a dotfiles setup) stays a link: the file it points to gets the new
@@ -1069,4 +870,66 @@ TEST(SavedFiles, EveryAlertIsLogged)
     unsetenv("NORVA_ALERT_LOG");
     EXPECT_EQ(juce::String("Export failed\nUnable to write the file contents to \"/x\": file too large.\n\n"),
               log.getFile().loadFileAsString());
+}
+
+// The editor's settings file is judged, and its folder searched for stale
+// temporary files, once when the editor opens it; every later read (each
+// command's state, the appearance) comes from memory: no folder scan and no
+// read of the file however often the commands are asked, so that a read
+// failing mid-session (no descriptors left) can never set a good file aside.
+// Counted with inotify on the folder.
+TEST(SavedFiles, EditorSettingsAreJudgedOnceAndThenReadFromMemory)
+{
+    TempFolder temp;
+    const auto folder = temp.getFile();
+    const auto saved = saveEditorFile(folder);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+    // Folder scans (the folder opened) and reads of the file since the last
+    // count, added up (counted after each step: inotify merges an event with
+    // the same one unread before it).
+    const auto count = [watch](int& scans, int& reads) {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;)
+            {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((e->mask & IN_ISDIR) != 0 && e->len == 0)
+                    ++scans;
+                else if (e->len > 0 && juce::String(e->name) == "NorvaV.xml")
+                    ++reads;
+                at += (ssize_t) sizeof(inotify_event) + e->len;
+            }
+    };
+
+    auto processor = std::make_unique<NorvaProcessor>();
+    auto editor = editorWithSettingsIn(*processor, folder);
+    int scans = 0, reads = 0;
+    count(scans, reads);
+    std::cout << "editor start: " << scans << " folder scan(s), " << reads << " open(s) of the settings file\n";
+    EXPECT_EQ(1, scans);
+    EXPECT_GE(reads, 1);
+    EXPECT_EQ(2, editor->getSettings().getIntValue(NOESettings::appearance)); // what the file holds
+
+    juce::Array<juce::CommandID> commands;
+    editor->getAllCommands(commands);
+    scans = reads = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        for (const auto id : commands)
+        {
+            juce::ApplicationCommandInfo info(id);
+            editor->getCommandInfo(id, info);
+            count(scans, reads);
+        }
+        EXPECT_TRUE(editor->invokeCommand(round % 2 == 0 ? NOECommands::appearanceLight : NOECommands::appearanceDark));
+        count(scans, reads);
+    }
+    std::cout << "then " << 20 * commands.size() << " command-state queries and 20 appearance changes: " << scans
+              << " folder scan(s), " << reads << " open(s) of the settings file\n";
+    EXPECT_EQ(0, scans);
+    EXPECT_EQ(0, reads);
+    editor = nullptr;
+    ::close(watch);
 }

@@ -111,12 +111,13 @@ mkdir "$home/dotfiles"
 mv "$settings" "$home/dotfiles/norva.settings"
 chmod 600 "$home/dotfiles/norva.settings"
 ln -s ../dotfiles/norva.settings "$settings"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filt' > "$settings.saving-Ab12Cd"
-[ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$home/dotfiles" "$home/dotfiles/norva.settings" "$settings" "$settings.saving-Ab12Cd"
+stale=$(python3 "$here/saved_state.py" temp-name "$settings") # a name the program's saves make
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filt' > "$stale"
+[ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$home/dotfiles" "$home/dotfiles/norva.settings" "$settings" "$stale"
 cp "$home/dotfiles/norva.settings" "$home/before"
 start_app "$out/readonly_smoke_3.log"
 # The settings are read (and the stale file removed) before the window is made.
-[ -e "$settings.saving-Ab12Cd" ] && fail "the start left the stale temporary file of a killed save"
+[ -e "$stale" ] && fail "the start left the stale temporary file of a killed save"
 # A drag up on the master volume knob, once the knob is drawn; done once the
 # app has drawn it anew.
 "$tool" act "Norva V" drawn 0 20 40 40 120 snap 0 20 40 40 drag 16 40 0 -40 changed 60 > /dev/null \

@@ -10,6 +10,9 @@ the XML text and a NUL).
                                                    root's first child of that tag)
   saved_state.py edit SETTINGS attr=value ...      sets root attributes
   saved_state.py setting SETTINGS name value       sets a plain value of the settings file
+  saved_state.py temp-name FILE [HEX8]             prints the name of a temporary file a save
+                                                   of FILE makes (what a save killed part way
+                                                   leaves beside it)
 
 An edit drops the file's check sum (the root's "check" attribute), as an edit
 by hand must: the program takes any change under a check sum for damage.
@@ -48,8 +51,21 @@ def wrap(xml_text):
     return b"VC2!" + struct.pack("<I", len(body)) + body + b"\0"
 
 
+def temp_name(path, random_hex):
+    """The program's temporary name: "<name>.saving-", eight random hex digits
+    and eight of a 32-bit FNV-1a check over a phrase, the name and them."""
+    name = path.rsplit("/", 1)[-1]
+    h = 2166136261
+    for b in ("Norva V unfinished save\n%s\n%s" % (name, random_hex)).encode("utf-8"):
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return "%s.saving-%s%08x" % (path, random_hex, h)
+
+
 def main():
     mode, path = sys.argv[1], sys.argv[2]
+    if mode == "temp-name":
+        print(temp_name(path, sys.argv[3] if len(sys.argv) > 3 else "0badc0de"))
+        return
     tree = ET.parse(path)
     if mode != "check":
         tree.getroot().attrib.pop("check", None)

@@ -32,6 +32,7 @@
 //   xwindow_tool size "<title>"              prints the window's width and height
 //   xwindow_tool clipboard <seconds>         prints the text on the clipboard (CLIPBOARD, UTF-8);
 //                                            status 1 when it holds none within that time
+//   xwindow_tool move "<title>" <x> <y>      moves it there, as a window manager would
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -562,6 +563,13 @@ int main(int argc, char** argv)
         XWindowAttributes attrs;
         XGetWindowAttributes(d, w, &attrs);
         std::printf("%d %d\n", attrs.width, attrs.height);
+        XCloseDisplay(d);
+        return 0;
+    }
+    else if (cmd == "move" && argc > 4)
+    {
+        XMoveWindow(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
+        XSync(d, False);
         XCloseDisplay(d);
         return 0;
     }

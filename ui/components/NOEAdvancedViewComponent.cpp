@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void NOEAdvancedViewComponent::AdvancedViewViewport::mouseDown(const juce::MouseEvent& e)
 {
@@ -132,17 +133,22 @@ void NOEAdvancedViewComponent::resized()
 
 void NOEAdvancedViewComponent::layoutColumns()
 {
+    const int count = (int) columns.size();
+    // A view wider than the columns shares its whole width among them, so no
+    // part of it is left empty; a narrower one scrolls them sideways.
+    const int width = std::max(columnWidth * count, viewport.getWidth());
     int columnHeight = viewport.getHeight();
     // The scroll bar appears when the columns are wider than the view; decide it first.
-    contents.setSize(columnWidth * (int) columns.size(), std::max(0, columnHeight));
+    contents.setSize(width, std::max(0, columnHeight));
     if (viewport.getHorizontalScrollBar().isVisible())
         columnHeight -= viewport.getScrollBarThickness();
     columnHeight = std::max(0, columnHeight);
     int x = 0;
-    for (auto* column : columns)
+    for (int i = 0; i < count; ++i)
     {
-        column->setBounds(x, 0, columnWidth, columnHeight);
-        x += columnWidth;
+        const int right = (int) ((int64_t) width * (i + 1) / count);
+        columns[(size_t) i]->setBounds(x, 0, right - x, columnHeight);
+        x = right;
     }
     contents.setSize(x, columnHeight);
 }

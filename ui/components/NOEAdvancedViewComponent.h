@@ -1,6 +1,7 @@
 #pragma once
 // The advanced editor view: four module columns side by side in a horizontally
-// scrolling area, and the strip of the thirty-two mappings across the bottom.
+// scrolling area (sharing the view's width when it is wider than they are),
+// and the strip of the thirty-two mappings across the bottom.
 #include "ui/components/NOEModuleColumnComponent.h"
 
 #include <array>
@@ -44,6 +45,7 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
+    // The width of a column while the view is narrower than the four of them.
     static constexpr int columnWidth = 264;
     static constexpr int stripMaxHeight = 146;
 

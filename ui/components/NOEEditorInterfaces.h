@@ -58,6 +58,11 @@ public:
     virtual void setMatrixAlternate(bool alternate) = 0;
     virtual bool isMatrixAlternate() = 0;
 
+    // The component whose hover help the status bar shows, kept by the hover
+    // helpers below so that exactly that component takes it down again. Only
+    // compared, never followed.
+    const juce::Component* statusOwner = nullptr;
+
 protected:
     ~NOEEditor() = default;
 };
@@ -122,21 +127,32 @@ protected:
     ~NOEModuleComponentContainer() = default;
 };
 
-// Hover help, shown and cleared only while the component and all its parents
-// are enabled; true when it acted.
+// Hover help: shown only while the component and all its parents are
+// enabled (true when it was). The component that showed it takes it down on
+// leaving, also when it has been disabled since; one that is disabled, hidden
+// or deleted under the pointer takes it down at once (noeHoverDropped), so no
+// help outlives the pointer's stay on its component.
 inline bool noeHoverEnter(const juce::Component& c, NOEEditor& editor, const juce::String& name,
                           const juce::String& description)
 {
     if (!c.isEnabled())
         return false;
     editor.showStatusMessage(name, description);
+    editor.statusOwner = &c;
     return true;
 }
 
+inline void noeHoverDropped(const juce::Component& c, NOEEditor& editor)
+{
+    if (editor.statusOwner != &c)
+        return;
+    editor.statusOwner = nullptr;
+    editor.clearStatusMessage();
+}
+
+// Returns whether the component is enabled (a disabled one keeps no hover state).
 inline bool noeHoverExit(const juce::Component& c, NOEEditor& editor)
 {
-    if (!c.isEnabled())
-        return false;
-    editor.clearStatusMessage();
-    return true;
+    noeHoverDropped(c, editor);
+    return c.isEnabled();
 }

@@ -95,19 +95,25 @@ NOEModuleComponent::Titlebar::IconPushButton::IconPushButton(NOEEditor& e)
 
 void NOEModuleComponent::Titlebar::IconPushButton::mouseEnter(const juce::MouseEvent&)
 {
-    if (!isEnabled())
+    if (!noeHoverEnter(*this, editor, statusName, statusDescription))
         return;
     hovered = true;
-    editor.showStatusMessage(statusName, statusDescription);
+    repaint();
+}
+
+void NOEModuleComponent::Titlebar::IconPushButton::enablementChanged()
+{
+    if (isEnabled())
+        return;
+    noeHoverDropped(*this, editor);
+    hovered = false;
     repaint();
 }
 
 void NOEModuleComponent::Titlebar::IconPushButton::mouseExit(const juce::MouseEvent&)
 {
-    if (!isEnabled())
-        return;
+    noeHoverExit(*this, editor);
     hovered = false;
-    editor.clearStatusMessage();
     repaint();
 }
 
@@ -189,6 +195,13 @@ void NOEModuleComponent::Titlebar::mouseEnter(const juce::MouseEvent&)
 void NOEModuleComponent::Titlebar::mouseExit(const juce::MouseEvent&)
 {
     noeHoverExit(*this, owner.editor);
+}
+
+void NOEModuleComponent::Titlebar::enablementChanged()
+{
+    // A module emptied under the pointer disables its title bar: its help goes.
+    if (!isEnabled())
+        noeHoverDropped(*this, owner.editor);
 }
 
 void NOEModuleComponent::Titlebar::mouseDown(const juce::MouseEvent& e)
@@ -304,6 +317,7 @@ NOEModuleComponent::NOEModuleComponent(NOEEditor& e, metapatch_module_coords_t c
 NOEModuleComponent::~NOEModuleComponent()
 {
     // Widgets before labels before the title bar, as they were made.
+    gridCells.clear();
     widgets.clear();
     labels.clear();
 }
@@ -321,6 +335,7 @@ bool NOEModuleComponent::resolve(const uint8_t*& bytes, const metapatch_module_t
 
 void NOEModuleComponent::clearRows()
 {
+    gridCells.clear();
     paramWidgets.fill(nullptr);
     widgets.clear();
     labels.clear();
@@ -398,7 +413,6 @@ void NOEModuleComponent::layoutGrid(const metapatch_module_type_t& type)
         setSize(getWidth(), titleHeight + 50);
         return;
     }
-    const int colWidth = (getWidth() - 8) / 4;
     int lastRow = 0;
     for (int k = 0; k < shown; ++k)
     {
@@ -408,13 +422,26 @@ void NOEModuleComponent::layoutGrid(const metapatch_module_type_t& type)
             continue;
         auto widget = createParamComponent(p, (uint8_t) k);
         auto label = createLabel(p);
-        const int row = p.display_cell / 4, x = (p.display_cell % 4) * colWidth;
-        label->setBounds(x, row * rowHeight + 54, colWidth, 12);
-        widget->setBounds(x, row * rowHeight + 20, colWidth, 34);
-        lastRow = std::max(lastRow, row);
+        gridCells.push_back({ widget.get(), label.get(), (int) p.display_cell });
+        lastRow = std::max(lastRow, (int) p.display_cell / 4);
         addRow(std::move(widget), std::move(label), k);
     }
+    placeGrid();
     setSize(getWidth(), std::max(titleHeight, lastRow * rowHeight + 20) + 50);
+}
+
+void NOEModuleComponent::placeGrid()
+{
+    // Four columns across the panel's width, whatever width its column gives it.
+    const int colWidth = std::max(0, getWidth() - 8) / 4;
+    for (const auto& cell : gridCells)
+    {
+        const int row = cell.displayCell / 4, x = (cell.displayCell % 4) * colWidth;
+        if (cell.label != nullptr)
+            cell.label->setBounds(x, row * rowHeight + 54, colWidth, 12);
+        if (cell.widget != nullptr)
+            cell.widget->setBounds(x, row * rowHeight + 20, colWidth, 34);
+    }
 }
 
 void NOEModuleComponent::layoutMapping(const metapatch_module_type_t& type)
@@ -753,6 +780,7 @@ void NOEModuleComponent::paintOverChildren(juce::Graphics& g)
 void NOEModuleComponent::resized()
 {
     titlebar.setBounds(0, 0, getWidth(), std::min(getHeight(), titleHeight));
+    placeGrid();
 }
 
 void NOEModuleComponent::mouseDown(const juce::MouseEvent& e)

@@ -46,6 +46,7 @@ public:
             void mouseDown(const juce::MouseEvent&) override;
             void mouseDrag(const juce::MouseEvent&) override;
             void mouseUp(const juce::MouseEvent&) override;
+            void enablementChanged() override;
             void lookAndFeelChanged() override { repaint(); }
             void paint(juce::Graphics&) override;
 
@@ -62,6 +63,7 @@ public:
         void mouseDown(const juce::MouseEvent&) override;
         void mouseDrag(const juce::MouseEvent&) override;
         void mouseUp(const juce::MouseEvent&) override;
+        void enablementChanged() override;
         void paint(juce::Graphics&) override;
         void resized() override;
 
@@ -137,9 +139,20 @@ public:
     int paramCount = 0;
     uint8_t lastTypeByte = 255;
 
+    // The grid layout's widgets and labels with their display cells, placed
+    // again whenever the panel's width changes.
+    struct GridCell
+    {
+        NOEParamComponent* widget;
+        NOELabelComponent* label;
+        int displayCell;
+    };
+    std::vector<GridCell> gridCells;
+
 private:
     void clearRows();
     void layoutGrid(const metapatch_module_type_t& type);
+    void placeGrid();
     void layoutMapping(const metapatch_module_type_t& type);
     void addRow(std::unique_ptr<NOEParamComponent> widget, std::unique_ptr<NOELabelComponent> label, int k);
     bool beforeAt(juce::Point<int> position) const;

@@ -23,6 +23,12 @@ NOEParamComponent::NOEParamComponent(NOEEditor& e, metapatch_param_coords_t c, c
     setOpaque(true);
 }
 
+NOEParamComponent::~NOEParamComponent()
+{
+    // A panel rebuilt under the pointer deletes the widget it was on.
+    noeHoverDropped(*this, editor);
+}
+
 void NOEParamComponent::setValue(uint8_t, int) {}
 void NOEParamComponent::setSelected(bool) {}
 void NOEParamComponent::clearRealtimeFeedback() {}
@@ -127,6 +133,19 @@ void NOEParamComponent::mouseEnter(const juce::MouseEvent&)
 
 void NOEParamComponent::mouseExit(const juce::MouseEvent&)
 {
-    if (noeHoverExit(*this, editor))
+    noeHoverExit(*this, editor);
+    hovered = false;
+}
+
+void NOEParamComponent::enablementChanged()
+{
+    // Disabled under the pointer (a dialog, a rebuilt panel): no highlight or help stays.
+    if (isEnabled())
+        return;
+    noeHoverDropped(*this, editor);
+    if (hovered)
+    {
         hovered = false;
+        repaint();
+    }
 }

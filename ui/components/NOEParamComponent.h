@@ -27,6 +27,7 @@ class NOEParamComponent : public juce::Component
 {
 public:
     NOEParamComponent(NOEEditor& editor, metapatch_param_coords_t coords, const metapatch_param_t& param);
+    ~NOEParamComponent() override;
 
     // Shows a patch value; parameterIndex names the module byte it belongs to.
     virtual void setValue(uint8_t value, int parameterIndex);
@@ -42,6 +43,7 @@ public:
     void paint(juce::Graphics&) override;
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
+    void enablementChanged() override;
 
     // The module bytes and type of coords in a patch; null when the section,
     // slot or type byte (which a file may set to anything) names nothing.

@@ -64,7 +64,7 @@ void NOEParamDestinationSelector::leave()
 {
     hovered = false;
     overValueBox = false;
-    editor.clearStatusMessage();
+    noeHoverExit(*this, editor);
     repaint();
 }
 
@@ -85,8 +85,7 @@ void NOEParamDestinationSelector::mouseEnter(const juce::MouseEvent& e)
 
 void NOEParamDestinationSelector::mouseExit(const juce::MouseEvent&)
 {
-    if (isEnabled())
-        leave();
+    leave();
 }
 
 juce::PopupMenu NOEParamDestinationSelector::createContextMenu() const

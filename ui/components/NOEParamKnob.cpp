@@ -14,26 +14,9 @@ constexpr int repaintDelayMs = 30;
 constexpr int bubbleDelayMs = 350;
 } // namespace
 
-// --- Bubble -------------------------------------------------------------------------------------
-
 NOEParamKnob::PopupDisplay::PopupDisplay(NOEParamKnob& owner)
-    : knob(owner), font(noeFont(14.0f, true, -0.003f))
+    : NOEValueBubble(owner, juce::BubbleComponent::left | juce::BubbleComponent::right)
 {
-    setAlwaysOnTop(true);
-    setAllowedPlacement(juce::BubbleComponent::left | juce::BubbleComponent::right);
-}
-
-void NOEParamKnob::PopupDisplay::getContentSize(int& width, int& height)
-{
-    width = (int) std::ceil(font.getStringWidthFloat(text)) + 18;
-    height = (int) (font.getHeight() * 1.6f);
-}
-
-void NOEParamKnob::PopupDisplay::paintContent(juce::Graphics& g, int width, int height)
-{
-    g.setFont(font);
-    g.setColour(knob.findColour(textColourId, true));
-    g.drawText(text, 0, 0, width, height, juce::Justification::centred, true);
 }
 
 // --- Knob ---------------------------------------------------------------------------------------
@@ -115,19 +98,14 @@ void NOEParamKnob::showBubble()
     if (!hovered)
         return;
     bubbleShown = true;
-    bubble.setLookAndFeel(&getLookAndFeel());
     if (auto* parent = getParentComponent())
-        parent->addChildComponent(bubble);
-    bubble.setVisible(true);
+        bubble.attach(*parent);
     updateBubbleText();
 }
 
 void NOEParamKnob::hideBubble()
 {
-    if (auto* parent = bubble.getParentComponent())
-        parent->removeChildComponent(&bubble);
-    bubble.setVisible(false);
-    bubble.setLookAndFeel(nullptr);
+    bubble.detach();
     bubbleShown = false;
 }
 
@@ -169,11 +147,11 @@ void NOEParamKnob::mouseExit(const juce::MouseEvent& e)
 void NOEParamKnob::enablementChanged()
 {
     // A dialog disables the whole editor: no bubble stays above the dimmed window.
+    NOEParamComponent::enablementChanged();
     if (isEnabled())
         return;
     bubbleTimer.stopTimer();
     hideBubble();
-    hovered = false;
 }
 
 void NOEParamKnob::mouseDown(const juce::MouseEvent& e)

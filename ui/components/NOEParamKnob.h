@@ -4,6 +4,7 @@
 // bubble, the live modulated value, and a context menu that creates mappings
 // from or to the parameter. A matrix macro knob is also a value source.
 #include "ui/components/NOEParamComponent.h"
+#include "ui/components/NOEValueBubble.h"
 
 #include <cstdint>
 
@@ -13,16 +14,11 @@ public:
     NOEParamKnob(NOEEditor& editor, metapatch_param_coords_t coords, const metapatch_param_t& param);
     ~NOEParamKnob() override;
 
-    class PopupDisplay : public juce::BubbleComponent
+    // The knob's value bubble, placed left or right of the knob.
+    class PopupDisplay : public NOEValueBubble
     {
     public:
         explicit PopupDisplay(NOEParamKnob& owner);
-        void getContentSize(int& width, int& height) override;
-        void paintContent(juce::Graphics& g, int width, int height) override;
-
-        NOEParamKnob& knob;
-        juce::Font font;
-        juce::String text;
     };
 
     void setValue(uint8_t value, int parameterIndex) override;

@@ -121,7 +121,7 @@ void NOEParamSelector::leave()
 {
     hovered = false;
     overValueBox = false;
-    editor.clearStatusMessage();
+    noeHoverExit(*this, editor);
     repaint();
 }
 
@@ -142,8 +142,7 @@ void NOEParamSelector::mouseEnter(const juce::MouseEvent& e)
 
 void NOEParamSelector::mouseExit(const juce::MouseEvent&)
 {
-    if (isEnabled())
-        leave();
+    leave();
 }
 
 juce::PopupMenu NOEParamSelector::createValueMenuForValue() const
@@ -328,10 +327,8 @@ void NOEParamToggle::mouseEnter(const juce::MouseEvent& e)
 
 void NOEParamToggle::mouseExit(const juce::MouseEvent&)
 {
-    if (!isEnabled())
-        return;
     hovered = false;
-    editor.clearStatusMessage();
+    noeHoverExit(*this, editor);
     repaint();
 }
 
@@ -433,8 +430,6 @@ void NOEParamSwitchbox::mouseEnter(const juce::MouseEvent& e)
 
 void NOEParamSwitchbox::mouseExit(const juce::MouseEvent& e)
 {
-    if (!isEnabled())
-        return;
     overValueBox = false;
     NOEParamToggle::mouseExit(e);
 }

@@ -69,19 +69,53 @@ NOEPopupMenuItem::NOEPopupMenuItem(const juce::String& l, const juce::String& s,
 {
 }
 
+juce::Font NOEPopupMenuItem::labelFont()
+{
+    return noeFont(14.0f, true, -0.03f);
+}
+
+juce::Font NOEPopupMenuItem::shortLabelFont()
+{
+    return noeFont(12.0f, true, -0.03f);
+}
+
+juce::Font NOEPopupMenuItem::descriptionFont()
+{
+    return noeFont(11.0f, false, -0.02f);
+}
+
+// The content area is the item inset by 3; from its left a margin of 4, the
+// 8-pixel swatch and tick column and a gap of 5, so the texts start at 20 and
+// the last 11 pixels stay free (the submenu arrow takes 16 more).
+juce::Rectangle<int> NOEPopupMenuItem::labelArea(int w, int h) const
+{
+    return { 20, 3, std::max(0, w - 31), std::min(12, std::max(0, h - 6)) };
+}
+
+juce::Rectangle<int> NOEPopupMenuItem::shortLabelArea(int w, int h) const
+{
+    return { 20, 6, std::max(0, w - 31), std::max(std::min(12, std::max(0, h - 6)), 4) - 4 };
+}
+
+juce::Rectangle<int> NOEPopupMenuItem::descriptionArea(int w, int h) const
+{
+    const int H = std::max(0, h - 6), line = std::min(12, H);
+    return { 20, line + 7, std::max(0, w - 31 - (hasSubMenu ? 16 : 0)), std::max(0, std::min(12, H - 12)) };
+}
+
 void NOEPopupMenuItem::getIdealSize(int& w, int& h)
 {
-    h = 20;
-    if (description.isNotEmpty())
-    {
-        h = 34;
-        w = std::max(w, ceilWidth(noeFont(11.0f, false, 0.0f), description) + 4);
-    }
-    w = std::max(w, ceilWidth(noeFont(14.0f, true, 0.0f), label) + ceilWidth(noeFont(12.0f, true, 0.0f), shortLabel) +
-                        12);
+    h = description.isNotEmpty() ? 34 : 20;
+    // Wide enough that the label (with the short label beside it) and the
+    // description each read whole in their own boxes.
+    int text = ceilWidth(labelFont(), label);
+    if (showsShortLabel())
+        text += ceilWidth(shortLabelFont(), shortLabel) + 12;
     if (hasSubMenu)
-        w += 16;
-    w += 16;
+        text += 16;
+    if (description.isNotEmpty())
+        text = std::max(text, ceilWidth(descriptionFont(), description) + (hasSubMenu ? 16 : 0));
+    w = std::max(w, text + 31);
 }
 
 void NOEPopupMenuItem::paint(juce::Graphics& g)
@@ -103,7 +137,6 @@ void NOEPopupMenuItem::paint(juce::Graphics& g)
     }
 
     const int H = std::max(0, h - 6);
-    const int columnWidth = std::max(0, w - 31);
     const int line = std::min(12, H);
 
     if (colourIndex <= 8)
@@ -125,8 +158,8 @@ void NOEPopupMenuItem::paint(juce::Graphics& g)
     }
 
     g.setColour(c);
-    g.setFont(noeFont(14.0f, true, -0.03f));
-    g.drawText(label, 20, 3, columnWidth, line, juce::Justification::centredLeft, true);
+    g.setFont(labelFont());
+    g.drawText(label, labelArea(w, h), juce::Justification::centredLeft, true);
 
     if (hasSubMenu)
     {
@@ -135,18 +168,17 @@ void NOEPopupMenuItem::paint(juce::Graphics& g)
         arrow.addTriangle((float) w - 11.0f, y, (float) w - 15.0f, y - 3.0f, (float) w - 15.0f, y + 3.0f);
         g.fillPath(arrow);
     }
-    if (shortLabel.isNotEmpty() && shortLabel != label)
+    if (showsShortLabel())
     {
         g.setColour(c.withMultipliedAlpha(0.5f));
-        g.setFont(noeFont(12.0f, true, -0.03f));
-        g.drawText(shortLabel, 20, 6, columnWidth, std::max(line, 4) - 4, juce::Justification::centredRight, true);
+        g.setFont(shortLabelFont());
+        g.drawText(shortLabel, shortLabelArea(w, h), juce::Justification::centredRight, true);
     }
     if (description.isNotEmpty())
     {
         g.setColour(c.withMultipliedAlpha(0.75f));
-        g.setFont(noeFont(11.0f, false, -0.02f));
-        g.drawText(description, 20, line + 7, std::max(0, columnWidth - (hasSubMenu ? 16 : 0)),
-                   std::max(0, std::min(12, H - 12)), juce::Justification::centredLeft, true);
+        g.setFont(descriptionFont());
+        g.drawText(description, descriptionArea(w, h), juce::Justification::centredLeft, true);
     }
 }
 

@@ -29,6 +29,16 @@ public:
     void getIdealSize(int& idealWidth, int& idealHeight) override;
     void paint(juce::Graphics&) override;
 
+    // The fonts the texts are drawn in, and where, for an item of w x h. The
+    // ideal size makes every text fit its box whole.
+    static juce::Font labelFont();
+    static juce::Font shortLabelFont();
+    static juce::Font descriptionFont();
+    juce::Rectangle<int> labelArea(int w, int h) const;
+    juce::Rectangle<int> shortLabelArea(int w, int h) const;
+    juce::Rectangle<int> descriptionArea(int w, int h) const;
+    bool showsShortLabel() const { return shortLabel.isNotEmpty() && shortLabel != label; }
+
     // Set by the builders; the menu does not say whether a custom item is ticked.
     bool ticked = false;
     bool hasSubMenu = false;

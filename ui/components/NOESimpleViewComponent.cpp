@@ -283,26 +283,49 @@ void NOESimpleViewComponent::paint(juce::Graphics& g)
     g.fillRoundedRectangle((float) (m.X0 - m.M), (float) (m.Y0 - m.M), (float) std::max(0, m.LW + 2 * m.M),
                            (float) std::max(0, m.LH + 2 * m.M), 8.0f);
 
-    const auto font = noeFont(0.35f * (float) m.RH, true, -0.05f);
+    const auto headings = layoutHeadings(m);
+    juce::Drawable* icons[4] = { exciteIcon.get(), vibrateIcon.get(), diffuseIcon.get(), globalIcon.get() };
+    g.setFont(headings.font);
+    for (size_t s = 0; s < 4; ++s)
+    {
+        if (icons[s] != nullptr && !headings.icons[s].isEmpty())
+            icons[s]->drawWithin(g, headings.icons[s], juce::RectanglePlacement::centred, 0.75f);
+        g.setColour(iconColour);
+        g.drawText(headings.texts[s], headings.boxes[s], juce::Justification::topRight, true);
+    }
+}
+
+NOESimpleViewComponent::Headings NOESimpleViewComponent::layoutHeadings(const Metrics& m)
+{
+    Headings out;
+    const int HWd = std::max(0, std::min(m.LW, m.LC) - 10);
+    // The icon column takes the font's height: the text box is what is left.
+    const auto textWidth = [&](const juce::Font& f) { return HWd - std::min(HWd, m.M + (int) f.getHeight()); };
+    const auto fits = [&](const juce::Font& f) {
+        for (const char* heading : sectionHeadings)
+            if (f.getStringWidthFloat(heading) > (float) textWidth(f))
+                return false;
+        return true;
+    };
+    auto font = noeFont(0.35f * (float) m.RH, true, -0.05f);
+    while (font.getHeight() > 7.5f && !fits(font))
+        font.setHeight(std::max(7.5f, font.getHeight() - 0.25f));
+    out.font = font;
+
     const int FH = (int) font.getHeight();
     const int I = std::max(8, FH) - 8;
-    const int HWd = std::max(0, std::min(m.LW, m.LC) - 10);
     const int O = std::min(HWd, m.M + FH);
     const int HB = std::min(m.LH, 2 * m.M + m.HH + m.HL);
     int Rm = std::max(0, m.LH - HB - 10);
     int T = m.Y0 + m.M + HB + 5;
-    juce::Drawable* icons[4] = { exciteIcon.get(), vibrateIcon.get(), diffuseIcon.get(), globalIcon.get() };
-    g.setFont(font);
-    for (int s = 0; s < 4; ++s)
+    for (size_t s = 0; s < 4; ++s)
     {
         const int h = std::min(Rm, m.RH);
-        if (icons[s] != nullptr && I > 0)
-            icons[s]->drawWithin(g, juce::Rectangle<float>((float) (m.X0 + HWd + m.M + 9 - O), (float) (T + 4),
-                                                           (float) I, (float) I),
-                                 juce::RectanglePlacement::centred, 0.75f);
-        g.setColour(iconColour);
-        g.drawText(sectionHeadings[s], m.X0 + 5, T, HWd - O, h, juce::Justification::topRight, true);
+        out.texts[s] = sectionHeadings[s];
+        out.icons[s] = { (float) (m.X0 + HWd + m.M + 9 - O), (float) (T + 4), (float) I, (float) I };
+        out.boxes[s] = { m.X0 + 5, T, HWd - O, h };
         T += h;
         Rm -= h;
     }
+    return out;
 }

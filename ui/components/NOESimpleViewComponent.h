@@ -43,6 +43,18 @@ public:
     // The grid cell (column, row) of macro i, 0..13; the morph sits at (0, 3).
     static juce::Point<int> macroCell(int i);
 
+    // The section headings as paint draws them: the font, and for each section
+    // its text box and its icon's square. The font grows with the rows, but
+    // never beyond the size at which the widest heading still reads whole.
+    struct Headings
+    {
+        juce::Font font;
+        std::array<juce::String, 4> texts;
+        std::array<juce::Rectangle<int>, 4> boxes;
+        std::array<juce::Rectangle<float>, 4> icons;
+    };
+    static Headings layoutHeadings(const Metrics& m);
+
     std::unique_ptr<NOELookAndFeel> lookAndFeel;
     std::unique_ptr<juce::Drawable> exciteIcon, vibrateIcon, diffuseIcon, globalIcon;
     juce::Colour iconColour = juce::Colours::black;

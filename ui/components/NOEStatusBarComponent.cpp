@@ -199,9 +199,18 @@ void NOETextButton::mouseEnter(const juce::MouseEvent&)
 
 void NOETextButton::mouseExit(const juce::MouseEvent&)
 {
-    if (!noeHoverExit(*this, editor))
-        return;
+    noeHoverExit(*this, editor);
     hover = false;
+    repaint();
+}
+
+void NOETextButton::enablementChanged()
+{
+    if (isEnabled())
+        return;
+    noeHoverDropped(*this, editor);
+    hover = false;
+    pressed = false;
     repaint();
 }
 

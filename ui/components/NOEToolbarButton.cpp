@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+namespace
+{
+constexpr int labelHeight = 13;
+}
+
 NOEToolbarButton::NOEToolbarButton(NOEEditor& e) : editor(e)
 {
     setOpaque(true);
@@ -20,6 +25,34 @@ void NOEToolbarButton::setInfo(const juce::String& newName, const juce::String& 
     name = newName;
     description = newDescription;
     repaint();
+}
+
+float NOEToolbarButton::fullTextSize() const
+{
+    return textSize > 0.0f ? textSize : (float) getHeight() / 2.0f;
+}
+
+juce::Rectangle<int> NOEToolbarButton::labelArea() const
+{
+    return { 0, 0, getWidth(), std::min(getHeight(), labelHeight) };
+}
+
+juce::Font NOEToolbarButton::labelFont() const
+{
+    return noeFontToFit(noeFont(0.9f * fullTextSize(), true, -0.05f), label, (float) labelArea().getWidth());
+}
+
+juce::Rectangle<int> NOEToolbarButton::captionArea() const
+{
+    const int top = label.isNotEmpty() ? labelHeight : 0;
+    return { 2, 2 + top, std::max(0, getWidth() - 4), std::max(0, getHeight() - top - 4) };
+}
+
+juce::Font NOEToolbarButton::captionFont() const
+{
+    // A caption wider than the button (a long monitor point, the matrix
+    // toggle in a very large window) is drawn smaller rather than cut.
+    return noeFontToFit(noeFont(fullTextSize(), true, -0.05f), caption, (float) captionArea().getWidth());
 }
 
 void NOEToolbarButton::paint(juce::Graphics& g)
@@ -62,27 +95,21 @@ void NOEToolbarButton::paint(juce::Graphics& g)
     if (dimmed || !isEnabled())
         foreground = foreground.interpolatedWith(body, 0.5f);
 
-    const float T = textSize > 0.0f ? textSize : (float) h / 2.0f;
     switch (mode)
     {
     case text:
-    {
         g.setColour(foreground);
-        int top = 0;
         if (label.isNotEmpty())
         {
-            g.setFont(noeFont(0.9f * T, true, -0.05f));
-            g.drawText(label, 0, 0, w, std::min(h, 13), juce::Justification::centred, true);
-            top = 13;
+            g.setFont(labelFont());
+            g.drawText(label, labelArea(), juce::Justification::centred, true);
         }
         if (caption.isNotEmpty())
         {
-            g.setFont(noeFont(T, true, -0.05f));
-            g.drawText(caption, 2, 2 + top, std::max(0, w - 4), std::max(0, h - top - 4),
-                       juce::Justification::centred, true);
+            g.setFont(captionFont());
+            g.drawText(caption, captionArea(), juce::Justification::centred, true);
         }
         break;
-    }
     case audioGlyph:
     {
         const float scale = iconRenderScale();
@@ -109,9 +136,21 @@ void NOEToolbarButton::mouseEnter(const juce::MouseEvent&)
 
 void NOEToolbarButton::mouseExit(const juce::MouseEvent&)
 {
-    if (!noeHoverExit(*this, editor))
-        return;
+    noeHoverExit(*this, editor);
     hover = false;
+    repaint();
+}
+
+void NOEToolbarButton::enablementChanged()
+{
+    // Disabled under the pointer (nothing left to undo, a dialog opened by
+    // this very button): the pointer's leaving is not reported while the
+    // dialog is up, so the highlight and the help go now.
+    if (isEnabled())
+        return;
+    noeHoverDropped(*this, editor);
+    hover = false;
+    pressed = false;
     repaint();
 }
 

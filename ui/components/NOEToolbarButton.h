@@ -27,6 +27,7 @@ public:
     void paint(juce::Graphics&) override;
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
+    void enablementChanged() override;
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
@@ -47,4 +48,13 @@ public:
 
     // The device-pixel scale icons render at: twice the desktop's scale.
     static float iconRenderScale();
+
+    // Text mode: the caption's size before any fitting (the text size, or half
+    // the height), and the fonts and boxes the label and the caption are drawn
+    // in. Each font shrinks, when it must, so that its text reads whole.
+    float fullTextSize() const;
+    juce::Rectangle<int> labelArea() const;
+    juce::Font labelFont() const;
+    juce::Rectangle<int> captionArea() const;
+    juce::Font captionFont() const;
 };

@@ -6,7 +6,61 @@
 #include <algorithm>
 #include <cmath>
 
-NOEToolbarKnob::NOEToolbarKnob(NOEEditor& e) : editor(e) {}
+namespace
+{
+constexpr int bubbleDelayMs = 350;
+} // namespace
+
+NOEToolbarKnob::NOEToolbarKnob(NOEEditor& e) : editor(e), bubble(*this, juce::BubbleComponent::right)
+{
+    bubbleTimer.callback = [this] { showBubble(); };
+}
+
+NOEToolbarKnob::~NOEToolbarKnob()
+{
+    bubbleTimer.stopTimer();
+    hideBubble();
+}
+
+void NOEToolbarKnob::showBubble()
+{
+    bubbleTimer.stopTimer();
+    if (!valueText || !(hover || dragging))
+        return;
+    // On the window rather than inside the toolbar strip, which would clip it.
+    auto* host = dynamic_cast<juce::Component*>(&editor);
+    if (host == nullptr || !host->isParentOf(this))
+        host = getParentComponent();
+    if (host == nullptr)
+        return;
+    if (!bubbleShown)
+    {
+        bubbleShown = true;
+        bubble.attach(*host);
+    }
+    bubble.text = valueText(value);
+    bubble.setPosition(this, 2);
+    bubble.repaint();
+}
+
+void NOEToolbarKnob::hideBubble()
+{
+    bubbleTimer.stopTimer();
+    bubble.detach();
+    bubbleShown = false;
+}
+
+void NOEToolbarKnob::enablementChanged()
+{
+    // A dialog disables the window: no bubble or highlight stays above it.
+    if (isEnabled())
+        return;
+    noeHoverDropped(*this, editor);
+    hideBubble();
+    dragging = false;
+    hover = false;
+    repaint();
+}
 
 void NOEToolbarKnob::setInfo(const juce::String& newName, const juce::String& newDescription)
 {
@@ -22,6 +76,9 @@ void NOEToolbarKnob::setValue(uint8_t newValue)
     value = newValue;
     accumulatedValue = newValue;
     repaint();
+    // An undo or a restored state under a still pointer: the bubble follows.
+    if (bubbleShown)
+        showBubble();
 }
 
 float NOEToolbarKnob::speedFactor(int step)
@@ -51,6 +108,8 @@ void NOEToolbarKnob::dragTo(int offset, bool fine)
     if (onValueChange)
         onValueChange(value, begins);
     repaint();
+    if (bubbleShown)
+        showBubble();
 }
 
 void NOEToolbarKnob::wheelBy(float deltaY)
@@ -66,6 +125,7 @@ void NOEToolbarKnob::wheelBy(float deltaY)
         onValueChange(next, !inGesture);
     inGesture = true;
     repaint();
+    showBubble();
 }
 
 void NOEToolbarKnob::doubleClickReset()
@@ -75,16 +135,23 @@ void NOEToolbarKnob::doubleClickReset()
     if (onValueChange)
         onValueChange(defaultValue, false);
     repaint();
+    if (bubbleShown)
+        showBubble();
 }
 
 void NOEToolbarKnob::mouseEnter(const juce::MouseEvent&)
 {
-    if (noeHoverEnter(*this, editor, name, description))
-        hover = true;
+    if (!noeHoverEnter(*this, editor, name, description))
+        return;
+    hover = true;
+    if (!bubbleShown && !bubbleTimer.isTimerRunning())
+        bubbleTimer.startTimer(bubbleDelayMs);
 }
 
 void NOEToolbarKnob::mouseExit(const juce::MouseEvent&)
 {
+    // The bubble goes with the pointer also while a dialog disables the knob.
+    hideBubble();
     if (!noeHoverExit(*this, editor))
         return;
     if (!dragging)
@@ -99,6 +166,7 @@ void NOEToolbarKnob::mouseDown(const juce::MouseEvent& e)
     dragging = true;
     movedSincePress = false;
     lastDragOffset = 0;
+    showBubble();
 }
 
 void NOEToolbarKnob::mouseDrag(const juce::MouseEvent& e)

@@ -46,3 +46,25 @@ NOEWindowLayout computeWindowLayout(int w, int h, bool menuBar, bool keyboard)
     L.viewContainer = { b, y0 + v, R, H - v };
     return L;
 }
+
+void NOEWindowConstrainer::applyBoundsToComponent(juce::Component& component, juce::Rectangle<int> bounds)
+{
+    auto* window = component.getTopLevelComponent();
+    if (dragging && window != nullptr && window->isOnDesktop())
+    {
+        const auto screen = window->getScreenBounds();
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(screen))
+        {
+            // How far the window's right and bottom edges may still move out.
+            const auto area = display->userArea;
+            const int w = component.getWidth(), h = component.getHeight();
+            if (bounds.getWidth() > w)
+                bounds.setWidth(std::max({ w, getMinimumWidth(),
+                                           std::min(bounds.getWidth(), w + area.getRight() - screen.getRight()) }));
+            if (bounds.getHeight() > h)
+                bounds.setHeight(std::max({ h, getMinimumHeight(),
+                                            std::min(bounds.getHeight(), h + area.getBottom() - screen.getBottom()) }));
+        }
+    }
+    juce::ComponentBoundsConstrainer::applyBoundsToComponent(component, bounds);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Geometry of the editor window for a given size, and the small rules of the
 // live feedback, as plain functions.
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 
@@ -15,6 +15,21 @@ struct NOEWindowLayout
 // on-screen keyboard exists. Each part is cut down when the window is too
 // small; no part gets a negative size.
 NOEWindowLayout computeWindowLayout(int w, int h, bool menuBar, bool keyboard);
+
+// The window's size limits. While the corner grip drags the window larger, it
+// also stops the window at the edge of the screen it is on (never below the
+// minimum size): a pointer at the screen's edge would otherwise carry the
+// window a few pixels past it. Other resizes (a window manager's, a host's)
+// are only held to the limits.
+class NOEWindowConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    void resizeStart() override { dragging = true; }
+    void resizeEnd() override { dragging = false; }
+    void applyBoundsToComponent(juce::Component& component, juce::Rectangle<int> bounds) override;
+
+    bool dragging = false;
+};
 
 namespace NOEFeedback
 {

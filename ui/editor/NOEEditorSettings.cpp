@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <set>
+#include <vector>
 
 namespace NOESettings
 {
@@ -19,27 +20,29 @@ const KnownKey standaloneTable[] = {
     // The saved state: stored by the window at every quit, before the window
     // position (see "windowX"); a file from a first run cut short by a crash
     // may lack it.
-    { NOESavedFiles::stateKey, K::state },
+    { NOESavedFiles::stateKey, K::state, 0, 0, nullptr, true },
     // The audio devices: written as a pair whenever the devices change;
     // "audioSetup" is empty while no device was chosen explicitly.
-    { "audioSetup", K::deviceSetup, 0, 0, "shouldMuteInput" },
-    { "shouldMuteInput", K::boolean, 0, 0, "audioSetup" },
+    { "audioSetup", K::deviceSetup, 0, 0, "shouldMuteInput", true },
+    { "shouldMuteInput", K::boolean, 0, 0, "audioSetup", true },
     // The window position: written as a pair, only when quitting, after the
     // saved state has been stored, so the position implies the state.
-    { "windowX", K::integer, -1000000, 1000000, "windowY" },
-    { "windowY", K::integer, -1000000, 1000000, NOESavedFiles::stateKey },
+    { "windowX", K::integer, -1000000, 1000000, "windowY", true },
+    { "windowY", K::integer, -1000000, 1000000, NOESavedFiles::stateKey, true },
     // The window's own "save state to a file" remembers where; any path.
     { "lastStateFile", K::text },
 };
 
 // Each written on its own when the user first changes it ("DidFirstRun" at
-// the first standalone start, never by the plug-in), so none implies another.
+// the first standalone start, never by the plug-in), so none implies another;
+// a file holds at least one of them. "Appearance" 3 and 4 (the high-contrast
+// schemes) are offered by no menu but honoured when the file holds them.
 const KnownKey editorTable[] = {
-    { appearance, K::integer, 0, 2 },
-    { feedbackSpeed, K::integer, 0, 2 },
-    { useSoftwareRenderer, K::boolean },
-    { freezeWhenInactive, K::boolean },
-    { didFirstRun, K::boolean },
+    { appearance, K::integer, 0, 4, nullptr, true },
+    { feedbackSpeed, K::integer, 0, 2, nullptr, true },
+    { useSoftwareRenderer, K::boolean, 0, 0, nullptr, true },
+    { freezeWhenInactive, K::boolean, 0, 0, nullptr, true },
+    { didFirstRun, K::boolean, 0, 0, nullptr, true },
 };
 
 // A settings file is far smaller; anything larger is not one.
@@ -95,12 +98,311 @@ bool valueIsOfKind(const KnownKey& key, const juce::String& value, const juce::X
     return false;
 }
 
+// A strict reading of the XML forms a settings file takes (see
+// xmlTextIsStrictlyWellFormed). The text is checked for UTF-8 and XML's
+// characters first; the markup is ASCII, so the rest reads bytes.
+class StrictXmlReader
+{
+public:
+    explicit StrictXmlReader(std::string_view t) : text(t) {}
+
+    bool read(juce::String* why)
+    {
+        if (!charactersAreXml())
+            return fail(why);
+        if (text.substr(0, 5) == "<?xml" && text.size() > 5 && isSpace(text[5]) && !declaration())
+            return fail(why);
+        skipSpace();
+        if (!elementTree())
+            return fail(why);
+        skipSpace();
+        if (at < text.size())
+        {
+            fault = "text after the root element";
+            return fail(why);
+        }
+        return true;
+    }
+
+private:
+    bool fail(juce::String* why)
+    {
+        if (why != nullptr)
+            *why = "not well-formed XML (" + juce::String(fault) + " at byte " + juce::String((juce::int64) at) + ")";
+        return false;
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
+    static bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+    static bool isXmlChar(uint32_t c)
+    {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+               || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+
+    bool charactersAreXml()
+    {
+        for (at = 0; at < text.size();)
+        {
+            const auto b = (uint8_t) text[at];
+            int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+            if (extra < 0 || text.size() - at <= (size_t) extra)
+                return (fault = "a byte that is not UTF-8"), false;
+            uint32_t c = extra == 0 ? b : (uint32_t) (b & (0x3F >> extra));
+            for (int k = 1; k <= extra; ++k)
+            {
+                const auto next = (uint8_t) text[at + (size_t) k];
+                if ((next & 0xC0) != 0x80)
+                    return (fault = "a byte that is not UTF-8"), false;
+                c = (c << 6) | (next & 0x3F);
+            }
+            const uint32_t least[] = { 0, 0x80, 0x800, 0x10000 };
+            if (c < least[extra] || !isXmlChar(c))
+                return (fault = "a character XML does not allow"), false;
+            at += (size_t) extra + 1;
+        }
+        at = 0;
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (at < text.size() && isSpace(text[at]))
+            ++at;
+    }
+
+    bool literal(std::string_view s)
+    {
+        if (text.substr(at, s.size()) != s)
+            return false;
+        at += s.size();
+        return true;
+    }
+
+    bool name(std::string_view& out)
+    {
+        const size_t start = at;
+        if (at >= text.size() || !isNameStart(text[at]))
+            return (fault = "a name expected"), false;
+        while (at < text.size() && isNameChar(text[at]))
+            ++at;
+        out = text.substr(start, at - start);
+        return true;
+    }
+
+    bool equals()
+    {
+        skipSpace();
+        if (!literal("="))
+            return (fault = "'=' expected"), false;
+        skipSpace();
+        return true;
+    }
+
+    // &lt; &gt; &amp; &apos; &quot; &#N; &#xH; naming an XML character.
+    bool reference()
+    {
+        ++at; // '&'
+        const size_t end = text.find(';', at);
+        if (end == std::string_view::npos || end - at > 12)
+            return (fault = "an unfinished reference"), false;
+        const auto body = text.substr(at, end - at);
+        at = end + 1;
+        if (body == "lt" || body == "gt" || body == "amp" || body == "apos" || body == "quot")
+            return true;
+        const bool hex = body.substr(0, 2) == "#x";
+        const auto digits = body.substr(hex ? 2 : 1);
+        if (body.empty() || body[0] != '#' || digits.empty())
+            return (fault = "an unknown reference"), false;
+        uint32_t c = 0;
+        for (const char d : digits)
+        {
+            const int v = d >= '0' && d <= '9'                ? d - '0'
+                          : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                          : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                            : -1;
+            if (v < 0)
+                return (fault = "a bad character reference"), false;
+            c = c * (hex ? 16u : 10u) + (uint32_t) v;
+            if (c > 0x10FFFF)
+                return (fault = "a bad character reference"), false;
+        }
+        if (!isXmlChar(c))
+            return (fault = "a bad character reference"), false;
+        return true;
+    }
+
+    bool quoted(std::string_view* value = nullptr)
+    {
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+            return (fault = "a quoted value expected"), false;
+        const char quote = text[at++];
+        const size_t start = at;
+        for (;;)
+        {
+            if (at >= text.size())
+                return (fault = "an unfinished value"), false;
+            const char c = text[at];
+            if (c == quote)
+                break;
+            if (c == '<')
+                return (fault = "'<' in a value"), false;
+            if (c == '&')
+            {
+                if (!reference())
+                    return false;
+            }
+            else
+                ++at;
+        }
+        if (value != nullptr)
+            *value = text.substr(start, at - start);
+        ++at;
+        return true;
+    }
+
+    // <?xml version="1.0" [encoding="UTF-8"] [standalone="yes|no"]?>, in this order.
+    bool declaration()
+    {
+        at = 5;
+        const char* const names[] = { "version", "encoding", "standalone" };
+        int next = 0;
+        for (;;)
+        {
+            const size_t before = at;
+            skipSpace();
+            if (literal("?>"))
+                return next > 0 || ((fault = "no version in the XML declaration"), false);
+            std::string_view n, v;
+            if (at == before || !name(n) || !equals() || !quoted(&v))
+                return (fault = "a bad XML declaration"), false;
+            if (next == 0 && n != "version")
+                return (fault = "no version in the XML declaration"), false;
+            while (next < 3 && n != names[next])
+                ++next;
+            const bool good = (next == 0 && v == "1.0")
+                              || (next == 1 && juce::String::fromUTF8(v.data(), (int) v.size()).equalsIgnoreCase("UTF-8"))
+                              || (next == 2 && (v == "yes" || v == "no"));
+            if (!good)
+                return (fault = "a bad XML declaration"), false;
+            ++next;
+        }
+    }
+
+    // A start tag; `empty` tells whether it closed itself.
+    bool startTag(std::string_view& tag, bool& empty)
+    {
+        ++at; // '<'
+        if (!name(tag))
+            return false;
+        std::vector<std::string_view> attributes;
+        for (;;)
+        {
+            const size_t before = at;
+            skipSpace();
+            if (literal("/>"))
+                return (empty = true), true;
+            if (literal(">"))
+                return (empty = false), true;
+            std::string_view attribute;
+            if (at == before)
+                return (fault = "no space before an attribute"), false;
+            if (!name(attribute) || !equals() || !quoted())
+                return false;
+            for (const auto& a : attributes)
+                if (a == attribute)
+                    return (fault = "an attribute twice"), false;
+            attributes.push_back(attribute);
+        }
+    }
+
+    // The root and everything in it, without recursion (a deep text cannot
+    // exhaust the stack).
+    bool elementTree()
+    {
+        std::vector<std::string_view> open;
+        if (at >= text.size() || text[at] != '<')
+            return (fault = "no root element"), false;
+        do
+        {
+            if (at >= text.size())
+                return (fault = "an element not closed"), false;
+            const char c = text[at];
+            if (c == '<' && at + 1 < text.size() && text[at + 1] == '/')
+            {
+                at += 2;
+                std::string_view tag;
+                if (!name(tag))
+                    return false;
+                skipSpace();
+                if (tag != open.back() || !literal(">"))
+                    return (fault = "a closing tag that does not match"), false;
+                open.pop_back();
+            }
+            else if (c == '<')
+            {
+                std::string_view tag;
+                bool empty = false;
+                if (!startTag(tag, empty))
+                    return false;
+                if (!empty)
+                    open.push_back(tag);
+                // JUCE's reader, which reads the text next, recurses per level.
+                if (open.size() > maxDepth)
+                    return (fault = "elements nested too deep"), false;
+            }
+            else if (c == '&')
+            {
+                if (!reference())
+                    return false;
+            }
+            else if (c == '>' && at >= 2 && text[at - 1] == ']' && text[at - 2] == ']')
+                return (fault = "']]>' in text"), false;
+            else
+                ++at;
+        } while (!open.empty());
+        return true;
+    }
+
+    // A settings file nests four deep.
+    static constexpr size_t maxDepth = 32;
+    std::string_view text;
+    size_t at = 0;
+    const char* fault = nullptr;
+};
+
 const KnownKey* find(const KeyTable& keys, const juce::String& name)
 {
     for (int i = 0; i < keys.count; ++i)
         if (name == keys.keys[i].name)
             return &keys.keys[i];
     return nullptr;
+}
+
+// Whether an element below `e` is text (the reading's depth is bounded).
+bool holdsText(const juce::XmlElement& e)
+{
+    for (const auto* child : e.getChildIterator())
+        if (child->isTextElement() || holdsText(*child))
+            return true;
+    return false;
+}
+
+// JUCE reads a boolean as its number ("true" as 0): a "true" or "false" the
+// judgement accepted becomes the "1" or "0" the program writes, without a
+// save of its own (the next save writes it so).
+void readBooleansAsTheySay(juce::PropertiesFile& settings, const KeyTable& keys)
+{
+    const juce::ScopedLock lock(settings.getLock());
+    auto& values = settings.getAllProperties();
+    for (int i = 0; i < keys.count; ++i)
+        if (keys.keys[i].kind == K::boolean && values.containsKey(keys.keys[i].name))
+        {
+            const auto v = values[keys.keys[i].name];
+            if (v.equalsIgnoreCase("true") || v.equalsIgnoreCase("false"))
+                values.set(keys.keys[i].name, v.equalsIgnoreCase("true") ? "1" : "0");
+        }
 }
 } // namespace
 
@@ -123,18 +425,34 @@ const KeyTable& keysFor(const juce::PropertiesFile::Options& options)
 
 juce::String settingsCheckSum(const juce::XmlElement& root)
 {
-    // 64-bit FNV-1a over each value element in its one-line form.
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const auto* e : root.getChildIterator())
+    // 64-bit FNV-1a over each value element in its one-line form, hashed as
+    // it is written out (a state value is large: no copy of it is made).
+    struct Hash final : juce::OutputStream
     {
-        const auto text = e->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) + "\n";
-        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+        uint64_t h = 0xcbf29ce484222325ull;
+        juce::int64 written = 0;
+        void add(uint8_t b)
         {
-            h ^= (uint8_t) *p;
+            h ^= b;
             h *= 0x100000001b3ull;
         }
+        void flush() override {}
+        bool setPosition(juce::int64) override { return false; }
+        juce::int64 getPosition() override { return written; }
+        bool write(const void* data, size_t n) override
+        {
+            for (size_t i = 0; i < n; ++i)
+                add(static_cast<const uint8_t*>(data)[i]);
+            written += (juce::int64) n;
+            return true;
+        }
+    } hash;
+    for (const auto* e : root.getChildIterator())
+    {
+        e->writeTo(hash, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        hash.add('\n');
     }
-    return juce::String::toHexString((juce::int64) h).paddedLeft('0', 16);
+    return juce::String::toHexString((juce::int64) hash.h).paddedLeft('0', 16);
 }
 
 bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, juce::String* why)
@@ -146,14 +464,13 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     if (strnlen(bytes, size) != size)
         return fail(why, "a NUL byte");
     const std::string_view text(bytes, size);
+    if (!xmlTextIsStrictlyWellFormed(text, why))
+        return false;
     if (!synth_xml_text_is_safe(text))
         return fail(why, "text JUCE's XML reader cannot take");
-    // JUCE's reader takes a file cut inside its last closing tag as whole;
-    // the file the program writes always ends with that tag.
-    const auto whole = juce::String::fromUTF8(bytes, (int) size).trimEnd();
-    const bool emptyRoot = whole.endsWith("/>") && whole.substring(whole.lastIndexOfChar('<')).startsWith("<PROPERTIES");
-    if (!whole.endsWith("</PROPERTIES>") && !emptyRoot)
-        return fail(why, "cut short");
+    // (The strict reading above also finds a file cut short, even inside its
+    // last closing tag, which JUCE's reader would take as whole.)
+    const auto whole = juce::String::fromUTF8(bytes, (int) size);
     juce::XmlDocument parser(whole);
     const auto root = parser.getDocumentElement();
     if (root == nullptr)
@@ -163,6 +480,10 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     for (int i = 0; i < root->getNumAttributes(); ++i)
         if (root->getAttributeName(i) != checkAttribute)
             return fail(why, "an unknown attribute on the root");
+    // The program writes no text between elements; JUCE's writer, which the
+    // check sum runs through, cannot even write an element after such text.
+    if (holdsText(*root))
+        return fail(why, "text between the values");
     if (root->hasAttribute(checkAttribute) && root->getStringAttribute(checkAttribute) != settingsCheckSum(*root))
         return fail(why, "the check sum does not match");
 
@@ -189,13 +510,53 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
             if (!valueIsOfKind(*key, e->getStringAttribute("val"), element))
                 return fail(why, "\"" + name + "\" holds a value it cannot take");
     }
+    bool marked = false;
     for (int i = 0; i < keys.count; ++i)
     {
         const auto& key = keys.keys[i];
         if (key.writtenWith != nullptr && names.count(key.name) != 0 && names.count(key.writtenWith) == 0)
             return fail(why, "\"" + juce::String(key.writtenWith) + "\" missing beside \"" + key.name + "\"");
+        marked = marked || (key.marksASavedFile && names.count(key.name) != 0);
     }
+    if (!marked)
+        return fail(why, "none of the values a saved file always holds");
     return true;
+}
+
+bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why)
+{
+    return StrictXmlReader(text).read(why);
+}
+
+const KeyTable& keysForFile(const juce::File& file)
+{
+    return file.getFileName().endsWith(".settings") ? standaloneKeys() : editorKeys();
+}
+
+bool holdsAKeyOfEverySavedFile(const juce::StringPairArray& values, const KeyTable& keys)
+{
+    for (int i = 0; i < keys.count; ++i)
+        if (keys.keys[i].marksASavedFile && values.getAllKeys().contains(keys.keys[i].name))
+            return true;
+    return false;
+}
+
+void removeWithDependents(juce::PropertySet& settings, const KeyTable& keys, const juce::String& key)
+{
+    settings.removeValue(key);
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        for (int i = 0; i < keys.count; ++i)
+        {
+            const auto& k = keys.keys[i];
+            if (k.writtenWith != nullptr && settings.containsKey(k.name) && !settings.containsKey(k.writtenWith))
+            {
+                settings.removeValue(k.name);
+                removed = true;
+            }
+        }
+    }
 }
 
 bool settingsFileIsSound(const juce::File& file, const KeyTable& keys, juce::String* why)
@@ -225,8 +586,14 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
     const auto file = options.getDefaultFile();
     NOESavedFiles::removeStaleTemporaryFiles(file);
     // A damaged file already known (left in place) is not judged again.
-    if (NOESavedFiles::isKeptInPlace(file) || settingsFileIsSound(file, keysFor(options)))
+    if (NOESavedFiles::isKeptInPlace(file))
         return properties.getUserSettings();
+    if (settingsFileIsSound(file, keysFor(options)))
+    {
+        auto* settings = properties.getUserSettings();
+        readBooleansAsTheySay(*settings, keysFor(options));
+        return settings;
+    }
 
     const auto kept = NOESavedFiles::keepAside(file);
     if (keptAs != nullptr)

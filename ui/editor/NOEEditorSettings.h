@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
+#include <string_view>
 
 namespace NOESettings
 {
@@ -38,6 +39,9 @@ struct KnownKey
     // Another key always written with this one, in the same save: when this
     // key is there and that one is not, the file is damaged.
     const char* writtenWith = nullptr;
+    // Every file the program writes holds at least one key marked so; a
+    // file holding none (a root read as empty) is damaged.
+    bool marksASavedFile = false;
 };
 
 struct KeyTable
@@ -58,9 +62,12 @@ const KeyTable& keysFor(const juce::PropertiesFile::Options& options);
 // values it can use: JUCE's XML properties form, a PROPERTIES root holding
 // VALUE elements only, each with a name and one value (an attribute or one
 // element), no name twice, known keys with values of their kind and range,
-// keys written together all there, and the check sum (when the file has one)
-// matching. A value under an unknown key is accepted as it is. `why`, when
-// given, receives the first fault found.
+// keys written together all there, at least one of the keys every saved file
+// holds, and the check sum (when the file has one) matching. The text must
+// be well-formed XML as a strict reader takes it (JUCE's own reader is
+// lenient: an attribute value without its quotes silently ends the root's
+// attributes and drops every value). A value under an unknown key is
+// accepted as it is. `why`, when given, receives the first fault found.
 bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, juce::String* why = nullptr);
 
 // The same for a file: no file at all is sound (a first start); a folder, an
@@ -68,6 +75,26 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
 bool settingsFileIsSound(const juce::File& file, const KeyTable& keys, juce::String* why = nullptr);
 // settingsFileIsSound with the editor's keys.
 bool settingsFileIsReadable(const juce::File& file);
+
+// Whether `text` is well-formed XML 1.0 in the forms a settings file takes:
+// an optional XML declaration (version 1.0, UTF-8), one root element with
+// attributes, child elements, character data and the predefined or
+// numeric character references, whitespace around it; nothing else (no
+// comment, processing instruction, CDATA section or document type, none of
+// which the program writes). ASCII names only. `why` receives the fault.
+bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why = nullptr);
+
+// The table of the settings file at `file` (a ".settings" file is the
+// standalone window's).
+const KeyTable& keysForFile(const juce::File& file);
+
+// Whether `values` hold at least one of the keys every saved file holds.
+bool holdsAKeyOfEverySavedFile(const juce::StringPairArray& values, const KeyTable& keys);
+
+// Removes `key` from `settings`, and with it every key that is only ever
+// written with one that is now missing, so that the values left are ones
+// the judgement accepts.
+void removeWithDependents(juce::PropertySet& settings, const KeyTable& keys, const juce::String& key);
 
 // The check sum the save stores on the root: it covers every value element
 // as read back, so that any change of a name or a value after the save is
@@ -83,6 +110,10 @@ juce::String settingsCheckSum(const juce::XmlElement& root);
 // The program's own temporary files that a save killed part way left beside
 // the file are removed. `keptAs`, when given, is set to where a file was moved
 // (File() when it could not be moved) and left alone when nothing was.
+// A boolean written "true" or "false" (any case, a hand edit) is read as it
+// says: the value in memory becomes "1" or "0", as every reader takes them.
+// Each call judges the file again: an owner calls it once, when it opens
+// the file, and keeps the result (later reads come from memory).
 // Returns the settings file (never null while the storage parameters are set).
 juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties,
                                        std::optional<juce::File>* keptAs = nullptr);

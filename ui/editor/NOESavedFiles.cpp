@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -66,8 +67,69 @@ bool existsOrIsLink(const juce::File& file)
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
+// A save's temporary file: "<name>.saving-" and sixteen hex digits, eight
+// random and eight that only this program computes from them and the name.
+// A start removes no file that does not carry them: a user's
+// "<name>.saving-backup" is the user's.
 constexpr const char* temporarySuffix = ".saving-";
+
+juce::String temporaryCheck(const juce::String& fileName, const juce::String& random)
+{
+    // 32-bit FNV-1a over a phrase of the program's own, the name and the random part.
+    uint32_t h = 2166136261u;
+    const juce::String text = "Norva V unfinished save\n" + fileName + "\n" + random;
+    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+    {
+        h ^= (uint8_t) *p;
+        h *= 16777619u;
+    }
+    return juce::String::toHexString((juce::int64) h).paddedLeft('0', 8);
+}
+
+bool isHex(const juce::String& s)
+{
+    return s.containsOnly("0123456789abcdef");
+}
 } // namespace
+
+juce::String temporaryFileName(const juce::File& file, uint32_t random)
+{
+    const auto r = juce::String::toHexString((juce::int64) random).paddedLeft('0', 8);
+    return file.getFileName() + temporarySuffix + r + temporaryCheck(file.getFileName(), r);
+}
+
+bool isTemporaryFileOf(const juce::File& candidate, const juce::File& file)
+{
+    const auto prefix = file.getFileName() + temporarySuffix;
+    const auto name = candidate.getFileName();
+    if (!name.startsWith(prefix) || name.length() != prefix.length() + 16)
+        return false;
+    const auto tail = name.substring(prefix.length());
+    return isHex(tail) && tail.substring(8) == temporaryCheck(file.getFileName(), tail.substring(0, 8));
+}
+
+// Creates a new temporary file beside `path` (O_EXCL): its descriptor and
+// name, or -1 with errno set.
+static int createTemporaryFile(const std::string& path, std::string& name)
+{
+    const auto file = juce::File(juce::String::fromUTF8(path.c_str()));
+    static std::mutex randomMutex;
+    static std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        uint32_t r;
+        {
+            const std::lock_guard<std::mutex> lock(randomMutex);
+            r = device();
+        }
+        name = path.substr(0, path.rfind('/') + 1) + temporaryFileName(file, r).toStdString();
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 juce::File setAside(const juce::File& file, juce::Time when)
 {
@@ -87,8 +149,11 @@ juce::File setAside(const juce::File& file, juce::Time when)
 
 juce::File keepAside(const juce::File& file)
 {
-    const auto kept = setAside(file);
-    if (kept == juce::File() && existsOrIsLink(file))
+    // Through a link, the file it names goes aside in its own folder and the
+    // link stays, so that later saves still reach the user's file.
+    const auto target = resolveLinks(file);
+    const auto kept = setAside(target);
+    if (kept == juce::File() && existsOrIsLink(target))
     {
         const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
         keptInPlace().insert(file.getFullPathName());
@@ -112,10 +177,8 @@ void removeStaleTemporaryFiles(const juce::File& file)
         for (const auto& candidate :
              f.getParentDirectory().findChildFiles(juce::File::findFiles, false, prefix + "*"))
         {
-            // mkstemp's six letters or digits, nothing else.
-            const auto tail = candidate.getFileName().substring(prefix.length());
-            if (tail.length() != 6
-                || !tail.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+            // Only a name this program made.
+            if (!isTemporaryFileOf(candidate, f))
                 continue;
             const auto path = candidate.getFullPathName();
             struct stat named, opened;
@@ -166,7 +229,8 @@ juce::String settingsUnreadable(const juce::File& file, const juce::File& kept)
 }
 
 juce::String checkRestoredState(juce::PropertiesFile& settings,
-                                const std::optional<synth_state_restore_report_t>& report)
+                                const std::optional<synth_state_restore_report_t>& report,
+                                const std::function<juce::String()>& restoredState)
 {
     if (!settings.containsKey(stateKey))
         return {};
@@ -188,7 +252,13 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
         return {};
     const auto file = settings.getFile();
     const auto kept = keepAside(file);
-    settings.removeValue(stateKey);
+    // What stays in memory is what the next save writes: the state as
+    // restored, or no state and none of the keys written only with it (the
+    // window position), so that the file written is one the next start takes.
+    if (restoredState)
+        settings.setValue(stateKey, restoredState());
+    else
+        NOESettings::removeWithDependents(settings, NOESettings::standaloneKeys(), stateKey);
     if (r->read)
         return statePartlyRestored(*r, file, kept);
     return stateUnreadable(file, kept);
@@ -250,8 +320,8 @@ int writeFileAtomically(const juce::File& requested, const void* data, size_t si
     };
     // Through a link, the file it names is replaced in its own folder.
     const std::string path = resolveLinks(requested).getFullPathName().toStdString();
-    std::string temp = path + temporarySuffix + "XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = createTemporaryFile(path, temp);
     if (fd < 0)
         return failAt(WriteStep::create, errno);
     // Held until the file is in place (or gone): a start of the program
@@ -351,12 +421,21 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     // A damaged file left in place goes aside before anything takes its place.
     if (isKeptInPlace(file))
     {
-        if (existsOrIsLink(file) && setAside(file) == juce::File())
+        const auto target = resolveLinks(file);
+        if (existsOrIsLink(target) && setAside(target) == juce::File())
             return juce::Result::fail("the damaged file there could not be moved aside");
         const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
         keptInPlace().erase(file.getFullPathName());
     }
 
+    // Values without one that every saved file holds are nothing of the
+    // program's (their file was set aside): a file of them would be judged
+    // damaged at the next start, so none is written.
+    if (!NOESettings::holdsAKeyOfEverySavedFile(settings.getAllProperties(), NOESettings::keysForFile(file)))
+    {
+        settings.setNeedsToBeSaved(false);
+        return juce::Result::ok();
+    }
     const auto text = settingsFileText(settings.getAllProperties());
     const auto result = replaceFileAtomically(file, text.getData(), text.getSize());
     if (result.wasOk())

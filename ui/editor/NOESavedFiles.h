@@ -7,6 +7,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <optional>
 
 namespace NOESavedFiles
@@ -21,7 +22,8 @@ inline constexpr const char* stateKey = "filterState";
 // went, or File() when it could not be moved.
 juce::File setAside(const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
 
-// setAside for a damaged file. When it cannot be moved (a read-only folder)
+// setAside for a damaged file; through a link, for the file the link points
+// to (set aside in its own folder, the link stays). When it cannot be moved (a read-only folder)
 // it is remembered: the next save of that file moves it aside before
 // writing, and while it cannot, the save fails and leaves it as it is.
 juce::File keepAside(const juce::File& file);
@@ -29,10 +31,18 @@ juce::File keepAside(const juce::File& file);
 bool isKeptInPlace(const juce::File& file);
 
 // Removes the temporary files that a save of `file` killed part way left
-// beside it (or beside the file a link at `file` points to): only names of
-// the save's own pattern, only files of this user, and only once no process
-// still writes them (a save holds a lock on its temporary file until done).
+// beside it (or beside the file a link at `file` points to): only names this
+// program made (see temporaryFileName), only regular files of this user, and
+// only once no process still writes them (a save holds a lock on its
+// temporary file until done). A name with another link keeps the file.
 void removeStaleTemporaryFiles(const juce::File& file);
+
+// The name of a save's temporary file beside `file`:
+// "<name>.saving-<8 hex: random><8 hex: a check of the name and random>".
+// A user's file of another name ("<name>.saving-backup") is never taken for one.
+juce::String temporaryFileName(const juce::File& file, uint32_t random);
+// Whether `candidate` carries such a name for `file`.
+bool isTemporaryFileOf(const juce::File& candidate, const juce::File& file);
 
 // The alert shown once the window is up, and its sentences. Each names the
 // kept file (or the file that could not be moved, for an empty `kept`).
@@ -44,17 +54,21 @@ juce::String settingsUnreadable(const juce::File& file, const juce::File& kept);
 
 // After the wrapper restored the state from `settings` at start-up; `report`
 // is the processor's (when it is empty, the value is read here to judge it).
-// When the state was there but did not restore in full, the file is
-// set aside as it was read and the state value is dropped from `settings`,
-// so that no later save writes over it. Returns the alert's sentence, or
-// nothing when the state restored in full or there was none.
+// When the state was there but did not restore in full, the file is set
+// aside as it was read (no later save writes over it) and the damaged value
+// leaves `settings`: replaced by `restoredState()` (the state the processor
+// holds now) when given, otherwise dropped with the keys only ever written
+// with it (the window position). Either way the values left make a file the
+// next start accepts. Returns the alert's sentence, or nothing when the state
+// restored in full or there was none.
 juce::String checkRestoredState(juce::PropertiesFile& settings,
-                                const std::optional<synth_state_restore_report_t>& report);
+                                const std::optional<synth_state_restore_report_t>& report,
+                                const std::function<juce::String()>& restoredState = {});
 
 // Writes `settings` (as JUCE's XML properties file) to a new file beside
 // it, flushed to disk, and only then renames it over the old one; any
 // failure leaves the old file as it was. Nothing is written when nothing
-// changed.
+// changed, nor when the values hold none of the keys every saved file holds.
 juce::Result saveIfNeeded(juce::PropertiesFile& settings);
 
 // The text of a settings file holding `values`, as saveIfNeeded writes it:

@@ -3,6 +3,7 @@
 #include "patch/catalogue.h"
 #include "patch/default_patch.h"
 #include "patch/load_estimate.h"
+#include "processor/output_stage.h"
 #include "ui/components/NOEColours.h"
 #include "ui/components/NOEIconFont.h"
 #include "ui/editor/AppHooks.h"
@@ -18,6 +19,7 @@
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOEEditorViews.h"
 
+#include <cmath>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
@@ -210,8 +212,9 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
         addAndMakeVisible(*textLogo);
 
     // 6. Size.
+    windowConstrainer.setSizeLimits(1175, 650, 3120, 3120);
+    setConstrainer(&windowConstrainer);
     setResizable(true, true);
-    setResizeLimits(1175, 650, 3120, 3120);
 
     // 7. Timers.
     layoutTimer.callback = [this] {
@@ -304,6 +307,8 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
 
 NorvaProcessorEditor::~NorvaProcessorEditor()
 {
+    // Components deleted below never reach back into the status bar.
+    statusOwner = nullptr;
     if (settingsSave != nullptr)
     {
         settingsSave = nullptr;
@@ -345,6 +350,7 @@ void NorvaProcessorEditor::buildToolbar()
     volumeKnob.defaultValue = 160;
     volumeKnob.setValue(processor.document.masterVolume);
     volumeKnob.onValueChange = [this](uint8_t v, bool begins) { onMasterVolumeChanged(v, begins); };
+    volumeKnob.valueText = [](uint8_t v) { return masterVolumeText(v); };
     toolbar.addAndMakeVisible(volumeKnob);
 
     for (int i = 0; i < toolbarButtonCount; ++i)
@@ -427,6 +433,14 @@ void NorvaProcessorEditor::resized()
 {
     layoutTimer.stopTimer();
     layoutTimer.startTimer(100);
+}
+
+void NorvaProcessorEditor::enablementChanged()
+{
+    // A dialog or a chooser dims the window: the pointer's leaving the
+    // component under it is not reported while that is up, so its help goes now.
+    if (!isEnabled())
+        clearStatusMessage();
 }
 
 void NorvaProcessorEditor::paint(juce::Graphics& g)
@@ -773,6 +787,15 @@ void NorvaProcessorEditor::updateHistoryButtons()
     }
 }
 
+juce::String NorvaProcessorEditor::masterVolumeText(uint8_t value)
+{
+    // The gain the engine block derives from the master volume.
+    const float gain = synth_output_gain((float) value * 0.003921569f);
+    if (!(gain > 0.0f))
+        return "-inf dB";
+    return juce::String(20.0 * std::log10((double) gain), 1) + " dB";
+}
+
 void NorvaProcessorEditor::onMasterVolumeChanged(uint8_t value, bool beginsGesture)
 {
     if (beginsGesture)
@@ -991,14 +1014,15 @@ void NorvaProcessorEditor::clearLiveDisplays()
 
 juce::PropertiesFile& NorvaProcessorEditor::getSettings()
 {
+    if (settingsFile != nullptr)
+        return *settingsFile;
     std::optional<juce::File> kept;
-    auto* settings = NOESettings::openUserSettings(processor.settings, &kept);
+    settingsFile = NOESettings::openUserSettings(processor.settings, &kept);
     if (kept)
-        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settings->getFile(), *kept));
+        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settingsFile->getFile(), *kept));
     // Saved by the atomic save a while after each change, and when the editor goes.
-    if (settingsSave == nullptr)
-        settingsSave = std::make_unique<NOESavedFiles::DelayedSave>(*settings, 3000);
-    return *settings;
+    settingsSave = std::make_unique<NOESavedFiles::DelayedSave>(*settingsFile, 3000);
+    return *settingsFile;
 }
 
 void NorvaProcessorEditor::showSavedFileNotices()
@@ -1285,6 +1309,7 @@ void NorvaProcessorEditor::showStatusMessage(const juce::String& name, const juc
 
 void NorvaProcessorEditor::clearStatusMessage()
 {
+    statusOwner = nullptr;
     if (noAudioOutput)
         statusBar.setInfo(noeNoAudioOutputTitle, noeNoAudioOutputText);
     else

@@ -15,6 +15,7 @@
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOECommandHost.h"
 #include "ui/editor/NOEEditorCommands.h"
+#include "ui/editor/NOEEditorLayout.h"
 #include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NOEToolbarMenus.h"
@@ -53,6 +54,7 @@ public:
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    void enablementChanged() override;
 
     // --- juce::ApplicationCommandTarget ---
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
@@ -153,6 +155,8 @@ public:
     void onViewButtonClicked();
     void onAudioSettingsButtonClicked();
     void onMasterVolumeChanged(uint8_t value, bool beginsGesture);
+    // The master volume as its bubble shows it: the output gain it gives, in dB.
+    static juce::String masterVolumeText(uint8_t value);
     bool invokeCommand(int id);
 
     // The MIDI-mode button and the toolbar buttons that open a menu
@@ -195,8 +199,12 @@ public:
 
     NorvaProcessor& processor;
     const Options options;
+    NOEWindowConstrainer windowConstrainer;
     // The editor's settings file, saved a while after each change.
     std::unique_ptr<NOESavedFiles::DelayedSave> settingsSave;
+    // Opened, judged and its folder cleaned once, at the first use; every
+    // later read comes from memory.
+    juce::PropertiesFile* settingsFile = nullptr;
     std::unique_ptr<NOELookAndFeel> lookAndFeel;
     std::unique_ptr<juce::Drawable> textLogo, productLogo;
     juce::Colour logoColour{ 0xff000000 };

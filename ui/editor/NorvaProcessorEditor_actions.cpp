@@ -32,6 +32,10 @@ void NorvaProcessorEditor::showToolbarMenu(int button)
 
 void NorvaProcessorEditor::bankShowPopupMenuForPatch(int, const juce::MouseEvent&)
 {
+    // The row's patch was loaded just before; the window takes its colour
+    // with the refresh that follows, which may come after the menu has drawn
+    // its highlight. The menu is for that patch: it takes its colour now.
+    setPatchColour(processor.document.currentPatch.bytes[1]);
     noeShowBankSlotMenu(*this);
 }
 

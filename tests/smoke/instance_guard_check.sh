@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# The quit signals and the single-instance guard, end to end with the real
+# standalone on a display of its own (no window manager), run as an ordinary
+# user (as root: the user nobody, through setpriv).
+#  1. SIGHUP (a terminal closing) right after a knob edit is drawn, well
+#     before the autosave, saves the edit and ends with status 0 (on a first
+#     run with the window moved: the position and the editor's settings too);
+#     so do SIGHUP twice (a closing terminal can send it twice) and SIGTERM
+#     then SIGHUP (a logout). With the settings folder unwritable SIGHUP ends
+#     the program with status 1 and one line naming the file, which stays as
+#     it was. Started under nohup, SIGHUP stays ignored.
+#  2. A second start ends with status 0 and one line, the running window
+#     comes up over a window covering it, and the first copy's edit is saved
+#     at its quit, whatever ~/.config/Norva V holds: running.lock linked to a
+#     file, a dangling running.lock, the folder read-only without a lock
+#     file, and with a HOME of more than 130 bytes.
+#  3. Two starts at the same instant: one copy runs; the other ends with
+#     status 0 once the running copy's window is up and raised.
+#  4. A stopped first copy (SIGSTOP): the second start ends with status 1
+#     after some seconds; the first copy runs on once continued.
+set -u
+app="$1"; out="$2"
+tool="${XWINDOW_TOOL:?}"
+here="$(cd "$(dirname "$0")" && pwd)"
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$tool" xtest || skip "xwindow_tool was built without XTEST: no input can be sent"
+for program in import convert display setsid; do
+    command -v "$program" > /dev/null || skip "$program is missing"
+done
+
+as_user=()
+user_id=$(id -u)
+if [ "$user_id" -eq 0 ]; then
+    command -v setpriv > /dev/null || skip "running as root and setpriv is missing: cannot run as an ordinary user"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    user_id=65534
+    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody"
+    # A checkout under a private folder (root's home) is out of that user's
+    # reach: the program's folder is copied where it can run it.
+    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
+        appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
+        chmod 755 "$appcopy"
+        cp -a "$(dirname "$app")/." "$appcopy/"
+        app="$appcopy/$(basename "$app")"
+        "${as_user[@]}" test -x "$app" || { rm -rf "$appcopy"; skip "the user nobody cannot run $app"; }
+    fi
+fi
+
+base=$(mktemp -d)
+chmod 755 "$base"
+xvfb_pid=""; cover_pid=""; pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -CONT "$pid" 2> /dev/null; kill -9 "$pid" 2> /dev/null; done
+    [ -n "$cover_pid" ] && kill "$cover_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    [ -n "${appcopy:-}" ] && rm -rf "$appcopy"
+    chmod -R u+rwx "$base" 2> /dev/null
+    rm -rf "$base"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$base/display" 2> "$out/instance_guard_xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 300); do [ -s "$base/display" ] && break; sleep 0.1; done
+[ -s "$base/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$base/display")"
+# The window manager's atoms exist before the app asks for them (no window manager runs).
+"$tool" atoms || fail "no X display"
+
+export NORVA_SOFTWARE_RENDERER=1 JACK_DEFAULT_SERVER="norva_guard_none_$$" JACK_NO_START_SERVER=1
+unset XDG_CONFIG_HOME NORVA_STARTUP_TRACE
+
+# Starts a copy in the background with HOME=$1, output in $2; sets $started.
+launch() {
+    local home="$1" log="$2"; shift 2
+    "${as_user[@]}" env HOME="$home" NORVA_STARTUP_TRACE=1 "$@" "$app" > "$log" 2>&1 &
+    started=$!
+    pids+=("$started")
+}
+start_app() { # home log [command prefix...]
+    launch "$@"
+    app_pid=$started
+    "$tool" wait "Norva V" 90 > /dev/null || { cat "$2"; fail "the Norva V window did not appear"; }
+}
+wait_exit() { # pid seconds -> rc, took (ms)
+    local t0; t0=$(date +%s%N)
+    for _ in $(seq 1 $(( $2 * 10 ))); do
+        kill -0 "$1" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$1" 2> /dev/null && return 1
+    wait "$1"; rc=$?
+    took=$(( ($(date +%s%N) - t0) / 1000000 ))
+    return 0
+}
+quit_app() { # log
+    "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
+    for i in $(seq 1 600); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        # A close the app never acted on (seen under heavy load) is asked again, as a user would.
+        [ "$i" -eq 150 ] && "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again"
+        sleep 0.1
+    done
+    wait_exit "$app_pid" 1 || { cat "$1"; fail "the app did not quit"; }
+    [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc at its quit"; }
+}
+close_until_gone() { # title
+    for _ in $(seq 1 30); do
+        "$tool" close "$1" 5 > /dev/null 2>&1
+        for _ in $(seq 1 20); do
+            "$tool" wait "$1" 0 > /dev/null 2>&1 || return 0
+            sleep 0.1
+        done
+    done
+    fail "\"$1\" did not close"
+}
+volume_of() { python3 "$here/saved_state.py" check "$1" masterVolume=x 2>&1 | sed -n 's/^masterVolume is \([^,]*\),.*/\1/p'; }
+# Drags the master volume knob up and waits until the window has drawn it anew.
+edit_knob() { "$tool" act "Norva V" snap 0 20 40 40 drag 16 40 0 -40 changed 30 > /dev/null || fail "the knob edit was not drawn"; }
+own() { [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$@"; return 0; }
+
+# A window of another program covers the app's, so that a raise shows.
+pixel() { import -window root "$base/screen.png" 2> /dev/null && convert "$base/screen.png" -format "%[pixel:p{600,400}]" info:; }
+cover() {
+    [ -f "$base/cover.png" ] || convert -size 1200x700 xc:red "$base/cover.png"
+    display -title Cover -geometry +0+0 "$base/cover.png" &
+    cover_pid=$!
+    for _ in $(seq 1 600); do [ "$(pixel)" = "srgb(255,0,0)" ] && return 0; sleep 0.1; done
+    fail "the cover window did not show"
+}
+uncover() { kill "$cover_pid" 2> /dev/null; wait "$cover_pid" 2> /dev/null; cover_pid=""; }
+
+# A second start with HOME=$1: one line, status 0, the running window raised.
+second_start_raises() { # home label
+    local log="$base/second.log"
+    cover
+    launch "$1" "$log"
+    local second=$started
+    wait_exit "$second" 120 || fail "$2: the second start did not end"
+    grep -v '^startup ' "$log" > "$base/second.lines"
+    echo "$2: second start: status $rc after $took ms: $(cat "$base/second.lines")"
+    [ "$rc" -eq 0 ] || fail "$2: the second start ended with status $rc"
+    [ "$(wc -l < "$base/second.lines")" -eq 1 ] && grep -q "already running.*brought to the front" "$base/second.lines" \
+        || fail "$2: the second start did not say in one line that the window is brought to the front"
+    kill -0 "$app_pid" 2> /dev/null || fail "$2: the first copy ended"
+    for _ in $(seq 1 600); do [ "$(pixel)" != "srgb(255,0,0)" ] && break; sleep 0.1; done
+    [ "$(pixel)" != "srgb(255,0,0)" ] || fail "$2: the running window was not brought to the front"
+    uncover
+}
+
+# --- a prepared settings folder: the first run's dialog done once ---------------
+prepared="$base/prepared"
+mkdir -p "$prepared"; own "$prepared"
+start_app "$prepared" "$out/instance_guard_0.log"
+"$tool" wait "Audio/MIDI Settings" 60 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+close_until_gone "Audio/MIDI Settings"
+quit_app "$out/instance_guard_0.log"
+settings_of() { echo "$1/.config/Norva V.settings"; }
+factory_volume=$(volume_of "$(settings_of "$prepared")")
+[ -n "$factory_volume" ] || fail "no saved state after the first run"
+ls -A "$prepared/.config/Norva V" | grep -q running && fail "the guard left a file in the settings folder"
+new_home() { # name -> prints the path of a home with the prepared settings
+    local home="$base/$1"
+    mkdir -p "$home"
+    cp -a "$prepared/.config" "$home/"
+    own "$home"
+    echo "$home"
+}
+
+# --- 1. SIGHUP saves like SIGTERM ------------------------------------------------
+# A first run: the window moved, a knob edited and the first-run mark still
+# waiting for the editor's delayed save; SIGHUP saves all of it at once.
+home="$base/hup-first-run"
+mkdir -p "$home"; own "$home"
+log="$out/instance_guard_hup_first.log"
+start_app "$home" "$log"
+"$tool" wait "Audio/MIDI Settings" 60 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+close_until_gone "Audio/MIDI Settings"
+"$tool" move "Norva V" 37 23 > /dev/null || fail "could not move the window"
+# Drawn anew after input that came after the move: the app has seen the move.
+edit_knob
+kill -HUP "$app_pid"
+wait_exit "$app_pid" 60 || fail "SIGHUP did not end the app on its first run"
+echo "SIGHUP on a first run: status $rc, master volume $factory_volume -> $(volume_of "$(settings_of "$home")")"
+[ "$rc" -eq 0 ] || { cat "$log"; fail "SIGHUP on a first run ended the app with status $rc"; }
+[ "$(volume_of "$(settings_of "$home")")" != "$factory_volume" ] || fail "the edit was not saved at SIGHUP"
+grep -q '<VALUE name="windowX" val="37"/>' "$(settings_of "$home")" && grep -q '<VALUE name="windowY" val="23"/>' "$(settings_of "$home")" \
+    || { grep window "$(settings_of "$home")"; fail "the window's new position was not saved at SIGHUP"; }
+grep -q '<VALUE name="DidFirstRun" val="1"/>' "$home/.config/Norva V/NorvaV.xml" || fail "the editor's settings were not saved at SIGHUP"
+
+for signals in "HUP" "HUP HUP" "TERM HUP"; do
+    home=$(new_home "hup-${signals// /-}")
+    log="$out/instance_guard_hup.log"
+    start_app "$home" "$log"
+    edit_knob
+    t0=$(date +%s%N)
+    for s in $signals; do kill -"$s" "$app_pid"; done
+    wait_exit "$app_pid" 60 || fail "SIG${signals// /, SIG} did not end the app"
+    saved=$(volume_of "$(settings_of "$home")")
+    echo "SIG${signals// / then SIG}: status $rc after $(( ($(date +%s%N) - t0) / 1000000 )) ms, master volume $factory_volume -> $saved"
+    [ "$rc" -eq 0 ] || { cat "$log"; fail "SIG${signals// /, SIG} ended the app with status $rc"; }
+    [ -n "$saved" ] && [ "$saved" != "$factory_volume" ] || fail "the edit was not saved at SIG${signals// /, SIG}"
+    grep -q '^autosave written' "$log" && echo "note: the autosave came first (a slow machine); the signal's save is not what kept the edit"
+    grep -q '<VALUE name="DidFirstRun"' "$home/.config/Norva V/NorvaV.xml" || fail "the editor's settings are gone"
+done
+
+# SIGHUP while the settings cannot be written: status 1, one line, the file as it was.
+home=$(new_home hup-unwritable)
+log="$out/instance_guard_hup_fail.log"
+start_app "$home" "$log"
+chmod 555 "$home/.config"
+cp "$(settings_of "$home")" "$base/before"
+edit_knob
+kill -HUP "$app_pid"
+wait_exit "$app_pid" 60 || fail "SIGHUP did not end the app while its save failed"
+chmod 755 "$home/.config"
+grep -v '^startup \|^autosave ' "$log" > "$base/lines"
+echo "SIGHUP with the folder unwritable: status $rc: $(cat "$base/lines")"
+[ "$rc" -eq 1 ] || fail "SIGHUP with a failed save: status $rc, not 1"
+[ "$(wc -l < "$base/lines")" -eq 1 ] && grep -qF "$(settings_of "$home")" "$base/lines" \
+    || fail "not one line on stderr naming the settings file"
+cmp -s "$(settings_of "$home")" "$base/before" || fail "the earlier settings file changed"
+
+# Under nohup SIGHUP stays ignored: the copy still answers a second start afterwards.
+home=$(new_home nohup)
+log="$out/instance_guard_nohup.log"
+start_app "$home" "$log" nohup
+status_mask() { sed -n "s/^$1:[[:space:]]*//p" "/proc/$app_pid/status"; }
+(( (0x$(status_mask SigIgn) & 1) == 1 )) || fail "started under nohup, SIGHUP is not ignored"
+(( (0x$(status_mask SigCgt) & (1 << 14)) != 0 )) || fail "SIGTERM is not handled"
+kill -HUP "$app_pid"
+second_start_raises "$home" "nohup, after SIGHUP"
+quit_app "$log"
+echo "under nohup SIGHUP was ignored; the copy quit normally"
+
+# --- 2. one copy whatever the settings folder holds --------------------------------
+long_home="$base/$(printf 'n%.0s' $(seq 1 130))"
+[ "${#long_home}" -ge 130 ] || fail "the long HOME is only ${#long_home} bytes"
+for state in lock-to-file lock-dangling read-only long-home; do
+    case "$state" in
+        long-home)
+            mkdir -p "$long_home"; cp -a "$prepared/.config" "$long_home/"; own "$long_home"
+            home="$long_home" ;;
+        *) home=$(new_home "$state") ;;
+    esac
+    folder="$home/.config/Norva V"
+    case "$state" in
+        lock-to-file) echo keep > "$home/target"; own "$home/target"; ln -s ../../target "$folder/running.lock" ;;
+        lock-dangling) ln -s /nonexistent/norva-running.lock "$folder/running.lock" ;;
+        read-only) rm -f "$folder/running.lock" "$folder/running.socket"; chmod 555 "$folder" ;;
+    esac
+    [ "$state" = read-only ] || own "$folder"
+    log="$out/instance_guard_$state.log"
+    start_app "$home" "$log"
+    edit_knob
+    edited=$(date +%s%N)
+    second_start_raises "$home" "$state (HOME of ${#home} bytes)"
+    quit_app "$log"
+    saved=$(volume_of "$(settings_of "$home")")
+    [ -n "$saved" ] && [ "$saved" != "$factory_volume" ] || fail "$state: the first copy's edit is not in the settings"
+    case "$state" in
+        lock-to-file) [ "$(cat "$home/target")" = keep ] && [ -L "$folder/running.lock" ] || fail "$state: the linked lock or its target changed" ;;
+        lock-dangling) [ -L "$folder/running.lock" ] || fail "$state: the dangling link was touched" ;;
+        read-only) chmod 755 "$folder" ;;
+    esac
+    echo "$state: one copy ran; its edit (master volume $saved) was saved at its quit"
+done
+
+# --- 3. two starts at the same instant --------------------------------------------
+for round in 1 2 3; do
+    home=$(new_home "same-instant-$round")
+    gate="$base/gate-$round"
+    for n in 1 2; do
+        # Each waits for the gate, then starts at once.
+        "${as_user[@]}" env HOME="$home" GATE="$gate" APP="$app" bash -c \
+            'while [ ! -e "$GATE" ]; do sleep 0.01; done; exec "$APP"' > "$base/instant-$n.log" 2>&1 &
+        eval "pid_$n=$!"; pids+=("$!")
+    done
+    touch "$gate"
+    ended=""
+    for _ in $(seq 1 1200); do
+        kill -0 "$pid_1" 2> /dev/null || { ended=1; break; }
+        kill -0 "$pid_2" 2> /dev/null || { ended=2; break; }
+        sleep 0.1
+    done
+    [ -n "$ended" ] || fail "same instant: neither start ended"
+    if [ "$ended" = 1 ]; then second=$pid_1; app_pid=$pid_2; else second=$pid_2; app_pid=$pid_1; fi
+    wait_exit "$second" 1
+    echo "same instant, round $round: one start ended with status $rc: $(cat "$base/instant-$ended.log")"
+    [ "$rc" -eq 0 ] || fail "same instant: the start that ended has status $rc"
+    grep -q "already running.*brought to the front" "$base/instant-$ended.log" || fail "same instant: no raise reported"
+    kill -0 "$app_pid" 2> /dev/null || fail "same instant: no copy runs"
+    "$tool" wait "Norva V" 90 > /dev/null || fail "same instant: no window"
+    quit_app "$base/instant-$((3 - ended)).log"
+done
+
+# --- 4. a stopped first copy ----------------------------------------------------------
+home=$(new_home stopped)
+log="$out/instance_guard_stopped.log"
+start_app "$home" "$log"
+edit_knob
+kill -STOP "$app_pid"
+launch "$home" "$base/second.log"
+second=$started
+wait_exit "$second" 120 || { kill -CONT "$app_pid"; fail "the second start did not end while the first was stopped"; }
+kill -CONT "$app_pid"
+grep -v '^startup ' "$base/second.log" > "$base/second.lines"
+echo "stopped first copy: second start status $rc after $took ms: $(cat "$base/second.lines")"
+[ "$rc" -eq 1 ] || fail "the second start did not end with status 1 while the first was stopped"
+grep -q "already running.*does not answer" "$base/second.lines" || fail "the second start did not say the first does not answer"
+quit_app "$log"
+saved=$(volume_of "$(settings_of "$home")")
+[ -n "$saved" ] && [ "$saved" != "$factory_volume" ] || fail "stopped: the first copy's edit is not in the settings"
+
+echo "instance guard check passed"
+exit 0

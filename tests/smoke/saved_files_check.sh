@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The saved files end to end on the real standalone, on a private Xvfb display,
+# run as an ordinary user (as root the app runs as "nobody"). S is
+# ~/.config/Norva V.settings, E is ~/.config/Norva V/NorvaV.xml.
+#  1. A first start and quit writes S and E.
+#  2. A check sum left without its quote ('check=x"...') in S and in E: both
+#     are set aside byte for byte beside themselves and named in the "Damaged
+#     File Kept" alert; the quit writes new files the next start accepts.
+#  3. Booleans edited by hand (the check sum removed, as a hand edit must):
+#     shouldMuteInput "TRUE" keeps the input muted (never written back as "0"),
+#     DidFirstRun "true" brings no first-run dialog (E is not rewritten);
+#     nothing is set aside.
+#  4. The user's own "Norva V.settings.saving-backup", "...saving-before" and
+#     "NorvaV.xml.saving-backup" survive a start; a save's own leftover beside
+#     S and E is removed.
+#  5. S a link into a dotfiles folder, its target cut in half: the target is
+#     set aside beside itself, the link stays, and the quit's save reaches the
+#     user's file through it.
+set -u
+app="$1"; out="$2"
+tool="${XWINDOW_TOOL:?}"
+here="$(cd "$(dirname "$0")" && pwd)"
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv > /dev/null || skip "running as root and setpriv is missing: cannot run as an ordinary user"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody"
+    # A checkout under a private folder is out of that user's reach: the
+    # program's folder is copied where it can run it.
+    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
+        appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
+        chmod 755 "$appcopy"
+        cp -a "$(dirname "$app")/." "$appcopy/"
+        app="$appcopy/$(basename "$app")"
+        "${as_user[@]}" test -x "$app" || { rm -rf "$appcopy"; skip "the user nobody cannot run $app"; }
+    fi
+fi
+
+home=$(mktemp -d)
+chmod 755 "$home"
+xvfb_pid=""; app_pid=""
+cleanup() {
+    [ -n "${appcopy:-}" ] && rm -rf "$appcopy"
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3> "$home/display" 2> "$out/saved_files_xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 300); do [ -s "$home/display" ] && break; sleep 0.1; done
+[ -s "$home/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$home/display")"
+rm "$home/display"
+"$tool" atoms || fail "no X display"
+
+mkdir -p "$home/.config"
+mine() { [ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$@"; return 0; }
+mine -R "$home"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
+export JACK_DEFAULT_SERVER="norva_saved_check_none_$$" JACK_NO_START_SERVER=1
+settings="$home/.config/Norva V.settings"
+editor="$home/.config/Norva V/NorvaV.xml"
+alerts="$home/alerts.txt"
+export NORVA_ALERT_LOG="$alerts"
+
+start_app() { # log file
+    : > "$alerts"; mine "$alerts"
+    "${as_user[@]}" "$app" > "$1" 2>&1 &
+    app_pid=$!
+    "$tool" wait "Norva V" 60 > /dev/null || { cat "$1"; fail "the Norva V window did not appear"; }
+}
+quit_app() { # log file
+    "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
+    # A close the app never acted on (seen under heavy load) is asked once
+    # more after 15 s, as a user would click again.
+    for i in $(seq 1 600); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        [ "$i" -eq 150 ] && "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again"
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2> /dev/null && { cat "$1"; import -window root "$out/saved_files_stuck.png" 2> /dev/null; fail "the app did not quit"; }
+    wait "$app_pid"; local rc=$?; app_pid=""
+    [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
+}
+# A dialog takes a moment before a close reaches it: close until it is gone
+# (a close of the main window while it is still up would not be acted on).
+close_dialog() { # title
+    "$tool" wait "$1" 60 > /dev/null || fail "\"$1\" did not open"
+    for _ in $(seq 1 30); do
+        "$tool" close "$1" 5 > /dev/null 2>&1
+        "$tool" wait "$1" 1 > /dev/null 2>&1 || return 0
+    done
+    fail "\"$1\" did not close"
+}
+kept_of() { ls "$1".unreadable-* 2> /dev/null; }
+sound() { # file: the saved state reads and the check sum is on the root
+    python3 "$here/saved_state.py" check "$1" > /dev/null && grep -q '<PROPERTIES check="' "$1"
+}
+
+# --- 1. a first start writes S and E ----------------------------------------------
+start_app "$out/saved_files_1.log"
+close_dialog "Audio/MIDI Settings"
+quit_app "$out/saved_files_1.log"
+sound "$settings" || fail "no saved state after the first run"
+grep -q 'name="DidFirstRun" val="1"' "$editor" || fail "the editor's settings were not saved"
+grep -q '<PROPERTIES check="' "$editor" || fail "no check sum on the editor's settings"
+cp "$settings" "$home/good_s"; cp "$editor" "$home/good_e"
+
+# --- 2. check=x in S and E: set aside and reported ---------------------------------
+sed 's/ check="/ check=x"/' "$home/good_s" > "$settings"
+sed 's/ check="/ check=x"/' "$home/good_e" > "$editor"
+cp "$settings" "$home/damaged_s"; cp "$editor" "$home/damaged_e"
+mine "$settings" "$editor"
+start_app "$out/saved_files_2.log"
+close_dialog "Audio/MIDI Settings" # E starts from its defaults: the first-run dialog comes first
+"$tool" wait "Damaged File Kept" 60 > /dev/null || { cat "$alerts"; fail "no alert about the damaged files"; }
+for pair in "$settings:$home/damaged_s" "$editor:$home/damaged_e"; do
+    file="${pair%%:*}"; damaged="${pair#*:}"
+    kept=$(kept_of "$file")
+    [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "not one kept file beside $file: $kept"
+    cmp -s "$kept" "$damaged" || fail "the kept $kept differs from the damaged file"
+    grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "the alert does not name $kept"; }
+    echo "check=x set aside and reported: $kept"
+done
+close_dialog "Damaged File Kept"
+quit_app "$out/saved_files_2.log"
+sound "$settings" || fail "the quit did not write a new S"
+grep -q 'name="DidFirstRun" val="1"' "$editor" || fail "the quit did not write a new E"
+for file in "$settings" "$editor"; do
+    [ "$(kept_of "$file" | grep -c .)" -eq 1 ] || fail "the quit changed what was kept beside $file"
+    rm -f "$(kept_of "$file")"
+done
+
+# --- 3. booleans written by hand: read as they say -----------------------------------
+cp "$home/good_s" "$settings"; cp "$home/good_e" "$editor"
+python3 "$here/saved_state.py" setting "$settings" shouldMuteInput TRUE || fail "could not edit S"
+python3 "$here/saved_state.py" setting "$editor" DidFirstRun true || fail "could not edit E"
+mine "$settings" "$editor"
+cp "$editor" "$home/edited_e"
+start_app "$out/saved_files_3.log"
+quit_app "$out/saved_files_3.log"
+ls "$settings".unreadable-* "$editor".unreadable-* > /dev/null 2>&1 && { cat "$alerts"; fail "a hand-edited boolean was taken for damage"; }
+[ -s "$alerts" ] && { cat "$alerts"; fail "an alert was shown"; }
+# Read as muted, the holder stores "1" at quit: the same value, so S stays
+# as edited (read as unmuted, it would write "0").
+grep -Eq 'name="shouldMuteInput" val="(TRUE|1)"' "$settings" \
+    || fail "shouldMuteInput TRUE was not kept as muted: $(grep shouldMuteInput "$settings")"
+cmp -s "$editor" "$home/edited_e" || fail "DidFirstRun true was read as false (E was rewritten: $(grep DidFirstRun "$editor"))"
+echo "shouldMuteInput=\"TRUE\" kept muted, DidFirstRun=\"true\" honoured"
+
+# --- 4. the user's own files of like names survive; the program's leftovers go ----------
+for f in "$settings.saving-backup" "$settings.saving-before" "$editor.saving-backup"; do
+    echo "the user's own $f" > "$f"
+done
+stale_s=$(python3 "$here/saved_state.py" temp-name "$settings")
+stale_e=$(python3 "$here/saved_state.py" temp-name "$editor" 1234abcd)
+echo "cut short" > "$stale_s"; echo "cut short" > "$stale_e"
+mine "$settings".saving-* "$editor".saving-*
+start_app "$out/saved_files_4.log"
+quit_app "$out/saved_files_4.log"
+for f in "$settings.saving-backup" "$settings.saving-before" "$editor.saving-backup"; do
+    [ "$(cat "$f" 2> /dev/null)" = "the user's own $f" ] || fail "the start removed or changed the user's $f"
+done
+[ -e "$stale_s" ] && fail "the start left a killed save's temporary file beside S"
+[ -e "$stale_e" ] && fail "the start left a killed save's temporary file beside E"
+echo "the user's ...saving-backup and ...saving-before files survived; the program's leftovers were removed"
+
+# --- 5. a damaged S behind a link ------------------------------------------------------
+mkdir "$home/dotfiles"
+head -c $(( $(stat -c %s "$home/good_s") / 2 )) "$home/good_s" > "$home/dotfiles/norva.settings"
+cp "$home/dotfiles/norva.settings" "$home/damaged_link_target"
+rm -f "$settings"
+ln -s ../dotfiles/norva.settings "$settings"
+mine -R "$home/dotfiles"; mine "$settings"
+start_app "$out/saved_files_5.log"
+"$tool" wait "Damaged File Kept" 60 > /dev/null || { cat "$alerts"; fail "no alert about the damaged linked file"; }
+[ -L "$settings" ] || fail "the link was moved aside"
+kept=$(kept_of "$home/dotfiles/norva.settings")
+[ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "not one kept file beside the link's target: $kept"
+cmp -s "$kept" "$home/damaged_link_target" || fail "the kept $kept differs from the damaged target"
+grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "the alert does not name $kept"; }
+close_dialog "Damaged File Kept"
+quit_app "$out/saved_files_5.log"
+[ -L "$settings" ] || fail "the quit's save replaced the link"
+sound "$home/dotfiles/norva.settings" || fail "the quit's save did not reach the user's file through the link"
+echo "damaged target kept beside itself as $kept; the link stays and the save reached its target"
+
+echo "saved files check passed"
+exit 0
