@@ -103,7 +103,7 @@ shot help_about_dark
 act "" click $about_address
 wait_opened "the about dialog's address"
 [ "$got" = "$manual" ] || fail "the about dialog's address opened \"$got\", not \"$manual\""
-act "" key Return
+act "" focus 60 key Return
 "$tool" gone "" 60 > /dev/null || fail "the about dialog did not close on Return"
 quit_app "$home/log2"
 echo "noisy opener: it got the guide's path from the manual button and the about dialog; nothing on the terminal"
