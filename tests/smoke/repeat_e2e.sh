@@ -2,36 +2,43 @@
 # Runs every end-to-end test N times in a row through ctest and tables the
 # outcomes per test: runs passed, failed and skipped, and the slowest run.
 # The speed of the machine must not decide a result: run it on an idle
-# machine, with every core busy (--busy), and on the sanitizer builds.
+# machine, with every core busy, and on the sanitizer builds.
 #
-#   tests/smoke/repeat_e2e.sh [-n N] [--busy] [-R REGEX] [BUILD_DIR]
+#   tests/smoke/repeat_e2e.sh [-n N] [-b M] [--busy] [-R REGEX] [BUILD_DIR]
 #
-#   -n N       rounds (default 5)
-#   --busy     keeps every core busy with busy loops of its own, started
-#              before the first round and stopped after the last
+#   -n N       idle rounds (default 5)
+#   -b M       then M rounds with every core busy (default 0)
+#   --busy     every round with every core busy (as -n 0 -b N)
 #   -R REGEX   only the end-to-end tests whose names match
 #   BUILD_DIR  a configured and built folder (default build; build-asan and
 #              build-tsan get the sanitizer options ./build.sh gives them)
 #
-# The end-to-end tests are those labelled e2e, and any other that declares
-# SKIP_RETURN_CODE 77 and RUN_SERIAL (as every end-to-end script must). The
-# ctest output of every round with a failure is kept in
-# BUILD_DIR/repeat_e2e/. Exit status 1 when any run failed.
+#   e.g. tests/smoke/repeat_e2e.sh -n 20 -b 20 build
+#
+# Busy rounds run one busy loop per core (nproc), started before the round
+# and stopped after it. The end-to-end tests are those labelled e2e, and any
+# other that declares SKIP_RETURN_CODE 77 and RUN_SERIAL (as every
+# end-to-end script must). The ctest output of every round with a failure is
+# kept in BUILD_DIR/repeat_e2e/. Exit status 1 when any run failed or skipped.
 set -u
 cd "$(dirname "$0")/../.."
-rounds=5 busy=no regex="" dir=build
+idle=5 busy=0 all_busy=no regex="" dir=build
 while [ $# -gt 0 ]; do
     case "$1" in
-        -n) rounds="$2"; shift 2 ;;
-        --busy) busy=yes; shift ;;
+        -n) idle="$2"; shift 2 ;;
+        -b) busy="$2"; shift 2 ;;
+        --busy) all_busy=yes; shift ;;
         -R) regex="$2"; shift 2 ;;
-        -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
         -*) echo "unknown option $1" >&2; exit 2 ;;
         *) dir="$1"; shift ;;
     esac
 done
 [ -f "$dir/CTestTestfile.cmake" ] || { echo "no configured build in $dir" >&2; exit 2; }
-case "$rounds" in ''|*[!0-9]*) echo "-n needs a number" >&2; exit 2 ;; esac
+for n in "$idle" "$busy"; do
+    case "$n" in ''|*[!0-9]*) echo "-n and -b need a number" >&2; exit 2 ;; esac
+done
+[ "$all_busy" = yes ] && { busy=$(( idle + busy )); idle=0; }
 
 # The same options ./build.sh test-asan and test-tsan give.
 export ASAN_OPTIONS="${ASAN_OPTIONS-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS-print_stacktrace=1}"
@@ -50,23 +57,34 @@ for t in json.load(sys.stdin)["tests"]:
 pattern="^($(echo $tests | tr ' ' '|'))\$"
 
 busy_pids=()
-stop_busy() { [ ${#busy_pids[@]} -gt 0 ] && kill "${busy_pids[@]}" 2> /dev/null; busy_pids=(); }
-trap stop_busy EXIT
-if [ "$busy" = yes ]; then
+start_busy() {
+    local _
     for _ in $(seq 1 "$(nproc)"); do
         ( while :; do :; done ) &
         busy_pids+=($!)
     done
-fi
+}
+stop_busy() {
+    [ ${#busy_pids[@]} -gt 0 ] || return 0
+    kill "${busy_pids[@]}" 2> /dev/null
+    wait "${busy_pids[@]}" 2> /dev/null
+    busy_pids=()
+}
+trap stop_busy EXIT
 
 logs="$dir/repeat_e2e"
 mkdir -p "$logs"
-results="$logs/results.txt"
-: > "$results"
-echo "$(echo $tests | wc -w) end-to-end tests, $rounds rounds$([ "$busy" = yes ] && echo ", $(nproc) busy loops") in $dir"
-for round in $(seq 1 "$rounds"); do
-    log="$logs/round-$round.log"
+rm -f "$logs"/round-*
+: > "$logs/idle.txt"; : > "$logs/busy.txt"
+echo "$(echo $tests | wc -w) end-to-end tests in $dir: $idle idle rounds, then $busy rounds with $(nproc) busy loops"
+
+round=0
+run_round() { # idle|busy
+    round=$(( round + 1 ))
+    local log="$logs/round-$round.log" t0=$SECONDS
+    [ "$1" = busy ] && start_busy
     ctest --test-dir "$dir" -R "$pattern" --output-on-failure > "$log" 2>&1
+    stop_busy
     # "1/7 Test #864: standalone_smoke ....   Passed  119.90 sec" (or ***Failed,
     # ***Skipped, ***Timeout, ***Exception: ...); a test missing counts as failed.
     python3 - "$log" $tests > "$logs/round-$round.txt" <<'PARSE'
@@ -81,23 +99,32 @@ for name in sys.argv[2:]:
     status, seconds = seen.get(name, ("failed", "0"))
     print(name, status, seconds)
 PARSE
-    cat "$logs/round-$round.txt" >> "$results"
+    cat "$logs/round-$round.txt" >> "$logs/$1.txt"
+    local summary
     summary=$(awk '{ n[$2]++ }
                    END { printf "%d passed, %d failed, %d skipped", n["passed"], n["failed"], n["skipped"] }' "$logs/round-$round.txt")
-    echo "round $round: $summary"
-    if grep -q ' failed ' "$logs/round-$round.txt"; then
+    echo "round $round ($1): $summary in $(( SECONDS - t0 )) s"
+    if grep -q ' failed \| skipped ' "$logs/round-$round.txt"; then
+        grep ' failed \| skipped ' "$logs/round-$round.txt" | sed 's/^/  /'
         echo "  kept: $log"
     else
         rm -f "$log"
     fi
-done
-stop_busy
+}
+for _ in $(seq 1 "$idle"); do run_round idle; done
+for _ in $(seq 1 "$busy"); do run_round busy; done
 
-printf '\n%-34s %7s %7s %8s %12s\n' test passed failed skipped "slowest (s)"
-for t in $tests; do
-    awk -v t="$t" '$1 == t {
-            if ($2 == "passed") p++; else if ($2 == "skipped") s++; else f++
-            if ($NF + 0 > slow) slow = $NF + 0 }
-        END { printf "%-34s %7d %7d %8d %12.1f\n", t, p, f, s, slow }' "$results"
-done
-! grep -q ' failed ' "$results"
+table() { # idle|busy rounds
+    [ "$2" -gt 0 ] || return 0
+    printf '\n%s: %d rounds\n%-30s %7s %7s %8s %12s\n' "$1" "$2" test passed failed skipped "slowest (s)"
+    local t
+    for t in $tests; do
+        awk -v t="$t" '$1 == t {
+                if ($2 == "passed") p++; else if ($2 == "skipped") s++; else f++
+                if ($NF + 0 > slow) slow = $NF + 0 }
+            END { printf "%-30s %7d %7d %8d %12.1f\n", t, p, f, s, slow }' "$logs/$1.txt"
+    done
+}
+table idle "$idle"
+table busy "$busy"
+! cat "$logs/idle.txt" "$logs/busy.txt" | grep -q ' failed \| skipped '
