@@ -147,6 +147,7 @@ public:
         mainWindow->setVisible(true);
         NorvaStartupTrace::mark("window shown");
         releaseWindowProtocolAtomsConnection();
+        queuedEventDispatcher = std::make_unique<X11QueuedEventDispatcher>();
         // Requests from later starts have waited in the guard's queue until now.
         singleInstance.answer([this] {
             if (mainWindow == nullptr)
@@ -168,6 +169,7 @@ public:
     {
         if (secondCopy)
             return;
+        queuedEventDispatcher = nullptr;
         autosave = nullptr;
         paintProbe = nullptr;
         jackNotice = nullptr;
@@ -391,6 +393,7 @@ private:
     std::unique_ptr<DocumentAutosave> autosave;
     std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
     std::unique_ptr<FirstPaintProbe> paintProbe;
+    std::unique_ptr<X11QueuedEventDispatcher> queuedEventDispatcher;
 };
 } // namespace
 

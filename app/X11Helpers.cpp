@@ -1,5 +1,10 @@
 #include "app/X11Helpers.h"
 
+// JUCE's own X declarations: its display, its Xlib entry points and its lock.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -93,4 +98,31 @@ void raiseX11Window(unsigned long window)
 {
     if (window != 0)
         protocolAtoms.raise((Window) window);
+}
+
+X11QueuedEventDispatcher::X11QueuedEventDispatcher()
+{
+    startTimer(20);
+}
+
+X11QueuedEventDispatcher::~X11QueuedEventDispatcher()
+{
+    stopTimer();
+}
+
+void X11QueuedEventDispatcher::timerCallback()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    int queued = 0;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        // Only what is queued already: no request, no read.
+        queued = x->xEventsQueued(display, QueuedAlready);
+    }
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(x->xConnectionNumber(display));
 }

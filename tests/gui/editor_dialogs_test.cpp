@@ -273,7 +273,8 @@ struct OpenerPath
     juce::String waitForOpened() const
     {
         const juce::File record = withOpener.getChildFile("xdg-open.opened");
-        for (int i = 0; i < 600 && !record.existsAsFile(); ++i)
+        const auto until = juce::Time::getMillisecondCounter() + 60000; // generous for a busy machine
+        while (!record.existsAsFile() && juce::Time::getMillisecondCounter() < until)
             juce::Thread::sleep(50);
         const juce::String text = record.loadFileAsString();
         record.deleteFile();

@@ -216,7 +216,9 @@ TEST(NOEDialogColours, FileChooserReadableInBothAppearances)
                                        browser.findColour(juce::AlertWindow::backgroundColourId), nullptr);
         box.centreWithSize(700, 500);
         auto& list = browser.getDisplayComponent()->directoryContentsList;
-        for (int i = 0; i < 2000 && (list.isStillLoading() || list.getNumFiles() < 4); ++i)
+        // The listing runs on a thread of its own: a generous limit for a busy machine.
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while ((list.isStillLoading() || list.getNumFiles() < 4) && juce::Time::getMillisecondCounter() < until)
         {
             dispatchPending();
             juce::Thread::sleep(2);

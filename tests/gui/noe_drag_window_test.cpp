@@ -100,8 +100,10 @@ TEST(NOEDragWindow, PanelDragMovesTheModuleWithOneUndoStep)
     EXPECT_EQ(editor.patch.slot(METAPATCH_SECTION_MOD, 1)[0], third);
     EXPECT_FALSE(source->dragging);
     EXPECT_FALSE(target->dropHover);
-    // JUCE fades its drag image out and ends the drag a moment later.
-    for (int i = 0; i < 200 && mods.isDragAndDropActive(); ++i)
+    // JUCE fades its drag image out and ends the drag a moment later (a
+    // generous limit for a busy machine).
+    const auto until = juce::Time::getMillisecondCounter() + 60000;
+    while (mods.isDragAndDropActive() && juce::Time::getMillisecondCounter() < until)
     {
         pumpMessages();
         juce::Thread::sleep(10);

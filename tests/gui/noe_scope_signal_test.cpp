@@ -245,7 +245,7 @@ TEST(NOESignal, ShortClickFocusesLongPressListens)
     s.editor.log.clear();
     block.mouseDown(mouseEvent(block, { 5, 5 }));
     const auto start = juce::Time::getMillisecondCounter();
-    while (block.pressTimer.isTimerRunning() && juce::Time::getMillisecondCounter() - start < 2000)
+    while (block.pressTimer.isTimerRunning() && juce::Time::getMillisecondCounter() - start < 60000)
     {
         juce::dispatchNextMessageOnSystemQueue(true);
         juce::Thread::sleep(2);

@@ -8,9 +8,12 @@
 #   acknowledgements_check.sh STANDALONE GUIDE
 set -u
 app="$1"; guide="$2"
+. "$(cd "$(dirname "$0")" && pwd)/e2e_lib.sh"
+# Without dpkg there is nothing to check against.
+need dpkg-query ldd ldconfig awk
+# Every failure is listed before the end.
 fail() { echo "FAIL: $*"; failed=1; }
 failed=0
-command -v dpkg-query > /dev/null || { echo "no dpkg: nothing to check against"; exit 0; }
 
 section=$(sed -n '/^## Acknowledgements/,/^## [^A]/p' "$guide")
 [ -n "$section" ] || { echo "FAIL: the guide has no Acknowledgements section"; exit 1; }

@@ -22,52 +22,19 @@ set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-"$tool" xtest || skip "xwindow_tool was built without XTEST: no input can be sent"
-for program in import convert display setsid; do
-    command -v "$program" > /dev/null || skip "$program is missing"
-done
-
-as_user=()
-user_id=$(id -u)
-if [ "$user_id" -eq 0 ]; then
-    command -v setpriv > /dev/null || skip "running as root and setpriv is missing: cannot run as an ordinary user"
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    user_id=65534
-    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody"
-    # A checkout under a private folder (root's home) is out of that user's
-    # reach: the program's folder is copied where it can run it.
-    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
-        appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
-        chmod 755 "$appcopy"
-        cp -a "$(dirname "$app")/." "$appcopy/"
-        app="$appcopy/$(basename "$app")"
-        "${as_user[@]}" test -x "$app" || { rm -rf "$appcopy"; skip "the user nobody cannot run $app"; }
-    fi
-fi
+. "$here/e2e_lib.sh"
+need python3 import convert display
+e2e_need_xtest
 
 base=$(mktemp -d)
 chmod 755 "$base"
-xvfb_pid=""; cover_pid=""; pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -CONT "$pid" 2> /dev/null; kill -9 "$pid" 2> /dev/null; done
-    [ -n "$cover_pid" ] && kill "$cover_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    [ -n "${appcopy:-}" ] && rm -rf "$appcopy"
-    chmod -R u+rwx "$base" 2> /dev/null
-    rm -rf "$base"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$base/display" 2> "$out/instance_guard_xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 300); do [ -s "$base/display" ] && break; sleep 0.1; done
-[ -s "$base/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$base/display")"
+at_exit 'chmod -R u+rwx "$base" 2> /dev/null; rm -rf "$base"'
+cover_pid=""; pids=()
+at_exit 'for pid in "${pids[@]}"; do kill -CONT "$pid" 2> /dev/null; kill -9 "$pid" 2> /dev/null; done; [ -n "$cover_pid" ] && kill "$cover_pid" 2> /dev/null'
+e2e_display
 # The window manager's atoms exist before the app asks for them (no window manager runs).
 "$tool" atoms || fail "no X display"
+e2e_as_ordinary_user "$app" "$base"
 
 export NORVA_SOFTWARE_RENDERER=1 JACK_DEFAULT_SERVER="norva_guard_none_$$" JACK_NO_START_SERVER=1
 unset XDG_CONFIG_HOME NORVA_STARTUP_TRACE
@@ -82,53 +49,33 @@ launch() {
 start_app() { # home log [command prefix...]
     launch "$@"
     app_pid=$started
-    "$tool" wait "Norva V" 90 > /dev/null || { cat "$2"; fail "the Norva V window did not appear"; }
+    "$tool" wait "Norva V" 120 > /dev/null || { cat "$2"; fail "the Norva V window did not appear within 120 s"; }
 }
-wait_exit() { # pid seconds -> rc, took (ms)
-    local t0; t0=$(date +%s%N)
-    for _ in $(seq 1 $(( $2 * 10 ))); do
-        kill -0 "$1" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$1" 2> /dev/null && return 1
-    wait "$1"; rc=$?
-    took=$(( ($(date +%s%N) - t0) / 1000000 ))
-    return 0
-}
+# Generous for a busy machine: a quit writes two files with fsync.
 quit_app() { # log
     "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
-    for i in $(seq 1 600); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        # A close the app never acted on (seen under heavy load) is asked again, as a user would.
-        [ "$i" -eq 150 ] && "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again"
-        sleep 0.1
-    done
-    wait_exit "$app_pid" 1 || { cat "$1"; fail "the app did not quit"; }
+    wait_exit "$app_pid" 180 || { cat "$1"; fail "the app did not quit within 180 s"; }
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc at its quit"; }
 }
-close_until_gone() { # title
-    for _ in $(seq 1 30); do
-        "$tool" close "$1" 5 > /dev/null 2>&1
-        for _ in $(seq 1 20); do
-            "$tool" wait "$1" 0 > /dev/null 2>&1 || return 0
-            sleep 0.1
-        done
-    done
-    fail "\"$1\" did not close"
-}
+close() { close_and_wait_gone "$1" 60 || fail "\"$1\" did not close within 60 s"; }
 volume_of() { python3 "$here/saved_state.py" check "$1" masterVolume=x 2>&1 | sed -n 's/^masterVolume is \([^,]*\),.*/\1/p'; }
-# Drags the master volume knob up and waits until the window has drawn it anew.
-edit_knob() { "$tool" act "Norva V" snap 0 20 40 40 drag 16 40 0 -40 changed 30 > /dev/null || fail "the knob edit was not drawn"; }
+# Drags the master volume knob up once the editor is drawn and takes input
+# (no dialog's dimmed picture over it), and waits until the knob is drawn anew.
+edit_knob() {
+    wait_until 120 editor_sharp "$base/ready.png" || fail "the editor was not drawn sharp within 120 s"
+    "$tool" act "Norva V" snap 0 20 40 40 drag 16 40 0 -40 changed 60 > /dev/null || fail "the knob edit was not drawn within 60 s"
+}
 own() { [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$@"; return 0; }
 
 # A window of another program covers the app's, so that a raise shows.
 pixel() { import -window root "$base/screen.png" 2> /dev/null && convert "$base/screen.png" -format "%[pixel:p{600,400}]" info:; }
+covered() { [ "$(pixel)" = "srgb(255,0,0)" ]; }
+uncovered() { local p; p=$(pixel) && [ -n "$p" ] && [ "$p" != "srgb(255,0,0)" ]; }
 cover() {
     [ -f "$base/cover.png" ] || convert -size 1200x700 xc:red "$base/cover.png"
     display -title Cover -geometry +0+0 "$base/cover.png" &
     cover_pid=$!
-    for _ in $(seq 1 600); do [ "$(pixel)" = "srgb(255,0,0)" ] && return 0; sleep 0.1; done
-    fail "the cover window did not show"
+    wait_until 60 covered || fail "the cover window did not show within 60 s"
 }
 uncover() { kill "$cover_pid" 2> /dev/null; wait "$cover_pid" 2> /dev/null; cover_pid=""; }
 
@@ -138,15 +85,14 @@ second_start_raises() { # home label
     cover
     launch "$1" "$log"
     local second=$started
-    wait_exit "$second" 120 || fail "$2: the second start did not end"
+    wait_exit "$second" 120 || fail "$2: the second start did not end within 120 s"
     grep -v '^startup ' "$log" > "$base/second.lines"
     echo "$2: second start: status $rc after $took ms: $(cat "$base/second.lines")"
     [ "$rc" -eq 0 ] || fail "$2: the second start ended with status $rc"
     [ "$(wc -l < "$base/second.lines")" -eq 1 ] && grep -q "already running.*brought to the front" "$base/second.lines" \
         || fail "$2: the second start did not say in one line that the window is brought to the front"
-    kill -0 "$app_pid" 2> /dev/null || fail "$2: the first copy ended"
-    for _ in $(seq 1 600); do [ "$(pixel)" != "srgb(255,0,0)" ] && break; sleep 0.1; done
-    [ "$(pixel)" != "srgb(255,0,0)" ] || fail "$2: the running window was not brought to the front"
+    alive "$app_pid" || fail "$2: the first copy ended"
+    wait_until 60 uncovered || fail "$2: the running window was not brought to the front within 60 s"
     uncover
 }
 
@@ -154,8 +100,8 @@ second_start_raises() { # home label
 prepared="$base/prepared"
 mkdir -p "$prepared"; own "$prepared"
 start_app "$prepared" "$out/instance_guard_0.log"
-"$tool" wait "Audio/MIDI Settings" 60 > /dev/null || fail "the first start did not open the audio and MIDI settings"
-close_until_gone "Audio/MIDI Settings"
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings within 120 s"
+close "Audio/MIDI Settings"
 quit_app "$out/instance_guard_0.log"
 settings_of() { echo "$1/.config/Norva V.settings"; }
 factory_volume=$(volume_of "$(settings_of "$prepared")")
@@ -176,8 +122,8 @@ home="$base/hup-first-run"
 mkdir -p "$home"; own "$home"
 log="$out/instance_guard_hup_first.log"
 start_app "$home" "$log"
-"$tool" wait "Audio/MIDI Settings" 60 > /dev/null || fail "the first start did not open the audio and MIDI settings"
-close_until_gone "Audio/MIDI Settings"
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings within 120 s"
+close "Audio/MIDI Settings"
 "$tool" move "Norva V" 37 23 > /dev/null || fail "could not move the window"
 # Drawn anew after input that came after the move: the app has seen the move.
 edit_knob
@@ -279,20 +225,17 @@ for round in 1 2 3; do
         eval "pid_$n=$!"; pids+=("$!")
     done
     touch "$gate"
+    # Which start ended first (1 or 2), in $ended.
+    one_ended() { ended "$pid_1" && ended=1 && return 0; ended "$pid_2" && ended=2; }
     ended=""
-    for _ in $(seq 1 1200); do
-        kill -0 "$pid_1" 2> /dev/null || { ended=1; break; }
-        kill -0 "$pid_2" 2> /dev/null || { ended=2; break; }
-        sleep 0.1
-    done
-    [ -n "$ended" ] || fail "same instant: neither start ended"
+    wait_until 120 one_ended || fail "same instant: neither start ended within 120 s"
     if [ "$ended" = 1 ]; then second=$pid_1; app_pid=$pid_2; else second=$pid_2; app_pid=$pid_1; fi
     wait_exit "$second" 1
     echo "same instant, round $round: one start ended with status $rc: $(cat "$base/instant-$ended.log")"
     [ "$rc" -eq 0 ] || fail "same instant: the start that ended has status $rc"
     grep -q "already running.*brought to the front" "$base/instant-$ended.log" || fail "same instant: no raise reported"
-    kill -0 "$app_pid" 2> /dev/null || fail "same instant: no copy runs"
-    "$tool" wait "Norva V" 90 > /dev/null || fail "same instant: no window"
+    alive "$app_pid" || fail "same instant: no copy runs"
+    "$tool" wait "Norva V" 120 > /dev/null || fail "same instant: no window within 120 s"
     quit_app "$base/instant-$((3 - ended)).log"
 done
 
@@ -304,7 +247,7 @@ edit_knob
 kill -STOP "$app_pid"
 launch "$home" "$base/second.log"
 second=$started
-wait_exit "$second" 120 || { kill -CONT "$app_pid"; fail "the second start did not end while the first was stopped"; }
+wait_exit "$second" 120 || { kill -CONT "$app_pid"; fail "the second start did not end within 120 s while the first was stopped"; }
 kill -CONT "$app_pid"
 grep -v '^startup ' "$base/second.log" > "$base/second.lines"
 echo "stopped first copy: second start status $rc after $took ms: $(cat "$base/second.lines")"

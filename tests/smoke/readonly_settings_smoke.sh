@@ -17,49 +17,20 @@ set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    command -v setpriv > /dev/null || skip "running as root and setpriv is missing: cannot run as an ordinary user"
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody"
-    # A checkout under a private folder (root's home) is out of that user's
-    # reach: the program's folder is copied where it can run it.
-    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
-        appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
-        chmod 755 "$appcopy"
-        cp -a "$(dirname "$app")/." "$appcopy/"
-        app="$appcopy/$(basename "$app")"
-        "${as_user[@]}" test -x "$app" || { rm -rf "$appcopy"; skip "the user nobody cannot run $app"; }
-    fi
-fi
-
+. "$here/e2e_lib.sh"
+need python3
+e2e_need_xtest
 home=$(mktemp -d)
 chmod 755 "$home"
-xvfb_pid=""; app_pid=""
-cleanup() {
-    [ -n "${appcopy:-}" ] && rm -rf "$appcopy"
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    chmod -R u+w "$home" 2> /dev/null
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-# A display of our own: Xvfb picks a free number and says which.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3> "$home/display" 2> "$out/readonly_smoke_xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$home/display" ] && break; sleep 0.1; done
-[ -s "$home/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$home/display")"
-rm "$home/display"
+at_exit 'chmod -R u+w "$home" 2> /dev/null; rm -rf "$home"'
+e2e_display -noreset
 # The window manager's atoms exist before the app asks for them (no window manager runs).
 "$tool" atoms || fail "no X display"
-
 mkdir -p "$home/.config"
-[ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
+e2e_as_ordinary_user "$app" "$home"
+app_pid=""
+at_exit '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null'
+
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 # No JACK server of anyone else's, and none started for us.
 export JACK_DEFAULT_SERVER="norva_saved_none_$$" JACK_NO_START_SERVER=1
@@ -70,39 +41,27 @@ alerts="$home/alerts.txt"
 start_app() { # log file
     "${as_user[@]}" "$app" > "$1" 2>&1 &
     app_pid=$!
-    "$tool" wait "Norva V" 60 > /dev/null || { cat "$1"; fail "the Norva V window did not appear"; }
+    "$tool" wait "Norva V" 120 > /dev/null || { cat "$1"; fail "the Norva V window did not appear within 120 s"; }
 }
+# Generous for a busy machine: a quit writes two files with fsync.
 wait_quit() { # log file
-    # Generous for a busy machine; a close the app never acted on (seen under
-    # heavy load) is asked once more after 15 s, as a user would click again.
-    for i in $(seq 1 600); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        [ "$i" -eq 150 ] && "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again"
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2> /dev/null && { cat "$1"; cat "$alerts" 2> /dev/null; import -window root "$out/readonly_smoke_stuck.png" 2> /dev/null; fail "the app did not quit"; }
+    if ! wait_until 180 ended "$app_pid"; then
+        cat "$1"; cat "$alerts" 2> /dev/null; import -window root "$out/readonly_smoke_stuck.png" 2> /dev/null
+        fail "the app did not quit within 180 s"
+    fi
     wait "$app_pid"; local rc=$?; app_pid=""
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
 }
-close() { "$tool" close "$1" 5 > /dev/null || fail "could not close \"$1\""; }
-# The audio settings take a moment before a close reaches them: close until gone.
-close_audio_settings() {
-    for _ in 1 2 3 4 5 6; do
-        sleep 0.5
-        "$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
-        sleep 0.5
-        "$tool" wait "Audio/MIDI Settings" 1 > /dev/null 2>&1 || return 0
-    done
-    fail "the audio and MIDI settings did not close"
-}
+close() { close_and_wait_gone "$1" 60 || fail "could not close \"$1\""; }
+# The main window's close request (the app stays when its save fails).
+close_main() { "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"; }
 
 # --- 1. a first start writes S and E ----------------------------------------------
 export NORVA_ALERT_LOG="$alerts"
 start_app "$out/readonly_smoke_1.log"
-"$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
-close_audio_settings
-sleep 1
-close "Norva V"
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+close "Audio/MIDI Settings"
+close_main
 wait_quit "$out/readonly_smoke_1.log"
 python3 "$here/saved_state.py" check "$settings" > /dev/null || fail "no saved state after the first run"
 grep -q 'name="DidFirstRun" val="1"' "$editor" || fail "the editor's settings were not saved"
@@ -116,18 +75,17 @@ cp "$home/damaged_e" "$editor"
 chmod 555 "$home/.config/Norva V" "$home/.config"
 
 # --- 3. the start reports them; the quit's save fails and says so ------------------
-export NORVA_ALERT_LOG="$alerts"
 start_app "$out/readonly_smoke_2.log"
-# The editor's settings start from defaults: the first-run dialog comes first.
-"$tool" wait "Audio/MIDI Settings" 30 > /dev/null && close_audio_settings
-"$tool" wait "Damaged File Kept" 30 > /dev/null || fail "no alert about the damaged files"
+# The editor's settings start from defaults: the first start's dialog comes first.
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the editor's defaults did not open the audio and MIDI settings"
+close "Audio/MIDI Settings"
+"$tool" wait "Damaged File Kept" 120 > /dev/null || fail "no alert about the damaged files"
 [ "$(grep -c "could not be moved aside and is left as it is" "$alerts")" -eq 2 ] \
     || { cat "$alerts"; fail "the alert does not say both files were left as they are"; }
 close "Damaged File Kept"
-sleep 0.5
-"$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
-"$tool" wait "Settings Not Saved" 30 > /dev/null || fail "the failed save at quit was not reported"
-kill -0 "$app_pid" 2> /dev/null || fail "the app quit although its settings could not be saved"
+close_main
+"$tool" wait "Settings Not Saved" 120 > /dev/null || fail "the failed save at quit was not reported"
+alive "$app_pid" || fail "the app quit although its settings could not be saved"
 cmp -s "$settings" "$home/damaged_s" || fail "the damaged S was written over"
 cmp -s "$editor" "$home/damaged_e" || fail "the damaged E was written over"
 ls "$settings".unreadable-* "$editor".unreadable-* > /dev/null 2>&1 && fail "a file was set aside in a read-only folder"
@@ -135,8 +93,7 @@ ls "$settings".unreadable-* "$editor".unreadable-* > /dev/null 2>&1 && fail "a f
 # --- 4. the user makes the folders writable and quits ------------------------------
 chmod 755 "$home/.config" "$home/.config/Norva V"
 close "Settings Not Saved" # Cancel: the app stays
-sleep 0.5
-close "Norva V"
+close_main
 wait_quit "$out/readonly_smoke_2.log"
 for pair in "$settings:$home/damaged_s" "$editor:$home/damaged_e"; do
     file="${pair%%:*}"; damaged="${pair#*:}"
@@ -159,23 +116,20 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="fil
 [ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$home/dotfiles" "$home/dotfiles/norva.settings" "$settings" "$stale"
 cp "$home/dotfiles/norva.settings" "$home/before"
 start_app "$out/readonly_smoke_3.log"
+# The settings are read (and the stale file removed) before the window is made.
 [ -e "$stale" ] && fail "the start left the stale temporary file of a killed save"
-sleep 1
-if "$tool" act "Norva V" sleep 0 > /dev/null 2>&1; then
-    "$tool" act "Norva V" drag 16 40 0 -40 sleep 0.2 > /dev/null || fail "could not drag the master volume knob"
-    close "Norva V"
-    wait_quit "$out/readonly_smoke_3.log"
-    [ -L "$settings" ] || fail "the linked settings file was replaced by a regular file"
-    cmp -s "$home/dotfiles/norva.settings" "$home/before" && fail "the edit was not saved through the link"
-    python3 "$here/saved_state.py" check "$settings" masterVolume=160 > /dev/null 2>&1 \
-        && fail "the knob edit is not in the link's target"
-    [ "$(stat -c %a "$home/dotfiles/norva.settings")" = 600 ] || fail "the settings file lost its mode 0600"
-    ls "$home/dotfiles" | grep -q saving- && fail "a temporary file was left beside the link's target"
-    echo "saved through the link, mode $(stat -c %a "$home/dotfiles/norva.settings") kept"
-else
-    close "Norva V"
-    wait_quit "$out/readonly_smoke_3.log"
-    echo "note: this xwindow_tool cannot send input (no XTEST); the save through a link is not checked"
-fi
+# A drag up on the master volume knob, once the knob is drawn; done once the
+# app has drawn it anew.
+"$tool" act "Norva V" drawn 0 20 40 40 120 snap 0 20 40 40 drag 16 40 0 -40 changed 60 > /dev/null \
+    || fail "could not drag the master volume knob"
+close_main
+wait_quit "$out/readonly_smoke_3.log"
+[ -L "$settings" ] || fail "the linked settings file was replaced by a regular file"
+cmp -s "$home/dotfiles/norva.settings" "$home/before" && fail "the edit was not saved through the link"
+python3 "$here/saved_state.py" check "$settings" masterVolume=160 > /dev/null 2>&1 \
+    && fail "the knob edit is not in the link's target"
+[ "$(stat -c %a "$home/dotfiles/norva.settings")" = 600 ] || fail "the settings file lost its mode 0600"
+ls "$home/dotfiles" | grep -q saving- && fail "a temporary file was left beside the link's target"
+echo "saved through the link, mode $(stat -c %a "$home/dotfiles/norva.settings") kept"
 echo "read-only settings folder smoke test passed"
 exit 0

@@ -20,47 +20,21 @@ set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    command -v setpriv > /dev/null || skip "running as root and setpriv is missing: cannot run as an ordinary user"
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody"
-    # A checkout under a private folder is out of that user's reach: the
-    # program's folder is copied where it can run it.
-    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
-        appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
-        chmod 755 "$appcopy"
-        cp -a "$(dirname "$app")/." "$appcopy/"
-        app="$appcopy/$(basename "$app")"
-        "${as_user[@]}" test -x "$app" || { rm -rf "$appcopy"; skip "the user nobody cannot run $app"; }
-    fi
-fi
+. "$here/e2e_lib.sh"
+need python3
 
 home=$(mktemp -d)
 chmod 755 "$home"
-xvfb_pid=""; app_pid=""
-cleanup() {
-    [ -n "${appcopy:-}" ] && rm -rf "$appcopy"
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3> "$home/display" 2> "$out/saved_files_xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 300); do [ -s "$home/display" ] && break; sleep 0.1; done
-[ -s "$home/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$home/display")"
-rm "$home/display"
+at_exit 'rm -rf "$home"'
+app_pid=""
+at_exit '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null'
+e2e_display -noreset
+# The window manager's atoms exist before the app asks for them (no window manager runs).
 "$tool" atoms || fail "no X display"
 
 mkdir -p "$home/.config"
+e2e_as_ordinary_user "$app" "$home"
 mine() { [ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$@"; return 0; }
-mine -R "$home"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 export JACK_DEFAULT_SERVER="norva_saved_check_none_$$" JACK_NO_START_SERVER=1
 settings="$home/.config/Norva V.settings"
@@ -72,30 +46,23 @@ start_app() { # log file
     : > "$alerts"; mine "$alerts"
     "${as_user[@]}" "$app" > "$1" 2>&1 &
     app_pid=$!
-    "$tool" wait "Norva V" 60 > /dev/null || { cat "$1"; fail "the Norva V window did not appear"; }
+    "$tool" wait "Norva V" 120 > /dev/null || { cat "$1"; fail "the Norva V window did not appear within 120 s"; }
 }
+# Generous for a busy machine: a quit writes two files with fsync.
 quit_app() { # log file
     "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
-    # A close the app never acted on (seen under heavy load) is asked once
-    # more after 15 s, as a user would click again.
-    for i in $(seq 1 600); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        [ "$i" -eq 150 ] && "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again"
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2> /dev/null && { cat "$1"; import -window root "$out/saved_files_stuck.png" 2> /dev/null; fail "the app did not quit"; }
-    wait "$app_pid"; local rc=$?; app_pid=""
+    if ! wait_exit "$app_pid" 180; then
+        cat "$1"; import -window root "$out/saved_files_stuck.png" 2> /dev/null
+        fail "the app did not quit within 180 s"
+    fi
+    app_pid=""
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
 }
-# A dialog takes a moment before a close reaches it: close until it is gone
-# (a close of the main window while it is still up would not be acted on).
+# Waits for the dialog, asks it to close and waits until it has gone (the
+# main window's close is not acted on while a dialog is up).
 close_dialog() { # title
-    "$tool" wait "$1" 60 > /dev/null || fail "\"$1\" did not open"
-    for _ in $(seq 1 30); do
-        "$tool" close "$1" 5 > /dev/null 2>&1
-        "$tool" wait "$1" 1 > /dev/null 2>&1 || return 0
-    done
-    fail "\"$1\" did not close"
+    "$tool" wait "$1" 120 > /dev/null || { cat "$alerts"; fail "\"$1\" did not open within 120 s"; }
+    close_and_wait_gone "$1" 60 || fail "\"$1\" did not close within 60 s"
 }
 kept_of() { ls "$1".unreadable-* 2> /dev/null; }
 sound() { # file: the saved state reads and the check sum is on the root
@@ -118,7 +85,7 @@ cp "$settings" "$home/damaged_s"; cp "$editor" "$home/damaged_e"
 mine "$settings" "$editor"
 start_app "$out/saved_files_2.log"
 close_dialog "Audio/MIDI Settings" # E starts from its defaults: the first-run dialog comes first
-"$tool" wait "Damaged File Kept" 60 > /dev/null || { cat "$alerts"; fail "no alert about the damaged files"; }
+"$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts"; fail "no alert about the damaged files within 120 s"; }
 for pair in "$settings:$home/damaged_s" "$editor:$home/damaged_e"; do
     file="${pair%%:*}"; damaged="${pair#*:}"
     kept=$(kept_of "$file")
@@ -178,7 +145,7 @@ rm -f "$settings"
 ln -s ../dotfiles/norva.settings "$settings"
 mine -R "$home/dotfiles"; mine "$settings"
 start_app "$out/saved_files_5.log"
-"$tool" wait "Damaged File Kept" 60 > /dev/null || { cat "$alerts"; fail "no alert about the damaged linked file"; }
+"$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts"; fail "no alert about the damaged linked file within 120 s"; }
 [ -L "$settings" ] || fail "the link was moved aside"
 kept=$(kept_of "$home/dotfiles/norva.settings")
 [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "not one kept file beside the link's target: $kept"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts the real standalone app on the Xvfb display twice.
-#  1. With JACK's dummy back-end running (when jackd is installed) the app
+# Starts the real standalone app on an Xvfb display of its own, several times.
+#  1. With JACK's dummy back-end running the app
 #     opens it as its audio device; a key of the on-screen keyboard is held
 #     while jack_rec records the app's output, which must not be silent.
 #  2. The window is closed as a window manager would; the app must quit
@@ -25,69 +25,55 @@ set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/e2e_lib.sh"
+need python3 import convert jackd jack_rec jack_lsp
+e2e_need_xtest
+e2e_display -noreset
+"$tool" atoms || fail "no X display"
 home=$(mktemp -d)
+at_exit 'rm -rf "$home"'
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
-jack_pid=""
-cleanup() {
-    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
-    rm -rf "$home"
-}
-trap cleanup EXIT
+app_pid=""; jack_pid=""
+at_exit '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null; [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null'
 settings="$home/.config/Norva V.settings"
 
-fail() { echo "FAIL: $*"; exit 1; }
-
 start_app() { # log file
-    local t0; t0=$(date +%s%N)
+    local t0; t0=$(now_ms)
     "$app" > "$1" 2>&1 &
     app_pid=$!
-    if ! "$tool" wait "Norva V" 60 > /dev/null; then
-        cat "$1"; kill -9 "$app_pid" 2>/dev/null
-        fail "the Norva V window did not appear"
+    if ! "$tool" wait "Norva V" 120 > /dev/null; then
+        cat "$1"; fail "the Norva V window did not appear within 120 s"
     fi
-    echo "window open $(( ($(date +%s%N) - t0) / 1000000 )) ms after start"
+    echo "window open $(( $(now_ms) - t0 )) ms after start"
+}
+
+# Until the editor is drawn and takes input (no dialog's dimmed picture over it).
+editor_ready() {
+    wait_until 120 editor_sharp "$home/ready.png" || fail "the editor was not drawn sharp within 120 s"
 }
 
 # The editor fills the window from its top-left corner.
 act() { "$tool" act "Norva V" "$@" > /dev/null || fail "input to the window failed: $*"; }
-knob_up() { act drag 16 40 0 -40 sleep 0.2; }
-# The same, returning once the app has drawn the knob anew: a signal does not
-# wait for the X events before it, so it must come after them.
-knob_up_drawn() { act snap 0 20 40 40 drag 16 40 0 -40 changed 30; }
+# Keys go where the keyboard focus is: each is sent once the window has it.
+keys() { local a=() k; for k in "$@"; do a+=(key "$k"); done; act focus 60 "${a[@]}"; }
+# A drag up on the master volume knob, done once the app has drawn the knob
+# anew (so also before a signal, which does not wait for the X events).
+knob_up() { act snap 0 20 40 40 drag 16 40 0 -40 changed 60; }
 
 # A quit writes two files with fsync: on a machine busy with other disk
 # writes that alone can take many seconds, so the limit is generous.
-# A close request that the app never acted on was seen under heavy load
-# (its X event left unread until the next one came); a user would click
-# again, so after 15 s and 30 s the window is asked once more.
 wait_quit() { # log file
-    for i in $(seq 1 600); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        if [ "$i" -eq 150 ] || [ "$i" -eq 300 ]; then
-            "$tool" close "Norva V" 1 > /dev/null 2>&1 && echo "note: the close request was sent again after $((i / 10)) s"
-        fi
-        sleep 0.1
-    done
-    if kill -0 "$app_pid" 2>/dev/null; then
+    wait_until 180 ended "$app_pid"
+    if alive "$app_pid"; then
         # Where it stands, for the log: every thread's stack.
         command -v gdb > /dev/null \
             && timeout 60 gdb -p "$app_pid" -batch -ex "thread apply all bt" > "$out/standalone_smoke_hang.txt" 2>&1 \
             && grep -A12 "^Thread 1 " "$out/standalone_smoke_hang.txt"
-        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit"
+        kill -9 "$app_pid"; cat "$1"; fail "the app did not quit within 180 s"
     fi
     wait "$app_pid"; local rc=$?
+    app_pid=""
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
-}
-
-# Asks the dialog to close until it has gone: the main window's close must
-# not race a dialog still on its way out.
-close_dialog() { # title
-    for _ in $(seq 1 20); do
-        "$tool" close "$1" > /dev/null 2>&1
-        sleep 0.3
-        "$tool" wait "$1" 0 > /dev/null 2>&1 || return 0
-    done
-    fail "the \"$1\" window did not close"
 }
 
 # Picks a menu bar item (X Y), an item of its menu, and one of the item's
@@ -95,260 +81,231 @@ close_dialog() { # title
 # button's release came late) is opened again.
 menu_pick() { # bar-x bar-y item-x item-y [sub-x sub-y]
     for _ in 1 2 3 4 5; do
-        if ! "$tool" act "Norva V" click "$1" "$2" menus 1 10 > /dev/null 2>&1; then
-            "$tool" act "Norva V" key Escape key Escape menus 0 10 > /dev/null 2>&1
+        if ! "$tool" act "Norva V" click "$1" "$2" menus 1 60 > /dev/null 2>&1; then
+            "$tool" act "Norva V" key Escape key Escape menus 0 60 > /dev/null 2>&1
             continue
         fi
         if [ $# -eq 4 ]; then
-            "$tool" act "Norva V" click "$3" "$4" menus 0 20 > /dev/null 2>&1 \
+            "$tool" act "Norva V" click "$3" "$4" menus 0 60 > /dev/null 2>&1 \
                 || "$tool" act "Norva V" key Escape key Escape > /dev/null 2>&1
             return 0
         fi
-        if "$tool" act "Norva V" popups click "$3" "$4" menus +1 10 > /dev/null 2>&1; then
-            "$tool" act "Norva V" click "$5" "$6" menus 0 20 > /dev/null 2>&1 \
+        if "$tool" act "Norva V" popups click "$3" "$4" menus +1 60 > /dev/null 2>&1; then
+            "$tool" act "Norva V" click "$5" "$6" menus 0 60 > /dev/null 2>&1 \
                 || "$tool" act "Norva V" key Escape key Escape > /dev/null 2>&1
             return 0
         fi
-        "$tool" act "Norva V" key Escape key Escape menus 0 10 > /dev/null 2>&1
+        "$tool" act "Norva V" key Escape key Escape menus 0 60 > /dev/null 2>&1
     done
     fail "the menu at $1,$2 did not open"
 }
 
 close_by_key() { # log file [key: ctrl+w, or ctrl+q for File > Quit]
-    act key "${2:-ctrl+w}"
+    keys "${2:-ctrl+w}"
     wait_quit "$1"
 }
 
 saved() { python3 "$here/saved_state.py" check "$settings" "$@" > /dev/null; }
-
-# Mean brightness (0..1) of a screenshot region WxH+X+Y.
-brightness() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:mean]" info:; }
+volume_of() { python3 "$here/saved_state.py" check "$1" masterVolume=x 2>&1 | sed -n 's/^masterVolume is \([^,]*\),.*/\1/p'; }
+volume_saved_other_than() { local v; v=$(volume_of "$settings"); [ -n "$v" ] && [ "$v" != "$1" ]; }
 
 quit_app() { # log file
     "$tool" close "Norva V" 5 > /dev/null || { kill -9 "$app_pid"; fail "could not close the window"; }
     wait_quit "$1"
 }
 
+# A picture of the view area (its checksum), to see it drawn anew.
+view_sum() { import -window root -crop 600x300+400+300 png:- 2> /dev/null | md5sum; }
+view_changed_from() { local now; now=$(view_sum) && [ "$now" != "$1" ]; }
+# The view area drawn light or dark; the screenshot is kept as FILE.
+view_is() { # light|dark file
+    import -window root "$2" 2> /dev/null || return 1
+    local b; b=$(brightness "$2" 600x300+400+300) || return 1
+    case "$1" in
+        light) python3 -c "import sys; sys.exit(0 if $b > 0.6 else 1)" ;;
+        dark) python3 -c "import sys; sys.exit(0 if $b < 0.35 else 1)" ;;
+    esac
+}
+
 # --- a damaged saved state is kept aside unchanged, reported, never written over;
 #     a save that fails at quit is reported and the earlier file stays ---------
 damaged_state_checks() {
-    local alerts="$home/alerts.txt" kept
+    local alerts="$home/alerts.txt" kept first
+    step "a damaged saved state; a save that fails at quit"
     rm -f "$settings".unreadable-* "$alerts"
     head -c 3000 "$settings" > "$home/damaged"
     cp "$home/damaged" "$settings"
     export NORVA_ALERT_LOG="$alerts"
     start_app "$out/standalone_smoke_7.log"
-    "$tool" wait "Damaged File Kept" 30 > /dev/null || fail "no alert about the damaged saved state"
+    "$tool" wait "Damaged File Kept" 120 > /dev/null || fail "no alert about the damaged saved state"
     kept=$(ls "$settings".unreadable-*)
     [ "$(printf '%s\n' "$kept" | wc -l)" -eq 1 ] || fail "not one kept file: $kept"
     cmp -s "$kept" "$home/damaged" || fail "the kept file differs from the damaged one"
     grep -qF "$kept" "$alerts" || fail "the alert does not name the kept file"
-    "$tool" close "Damaged File Kept" 5 > /dev/null || fail "could not close the alert"
-    sleep 0.3
+    close_and_wait_gone "Damaged File Kept" 60 || fail "could not close the alert"
     quit_app "$out/standalone_smoke_7.log"
     cmp -s "$kept" "$home/damaged" || fail "the kept file changed after the quit"
     saved || fail "no saved state after the start with a damaged file"
 
-    if [ "$input" = yes ]; then
-        start_app "$out/standalone_smoke_8.log"
-        sleep 1
-        # The document is written a few seconds after an edit: that one lands
-        # first, and the edit after it is the one that cannot be saved.
-        knob_up
-        for _ in $(seq 1 300); do saved masterVolume=160 || break; sleep 0.1; done
-        saved masterVolume=160 && fail "the edit was not written a few seconds after it"
-        knob_up # something to save
-        cp "$settings" "$home/before"
-        # The settings' folder becomes a plain file: no save can succeed.
-        mv "$home/.config" "$home/.config-moved" && printf 'x' > "$home/.config"
-        "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
-        "$tool" wait "Settings Not Saved" 30 > /dev/null || fail "a failed save at quit was not reported"
-        kill -0 "$app_pid" 2>/dev/null || fail "the app quit although its settings could not be saved"
-        grep -qF "$settings" "$alerts" || fail "the failed-save alert does not name the file"
-        # Checked before the folder is back: from then on the document may be
-        # written again (a few seconds after an edit, and at quit).
-        cmp -s "$home/.config-moved/Norva V.settings" "$home/before" || fail "the earlier settings file changed"
-        rm "$home/.config" && mv "$home/.config-moved" "$home/.config"
-        "$tool" close "Settings Not Saved" 5 > /dev/null
-        sleep 0.3
-        quit_app "$out/standalone_smoke_8.log" # the folder is back: the save goes through
-        saved masterVolume=160 && fail "the edit was not saved once the folder was back"
-    fi
+    start_app "$out/standalone_smoke_8.log"
+    editor_ready
+    # The document is written a few seconds after an edit: that one lands
+    # first, and the edit after it is the one that cannot be saved.
+    knob_up
+    wait_until 60 volume_saved_other_than 160 || fail "the edit was not written within 60 s"
+    first=$(volume_of "$settings")
+    cp "$settings" "$home/before"
+    # The settings' folder becomes a plain file: no save can succeed, the
+    # autosave's included.
+    mv "$home/.config" "$home/.config-moved" && printf 'x' > "$home/.config"
+    knob_up # something to save
+    "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
+    "$tool" wait "Settings Not Saved" 120 > /dev/null || fail "a failed save at quit was not reported"
+    alive "$app_pid" || fail "the app quit although its settings could not be saved"
+    grep -qF "$settings" "$alerts" || fail "the failed-save alert does not name the file"
+    # Checked before the folder is back: from then on the document may be
+    # written again (a few seconds after an edit, and at quit).
+    cmp -s "$home/.config-moved/Norva V.settings" "$home/before" || fail "the earlier settings file changed"
+    rm "$home/.config" && mv "$home/.config-moved" "$home/.config"
+    close_and_wait_gone "Settings Not Saved" 60 || fail "could not close the alert"
+    quit_app "$out/standalone_smoke_8.log" # the folder is back: the save goes through
+    volume_saved_other_than "$first" || fail "the edit was not saved once the folder was back"
     unset NORVA_ALERT_LOG
 }
 
-"$tool" atoms
-
 # JACK's dummy back-end, under a server name of our own.
-play_check=no
-if command -v jackd >/dev/null 2>&1 && command -v jack_rec >/dev/null 2>&1; then
-    export JACK_DEFAULT_SERVER="norva_smoke_$$" JACK_NO_AUDIO_RESERVATION=1
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$out/standalone_smoke_jackd.log" 2>&1 &
-    jack_pid=$!
-    for _ in $(seq 1 50); do
-        jack_lsp > /dev/null 2>&1 && { play_check=yes; break; }
-        sleep 0.1
-    done
-    [ "$play_check" = yes ] || echo "note: jackd did not start; the play check is skipped"
-else
-    echo "note: jackd or jack_rec not installed; the play check is skipped"
-fi
+export JACK_DEFAULT_SERVER="norva_smoke_$$" JACK_NO_AUDIO_RESERVATION=1
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$out/standalone_smoke_jackd.log" 2>&1 &
+jack_pid=$!
+wait_until 60 eval 'jack_lsp > /dev/null 2>&1' \
+    || { cat "$out/standalone_smoke_jackd.log"; fail "jackd did not start within 60 s"; }
 
 # --- first run: play, quit ----------------------------------------------------
+step "first run: play, quit"
 start_app "$out/standalone_smoke.log"
 # The first start opens the audio and MIDI settings.
-"$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
-sleep 0.5; command -v import >/dev/null 2>&1 && import -window root "$out/standalone_first_run.png" 2>/dev/null
-close_dialog "Audio/MIDI Settings"
-sleep 1.5 # past the start-up mute and fade-in
-if [ "$play_check" = yes ]; then
-    port=""
-    for _ in $(seq 1 100); do # a loaded machine may take a while to open the device
-        port=$(jack_lsp 2>/dev/null | grep -m1 ':out_1$')
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
-    [ -n "$port" ] || { cat "$out/standalone_smoke.log"; fail "the app did not open the JACK device"; }
-    # The JACK client carries the program's name in patchbays.
-    [ "${port%%:*}" = "Norva V" ] || fail "the JACK client is named \"${port%%:*}\", not \"Norva V\""
-    # A machine too busy for the JACK cycle (the server's dummy clock runs
-    # on regardless) may lose a take: up to three tries.
-    for try in 1 2 3; do
-        rm -f "$out/standalone_smoke.wav"
-        jack_rec -f "$out/standalone_smoke.wav" -d 2 -b 16 "$port" > /dev/null 2>&1 &
-        rec_pid=$!
-        sleep 0.3
-        # Hold a white key near the middle of the on-screen keyboard for a second.
-        if ! "$tool" press "Norva V" 450 40 1.0; then
-            kill "$rec_pid" 2>/dev/null
-            echo "note: this xwindow_tool cannot press keys (no XTEST); the play check is skipped"
-            break
-        fi
-        wait "$rec_pid"
-        peak=$(python3 "$here/wav_peak.py" "$out/standalone_smoke.wav") || fail "no recording"
-        echo "recorded peak: $peak"
-        python3 -c "import sys; sys.exit(0 if float('$peak') > 0.01 else 1)" && break
-        [ "$try" -lt 3 ] || fail "the app played silence"
-    done
-fi
-if command -v import >/dev/null 2>&1; then
-    # Until the editor has repainted sharp (a busy machine may take a while).
-    for _ in $(seq 1 20); do
-        import -window root "$out/standalone_smoke.png" 2>/dev/null || break
-        edges=$(convert "$out/standalone_smoke.png" -crop 1200x40+0+30 -colorspace Gray -edge 1 -format "%[fx:mean]" info:)
-        python3 -c "import sys; sys.exit(0 if float('$edges') > 0.04 else 1)" && break
-        sleep 0.5
-    done
-    echo "screenshot: $out/standalone_smoke.png"
-fi
-if [ -f "$out/standalone_smoke.png" ]; then
-    # The editor owns the whole window: no "input muted" strip over its top.
-    top=$(convert "$out/standalone_smoke.png" -format "%[pixel:p{600,10}]" info:)
-    case "$top" in *250,250,210*) fail "the window shows the input-muted strip over the editor";; esac
-    # The settings window took the blurred picture with it: the toolbar is sharp
-    # again (edge mean about 0.08 sharp, 0.013 blurred).
-    edges=$(convert "$out/standalone_smoke.png" -crop 1200x40+0+30 -colorspace Gray -edge 1 -format "%[fx:mean]" info:)
-    echo "toolbar edge mean after the settings window closed: $edges"
-    python3 -c "import sys; sys.exit(0 if float('$edges') > 0.04 else 1)" \
-        || fail "the editor stays dimmed after the settings window closed"
-fi
-if "$tool" act "Norva V" sleep 0 > /dev/null 2>&1; then
-    # A knob drag, kept: Ctrl+W closes the window and the app saves it.
-    knob_up
-    close_by_key "$out/standalone_smoke.log"
-    saved masterVolume=160 && fail "the master volume knob did not change the document"
-    input=yes
-else
-    quit_app "$out/standalone_smoke.log"
-    input=no
-    echo "note: this xwindow_tool cannot send input (no XTEST); the editor checks are skipped"
-fi
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+"$tool" act "Audio/MIDI Settings" drawn 0 0 300 200 60 > /dev/null || fail "the audio and MIDI settings were not drawn"
+import -window root "$out/standalone_first_run.png" 2> /dev/null
+close_and_wait_gone "Audio/MIDI Settings" 60 || fail "the audio and MIDI settings did not close"
+# The app's JACK port, once it has opened the device.
+port=""
+app_port() { port=$(jack_lsp 2> /dev/null | grep -m1 ':out_1$'); [ -n "$port" ]; }
+wait_until 60 app_port || { cat "$out/standalone_smoke.log"; fail "the app did not open the JACK device within 60 s"; }
+# The JACK client carries the program's name in patchbays.
+[ "${port%%:*}" = "Norva V" ] || fail "the JACK client is named \"${port%%:*}\", not \"Norva V\""
+# A take: jack_rec records the port while a white key near the middle of the
+# on-screen keyboard is held for a second, once it is connected. A take
+# before the start-up fade-in, or one the machine was too busy for (the
+# server's dummy clock runs on regardless), is silent: taken again. So is one
+# jack_rec could not write in time (its overruns leave garbage in the file).
+recording() { jack_lsp -c "$port" 2> /dev/null | grep -q '^ .*jackrec:'; }
+sounding_take() {
+    rm -f "$out/standalone_smoke.wav"
+    jack_rec -f "$out/standalone_smoke.wav" -d 4 -b 16 -B 1048576 "$port" > "$home/jack_rec.log" 2>&1 &
+    local rec_pid=$!
+    wait_until 30 recording || { kill "$rec_pid"; wait "$rec_pid"; return 1; }
+    "$tool" press "Norva V" 450 40 1.0 > /dev/null 2>&1 || fail "could not press a key of the on-screen keyboard"
+    wait "$rec_pid"
+    if grep -q overrun "$home/jack_rec.log"; then
+        echo "note: jack_rec could not keep up ($(head -n1 "$home/jack_rec.log")); taken again"
+        return 1
+    fi
+    peak=$(python3 "$here/wav_peak.py" "$out/standalone_smoke.wav") || return 1
+    echo "recorded peak: $peak"
+    python3 -c "import sys; sys.exit(0 if float('$peak') > 0.01 else 1)"
+}
+wait_until 120 sounding_take || fail "the app played silence for 120 s"
+# Until the editor has repainted sharp (a busy machine may take a while).
+wait_until 120 editor_sharp "$out/standalone_smoke.png" \
+    || fail "the editor stays dimmed after the settings window closed"
+echo "screenshot: $out/standalone_smoke.png"
+# The editor owns the whole window: no "input muted" strip over its top.
+top=$(convert "$out/standalone_smoke.png" -format "%[pixel:p{600,10}]" info:)
+case "$top" in *250,250,210*) fail "the window shows the input-muted strip over the editor";; esac
+echo "toolbar edge mean after the settings window closed: $(edge_mean "$out/standalone_smoke.png" 1200x40+0+30)"
+# A knob drag, kept: Ctrl+W closes the window and the app saves it.
+knob_up
+close_by_key "$out/standalone_smoke.log"
+saved masterVolume=160 && fail "the master volume knob did not change the document"
 [ -f "$settings" ] || fail "no standalone settings file was written"
 saved || fail "no saved processor state after the first run"
 grep -q 'name="shouldMuteInput" val="1"' "$settings" || fail "the audio input is not muted by default"
 
 # --- second run: the edited state comes back ------------------------------------
+step "second run: the edited state comes back"
 python3 "$here/saved_state.py" edit "$settings" internalClockTempo=123 masterVolume=201 inAdvancedView=0 \
     || fail "cannot edit the saved state"
 start_app "$out/standalone_smoke_2.log"
-"$tool" wait "Audio/MIDI Settings" 1 > /dev/null 2>&1 && fail "the settings window opened again after the first run"
-sleep 1
-if [ "$input" = yes ]; then
-    # Drag, then Ctrl+Z: the drag is undone.
-    knob_up
-    act key ctrl+z
-    # View > Editor View from the menu bar. Each click waits for its menu
-    # (a busy machine may take a while to open one).
-    menu_pick 150 12 170 114
-    sleep 0.3
-    import -window root "$out/standalone_smoke_light.png" 2>/dev/null
-    # View > Appearance > Dark; picked again when a busy app lost the pick.
-    light=$(brightness "$out/standalone_smoke_light.png" 600x300+400+300)
-    for _ in 1 2 3; do
-        menu_pick 150 12 170 148 380 192
-        for _ in $(seq 1 20); do # until the repaint in the dark appearance shows
-            sleep 0.5
-            import -window root "$out/standalone_smoke_dark.png" 2>/dev/null
-            dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
-            python3 -c "import sys; sys.exit(0 if $dark < 0.35 else 1)" && break 2
-        done
-    done
-    echo "screenshots: $out/standalone_smoke_light.png $out/standalone_smoke_dark.png"
-    echo "view area brightness: light $light, dark $dark"
-    python3 -c "import sys; sys.exit(0 if $light > 0.6 and $dark < 0.35 else 1)" || fail "the dark appearance was not drawn"
-    close_by_key "$out/standalone_smoke_2.log"
-    grep -q 'name="Appearance" val="2"' "$home/.config/Norva V/NorvaV.xml" || fail "the appearance was not stored"
-    saved inAdvancedView=1 || fail "the View menu did not switch to the editor view"
-else
-    quit_app "$out/standalone_smoke_2.log"
-fi
+editor_ready
+# Drag, then Ctrl+Z: the drag is undone.
+knob_up
+keys ctrl+z
+# Whatever the app posted at its start has run once it drew the drag: the
+# first start's dialog would be there now.
+"$tool" wait "Audio/MIDI Settings" 0 > /dev/null 2>&1 && fail "the settings window opened again after the first run"
+# View > Editor View from the menu bar. Each click waits for its menu
+# (a busy machine may take a while to open one).
+before=$(view_sum)
+menu_pick 150 12 170 114
+wait_until 60 view_changed_from "$before" || fail "the view was not drawn anew after View > Editor View"
+wait_until 60 view_is light "$out/standalone_smoke_light.png" || fail "the editor view is not drawn light"
+light=$(brightness "$out/standalone_smoke_light.png" 600x300+400+300)
+# View > Appearance > Dark; picked again when a busy app lost the pick.
+dark_drawn=no
+for _ in 1 2 3; do
+    menu_pick 150 12 170 148 380 192
+    if wait_until 60 view_is dark "$out/standalone_smoke_dark.png"; then dark_drawn=yes; break; fi
+done
+dark=$(brightness "$out/standalone_smoke_dark.png" 600x300+400+300)
+echo "screenshots: $out/standalone_smoke_light.png $out/standalone_smoke_dark.png"
+echo "view area brightness: light $light, dark $dark"
+[ "$dark_drawn" = yes ] || fail "the dark appearance was not drawn"
+close_by_key "$out/standalone_smoke_2.log"
+grep -q 'name="Appearance" val="2"' "$home/.config/Norva V/NorvaV.xml" || fail "the appearance was not stored"
+saved inAdvancedView=1 || fail "the View menu did not switch to the editor view"
 saved internalClockTempo=123 masterVolume=201 || fail "the document was not restored across the restart (or Ctrl+Z did not undo)"
 
-if [ "$input" = yes ]; then
-    # --- third run: Ctrl+Shift+Z redoes an undone drag ----------------------------
-    start_app "$out/standalone_smoke_3.log"
-    sleep 1
-    knob_up
-    act key ctrl+z key ctrl+shift+z
-    # Quit (Ctrl+Q) saves and quits as Close Window does.
-    close_by_key "$out/standalone_smoke_3.log" ctrl+q
-    saved masterVolume=201 && fail "Ctrl+Shift+Z did not redo the knob drag"
-    saved internalClockTempo=123 || fail "the third run lost the restored state"
-fi
-if [ "$input" = yes ]; then
-    # --- input unmuted: an edit survives SIGTERM; the settings stay reachable ---
-    python3 "$here/saved_state.py" setting "$settings" shouldMuteInput 0 || fail "cannot unmute the input"
-    python3 "$here/saved_state.py" edit "$settings" masterVolume=100 || fail "cannot edit the saved state"
-    start_app "$out/standalone_smoke_5.log"
-    sleep 1
-    knob_up_drawn
-    kill -TERM "$app_pid" || fail "could not send SIGTERM"
-    wait_quit "$out/standalone_smoke_5.log"
-    saved masterVolume=100 && fail "the knob edit was not saved when the app got SIGTERM"
-    start_app "$out/standalone_smoke_6.log"
-    sleep 1
-    # A key sent before the window has the keyboard focus is lost: try again.
-    opened=no
-    for _ in 1 2 3; do
-        act key ctrl+comma
-        if "$tool" wait "Audio/MIDI Settings" 10 > /dev/null; then opened=yes; break; fi
-    done
-    [ "$opened" = yes ] \
-        || { cat "$out/standalone_smoke_6.log"; fail "Ctrl+, did not open the Audio/MIDI settings with the input unmuted"; }
-    kill -INT "$app_pid" || fail "could not send SIGINT"
-    wait_quit "$out/standalone_smoke_6.log"
-    saved masterVolume=100 && fail "the SIGTERM edit was not restored across the restart"
-fi
+# --- third run: Ctrl+Shift+Z redoes an undone drag ----------------------------
+step "third run: Ctrl+Shift+Z redoes an undone drag"
+start_app "$out/standalone_smoke_3.log"
+editor_ready
+knob_up
+keys ctrl+z ctrl+shift+z
+# Quit (Ctrl+Q) saves and quits as Close Window does.
+close_by_key "$out/standalone_smoke_3.log" ctrl+q
+saved masterVolume=201 && fail "Ctrl+Shift+Z did not redo the knob drag"
+saved internalClockTempo=123 || fail "the third run lost the restored state"
+
+# --- input unmuted: an edit survives SIGTERM; the settings stay reachable ---
+step "input unmuted: an edit survives SIGTERM"
+python3 "$here/saved_state.py" setting "$settings" shouldMuteInput 0 || fail "cannot unmute the input"
+python3 "$here/saved_state.py" edit "$settings" masterVolume=100 || fail "cannot edit the saved state"
+start_app "$out/standalone_smoke_5.log"
+editor_ready
+knob_up
+kill -TERM "$app_pid" || fail "could not send SIGTERM"
+wait_quit "$out/standalone_smoke_5.log"
+saved masterVolume=100 && fail "the knob edit was not saved when the app got SIGTERM"
+start_app "$out/standalone_smoke_6.log"
+editor_ready
+keys ctrl+comma
+"$tool" wait "Audio/MIDI Settings" 60 > /dev/null \
+    || { cat "$out/standalone_smoke_6.log"; fail "Ctrl+, did not open the Audio/MIDI settings with the input unmuted"; }
+kill -INT "$app_pid" || fail "could not send SIGINT"
+wait_quit "$out/standalone_smoke_6.log"
+saved masterVolume=100 && fail "the SIGTERM edit was not restored across the restart"
+
 # --- no JACK server: a quiet terminal ---------------------------------------------
+step "no JACK server: a quiet terminal"
 # A server name nobody runs stands for a machine without a JACK server.
-jack_server_before="${JACK_DEFAULT_SERVER-}"
+jack_server_before="$JACK_DEFAULT_SERVER"
 export JACK_DEFAULT_SERVER="norva_none_$$"
 # A first start probes every device type, JACK's too: nothing is printed.
 mkdir -p "$home/fresh"
 HOME="$home/fresh" XDG_CONFIG_HOME="$home/fresh/.config" start_app "$out/standalone_smoke_nojack.log"
-"$tool" wait "Audio/MIDI Settings" 30 > /dev/null || fail "the first start did not open the audio and MIDI settings"
-sleep 1
-close_dialog "Audio/MIDI Settings"
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+close_and_wait_gone "Audio/MIDI Settings" 60 || fail "the audio and MIDI settings did not close"
 quit_app "$out/standalone_smoke_nojack.log"
 [ -s "$out/standalone_smoke_nojack.log" ] \
     && { cat "$out/standalone_smoke_nojack.log"; fail "the app printed on a machine without a JACK server"; }
@@ -357,22 +314,25 @@ python3 "$here/saved_state.py" setting "$settings" audioSetup \
     '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>' \
     || fail "cannot choose JACK in the settings"
 start_app "$out/standalone_smoke_jackgone.log"
-sleep 1
+# The line comes once the device manager has settled on another type.
+wait_until 60 grep -q "^Norva V: JACK is not available" "$out/standalone_smoke_jackgone.log" \
+    || { cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: no line about it within 60 s"; }
 quit_app "$out/standalone_smoke_jackgone.log"
-if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ] \
-    || ! grep -q "^Norva V: JACK is not available" "$out/standalone_smoke_jackgone.log"; then
+if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ]; then
     cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: not the one line about it"
 fi
 echo "JACK chosen but missing: $(cat "$out/standalone_smoke_jackgone.log")"
-if [ -n "$jack_server_before" ]; then export JACK_DEFAULT_SERVER="$jack_server_before"; else unset JACK_DEFAULT_SERVER; fi
+export JACK_DEFAULT_SERVER="$jack_server_before"
 
 # --- settings files JUCE's XML reader would loop on are set aside ---------------
+step "settings files the XML reader would loop on"
 bad='<?xml version="1.0"?><PROPERTIES><!-- x -->text</PROPERTIES>'
 printf '%s' "$bad" > "$settings"
 printf '%s' "$bad" > "$home/.config/Norva V/NorvaV.xml"
 start_app "$out/standalone_smoke_4.log"
-"$tool" close "Audio/MIDI Settings" 5 > /dev/null 2>&1
-sleep 0.5
+# The editor's settings start from defaults: the first start's dialog comes.
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "no first start's dialog after the editor's settings were set aside"
+close_and_wait_gone "Audio/MIDI Settings" 60 || fail "the audio and MIDI settings did not close"
 quit_app "$out/standalone_smoke_4.log"
 ls "$settings".unreadable-* > /dev/null 2>&1 && ls "$home/.config/Norva V/NorvaV.xml".unreadable-* > /dev/null 2>&1 \
     || fail "unreadable settings files were not set aside"

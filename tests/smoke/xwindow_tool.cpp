@@ -1,5 +1,8 @@
 // Small X11 helper for the standalone smoke test:
 //   xwindow_tool wait  "<title>" <seconds>   waits until a window with that title is mapped
+//                                            (the title "": an untitled top-level window, such
+//                                            as an alert without a title)
+//   xwindow_tool gone  "<title>" <seconds>   waits until no window with that title is mapped
 //   xwindow_tool close "<title>"             asks it to close (WM_DELETE_WINDOW), as a window manager would
 //   xwindow_tool atoms                       creates the window-manager atoms; on a bare Xvfb
 //                                            without a window manager they do not exist yet, and
@@ -21,9 +24,14 @@
 //                                              last "popups", which counts them)
 //                                              | snap X Y W H | changed SECONDS (wait until the app has
 //                                              drawn something else in the snapped region)
+//                                              | drawn X Y W H SECONDS (wait until the region holds
+//                                              more than one colour: the app has drawn it)
+//                                              | focus SECONDS (wait until key events reach the window)
 //                                            SPEC is an X key name with optional "ctrl+" and
 //                                            "shift+" prefixes, e.g. ctrl+shift+z, Down, Return
 //   xwindow_tool size "<title>"              prints the window's width and height
+//   xwindow_tool clipboard <seconds>         prints the text on the clipboard (CLIPBOARD, UTF-8);
+//                                            status 1 when it holds none within that time
 //   xwindow_tool move "<title>" <x> <y>      moves it there, as a window manager would
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -35,6 +43,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,8 +51,37 @@
 #include <utility>
 #include <vector>
 
+// The title "" stands for an untitled top-level window (JUCE's alert windows
+// without a title): mapped, a child of the root, no name, not a pop-up.
+static Window findUntitled(Display* d)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(d, children[i], &attrs) || attrs.map_state != IsViewable || attrs.override_redirect)
+            continue;
+        XTextProperty prop {};
+        const bool got = XGetWMName(d, children[i], &prop) != 0;
+        const bool named = got && prop.value != nullptr && prop.nitems > 0;
+        if (got && prop.value != nullptr)
+            XFree(prop.value);
+        if (!named)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 static Window findByTitle(Display* d, Window w, const std::string& title)
 {
+    if (title.empty())
+        return findUntitled(d);
     // JUCE sets WM_NAME as UTF8_STRING, which XFetchName does not return.
     XTextProperty prop;
     if (XGetWMName(d, w, &prop) && prop.value != nullptr)
@@ -102,6 +140,48 @@ static std::vector<unsigned long> regionPixels(Display* d, Window w, int x, int 
     return pixels;
 }
 
+// Whether `inner` is `outer` or a window inside it.
+static bool within(Display* d, Window inner, Window outer)
+{
+    while (inner != None)
+    {
+        if (inner == outer)
+            return true;
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, inner, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (inner == root)
+            return false;
+        inner = parent;
+    }
+    return false;
+}
+
+// Whether key events reach w: the keyboard focus is w or a window inside it;
+// or the focus follows the pointer (PointerRoot), or is a window w is inside
+// (the root, when a pop-up that had the focus has gone), and the pointer is
+// over w.
+static bool keysReach(Display* d, Window w)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == None)
+        return false;
+    if (focus != PointerRoot && within(d, focus, w))
+        return true;
+    if (focus != PointerRoot && !within(d, w, focus))
+        return false;
+    Window root, child = None;
+    int rx, ry, x, y;
+    unsigned int mask;
+    return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &x, &y, &mask) && child != None
+           && within(d, w, child);
+}
+
 // Windows come and go while the tool walks the tree: a request about one
 // that is gone fails (the call returns 0) instead of ending the tool, which
 // is what Xlib's default handler does.
@@ -132,9 +212,59 @@ int main(int argc, char** argv)
         XCloseDisplay(d);
         return 0;
     }
+    if (argc >= 2 && std::string(argv[1]) == "clipboard")
+    {
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr)
+            return 2;
+        const auto until = std::chrono::steady_clock::now()
+                           + std::chrono::duration<double>(argc > 2 ? std::atof(argv[2]) : 10.0);
+        const Window requestor = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        const Atom property = XInternAtom(d, "NORVA_CLIPBOARD", False);
+        XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "UTF8_STRING", False), property,
+                          requestor, CurrentTime);
+        XFlush(d);
+        // The owner answers with a SelectionNotify, the text in the property.
+        for (;;)
+        {
+            while (XPending(d) > 0)
+            {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != SelectionNotify || e.xselection.requestor != requestor)
+                    continue;
+                int status = 1;
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (e.xselection.property != None
+                    && XGetWindowProperty(d, requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                                          &count, &after, &data)
+                           == Success
+                    && data != nullptr && format == 8)
+                {
+                    std::fwrite(data, 1, count, stdout);
+                    std::printf("\n");
+                    status = 0;
+                }
+                if (data != nullptr)
+                    XFree(data);
+                XCloseDisplay(d);
+                return status;
+            }
+            if (std::chrono::steady_clock::now() > until)
+            {
+                std::fprintf(stderr, "no answer from the clipboard's owner\n");
+                XCloseDisplay(d);
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: xwindow_tool wait|close <title> [seconds] | press <title> <x> <y-from-bottom> <seconds>\n"
+        std::fprintf(stderr, "usage: xwindow_tool wait|gone|close <title> [seconds] | press <title> <x> <y-from-bottom> <seconds>\n"
                              "       xwindow_tool click <title> <x> <y-from-bottom> <count> | type <title> <text>\n");
         return 2;
     }
@@ -147,6 +277,22 @@ int main(int argc, char** argv)
     const std::string cmd = argv[1], title = argv[2];
     const double seconds = argc > 3 ? std::atof(argv[3]) : 30.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+
+    if (cmd == "gone")
+    {
+        while (findByTitle(d, DefaultRootWindow(d), title) != 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                std::fprintf(stderr, "a window titled \"%s\" is still there\n", title.c_str());
+                XCloseDisplay(d);
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        XCloseDisplay(d);
+        return 0;
+    }
 
     Window w = 0;
     while ((w = findByTitle(d, DefaultRootWindow(d), title)) == 0)
@@ -333,6 +479,36 @@ int main(int argc, char** argv)
                     if (std::chrono::steady_clock::now() > until)
                     {
                         std::fprintf(stderr, "the region did not change\n");
+                        XCloseDisplay(d);
+                        return 1;
+                    }
+                    pause(50);
+                }
+            }
+            else if ((a == "drawn" && i + 5 < argc) || (a == "focus" && i + 1 < argc))
+            {
+                // Waits until the region holds more than one colour (the app
+                // has drawn it), or until key events reach the window.
+                const bool drawn = a == "drawn";
+                const int x = drawn ? std::atoi(argv[i + 1]) : 0, y = drawn ? std::atoi(argv[i + 2]) : 0;
+                const int width = drawn ? std::atoi(argv[i + 3]) : 0, height = drawn ? std::atoi(argv[i + 4]) : 0;
+                i += drawn ? 5 : 1;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(argv[i]));
+                for (;;)
+                {
+                    bool done = false;
+                    if (drawn)
+                    {
+                        const auto pixels = regionPixels(d, w, x, y, width, height);
+                        done = std::any_of(pixels.begin(), pixels.end(), [&](unsigned long p) { return p != pixels[0]; });
+                    }
+                    else
+                        done = keysReach(d, w);
+                    if (done)
+                        break;
+                    if (std::chrono::steady_clock::now() > until)
+                    {
+                        std::fprintf(stderr, drawn ? "the region was not drawn\n" : "key events do not reach the window\n");
                         XCloseDisplay(d);
                         return 1;
                     }

@@ -1,0 +1,129 @@
+# Shared by the end-to-end scripts (source it; bash). Every wait here is for
+# a condition, with a limit in wall-clock seconds: a busy or slow machine
+# (a sanitizer build is several times slower) only makes a run longer, never
+# decides its result. A script that cannot run here exits 77 after one line
+# saying why; its CTest entry declares SKIP_RETURN_CODE 77.
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $* ($(( ($(now_ms) - e2e_t0) / 1000 )) s into the script)"; exit 1; }
+
+# need COMMAND... : skips unless each is installed.
+need() {
+    local c
+    for c in "$@"; do
+        command -v "$c" > /dev/null 2>&1 || skip "$c is not installed (./build.sh installs it)"
+    done
+}
+
+# Cleanup steps, run in the reverse order of registration when the script ends.
+e2e_exit_steps=()
+at_exit() { e2e_exit_steps=("$*" "${e2e_exit_steps[@]}"); }
+e2e_run_exit_steps() {
+    local step
+    for step in "${e2e_exit_steps[@]}"; do eval "$step"; done
+}
+trap e2e_run_exit_steps EXIT
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+e2e_t0=$(now_ms)
+# step TEXT : a line in the log with the seconds since the script began.
+step() { echo "[$(( ($(now_ms) - e2e_t0) / 1000 )) s] $*"; }
+
+# wait_until SECONDS COMMAND... : runs COMMAND every 0.1 s until it succeeds
+# (status 0) or SECONDS have passed. Sets waited_ms; returns 0 or 1.
+wait_until() {
+    local limit_ms=$(( $1 * 1000 )) t0; shift
+    t0=$(now_ms)
+    while :; do
+        if "$@"; then
+            waited_ms=$(( $(now_ms) - t0 ))
+            return 0
+        fi
+        waited_ms=$(( $(now_ms) - t0 ))
+        [ "$waited_ms" -ge "$limit_ms" ] && return 1
+        sleep 0.1
+    done
+}
+
+# wait_exit PID SECONDS : until the process ends; sets rc (its status) and
+# took (ms). Returns 1 when it still runs after SECONDS.
+alive() { kill -0 "$1" 2> /dev/null; }
+ended() { ! kill -0 "$1" 2> /dev/null; }
+wait_exit() {
+    wait_until "$2" ended "$1" || return 1
+    took=$waited_ms
+    wait "$1"; rc=$?
+    return 0
+}
+
+# e2e_display [Xvfb arguments...] : a display of this script's own. Xvfb picks
+# a free number itself and says which (no race with other displays started
+# at the same time); nothing connects to it here.
+e2e_display() {
+    need Xvfb
+    local numfile; numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3> "$numfile" 2> "$numfile.log" &
+    e2e_xvfb_pid=$!
+    at_exit 'kill "$e2e_xvfb_pid" 2> /dev/null; wait "$e2e_xvfb_pid" 2> /dev/null'
+    has_line() { [ -n "$(head -n1 "$1")" ]; }
+    if ! wait_until 60 has_line "$numfile"; then
+        cat "$numfile.log"; rm -f "$numfile" "$numfile.log"
+        fail "Xvfb did not start within 60 s"
+    fi
+    export DISPLAY=":$(head -n1 "$numfile")"
+    unset XAUTHORITY
+    rm -f "$numfile" "$numfile.log"
+}
+
+# e2e_as_ordinary_user APP HOME : sets as_user (a command prefix) and app.
+# As root the program runs as "nobody" (root ignores the permissions the
+# tests depend on); HOME is given to that user. A checkout under a private
+# folder (root's home) is out of that user's reach: the program's folder is
+# copied where it can run it.
+as_user=()
+e2e_as_ordinary_user() {
+    app="$1"
+    [ "$(id -u)" -eq 0 ] || return 0
+    need setpriv
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody (setpriv failed)"
+    chown -R 65534:65534 "$2"
+    if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
+        e2e_appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
+        at_exit 'rm -rf "$e2e_appcopy"'
+        chmod 755 "$e2e_appcopy"
+        cp -a "$(dirname "$app")/." "$e2e_appcopy/"
+        app="$e2e_appcopy/$(basename "$app")"
+        "${as_user[@]}" test -x "$app" 2> /dev/null || skip "the user nobody cannot run the program even from $e2e_appcopy (/tmp mounted noexec?)"
+    fi
+}
+
+# --- windows (xwindow_tool in $tool) --------------------------------------------
+
+# The tool drives windows with XTEST input; without it nothing here can run.
+e2e_need_xtest() {
+    "$tool" xtest || skip "xwindow_tool was built without the XTEST extension (libxtst-dev)"
+}
+
+# close_and_wait_gone TITLE SECONDS : asks the window to close (WM_DELETE_WINDOW),
+# as a window manager would, and waits until it has gone. Returns 1 when
+# there is no such window or it is still there after SECONDS.
+close_and_wait_gone() {
+    "$tool" close "$1" 5 > /dev/null 2>&1 && "$tool" gone "$1" "$2" > /dev/null 2>&1
+}
+
+# Mean brightness (0..1) of a region WxH+X+Y of a screenshot, and the mean of
+# its edges (sharp text and lines about 0.08 in the toolbar, 0.013 blurred).
+brightness() { convert "$1" -crop "$2" -colorspace Gray -format "%[fx:mean]" info:; }
+edge_mean() { convert "$1" -crop "$2" -colorspace Gray -edge 1 -format "%[fx:mean]" info:; }
+# Whether the editor's toolbar shows sharp in FILE, a picture of the window:
+# drawn, and no dialog's dimmed, blurred picture of the editor over it.
+editor_sharp_in() {
+    local e; e=$(edge_mean "$1" 1200x40+0+30 2> /dev/null) || return 1
+    python3 -c "import sys; sys.exit(0 if float('$e') > 0.04 else 1)"
+}
+# The same for the "Norva V" window on the screen now; the picture is kept as FILE.
+editor_sharp() {
+    local id; id=$("$tool" wait "Norva V" 0 2> /dev/null | sed -n 's/^window //p')
+    [ -n "$id" ] && import -window "$id" "$1" 2> /dev/null && editor_sharp_in "$1"
+}
