@@ -128,16 +128,10 @@ count_windows() { # yes|no: override-redirect
 }
 windows() { count_windows no; }
 popups() { count_windows yes; }
-# Input the app has read may wait in its X queue until the next X event
-# arrives (seen under load and the sanitizers): a waiting step sends a Shift
-# press now and then, which nothing in the app takes as a command.
-nudges=0
-nudge() { "$tool" act "Norva V" key Shift_L > /dev/null 2>&1 && nudges=$(( nudges + 1 )); }
 poll() { # seconds command...: until the command succeeds; false after the limit
     local limit=$1 i; shift
     for i in $(seq 1 $(( limit * 10 ))); do
         "$@" && return 0
-        [ $(( i % 20 )) -eq 0 ] && nudge
         sleep 0.1
     done
     return 1
@@ -202,5 +196,4 @@ settings="$home/.config/Norva V.settings"
 python3 "$here/saved_state.py" check "$settings" bankIndex=5 \
     || fail "Ctrl+Down with the bank list focused did not load slot 6"
 echo "Ctrl+Down with the bank list focused after row 5: slot 6 loaded (saved bank index 5)"
-[ "$nudges" -gt 0 ] && echo "note: $nudges Shift presses were sent while waiting"
 echo "screenshots: $out/editor_keys_*.png"
