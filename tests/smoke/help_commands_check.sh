@@ -103,8 +103,8 @@ shot help_about_dark
 act "" click $about_address
 wait_opened "the about dialog's address"
 [ "$got" = "$manual" ] || fail "the about dialog's address opened \"$got\", not \"$manual\""
-act "" focus 60 key Return
-"$tool" gone "" 60 > /dev/null || fail "the about dialog did not close on Return"
+# Opening the manual from the address closes the dialog, as the manual command's answer.
+"$tool" gone "" 60 > /dev/null || fail "the about dialog did not close once its address opened the manual"
 quit_app "$home/log2"
 echo "noisy opener: it got the guide's path from the manual button and the about dialog; nothing on the terminal"
 echo "screenshots: $out/help_*.png"
