@@ -1,5 +1,6 @@
 #include "dsp/osc/zarni_physical.h"
 
+#include "base/dsp_math.h"
 #include "base/random_table.h"
 #include "base/tables.h"
 
@@ -113,27 +114,11 @@ struct pluck_periods_t
         constexpr int size = synth_dsp_osc_zarni_pluk::BUFFER;
         static double sum[tables][size]; // once, at start-up: off the stack
         uint64_t lcg = 0x9E3779B97F4A7C15ull;
-        const double two_pi = 6.283185307179586;
         for (int k = 1; k < size / 2; ++k)
         {
-            lcg = lcg * 6364136223846793005ull + 1442695040888963407ull;
-            const double phase = two_pi * (double) (lcg >> 11) * (1.0 / 9007199254740992.0);
-            for (int j = 0; j < tables; ++j)
-            {
-                const int n = size >> j;
-                if (k >= n / 2)
-                    break;
-                // cos(2 pi k i / n + phase) for i in turn, by rotation.
-                double re = std::cos(phase), im = std::sin(phase);
-                const double c = std::cos(two_pi * k / n), s = std::sin(two_pi * k / n);
-                for (int i = 0; i < n; ++i)
-                {
-                    sum[j][i] += re;
-                    const double r = re * c - im * s;
-                    im = re * s + im * c;
-                    re = r;
-                }
-            }
+            const double phase = synth_dsp_next_fixed_phase(&lcg);
+            for (int j = 0; j < tables && k < (size >> j) / 2; ++j)
+                synth_dsp_add_harmonic(sum[j], size >> j, k, phase);
         }
         for (int j = 0; j < tables; ++j)
             for (int i = 0; i < size; ++i)
