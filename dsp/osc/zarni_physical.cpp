@@ -215,6 +215,8 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
                 const float v = s.fill < s.plucked ? (x + e) * 0.25f * amplitude : x + e * 0.25f * amplitude;
                 const float y = v < -32767.0f ? -32767.0f : v > 32767.0f ? 32767.0f : v;
                 b[s.fill] = (int32_t) (y * kFine);
+                if (s.fill == 0)
+                    b[s.size] = b[0]; // the entry after the last, for reads between them
                 sum += (int32_t) y;
                 continue;
             }
