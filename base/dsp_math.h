@@ -1,6 +1,31 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+// Fixed periods built at start-up from harmonics of fixed phases: the next
+// phase (0..2 pi) of a sequence that starts from *lcg, and the harmonic k of
+// a period of n samples at that phase added into sum (cos(2 pi k i / n +
+// phase) for i in turn, by rotation).
+inline double synth_dsp_next_fixed_phase(uint64_t* lcg)
+{
+    *lcg = *lcg * 6364136223846793005ull + 1442695040888963407ull;
+    return 6.283185307179586 * (double) (*lcg >> 11) * (1.0 / 9007199254740992.0);
+}
+
+inline void synth_dsp_add_harmonic(double* sum, int n, int k, double phase)
+{
+    const double two_pi = 6.283185307179586;
+    double re = std::cos(phase), im = std::sin(phase);
+    const double c = std::cos(two_pi * k / n), s = std::sin(two_pi * k / n);
+    for (int i = 0; i < n; ++i)
+    {
+        sum[i] += re;
+        const double r = re * c - im * s;
+        im = re * s + im * c;
+        re = r;
+    }
+}
 
 // Soft clipper x (x^2 + 27) / (9 x^2 + 27) for |x| <= 3, the sign of x beyond:
 // a cubic-like saturation that meets +-1 with zero slope at +-3.

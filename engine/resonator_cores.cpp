@@ -1,5 +1,6 @@
 #include "engine/resonator_cores.h"
 
+#include "base/dsp_math.h"
 #include "base/random_table.h"
 #include "base/tables.h"
 #include "engine/block_ops.h"
@@ -82,22 +83,11 @@ struct strike_periods_t
     {
         static double sum[tables][size]; // once, at start-up: off the stack
         uint64_t lcg = 0x5EED0F51DEull;
-        const double two_pi = 6.283185307179586;
         for (int k = 1; k <= highest(0); ++k)
         {
-            lcg = lcg * 6364136223846793005ull + 1442695040888963407ull;
-            const double phase = two_pi * (double) (lcg >> 11) * (1.0 / 9007199254740992.0);
-            // cos(2 pi k n / size + phase) for n in turn, by rotation.
-            double re = std::cos(phase), im = std::sin(phase);
-            const double c = std::cos(two_pi * k / size), s = std::sin(two_pi * k / size);
-            for (int n = 0; n < size; ++n)
-            {
-                for (int j = 0; j < tables && k <= highest(j); ++j)
-                    sum[j][n] += re;
-                const double r = re * c - im * s;
-                im = re * s + im * c;
-                re = r;
-            }
+            const double phase = synth_dsp_next_fixed_phase(&lcg);
+            for (int j = 0; j < tables && k <= highest(j); ++j)
+                synth_dsp_add_harmonic(sum[j], size, k, phase);
         }
         for (int j = 0; j < tables; ++j)
         {

@@ -1,5 +1,6 @@
 #include "dsp/osc/zarni_physical.h"
 
+#include "base/dsp_math.h"
 #include "base/random_table.h"
 #include "base/tables.h"
 
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr float kScale = SYNTH_DSP_ZARNI_OUTPUT_SCALE;
+// The plucked string's entries: the output's 16 bits and 8 below.
+constexpr int32_t kFine = 256;
 
 int32_t fixed_pitch(const synth_dsp_osc_context_t* c)
 {
@@ -87,6 +90,55 @@ int32_t synth_dsp_zarni_flute_highpass(int32_t m)
 // ---------------------------------------------------------------------------
 // Plucked string
 // ---------------------------------------------------------------------------
+namespace {
+
+// A pluck used to fill part of the string's period (the pluck position's
+// share of it) with noise, which gives each harmonic a share of chance: the
+// fundamental's share of a few hundred noise samples varies by some 10 dB
+// from one pluck to the next, and now and then falls 30 dB under a higher
+// harmonic, so that the note reads as another pitch. A pluck now writes one
+// whole period with every harmonic at the level that noise over the plucked
+// share gives it on average, so every pluck has the same spectrum; it is read
+// from a random point of the period, so no two plucks are quite alike.
+//
+// Table j holds one period of 1024 >> j entries with harmonics 1 to
+// (512 >> j) - 1 at amplitude 1, phases drawn once from a fixed sequence
+// (harmonic k has the same phase in every table).
+struct pluck_periods_t
+{
+    static constexpr int tables = 11; // shifts 0 to 10, down to a period of one entry
+    float x[tables][synth_dsp_osc_zarni_pluk::BUFFER];
+
+    pluck_periods_t()
+    {
+        constexpr int size = synth_dsp_osc_zarni_pluk::BUFFER;
+        static double sum[tables][size]; // once, at start-up: off the stack
+        uint64_t lcg = 0x9E3779B97F4A7C15ull;
+        for (int k = 1; k < size / 2; ++k)
+        {
+            const double phase = synth_dsp_next_fixed_phase(&lcg);
+            for (int j = 0; j < tables && k < (size >> j) / 2; ++j)
+                synth_dsp_add_harmonic(sum[j], size >> j, k, phase);
+        }
+        for (int j = 0; j < tables; ++j)
+            for (int i = 0; i < size; ++i)
+                x[j][i] = (float) sum[j][i];
+    }
+};
+
+// Built with the program, before any audio runs.
+const pluck_periods_t pluck_periods;
+
+// The gain of a table of n entries that gives each harmonic the energy of
+// `plucked` values of 16-bit noise on average: |X_k|^2 = plucked / 3 32768^2
+// against (n / 2)^2 for a harmonic of amplitude 1.
+float pluck_level(uint32_t plucked, uint32_t n)
+{
+    return 32768.0f * 3.0f * 2.0f * std::sqrt((float) plucked * (1.0f / 3.0f)) / (float) n;
+}
+
+} // namespace
+
 void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
 {
     const int32_t k = synth_dsp_zarni_inverse16(synth_dsp_zarni_param(c, 4, &damping_smoother));
@@ -105,14 +157,22 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
         s.position = 0;
         s.pluck_increment_2 = 2 * inc;
         s.increment = inc;
-        s.fill = ((((uint32_t) (3 * pos16) >> 1) + 8192) * s.size) >> 16;
+        s.plucked = ((((uint32_t) (3 * pos16) >> 1) + 8192) * s.size) >> 16;
+        s.fill = s.size;
+        s.start = (synth_random_next() >> 16) & s.mask;
+        s.pluck_level = pluck_level(s.plucked, s.size);
     }
     string_t& a = strings[active];
     a.increment = a.pluck_increment_2 < inc ? a.pluck_increment_2 : inc;
 
-    // Damping: random skips of the averaging above k = 16383, a loss factor
-    // below it that grows toward low pitches.
+    // Damping: above k = 16383 each entry takes a share of the averaging, a
+    // loss factor below it that grows toward low pitches. The share once
+    // came from random skips of the averaging, which made each harmonic's
+    // decay, and the level the string's mean wandered to, a matter of
+    // chance (a note rang on as a constant offset or died within half a
+    // second); every entry now takes the skips' average.
     const int32_t skip_limit = 131072 - 31 * (k >> 3);
+    const int64_t share = (skip_limit + 1 < 65536 ? skip_limit + 1 : 65536) / 2; // of the next entry, of 65536
     int32_t loss = 0;
     if (k <= 16383)
     {
@@ -143,31 +203,46 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
         for (int j = 0; j < 3; ++j)
         {
             string_t& s = strings[j];
-            int16_t* b = buffer[j];
+            int32_t* b = buffer[j];
             if (s.fill > 0)
             {
+                // The pluck's period, written back to front: over the first
+                // `plucked` entries a quarter of what the string held stays
+                // under it, beyond them all of it.
                 --s.fill;
-                const int32_t x = b[s.fill];
-                const int32_t r = synth_dsp_zarni_random_high(synth_random_next());
-                const int32_t v = (int32_t) ((float) ((x + 3 * r) >> 2) * amplitude);
-                b[s.fill] = (int16_t) v;
-                sum += v;
+                const float x = (float) b[s.fill] * (1.0f / kFine);
+                const float e = pluck_periods.x[s.shift][(s.fill + s.start) & s.mask] * s.pluck_level;
+                const float v = s.fill < s.plucked ? (x + e) * 0.25f * amplitude : x + e * 0.25f * amplitude;
+                const float y = v < -32767.0f ? -32767.0f : v > 32767.0f ? 32767.0f : v;
+                b[s.fill] = (int32_t) (y * kFine);
+                if (s.fill == 0)
+                    b[s.size] = b[0]; // the entry after the last, for reads between them
+                sum += (int32_t) y;
                 continue;
             }
             s.phase += played[j];
             const uint32_t target = ((s.phase >> (s.shift + 22)) + 2) & s.mask;
             for (uint32_t i = s.position; i != target; i = (i + 1) & s.mask)
             {
-                // The random skip needs a draw only when skips are on.
-                if (!(skips && skip_limit < (int32_t) (synth_random_next() & 0xFFFFu)))
+                if (skips)
+                {
+                    // Rounded to nearest: rounding toward zero would take
+                    // half a step off every entry on every pass, a decay of
+                    // its own that cuts a quiet high note short. Even so the
+                    // string holds 8 bits below the output's 16: rounded to
+                    // whole output steps, a quiet high note rang 6 to 14
+                    // cents flat.
+                    b[i] = (int32_t) (((int64_t) b[i] * (65536 - share) + (int64_t) b[(i + 1) & s.mask] * share + 32768) >> 16);
+                }
+                else
                 {
                     int32_t avg = (b[i] + b[(i + 1) & s.mask]) / 2;
                     if (loss != 0)
-                        avg = (avg * (32768 - loss)) >> 15;
-                    b[i] = (int16_t) avg;
+                        avg = (int32_t) (((int64_t) avg * (32768 - loss)) >> 15);
+                    b[i] = avg;
                 }
                 if (damped)
-                    b[i] = (int16_t) (b[i] * 7 / 8);
+                    b[i] = b[i] * 7 / 8;
                 if (i == 0)
                     b[s.size] = b[0];
             }
@@ -175,7 +250,7 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
             const uint32_t p = s.phase >> s.shift;
             const uint32_t i = p >> 22;
             const int64_t d = (int64_t) ((p >> 6) & 0xFFFFu) * (b[i + 1] - b[i]);
-            sum += synth_dsp_zarni_s16((int32_t) (b[i] + (d >> 16)));
+            sum += synth_dsp_zarni_s16((int32_t) ((b[i] + (d >> 16)) / kFine));
         }
         c->out[n] = (float) synth_dsp_zarni_clamp16(sum) * kScale;
     }

@@ -46,12 +46,15 @@ public:
         uint32_t shift = 0;
         uint32_t mask = 0;
         uint32_t position = 0; // next index to damp
-        uint32_t fill = 0;     // samples of the pluck's noise still to write
+        uint32_t fill = 0;     // entries of the pluck's period still to write
+        uint32_t plucked = 0;  // entries the pluck position gives the pluck
+        uint32_t start = 0;    // where in its period the pluck is read from
+        float pluck_level = 0.0f;
         uint32_t phase = 0;
         uint32_t increment = 0;
         uint32_t pluck_increment_2 = 0; // an octave above the plucked pitch
     };
-    int16_t buffer[3][BUFFER + 1] = {};
+    int32_t buffer[3][BUFFER + 1] = {}; // 8 bits below the output's 16
     string_t strings[3];
     float amplitude = 0.0f;
     int active = 0;

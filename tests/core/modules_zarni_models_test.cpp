@@ -528,19 +528,67 @@ TEST(ZarniPhysical, PluckNeedsALevelAndStringsRingOn)
         EXPECT_GT(at(note_hz(p)), 30.0 * noise_floor) << p;
 }
 
-TEST(ZarniPhysical, PluckFillUsesSignedNoiseAndLossKeepsTheStringRinging)
+// Every pluck of one note sounds the same whatever the random state: the
+// fundamental and the next harmonics at the same levels (a pluck of noise
+// gave them a share of chance, at times the fundamental 30 dB under a higher
+// harmonic) and the string decaying alike (random skips of the averaging let
+// one note ring on as an offset while another died in half a second). At
+// the top of the range the string is quiet by 1.5 s; its level is not judged.
+TEST(ZarniPhysical, EveryPluckOfANoteSoundsTheSame)
 {
-    // Random values with the top bit set: read unsigned, the fill would
-    // leave the 16-bit range and wrap into full-scale clicks.
-    preload_random_table(0xFFFF0000u);
-    OscHarness h(16);
-    h.pitches[SYNTH_PITCH_CONTROLLER] = 30.0f;
-    h.retrigger = 1;
-    ASSERT_TRUE(h.render(1));
-    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-        EXPECT_LE(std::fabs(h.out()[n]), 2.0f / 32767.0f) << n;
+    for (float pitch : {28.0f, 40.0f, 64.0f, 88.0f})
+        for (uint8_t damping : {30, 127})
+        {
+            SCOPED_TRACE(::testing::Message() << "pitch " << pitch << " damping " << (int) damping);
+            const double f0 = note_hz(pitch);
+            std::vector<std::vector<double>> levels; // per state: partials 1..4 over 0.1..0.6 s, RMS 0.6..1.5 s
+            for (uint64_t state : {1ull, 0x5eedull, 0x2F6A5C3D1Bull, 0x0C3B9A8F6E17ull, 0x51D2C4E5A7B3ull})
+            {
+                synth_random_generator_set_state(state);
+                synth_random_table_init();
+                OscHarness h(16);
+                h.record[4] = damping;
+                h.record[5] = 40;
+                h.level = 0.8f;
+                h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
+                strike_at(h, 0);
+                std::vector<float> y;
+                ASSERT_TRUE(h.render(1500, &y));
+                std::vector<double> l;
+                for (int k = 1; k <= 4; ++k)
+                {
+                    double re = 0.0, im = 0.0;
+                    for (size_t i = 4800; i < 28800; ++i)
+                    {
+                        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (double) (i - 4800) / 24000.0);
+                        re += w * y[i] * std::cos(2.0 * M_PI * k * f0 * (double) i / 48000.0);
+                        im += w * y[i] * std::sin(2.0 * M_PI * k * f0 * (double) i / 48000.0);
+                    }
+                    l.push_back(10.0 * std::log10(re * re + im * im + 1e-30));
+                }
+                l.push_back(pitch < 80.0f ? 20.0 * std::log10(rms(y, 28800, 72000) + 1e-15) : 0.0);
+                levels.push_back(l);
+            }
+            for (size_t j = 0; j < levels[0].size(); ++j)
+            {
+                double lo = 1e9, hi = -1e9;
+                for (const auto& l : levels)
+                    lo = std::min(lo, l[j]), hi = std::max(hi, l[j]);
+                // A partial the damping took 40 dB under the fundamental is noise.
+                if (j > 0 && j < 4 && hi < levels[0][0] - 40.0)
+                    continue;
+                EXPECT_LT(hi - lo, 1.5) << (j < 4 ? "partial " : "late level ") << j + 1;
+            }
+            // The fundamental never falls far under the next harmonics.
+            for (const auto& l : levels)
+                for (int k = 1; k < 4; ++k)
+                    EXPECT_GT(l[0] - l[(size_t) k], -6.0) << "partial " << k + 1;
+        }
     synth_random_table_init();
+}
 
+TEST(ZarniPhysical, PluckLossKeepsTheStringRinging)
+{
     seed_random_table();
     // At the most damping the loss factor is 7/8 per pass: the string
     // decays over many periods (of 1038 samples here) rather than dying at
@@ -554,6 +602,7 @@ TEST(ZarniPhysical, PluckFillUsesSignedNoiseAndLossKeepsTheStringRinging)
     const double second = rms(y, 1038, 2 * 1038), twentieth = rms(y, 19 * 1038, 20 * 1038);
     EXPECT_GT(twentieth, 0.01 * second);
     EXPECT_LT(twentieth, 0.5 * second);
+    synth_random_table_init();
 }
 
 TEST(ZarniPhysical, DelaySplitsFitTheirLines)

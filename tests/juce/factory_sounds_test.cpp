@@ -452,13 +452,10 @@ const HeldSound heldSounds[] = {
     // The rotary speaker sweeps the pitch to either side.
     { 24, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
     { 25, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
-    // Pluck Bass, Harp Pluck (Zarni PLUK): a pluck fills the string with noise, so the
-    // fundamental's share of it is random (it falls 10 dB under the second or third harmonic in
-    // about one note of ten); below key 36 some notes read 4 to 7 cents off, and from pitch 91,
-    // where the string's buffer is shortest, they play 8 to 14 cents sharp (not yet mended). A
-    // harp spans C1 to G7.
-    { 4, { 21, 108 }, {}, HeldPitch::Windows, false, { 36, 102 } },
-    { 33, { 24, 103 }, {}, HeldPitch::Windows, false, { 36, 90 } },
+    // Pluck Bass, Harp Pluck (Zarni PLUK): from pitch 91, where the string's buffer is shortest,
+    // the quiet end of a note plays 8 to 14 cents sharp (not yet mended). A harp spans C1 to G7.
+    { 4, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 102 } },
+    { 33, { 24, 103 }, {}, HeldPitch::Windows, true, { 0, 90 } },
     // Modal Marimba, Steel String: a strike of noise, the same randomness as their note-to-note
     // spread in level (mended with it, not here). A concert marimba spans C2 to C7, a steel-string
     // guitar E2 to E6.
