@@ -7,7 +7,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.419, // 1 Acid Ladder
     -25.430, // 2 Reese Bass
     -25.628, // 3 Saw FM Growl
-    -25.547, // 4 Pluck Bass
+    -25.458, // 4 Pluck Bass
     -25.517, // 5 Sub Stack
     -25.549, // 6 Fold Bass
     -25.511, // 7 Wobble Sync
@@ -36,7 +36,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.489, // 30 Cross Fold Keys
     -26.025, // 31 Modal Marimba
     -27.669, // 32 Steel String
-    -25.359, // 33 Harp Pluck
+    -25.406, // 33 Harp Pluck
     -26.530, // 34 Tubular Bell
     -25.588, // 35 Kalimba
     -25.618, // 36 Pizzicato
