@@ -456,11 +456,10 @@ const HeldSound heldSounds[] = {
     // the quiet end of a note plays 8 to 14 cents sharp (not yet mended). A harp spans C1 to G7.
     { 4, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 102 } },
     { 33, { 24, 103 }, {}, HeldPitch::Windows, true, { 0, 90 } },
-    // Modal Marimba, Steel String: a strike of noise, the same randomness as their note-to-note
-    // spread in level (mended with it, not here). A concert marimba spans C2 to C7, a steel-string
-    // guitar E2 to E6.
-    { 31, { 36, 96 }, {}, HeldPitch::Windows, false },
-    { 32, { 40, 88 }, {}, HeldPitch::Windows, false },
+    // Modal Marimba, Steel String: a concert marimba spans C2 to C7, a steel-string guitar E2 to
+    // E6. Their strikes give every partial its average share, so the partials are judged too.
+    { 31, { 36, 96 } },
+    { 32, { 40, 88 } },
     // Kalimba: its tines span G3 to G6.
     { 35, { 55, 91 } },
     // Pizzicato: above key 70 the string resonator plays 4 to 8 cents sharp (not yet mended).
