@@ -98,11 +98,16 @@ public:
                     const auto* where = reinterpret_cast<const sockaddr*>(&address);
                     if (role == knocks)
                     {
-                        // 'a' answered, 'c' closed unanswered.
+                        // 'a' answered, 'c' closed unanswered. The guard may
+                        // close a stranger's connection before its request is
+                        // sent, so a failed send counts as closed too.
                         report = 'x';
                         char answer = 0;
-                        if (::connect(fd, where, length) == 0 && ::send(fd, "R", 1, MSG_NOSIGNAL) == 1)
+                        if (::connect(fd, where, length) == 0)
+                        {
+                            [[maybe_unused]] const auto request = ::send(fd, "R", 1, MSG_NOSIGNAL);
                             report = ::recv(fd, &answer, 1, 0) == 1 ? 'a' : 'c';
+                        }
                     }
                     else if (::bind(fd, where, length) != 0
                              || (role != bindsOnly && ::listen(fd, role == listens ? 4096 : 0) != 0))
