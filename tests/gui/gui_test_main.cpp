@@ -3,6 +3,9 @@
 // embedded Lato, so that text measurements do not depend on the fonts
 // installed on the machine.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "NorvaFonts.h"
@@ -43,6 +46,38 @@ private:
 
 bool prepareBareXDisplay();
 
+namespace
+{
+// The GUI tests are one CTest entry: a test skipped inside it would count
+// as passed. When nothing failed but something skipped, the entry ends
+// with CTest's skip code after naming what was skipped and why.
+constexpr int skippedExitCode = 77;
+
+int skipsAsExitCode(int result)
+{
+    const auto& unit = *::testing::UnitTest::GetInstance();
+    if (result != 0 || unit.skipped_test_count() == 0)
+        return result;
+    std::fprintf(stderr, "%d GUI test(s) skipped:\n", unit.skipped_test_count());
+    for (int s = 0; s < unit.total_test_suite_count(); ++s)
+    {
+        const auto& suite = *unit.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t)
+        {
+            const auto& info = *suite.GetTestInfo(t);
+            if (!info.result()->Skipped())
+                continue;
+            std::string why;
+            for (int i = 0; i < info.result()->total_part_count(); ++i)
+                if (info.result()->GetTestPartResult(i).skipped())
+                    why = info.result()->GetTestPartResult(i).message();
+            std::fprintf(stderr, "  %s.%s: %s\n", suite.name(), info.name(), why.c_str());
+        }
+    }
+    return skippedExitCode;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -57,6 +92,7 @@ int main(int argc, char** argv)
         juce::Typeface::clearTypefaceCache();
 
         result = RUN_ALL_TESTS();
+        result = skipsAsExitCode(result);
 
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         juce::Typeface::clearTypefaceCache();
