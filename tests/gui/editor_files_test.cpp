@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <csignal>
+#include <functional>
+#include <grp.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace
@@ -296,32 +302,88 @@ TEST(EditorFiles, EveryFailureShowsItsAlertAndChangesNothing)
     EXPECT_TRUE(samePatch(host.doc().currentPatch, current));
 }
 
+// Runs `body` as the user nobody in a child process and returns what it
+// returns: root writes whatever the file modes say, and access() asks as root
+// even with the capability dropped from the thread. "?" when the child could
+// not become nobody.
+static std::string runAsNobody(const std::function<std::string()>& body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "?";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        std::string out = "?";
+        if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
+            out = body();
+        for (size_t at = 0; at < out.size();)
+        {
+            const ssize_t n = write(fds[1], out.data() + at, out.size() - at);
+            if (n <= 0 && errno != EINTR)
+                break;
+            at += n > 0 ? (size_t) n : 0;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, (size_t) n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return pid > 0 ? out : "?";
+}
+
 TEST(EditorFiles, ReadOnlyTargetKeepsThePreviousFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
     TempFolder tmp;
-    FakeCommandHost host;
     const juce::File file = tmp["keep.norvaoxe-bank"];
     ASSERT_TRUE(file.replaceWithText("previous"));
     chmod(file.getFullPathName().toRawUTF8(), 0444);
-    EXPECT_FALSE(noeWriteBankFile(host, file));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0],
-              "Export failed / Unable to open the file \"" + file.getFullPathName() + "\": the file is read-only.");
-    EXPECT_EQ(file.loadFileAsString(), "previous");
-
-    // A read-only folder: no temporary file can be made, the old file stays.
+    // A read-only folder: no temporary file can be made, the old file (which
+    // its owner could write) stays.
     const juce::File other = tmp["other.norvaoxe-patch"];
     ASSERT_TRUE(other.replaceWithText("old"));
+    chmod(other.getFullPathName().toRawUTF8(), 0666);
     chmod(tmp.folder.getFullPathName().toRawUTF8(), 0555);
-    host.messages.clear();
-    EXPECT_FALSE(noeWritePatchFile(host, other));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], "Export failed / Unable to open the file \"" + other.getFullPathName()
-                                    + "\": the folder " + tmp.folder.getFullPathName() + " is not writable.");
-    EXPECT_EQ(other.loadFileAsString(), "old");
-    EXPECT_TRUE(tmp.folder.findChildFiles(juce::File::findFiles, false, "*").size() == 2);
+
+    // Each export's result, its one message and what the file holds after it.
+    const auto exports = [&]
+    {
+        FakeCommandHost host;
+        std::string out;
+        const auto record = [&](bool written, const juce::File& f)
+        {
+            out += (written ? "written | " : "refused | ");
+            for (const auto& m : host.messages)
+                out += m + " | ";
+            out += f.loadFileAsString().toStdString() + "\n";
+            host.messages.clear();
+        };
+        record(noeWriteBankFile(host, file), file);
+        record(noeWritePatchFile(host, other), other);
+        out += std::to_string(tmp.folder.findChildFiles(juce::File::findFiles, false, "*").size()) + " files\n";
+        return out;
+    };
+    const std::string got = geteuid() == 0 ? runAsNobody(exports) : exports();
+    ASSERT_NE(got, "?") << "could not become the user nobody";
+    EXPECT_EQ(got, "refused | Export failed / Unable to open the file \"" + file.getFullPathName().toStdString()
+                       + "\": the file is read-only. | previous\n"
+                       + "refused | Export failed / Unable to open the file \"" + other.getFullPathName().toStdString()
+                       + "\": the folder " + tmp.folder.getFullPathName().toStdString() + " is not writable. | old\n"
+                       + "2 files\n");
 }
 
 // Writes beyond `bytes` fail (EFBIG) while it lives.
