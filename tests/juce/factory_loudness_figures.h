@@ -39,7 +39,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.406, // 33 Harp Pluck
     -26.530, // 34 Tubular Bell
     -25.588, // 35 Kalimba
-    -25.618, // 36 Pizzicato
+    -25.521, // 36 Pizzicato
     -25.570, // 37 Comb Pluck
     -26.998, // 38 Brass Section
     -25.757, // 39 Reed One

@@ -462,8 +462,8 @@ const HeldSound heldSounds[] = {
     { 32, { 40, 88 } },
     // Kalimba: its tines span G3 to G6.
     { 35, { 55, 91 } },
-    // Pizzicato: above key 70 the string resonator plays 4 to 8 cents sharp (not yet mended).
-    { 36, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 70 } },
+    // Pizzicato: at key 108 the pluck has died within the attack.
+    { 36, { 21, 107 } },
     // Comb Pluck: a burst of noise (as the plucks); above key 81 the comb plays 4 to 15 cents
     // sharp, and at key 108 a soft note does not sound (not yet mended).
     { 37, { 21, 107 }, {}, HeldPitch::Windows, false, { 0, 81 } },
