@@ -45,6 +45,25 @@ wait_until() {
     done
 }
 
+# ours PID : true while PID is a process this script started and has not yet
+# reaped. Once reaped, a PID is free for any other process on the machine (on
+# a busy one within seconds), so a step that signals a remembered PID asks
+# this first. signal_ours SIGNAL PID... signals those of the PIDs that are.
+ours() {
+    local stat
+    [ -n "$1" ] && stat=$(cat "/proc/$1/stat" 2> /dev/null) || return 1
+    stat=${stat##*) }
+    set -- $stat
+    [ "$2" = "$$" ]
+}
+signal_ours() {
+    local sig="$1" pid; shift
+    for pid in "$@"; do
+        ours "$pid" && kill -"$sig" "$pid" 2> /dev/null
+    done
+    return 0
+}
+
 # wait_exit PID SECONDS : until the process ends; sets rc (its status) and
 # took (ms). Returns 1 when it still runs after SECONDS.
 alive() { kill -0 "$1" 2> /dev/null; }
@@ -64,7 +83,7 @@ e2e_display() {
     local numfile; numfile=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3> "$numfile" 2> "$numfile.log" &
     e2e_xvfb_pid=$!
-    at_exit 'kill "$e2e_xvfb_pid" 2> /dev/null; wait "$e2e_xvfb_pid" 2> /dev/null'
+    at_exit 'signal_ours TERM "$e2e_xvfb_pid"; wait "$e2e_xvfb_pid" 2> /dev/null'
     has_line() { [ -n "$(head -n1 "$1")" ]; }
     if ! wait_until 60 has_line "$numfile"; then
         cat "$numfile.log"; rm -f "$numfile" "$numfile.log"

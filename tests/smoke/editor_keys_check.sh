@@ -30,9 +30,18 @@ fail() {
 
 work=$(mktemp -d)
 xvfb_pid=""; app_pid=""
+# A reaped PID may already be another process's: only our own unreaped
+# children (parent PID this script's) are signalled.
+ours() {
+    local stat
+    [ -n "$1" ] && stat=$(cat "/proc/$1/stat" 2> /dev/null) || return 1
+    stat=${stat##*) }
+    set -- $stat
+    [ "$2" = "$$" ]
+}
 cleanup() {
-    [ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    ours "$app_pid" && kill -9 "$app_pid" 2> /dev/null
+    ours "$xvfb_pid" && kill "$xvfb_pid" 2> /dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT

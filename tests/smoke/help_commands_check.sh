@@ -21,7 +21,7 @@ e2e_display -noreset
 home=$(mktemp -d)
 at_exit 'rm -rf "$home"'
 app_pid=""
-at_exit '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null'
+at_exit 'signal_ours KILL "$app_pid"'
 
 manual="$(realpath -m "$(dirname "$app")/resources/norvav-v1.2.2-manual.html")"
 [ -f "$manual" ] || fail "the guide is not installed beside the program: $manual"

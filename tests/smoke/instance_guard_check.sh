@@ -30,7 +30,7 @@ base=$(mktemp -d)
 chmod 755 "$base"
 at_exit 'chmod -R u+rwx "$base" 2> /dev/null; rm -rf "$base"'
 cover_pid=""; pids=()
-at_exit 'for pid in "${pids[@]}"; do kill -CONT "$pid" 2> /dev/null; kill -9 "$pid" 2> /dev/null; done; [ -n "$cover_pid" ] && kill "$cover_pid" 2> /dev/null'
+at_exit 'for pid in "${pids[@]}"; do signal_ours CONT "$pid"; signal_ours KILL "$pid"; done; signal_ours TERM "$cover_pid"'
 e2e_display
 # The window manager's atoms exist before the app asks for them (no window manager runs).
 "$tool" atoms || fail "no X display"

@@ -29,7 +29,7 @@ e2e_display -noreset
 mkdir -p "$home/.config"
 e2e_as_ordinary_user "$app" "$home"
 app_pid=""
-at_exit '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null'
+at_exit 'signal_ours KILL "$app_pid"'
 
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 # No JACK server of anyone else's, and none started for us.

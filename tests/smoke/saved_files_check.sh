@@ -27,7 +27,7 @@ home=$(mktemp -d)
 chmod 755 "$home"
 at_exit 'rm -rf "$home"'
 app_pid=""
-at_exit '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null'
+at_exit 'signal_ours KILL "$app_pid"'
 e2e_display -noreset
 # The window manager's atoms exist before the app asks for them (no window manager runs).
 "$tool" atoms || fail "no X display"

@@ -30,7 +30,7 @@ chmod 755 "$home"
 at_exit 'chmod -R u+w "$home" 2> /dev/null; rm -rf "$home"'
 e2e_as_ordinary_user "$1" "$home"
 app_pid=""; second_pid=""; cover_pid=""
-at_exit 'for p in $app_pid $second_pid $cover_pid; do kill -9 "$p" 2> /dev/null; done'
+at_exit 'signal_ours KILL $app_pid $second_pid $cover_pid'
 
 app_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1 NORVA_STARTUP_TRACE=1
          JACK_DEFAULT_SERVER="norva_none_$$" JACK_NO_START_SERVER=1)

@@ -34,7 +34,7 @@ home=$(mktemp -d)
 at_exit 'rm -rf "$home"'
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 app_pid=""; jack_pid=""
-at_exit '[ -n "$app_pid" ] && kill -9 "$app_pid" 2> /dev/null; [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null'
+at_exit 'signal_ours KILL "$app_pid"; signal_ours TERM "$jack_pid"'
 settings="$home/.config/Norva V.settings"
 
 start_app() { # log file
