@@ -17,7 +17,8 @@
 #  With the audio input unmuted, a knob edit survives SIGTERM, and Ctrl+,
 #  opens the Audio/MIDI settings after a restart; SIGINT quits cleanly.
 #  Without a JACK server the app prints nothing at start-up, or one plain
-#  line when the saved setup chose JACK.
+#  line when the saved setup chose JACK; a JACK server started after the app
+#  is opened once it is up.
 #  A damaged settings file is kept aside byte for byte and named in an alert
 #  (read back through NORVA_ALERT_LOG); a save that fails at quit is reported
 #  while the app keeps running, and the earlier file stays.
@@ -322,6 +323,22 @@ if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ]; then
     cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: not the one line about it"
 fi
 echo "JACK chosen but missing: $(cat "$out/standalone_smoke_jackgone.log")"
+
+# --- a JACK server that starts after the program (or answers too late) ---------
+step "a JACK server that starts after the program"
+export JACK_DEFAULT_SERVER="norva_late_$$"
+mkdir -p "$home/late"
+HOME="$home/late" XDG_CONFIG_HOME="$home/late/.config" start_app "$out/standalone_smoke_late.log"
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$out/standalone_smoke_late_jackd.log" 2>&1 &
+late_jack_pid=$!
+at_exit 'signal_ours TERM "$late_jack_pid"'
+wait_until 60 app_port \
+    || { cat "$out/standalone_smoke_late.log"; fail "a JACK server started after the program was not opened within 60 s"; }
+echo "a JACK server started after the program: opened ($port) ${waited_ms} ms after the server was started"
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+close_and_wait_gone "Audio/MIDI Settings" 60 || fail "the audio and MIDI settings did not close"
+quit_app "$out/standalone_smoke_late.log"
+signal_ours TERM "$late_jack_pid"; wait "$late_jack_pid" 2> /dev/null
 export JACK_DEFAULT_SERVER="$jack_server_before"
 
 # --- settings files JUCE's XML reader would loop on are set aside ---------------
