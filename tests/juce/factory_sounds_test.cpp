@@ -453,7 +453,9 @@ const HeldSound heldSounds[] = {
     { 24, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
     { 25, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
     // Pluck Bass, Harp Pluck (Zarni PLUK): from pitch 91, where the string's buffer is shortest,
-    // the quiet end of a note plays 8 to 14 cents sharp (not yet mended). A harp spans C1 to G7.
+    // the quiet end of a note plays 8 to 14 cents off: the reverb's tail (its modulated loop moves
+    // the pitch) and, under Pluck Bass's booster, the string's quantized floor (not yet mended).
+    // A harp spans C1 to G7.
     { 4, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 102 } },
     { 33, { 24, 103 }, {}, HeldPitch::Windows, true, { 0, 90 } },
     // Modal Marimba, Steel String: a concert marimba spans C2 to C7, a steel-string guitar E2 to
@@ -464,8 +466,9 @@ const HeldSound heldSounds[] = {
     { 35, { 55, 91 } },
     // Pizzicato: at key 108 the pluck has died within the attack.
     { 36, { 21, 107 } },
-    // Comb Pluck: a burst of noise (as the plucks); above key 81 the comb plays 4 to 15 cents
-    // sharp, and at key 108 a soft note does not sound (not yet mended).
+    // Comb Pluck: a burst of noise (as the plucks); above key 81 its quiet end plays 4 to 15 cents
+    // off (the reverb's tail and, under its booster, the 16-bit comb's floor), and at key 108 a
+    // soft note does not sound (not yet mended).
     { 37, { 21, 107 }, {}, HeldPitch::Windows, false, { 0, 81 } },
     // The wind models: Brass from key 47 to 86; the reed model at key 104 and above and, per
     // instrument, the Flute below 39, the Duduk above 94, the Corvinet above 93 (below key 32 the
