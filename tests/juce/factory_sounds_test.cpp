@@ -453,8 +453,9 @@ const HeldSound heldSounds[] = {
     { 24, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
     { 25, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
     // Pluck Bass, Harp Pluck (Zarni PLUK): from pitch 91, where the string's buffer is shortest,
-    // the quiet end of a note plays 8 to 14 cents off: the reverb's tail (its modulated loop moves
-    // the pitch) and, under Pluck Bass's booster, the string's quantized floor (not yet mended).
+    // a held string stops decaying some 20 dB under its start and later steps about 24 cents flat;
+    // with the reverb's tail (its modulated loop moves the pitch) the quiet end plays 8 to 14 cents
+    // off (not yet mended).
     // A harp spans C1 to G7.
     { 4, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 102 } },
     { 33, { 24, 103 }, {}, HeldPitch::Windows, true, { 0, 90 } },
