@@ -326,20 +326,23 @@ echo "JACK chosen but missing: $(cat "$out/standalone_smoke_jackgone.log")"
 
 # --- a JACK server that starts after the program (or answers too late) ---------
 step "a JACK server that starts after the program"
-export JACK_DEFAULT_SERVER="norva_late_$$"
+# The smoke's own server is stopped and started again once the window is up
+# (one server at a time: JACK limits how many run at once).
+signal_ours TERM "$jack_pid"; wait "$jack_pid" 2> /dev/null; jack_pid=""
+export JACK_DEFAULT_SERVER="$jack_server_before"
+jack_up() { jack_lsp > /dev/null 2>&1; }
+jack_up && fail "the JACK server did not stop"
 mkdir -p "$home/late"
 HOME="$home/late" XDG_CONFIG_HOME="$home/late/.config" start_app "$out/standalone_smoke_late.log"
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$out/standalone_smoke_late_jackd.log" 2>&1 &
-late_jack_pid=$!
-at_exit 'signal_ours TERM "$late_jack_pid"'
+jack_pid=$!
+wait_until 60 jack_up || { cat "$out/standalone_smoke_late_jackd.log"; fail "jackd did not start again within 60 s"; }
 wait_until 60 app_port \
     || { cat "$out/standalone_smoke_late.log"; fail "a JACK server started after the program was not opened within 60 s"; }
-echo "a JACK server started after the program: opened ($port) ${waited_ms} ms after the server was started"
+echo "a JACK server started after the program: opened ($port) ${waited_ms} ms after the server answered"
 "$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings"
 close_and_wait_gone "Audio/MIDI Settings" 60 || fail "the audio and MIDI settings did not close"
 quit_app "$out/standalone_smoke_late.log"
-signal_ours TERM "$late_jack_pid"; wait "$late_jack_pid" 2> /dev/null
-export JACK_DEFAULT_SERVER="$jack_server_before"
 
 # --- settings files JUCE's XML reader would loop on are set aside ---------------
 step "settings files the XML reader would loop on"
