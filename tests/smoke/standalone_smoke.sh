@@ -174,12 +174,28 @@ damaged_state_checks() {
     unset NORVA_ALERT_LOG
 }
 
-# JACK's dummy back-end, under a server name of our own.
-export JACK_DEFAULT_SERVER="norva_smoke_$$" JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$out/standalone_smoke_jackd.log" 2>&1 &
-jack_pid=$!
-wait_until 60 eval 'jack_lsp > /dev/null 2>&1' \
-    || { cat "$out/standalone_smoke_jackd.log"; fail "jackd did not start within 60 s"; }
+# JACK's dummy back-end, under a server name of our own. JACK keeps at most
+# eight servers in its registry and frees the entry of one that died without
+# its clean-up (a run killed by a limit or by hand) only when a server of the
+# same name starts: the name is the first of a fixed set that no running
+# server answers to and that starts, so such entries do not pile up.
+export JACK_NO_AUDIO_RESERVATION=1
+jack_up() { jack_lsp > /dev/null 2>&1; }
+jack_starts() { # log
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$1" 2>&1 &
+    jack_pid=$!
+    jack_running_or_ended() { jack_up || ! ours "$jack_pid"; }
+    wait_until 60 jack_running_or_ended && jack_up && return 0
+    signal_ours TERM "$jack_pid"; wait "$jack_pid" 2> /dev/null; jack_pid=""
+    return 1
+}
+jack_pid=""
+for n in 0 1 2 3 4 5 6 7; do
+    export JACK_DEFAULT_SERVER="norva_smoke_$n"
+    jack_up && continue
+    jack_starts "$out/standalone_smoke_jackd.log" && break
+done
+[ -n "$jack_pid" ] || { cat "$out/standalone_smoke_jackd.log"; fail "jackd did not start under any of the names norva_smoke_0 to 7 within 60 s each"; }
 
 # --- first run: play, quit ----------------------------------------------------
 step "first run: play, quit"
@@ -330,13 +346,11 @@ step "a JACK server that starts after the program"
 # (one server at a time: JACK limits how many run at once).
 signal_ours TERM "$jack_pid"; wait "$jack_pid" 2> /dev/null; jack_pid=""
 export JACK_DEFAULT_SERVER="$jack_server_before"
-jack_up() { jack_lsp > /dev/null 2>&1; }
 jack_up && fail "the JACK server did not stop"
 mkdir -p "$home/late"
 HOME="$home/late" XDG_CONFIG_HOME="$home/late/.config" start_app "$out/standalone_smoke_late.log"
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$out/standalone_smoke_late_jackd.log" 2>&1 &
-jack_pid=$!
-wait_until 60 jack_up || { cat "$out/standalone_smoke_late_jackd.log"; fail "jackd did not start again within 60 s"; }
+jack_starts "$out/standalone_smoke_late_jackd.log" \
+    || { cat "$out/standalone_smoke_late_jackd.log"; fail "jackd did not start again within 60 s"; }
 wait_until 60 app_port \
     || { cat "$out/standalone_smoke_late.log"; fail "a JACK server started after the program was not opened within 60 s"; }
 echo "a JACK server started after the program: opened ($port) ${waited_ms} ms after the server answered"
