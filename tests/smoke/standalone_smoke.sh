@@ -27,7 +27,7 @@ app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/e2e_lib.sh"
-need python3 import convert jackd jack_rec jack_lsp
+need python3 import convert jackd jack_rec jack_lsp flock
 e2e_need_xtest
 e2e_display -noreset
 "$tool" atoms || fail "no X display"
@@ -177,8 +177,10 @@ damaged_state_checks() {
 # JACK's dummy back-end, under a server name of our own. JACK keeps at most
 # eight servers in its registry and frees the entry of one that died without
 # its clean-up (a run killed by a limit or by hand) only when a server of the
-# same name starts: the name is the first of a fixed set that no running
-# server answers to and that starts, so such entries do not pile up.
+# same name starts: the name is the first of a fixed set that no other run
+# holds (a lock kept until this script ends, as the server is restarted
+# below), that no running server answers to and that starts, so such entries
+# do not pile up.
 export JACK_NO_AUDIO_RESERVATION=1
 jack_up() { jack_lsp > /dev/null 2>&1; }
 jack_starts() { # log
@@ -191,9 +193,12 @@ jack_starts() { # log
 }
 jack_pid=""
 for n in 0 1 2 3 4 5 6 7; do
-    export JACK_DEFAULT_SERVER="norva_smoke_$n"
-    jack_up && continue
-    jack_starts "$out/standalone_smoke_jackd.log" && break
+    exec {jack_lock}> "${TMPDIR:-/tmp}/norva-smoke-jack-$n.lock"
+    if flock -n "$jack_lock"; then
+        export JACK_DEFAULT_SERVER="norva_smoke_$n"
+        ! jack_up && jack_starts "$out/standalone_smoke_jackd.log" && break
+    fi
+    exec {jack_lock}>&-
 done
 [ -n "$jack_pid" ] || { cat "$out/standalone_smoke_jackd.log"; fail "jackd did not start under any of the names norva_smoke_0 to 7 within 60 s each"; }
 
