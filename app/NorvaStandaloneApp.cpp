@@ -10,7 +10,6 @@
 
 #include "app/DocumentAutosave.h"
 #include "app/JackQuiet.h"
-#include "app/LateAudioDevice.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StartupTrace.h"
@@ -139,7 +138,6 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             windowSettings, false);
         jackNotice = std::make_unique<JackUnavailableNotice>(mainWindow->pluginHolder->deviceManager, jackChosen);
-        lateDevice = std::make_unique<LateAudioDevice>(mainWindow->pluginHolder->deviceManager);
         reportDamagedSettings(keptSettings);
         delayedSave = std::make_unique<NOESavedFiles::DelayedSave>(*appProperties.getUserSettings(), 3000);
         if (auto* processor = getProcessor())
@@ -174,7 +172,6 @@ public:
         queuedEventDispatcher = nullptr;
         autosave = nullptr;
         paintProbe = nullptr;
-        lateDevice = nullptr;
         jackNotice = nullptr;
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
@@ -389,7 +386,6 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<JackUnavailableNotice> jackNotice;
-    std::unique_ptr<LateAudioDevice> lateDevice;
     bool quitWithoutSaving = false;
     bool signalSaveFailed = false;
     bool secondCopy = false;
