@@ -177,9 +177,8 @@ damaged_state_checks() {
 # eight servers in its registry and frees the entry of one that died without
 # its clean-up (a run killed by a limit or by hand) only when a server of the
 # same name starts: the name is the first of a fixed set that no other run
-# holds (a lock kept until this script ends, as the server is restarted
-# below), that no running server answers to and that starts, so such entries
-# do not pile up.
+# holds (a lock kept until this script ends), that no running server answers
+# to and that starts, so such entries do not pile up.
 export JACK_NO_AUDIO_RESERVATION=1
 jack_up() { jack_lsp > /dev/null 2>&1; }
 jack_starts() { # log
@@ -343,7 +342,6 @@ if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ]; then
     cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: not the one line about it"
 fi
 echo "JACK chosen but missing: $(cat "$out/standalone_smoke_jackgone.log")"
-
 export JACK_DEFAULT_SERVER="$jack_server_before"
 
 # --- settings files JUCE's XML reader would loop on are set aside ---------------
