@@ -5,6 +5,7 @@
 // command is disabled, and a paste of text that holds no patch, write nothing
 // on the terminal (JUCE's alert is a BEL byte on stdout) and flash the window.
 #include "captured_output_support.h"
+#include "message_loop_support.h"
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
 #include "editor_window_test_support.h"
@@ -39,20 +40,6 @@ using namespace editor_test;
 bool haveDisplay()
 {
     return prepareBareXDisplay() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
-// Runs the message loop until `done` holds, for at most `seconds`.
-bool pumpUntil(const std::function<bool()>& done, double seconds = 20.0)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // The editor window with its real views, on the desktop, first slot loaded

@@ -4,6 +4,7 @@
 // run it once and do not end the process; a SIGHUP ignored at start (nohup)
 // stays ignored.
 #include "app/QuitSignals.h"
+#include "message_loop_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,6 @@ void runPendingMessages()
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
     {
     }
-}
-
-bool pumpUntil(const std::function<bool()>& done)
-{
-    const auto start = std::chrono::steady_clock::now();
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 void (*currentAction(int signal))(int)

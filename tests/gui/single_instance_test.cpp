@@ -5,6 +5,7 @@
 // names or knocks (a child process as the user nobody; only when the tests
 // run as root).
 #include "app/SingleInstance.h"
+#include "message_loop_support.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +38,6 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace
 {
 using Guard = NorvaSingleInstance;
-
-// Runs the message loop until `done` holds (false after a generous limit).
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000)
-{
-    const auto start = std::chrono::steady_clock::now();
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs))
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 constexpr uid_t nobody = 65534;
 
