@@ -10,6 +10,7 @@
 
 #include "app/DocumentAutosave.h"
 #include "app/JackQuiet.h"
+#include "app/LateJackServer.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StartupTrace.h"
@@ -138,6 +139,7 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             windowSettings, false);
         jackNotice = std::make_unique<JackUnavailableNotice>(mainWindow->pluginHolder->deviceManager, jackChosen);
+        lateJack = std::make_unique<LateJackServer>(mainWindow->pluginHolder->deviceManager);
         reportDamagedSettings(keptSettings);
         delayedSave = std::make_unique<NOESavedFiles::DelayedSave>(*appProperties.getUserSettings(), 3000);
         if (auto* processor = getProcessor())
@@ -172,6 +174,7 @@ public:
         queuedEventDispatcher = nullptr;
         autosave = nullptr;
         paintProbe = nullptr;
+        lateJack = nullptr;
         jackNotice = nullptr;
         mainWindow = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
@@ -386,6 +389,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<JackUnavailableNotice> jackNotice;
+    std::unique_ptr<LateJackServer> lateJack;
     bool quitWithoutSaving = false;
     bool signalSaveFailed = false;
     bool secondCopy = false;

@@ -101,6 +101,7 @@ target_sources(NorvaV PRIVATE
     "${PROJECT_SOURCE_DIR}/app/PluginEntry.cpp"
     "${PROJECT_SOURCE_DIR}/app/NorvaStandaloneApp.cpp"
     "${PROJECT_SOURCE_DIR}/app/JackQuiet.cpp"
+    "${PROJECT_SOURCE_DIR}/app/LateJackServer.cpp"
     "${PROJECT_SOURCE_DIR}/app/QuitSignals.cpp"
     "${PROJECT_SOURCE_DIR}/app/SingleInstance.cpp"
     "${PROJECT_SOURCE_DIR}/app/DocumentAutosave.cpp"

@@ -17,7 +17,8 @@
 #  With the audio input unmuted, a knob edit survives SIGTERM, and Ctrl+,
 #  opens the Audio/MIDI settings after a restart; SIGINT quits cleanly.
 #  Without a JACK server the app prints nothing at start-up, or one plain
-#  line when the saved setup chose JACK.
+#  line when the saved setup chose JACK; a JACK server started after the app
+#  is opened once it answers.
 #  A damaged settings file is kept aside byte for byte and named in an alert
 #  (read back through NORVA_ALERT_LOG); a save that fails at quit is reported
 #  while the app keeps running, and the earlier file stays.
@@ -343,6 +344,26 @@ if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ]; then
 fi
 echo "JACK chosen but missing: $(cat "$out/standalone_smoke_jackgone.log")"
 export JACK_DEFAULT_SERVER="$jack_server_before"
+
+# --- a JACK server that starts after the program (or answers too late) ---------
+step "a JACK server that starts after the program"
+# The smoke's own server is stopped and started again once the window is up
+# (one server at a time: JACK limits how many run at once; the name stays ours).
+signal_ours TERM "$jack_pid"; wait "$jack_pid" 2> /dev/null; jack_pid=""
+jack_gone() { ! jack_up; }
+wait_until 60 jack_gone || fail "the JACK server did not stop within 60 s"
+mkdir -p "$home/late"
+HOME="$home/late" XDG_CONFIG_HOME="$home/late/.config" start_app "$out/standalone_smoke_late.log"
+"$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the first start did not open the audio and MIDI settings"
+jack_starts "$out/standalone_smoke_late_jackd.log" \
+    || { cat "$out/standalone_smoke_late_jackd.log"; fail "jackd did not start again within 60 s"; }
+wait_until 60 app_port \
+    || { cat "$out/standalone_smoke_late.log"; fail "a JACK server started after the program was not opened within 60 s"; }
+echo "a JACK server started after the program: opened ($port) ${waited_ms} ms after the server answered"
+close_and_wait_gone "Audio/MIDI Settings" 60 || fail "the audio and MIDI settings did not close"
+quit_app "$out/standalone_smoke_late.log"
+[ -s "$out/standalone_smoke_late.log" ] \
+    && { cat "$out/standalone_smoke_late.log"; fail "the app printed while it waited for the JACK server"; }
 
 # --- settings files JUCE's XML reader would loop on are set aside ---------------
 step "settings files the XML reader would loop on"

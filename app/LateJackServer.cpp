@@ -1,0 +1,135 @@
+#include "app/LateJackServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <dlfcn.h>
+
+LateJackServer::LateJackServer(juce::AudioDeviceManager& m, int tries, std::function<bool()> answers)
+    : manager(m), serverAnswers(std::move(answers))
+{
+    if (manager.getCurrentAudioDevice() != nullptr || tries <= 0)
+        return;
+    juce::AudioIODeviceType* jack = nullptr;
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            jack = type;
+    if (jack == nullptr)
+        return;
+    asking = true;
+    worker = std::thread([this, tries] { ask(tries); });
+    startTimer(200);
+}
+
+LateJackServer::~LateJackServer()
+{
+    stopTimer();
+    stopAsking();
+    if (worker.joinable())
+        worker.join();
+}
+
+void LateJackServer::stopAsking()
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+}
+
+void LateJackServer::ask(int tries)
+{
+    for (int i = 0; i < tries; ++i)
+    {
+        // One answer at a time: the message thread takes it before the next is asked for.
+        if (!heard.load() && serverAnswers())
+            heard = true;
+        std::unique_lock<std::mutex> guard(lock);
+        if (wake.wait_for(guard, std::chrono::seconds(1), [this] { return stopping; }))
+            break;
+    }
+    asking = false;
+}
+
+bool LateJackServer::jackServerAnswers()
+{
+    using Open = void* (*) (const char*, int, int*, ...);
+    using Close = int (*)(void*);
+    static void* library = [] {
+        void* l = dlopen("libjack.so.0", RTLD_LAZY);
+        return l != nullptr ? l : dlopen("libjack.so", RTLD_LAZY);
+    }();
+    if (library == nullptr)
+        return false;
+    auto open = reinterpret_cast<Open>(dlsym(library, "jack_client_open"));
+    auto close = reinterpret_cast<Close>(dlsym(library, "jack_client_close"));
+    if (open == nullptr || close == nullptr)
+        return false;
+    constexpr int noStartServer = 0x01; // JackNoStartServer
+    int status = 0;
+    void* client = open("Norva V probe", noStartServer, &status);
+    if (client == nullptr)
+        return false;
+    close(client);
+    return true;
+}
+
+bool LateJackServer::opened()
+{
+    if (manager.getCurrentAudioDevice() == nullptr)
+        return false;
+    stopTimer();
+    return true;
+}
+
+bool LateJackServer::openIfAnswered()
+{
+    if (opened())
+        return true;
+    if (!heard.load())
+        return false;
+    juce::AudioIODeviceType* jack = nullptr;
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            jack = type;
+    if (jack != nullptr)
+    {
+        jack->scanForDevices();
+        const juce::StringArray outputs = jack->getDeviceNames(false);
+        if (!outputs.isEmpty())
+        {
+            if (manager.getCurrentAudioDeviceType() != "JACK")
+            {
+                // Takes JACK's own last setup with its default devices.
+                manager.setCurrentAudioDeviceType("JACK", true);
+            }
+            else
+            {
+                // JACK was already chosen (and empty when it was scanned):
+                // its default devices, with the rest of the setup kept.
+                auto setup = manager.getAudioDeviceSetup();
+                setup.outputDeviceName = outputs[std::max(0, jack->getDefaultDeviceIndex(false))];
+                const juce::StringArray inputs = jack->getDeviceNames(true);
+                setup.inputDeviceName
+                    = inputs.isEmpty() ? juce::String() : inputs[std::max(0, jack->getDefaultDeviceIndex(true))];
+                manager.setAudioDeviceSetup(setup, true);
+            }
+        }
+    }
+    // Not open after all (the server went again, or answered JUCE too late):
+    // the worker asks again.
+    heard = false;
+    return opened();
+}
+
+void LateJackServer::timerCallback()
+{
+    const bool stillAsking = asking.load();
+    if (openIfAnswered())
+    {
+        stopAsking();
+        return;
+    }
+    if (!stillAsking && !heard.load())
+        stopTimer();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// JUCE looks for a JACK server once, when the window is built. A server that
+// answers too late (a busy machine) or starts after the program leaves it
+// with no device open until the user picks one by hand. While no device is
+// open, a worker thread asks once a second, for five minutes, whether a JACK
+// server answers; only when one does is JACK scanned and opened, on the
+// message thread. Nothing else about the manager is touched meanwhile, so a
+// machine without a server sees the same start as before.
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class LateJackServer final : private juce::Timer
+{
+public:
+    // `serverAnswers` runs on the worker thread; by default it opens and
+    // closes a JACK client that never starts a server.
+    LateJackServer(juce::AudioDeviceManager& manager, int tries = 300,
+                   std::function<bool()> serverAnswers = jackServerAnswers);
+    ~LateJackServer() override;
+
+    // Message thread: when the worker has heard a server, scans JACK and
+    // opens its default devices. True once a device is open (all stops then).
+    bool openIfAnswered();
+    bool waiting() const { return isTimerRunning(); }
+    bool answered() const { return heard.load(); }
+
+    static bool jackServerAnswers();
+
+private:
+    void timerCallback() override;
+    void ask(int tries);
+    void stopAsking(); // the worker ends after its current question
+    bool opened();
+
+    juce::AudioDeviceManager& manager;
+    std::function<bool()> serverAnswers;
+    std::atomic<bool> heard { false };
+    std::atomic<bool> asking { false };
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread worker;
+};

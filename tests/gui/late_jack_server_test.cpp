@@ -1,0 +1,200 @@
+// The standalone opens JACK when a server answers after its start (too late
+// for JUCE's one scan, or started later), and only while no device is open;
+// without an answer it leaves the device manager alone.
+#include "app/LateJackServer.h"
+#include "message_loop_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+class FakeDevice final : public juce::AudioIODevice
+{
+public:
+    FakeDevice(const juce::String& name, const juce::String& type) : AudioIODevice(name, type) {}
+    juce::StringArray getOutputChannelNames() override { return { "out_1", "out_2" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override
+    {
+        isOpenNow = true;
+        return {};
+    }
+    void close() override { isOpenNow = false; }
+    bool isOpen() override { return isOpenNow; }
+    void start(juce::AudioIODeviceCallback* c) override { callback = c; }
+    void stop() override { callback = nullptr; }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override
+    {
+        juce::BigInteger b;
+        b.setRange(0, 2, true);
+        return b;
+    }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    bool isOpenNow = false;
+    juce::AudioIODeviceCallback* callback = nullptr;
+};
+
+// A type whose one output device exists while `*present` is true (as a JACK
+// server's), found only by a scan.
+class FakeType final : public juce::AudioIODeviceType
+{
+public:
+    FakeType(const juce::String& name, const std::atomic<bool>* p) : AudioIODeviceType(name), present(p) {}
+    void scanForDevices() override
+    {
+        ++scans;
+        names = present->load() ? juce::StringArray{ "system" } : juce::StringArray{};
+    }
+    juce::StringArray getDeviceNames(bool input) const override { return input ? juce::StringArray{} : names; }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* d, bool input) const override
+    {
+        return d == nullptr || input ? -1 : names.indexOf(d->getName());
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String& out, const juce::String&) override
+    {
+        return names.contains(out) ? new FakeDevice(out, getTypeName()) : nullptr;
+    }
+
+    std::atomic<int> scans { 0 };
+
+private:
+    const std::atomic<bool>* present;
+    juce::StringArray names;
+};
+
+// An empty "ALSA" and a "JACK" whose server is there while `server` is, as
+// JUCE's scan sees it; `answers` is what the worker's question hears.
+struct Devices
+{
+    std::atomic<bool> none { false }, server { false }, answers { false };
+    std::atomic<int> questions { 0 };
+    juce::AudioDeviceManager manager;
+    FakeType* alsa = nullptr;
+    FakeType* jack = nullptr;
+    explicit Devices(bool withJack = true)
+    {
+        auto a = std::make_unique<FakeType>("ALSA", &none);
+        alsa = a.get();
+        // Types added before any scan take the place of the system's own.
+        manager.addAudioDeviceType(std::move(a));
+        if (withJack)
+        {
+            auto j = std::make_unique<FakeType>("JACK", &server);
+            jack = j.get();
+            manager.addAudioDeviceType(std::move(j));
+        }
+        manager.initialise(0, 2, nullptr, true);
+    }
+    ~Devices() { manager.closeAudioDevice(); }
+    std::function<bool()> question()
+    {
+        return [this] {
+            ++questions;
+            return answers.load();
+        };
+    }
+};
+} // namespace
+
+TEST(LateJackServer, OpensJackOnceAServerAnswers)
+{
+    // Whether JACK was the current type (chosen in the settings, empty when
+    // scanned) or the first type was.
+    for (const bool jackCurrent : { false, true })
+    {
+        SCOPED_TRACE(jackCurrent ? "JACK current" : "ALSA current");
+        Devices d;
+        ASSERT_EQ(nullptr, d.manager.getCurrentAudioDevice());
+        if (jackCurrent)
+            d.manager.setCurrentAudioDeviceType("JACK", false);
+        const int alsaScans = d.alsa->scans, jackScans = d.jack->scans;
+        LateJackServer late(d.manager, 1000, d.question());
+        EXPECT_TRUE(late.waiting());
+        // Questions without an answer touch nothing on the message thread.
+        ASSERT_TRUE(pumpUntil([&] { return d.questions >= 3; }));
+        EXPECT_EQ(alsaScans, d.alsa->scans.load());
+        EXPECT_EQ(jackScans, d.jack->scans.load());
+        EXPECT_EQ(nullptr, d.manager.getCurrentAudioDevice());
+
+        d.server = true;
+        d.answers = true;
+        ASSERT_TRUE(pumpUntil([&] { return d.manager.getCurrentAudioDevice() != nullptr; }));
+        auto* device = d.manager.getCurrentAudioDevice();
+        EXPECT_EQ(device->getName(), "system");
+        EXPECT_EQ(d.manager.getCurrentAudioDeviceType(), "JACK");
+        EXPECT_TRUE(device->isOpen());
+        EXPECT_FALSE(late.waiting());
+        EXPECT_EQ(alsaScans, d.alsa->scans.load());
+    }
+}
+
+TEST(LateJackServer, AnAnswerJuceDoesNotSeeIsAskedAgain)
+{
+    // The server answers the question but not JUCE's scan (it went again, or
+    // answered too late once more): nothing opens, and the next answer does.
+    Devices d;
+    const int jackScans = d.jack->scans;
+    LateJackServer late(d.manager, 1000, d.question());
+    d.answers = true;
+    ASSERT_TRUE(pumpUntil([&] { return d.jack->scans > jackScans; }));
+    EXPECT_EQ(nullptr, d.manager.getCurrentAudioDevice());
+    EXPECT_TRUE(late.waiting());
+    const int questions = d.questions;
+    d.server = true;
+    ASSERT_TRUE(pumpUntil([&] { return d.manager.getCurrentAudioDevice() != nullptr; }));
+    EXPECT_GT(d.questions.load(), questions);
+    EXPECT_EQ(d.manager.getCurrentAudioDeviceType(), "JACK");
+}
+
+TEST(LateJackServer, StopsAfterItsTriesAndLeavesAnOpenDeviceOrNoJackAlone)
+{
+    {
+        SCOPED_TRACE("no answer within the tries");
+        Devices d;
+        const int scans = d.alsa->scans + d.jack->scans;
+        LateJackServer late(d.manager, 2, d.question());
+        EXPECT_TRUE(pumpUntil([&] { return !late.waiting(); }));
+        EXPECT_EQ(2, d.questions.load());
+        EXPECT_EQ(scans, d.alsa->scans + d.jack->scans);
+        EXPECT_EQ(nullptr, d.manager.getCurrentAudioDevice());
+    }
+    {
+        SCOPED_TRACE("a device already open");
+        Devices d;
+        d.server = true;
+        d.jack->scanForDevices();
+        d.manager.setCurrentAudioDeviceType("JACK", true);
+        auto* device = d.manager.getCurrentAudioDevice();
+        ASSERT_NE(nullptr, device);
+        d.answers = true;
+        LateJackServer late(d.manager, 1000, d.question());
+        EXPECT_FALSE(late.waiting());
+        EXPECT_TRUE(late.openIfAnswered());
+        EXPECT_EQ(0, d.questions.load());
+        EXPECT_EQ(device, d.manager.getCurrentAudioDevice());
+    }
+    {
+        SCOPED_TRACE("no JACK type");
+        Devices d(false);
+        LateJackServer late(d.manager, 1000, d.question());
+        EXPECT_FALSE(late.waiting());
+        EXPECT_EQ(0, d.questions.load());
+    }
+}
