@@ -336,8 +336,23 @@ python3 "$here/saved_state.py" setting "$settings" audioSetup \
     || fail "cannot choose JACK in the settings"
 start_app "$out/standalone_smoke_jackgone.log"
 # The line comes once the device manager has settled on another type.
+# What the program stood on when its line did not come (it came in every
+# run but a few with several series side by side; the cause is not known yet).
+jackgone_report() {
+    echo "--- the program's server name: $(tr '\0' '\n' < "/proc/$app_pid/environ" | grep '^JACK_DEFAULT_SERVER=')"
+    echo "--- its saved audio setup: $(grep -o '<VALUE name="audioSetup"[^>]*>' "$settings")"
+    local n
+    for n in 0 1 2 3 4 5 6 7; do
+        JACK_DEFAULT_SERVER="norva_smoke_$n" jack_lsp 2> /dev/null | grep -q '^Norva V:' \
+            && echo "--- a Norva V client on the server norva_smoke_$n"
+    done
+    echo "--- its sockets and files: $(ls -l "/proc/$app_pid/fd" 2> /dev/null | sed 's/.*-> //' | sort | uniq -c | tr '\n' ';')"
+    command -v gdb > /dev/null \
+        && timeout 60 gdb -p "$app_pid" -batch -ex "thread apply all bt" > "$out/standalone_smoke_jackgone_threads.txt" 2>&1 \
+        && echo "--- its threads: $out/standalone_smoke_jackgone_threads.txt" && grep -A15 "^Thread 1 " "$out/standalone_smoke_jackgone_threads.txt"
+}
 wait_until 60 grep -q "^Norva V: JACK is not available" "$out/standalone_smoke_jackgone.log" \
-    || { cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: no line about it within 60 s"; }
+    || { cat "$out/standalone_smoke_jackgone.log"; jackgone_report; fail "JACK chosen but missing: no line about it within 60 s"; }
 quit_app "$out/standalone_smoke_jackgone.log"
 if [ "$(wc -l < "$out/standalone_smoke_jackgone.log")" -ne 1 ]; then
     cat "$out/standalone_smoke_jackgone.log"; fail "JACK chosen but missing: not the one line about it"
