@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace norva::gen::bank_source;
@@ -36,7 +38,12 @@ const source_t& parsed(const std::vector<std::string>& lines)
 {
     static source_t src;
     src = source_t{};
-    const std::string path = testing::TempDir() + "factory_bank_source_test.txt";
+    // A name of its own: the tests run side by side, in this build and others.
+    std::string path = testing::TempDir() + "factory_bank_source_test.XXXXXX";
+    const int fd = mkstemp(path.data());
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        close(fd);
     EXPECT_TRUE(write_lines(path, lines));
     parse_source(path, src);
     std::remove(path.c_str());

@@ -1,6 +1,7 @@
 // The dimming overlay, the alert window and its modal forms, the about
 // dialog's texts and the manual's location.
 #include "captured_output_support.h"
+#include "temp_folder_support.h"
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
 #include "ui/components/NOEColours.h"
@@ -184,8 +185,7 @@ TEST(EditorAbout, TextAndManualLocation)
         "[" + noeManualFileName + "](file:///opt/Norva%20V/resources/norvav-v1.2.2-manual.html)"));
     EXPECT_EQ(noeFileAddress(juce::File("/a b/c_d*e[f]|g.html")), "file:///a%20b/c%5Fd%2Ae%5Bf%5D%7Cg.html");
 
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("norva-manual", "", false);
+    const juce::File folder = makeTemporaryFolder("norva-manual");
     const juce::File executable = folder.getChildFile("Norva V");
     const juce::File manual = folder.getChildFile("resources").getChildFile(noeManualFileName);
     EXPECT_EQ(noeManualFile(executable), manual);
@@ -281,8 +281,7 @@ struct OpenerPath
         return text;
     }
 
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("norva-opener", "", false);
+    juce::File folder = makeTemporaryFolder("norva-opener");
     juce::File empty = folder.getChildFile("empty"), withOpener = folder.getChildFile("bin");
     juce::File opener = withOpener.getChildFile("xdg-open");
     std::string savedPath;
@@ -736,8 +735,7 @@ struct ChooserScene
         folder.deleteRecursively();
     }
     ShownHost host;
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("norva-chooser", "", false);
+    const juce::File folder = makeTemporaryFolder("norva-chooser");
 };
 
 TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)

@@ -1,6 +1,7 @@
 // Patch and bank files through the real command bodies on a real processor:
 // names, import and export round trips, alerts, safe replacement, drops.
 #include "editor_commands_test_support.h"
+#include "temp_folder_support.h"
 #include "patch/bank_file.h"
 #include "patch/default_patch.h"
 #include "patch/patch_file.h"
@@ -29,8 +30,7 @@ using namespace editor_test;
 struct TempFolder
 {
     TempFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("norva-files-test", "", false))
+        : folder(makeTemporaryFolder("norva-files-test"))
     {
         folder.createDirectory();
     }

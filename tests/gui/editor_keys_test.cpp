@@ -5,6 +5,7 @@
 // command is disabled, and a paste of text that holds no patch, write nothing
 // on the terminal (JUCE's alert is a BEL byte on stdout) and flash the window.
 #include "captured_output_support.h"
+#include "temp_folder_support.h"
 #include "message_loop_support.h"
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
@@ -308,8 +309,7 @@ struct Home
         folder.deleteRecursively();
     }
     std::string savedHome;
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("norva-home", "", false);
+    juce::File folder = makeTemporaryFolder("norva-home");
 };
 
 // JUCE's own chooser on screen (no desktop chooser under Xvfb), when it has this title.

@@ -2,6 +2,7 @@
 // MenuItemIterator, file imports from disk, the reference-tone dialog, and a
 // note rendered through the processor after a scale import.
 #include "core/tuning_dump_fixture.h"
+#include "temp_folder_support.h"
 #include "juce/processor_fixture.h"
 #include "patch/default_patch.h"
 #include "tuning/builtin_tunings.h"
@@ -45,7 +46,7 @@ struct TuningRig
             dialogCallback = std::move(cb);
         };
         actions = std::make_unique<NOETuningActions>(harness.p(), hooks);
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("norva_tuning", "");
+        folder = makeTemporaryFolder("norva_tuning");
         folder.createDirectory();
     }
     ~TuningRig() { folder.deleteRecursively(); }

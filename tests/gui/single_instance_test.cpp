@@ -5,6 +5,7 @@
 // names or knocks (a child process as the user nobody; only when the tests
 // run as root).
 #include "app/SingleInstance.h"
+#include "temp_folder_support.h"
 #include "message_loop_support.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ struct TempFolder
 {
     TempFolder()
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("norva-guard", "");
+        root = makeTemporaryFolder("norva-guard");
         root.createDirectory();
     }
     ~TempFolder() { root.deleteRecursively(); }

@@ -3,6 +3,7 @@
 // code that builds its commands and menus, never from a copied list; the
 // checker is also run on small planted texts, so that it is seen to fail.
 #include "editor_commands_test_support.h"
+#include "temp_folder_support.h"
 #include "module_view_test_support.h"
 #include "ui/components/NOEModuleComponent.h"
 #include "ui/components/NOEParamKnob.h"
@@ -348,8 +349,7 @@ void checkLine(const std::string& guide, const ProgramNames& names, std::vector<
     static const std::regex asideRe(R"re(`([^`\n]*)\.unreadable([^`\n]*)`)re");
     for (std::sregex_iterator it(guide.begin(), guide.end(), asideRe), end; it != end; ++it)
     {
-        const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                      .getNonexistentChildFile("norva-aside", "", false);
+        const juce::File folder = makeTemporaryFolder("norva-aside");
         folder.createDirectory();
         const juce::File file = folder.getChildFile("x.settings");
         file.replaceWithText("damaged");
