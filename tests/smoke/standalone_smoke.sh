@@ -181,6 +181,10 @@ damaged_state_checks() {
 # holds (a lock kept until this script ends), that no running server answers
 # to and that starts, so such entries do not pile up.
 export JACK_NO_AUDIO_RESERVATION=1
+# JACK's command-line clients can hang for good in their own clean-up on a
+# busy machine (jack_lsp was seen stuck in jack_client_close for minutes):
+# every call has a limit, so a wait around it keeps its own.
+jack_lsp() { timeout -k 5 20 jack_lsp "$@"; }
 jack_up() { jack_lsp > /dev/null 2>&1; }
 jack_starts() { # log
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$1" 2>&1 &
@@ -227,7 +231,8 @@ sounding_take() {
     local rec_pid=$!
     wait_until 30 recording || { kill "$rec_pid"; wait "$rec_pid"; return 1; }
     "$tool" press "Norva V" 450 40 1.0 > /dev/null 2>&1 || fail "could not press a key of the on-screen keyboard"
-    wait "$rec_pid"
+    # A four-second take; one whose client hangs in its clean-up is taken again.
+    wait_exit "$rec_pid" 60 || { kill -9 "$rec_pid"; wait "$rec_pid"; echo "note: jack_rec did not end; taken again"; return 1; }
     if grep -q overrun "$home/jack_rec.log"; then
         echo "note: jack_rec could not keep up ($(head -n1 "$home/jack_rec.log")); taken again"
         return 1
