@@ -5,8 +5,9 @@
 #include <dlfcn.h>
 
 LateJackServer::LateJackServer(juce::AudioDeviceManager& m, int tries, std::function<bool()> answers)
-    : manager(m), serverAnswers(std::move(answers))
+    : manager(m), shared(std::make_shared<Shared>())
 {
+    shared->serverAnswers = std::move(answers);
     if (manager.getCurrentAudioDevice() != nullptr || tries <= 0)
         return;
     juce::AudioIODeviceType* jack = nullptr;
@@ -15,8 +16,8 @@ LateJackServer::LateJackServer(juce::AudioDeviceManager& m, int tries, std::func
             jack = type;
     if (jack == nullptr)
         return;
-    asking = true;
-    worker = std::thread([this, tries] { ask(tries); });
+    shared->asking = true;
+    worker = std::thread([s = shared, tries] { ask(*s, tries); });
     startTimer(200);
 }
 
@@ -24,31 +25,42 @@ LateJackServer::~LateJackServer()
 {
     stopTimer();
     stopAsking();
-    if (worker.joinable())
+    if (!worker.joinable())
+        return;
+    bool ended;
+    {
+        std::unique_lock<std::mutex> guard(shared->lock);
+        ended = shared->wake.wait_for(guard, std::chrono::seconds(2), [this] { return !shared->asking.load(); });
+    }
+    if (ended)
         worker.join();
+    else
+        worker.detach();
 }
 
 void LateJackServer::stopAsking()
 {
     {
-        const std::lock_guard<std::mutex> guard(lock);
-        stopping = true;
+        const std::lock_guard<std::mutex> guard(shared->lock);
+        shared->stopping = true;
     }
-    wake.notify_all();
+    shared->wake.notify_all();
 }
 
-void LateJackServer::ask(int tries)
+void LateJackServer::ask(Shared& s, int tries)
 {
     for (int i = 0; i < tries; ++i)
     {
         // One answer at a time: the message thread takes it before the next is asked for.
-        if (!heard.load() && serverAnswers())
-            heard = true;
-        std::unique_lock<std::mutex> guard(lock);
-        if (wake.wait_for(guard, std::chrono::seconds(1), [this] { return stopping; }))
+        if (!s.heard.load() && s.serverAnswers())
+            s.heard = true;
+        std::unique_lock<std::mutex> guard(s.lock);
+        if (s.wake.wait_for(guard, std::chrono::seconds(1), [&s] { return s.stopping; }))
             break;
     }
-    asking = false;
+    const std::lock_guard<std::mutex> guard(s.lock);
+    s.asking = false;
+    s.wake.notify_all();
 }
 
 bool LateJackServer::jackServerAnswers()
@@ -86,7 +98,7 @@ bool LateJackServer::openIfAnswered()
 {
     if (opened())
         return true;
-    if (!heard.load())
+    if (!shared->heard.load())
         return false;
     juce::AudioIODeviceType* jack = nullptr;
     for (auto* type : manager.getAvailableDeviceTypes())
@@ -118,18 +130,18 @@ bool LateJackServer::openIfAnswered()
     }
     // Not open after all (the server went again, or answered JUCE too late):
     // the worker asks again.
-    heard = false;
+    shared->heard = false;
     return opened();
 }
 
 void LateJackServer::timerCallback()
 {
-    const bool stillAsking = asking.load();
+    const bool stillAsking = shared->asking.load();
     if (openIfAnswered())
     {
         stopAsking();
         return;
     }
-    if (!stillAsking && !heard.load())
+    if (!stillAsking && !shared->heard.load())
         stopTimer();
 }

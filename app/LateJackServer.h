@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,22 +28,31 @@ public:
     // opens its default devices. True once a device is open (all stops then).
     bool openIfAnswered();
     bool waiting() const { return isTimerRunning(); }
-    bool answered() const { return heard.load(); }
+    bool answered() const { return shared->heard.load(); }
 
     static bool jackServerAnswers();
 
 private:
+    // What the worker and the message thread share. The worker holds it too:
+    // a worker stuck in the JACK library (its clients were seen hanging in
+    // their own clean-up on a busy machine) is left behind at the end rather
+    // than holding up the quit, and keeps what it uses alive.
+    struct Shared
+    {
+        std::function<bool()> serverAnswers;
+        std::atomic<bool> heard { false };
+        std::atomic<bool> asking { false };
+        std::mutex lock;
+        std::condition_variable wake;
+        bool stopping = false;
+    };
+
     void timerCallback() override;
-    void ask(int tries);
+    static void ask(Shared& shared, int tries);
     void stopAsking(); // the worker ends after its current question
     bool opened();
 
     juce::AudioDeviceManager& manager;
-    std::function<bool()> serverAnswers;
-    std::atomic<bool> heard { false };
-    std::atomic<bool> asking { false };
-    std::mutex lock;
-    std::condition_variable wake;
-    bool stopping = false;
+    std::shared_ptr<Shared> shared;
     std::thread worker;
 };

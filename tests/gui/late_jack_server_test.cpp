@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 namespace
@@ -197,4 +202,45 @@ TEST(LateJackServer, StopsAfterItsTriesAndLeavesAnOpenDeviceOrNoJackAlone)
         EXPECT_FALSE(late.waiting());
         EXPECT_EQ(0, d.questions.load());
     }
+}
+
+TEST(LateJackServer, AQuestionStuckInTheJackLibraryDoesNotHoldUpTheEnd)
+{
+    // A JACK client can hang in its own clean-up on a busy machine: the end
+    // (the program's quit) leaves such a worker behind instead of waiting.
+    Devices d;
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    // A limit, not a wait: if the end waited for the question, this answers
+    // it after a minute so that the test fails instead of hanging.
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false, answeredByLimit = false;
+    std::thread limit([&] {
+        std::unique_lock<std::mutex> guard(m);
+        if (!cv.wait_for(guard, std::chrono::seconds(60), [&] { return ended; }))
+        {
+            answeredByLimit = true;
+            release->set_value();
+        }
+    });
+    {
+        LateJackServer late(d.manager, 1000, [released, asked] {
+            *asked = true;
+            released.wait();
+            return false;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return asked->load(); }));
+    }
+    {
+        const std::lock_guard<std::mutex> guard(m);
+        ended = true;
+    }
+    cv.notify_all();
+    limit.join();
+    EXPECT_FALSE(answeredByLimit) << "the end waited for the stuck question";
+    // The worker left behind ends on its own once it is answered.
+    if (!answeredByLimit)
+        release->set_value();
 }
