@@ -8,12 +8,19 @@ namespace
 void silent(const char*) {}
 } // namespace
 
+void* jackClientLibrary()
+{
+    // Stays loaded, so handlers set in it stay valid.
+    static void* const library = [] {
+        void* l = dlopen("libjack.so.0", RTLD_LAZY);
+        return l != nullptr ? l : dlopen("libjack.so", RTLD_LAZY);
+    }();
+    return library;
+}
+
 void quietJackClientLibrary()
 {
-    // The same library JUCE opens later; it stays loaded so the handlers stay valid.
-    void* jack = dlopen("libjack.so.0", RTLD_LAZY);
-    if (jack == nullptr)
-        jack = dlopen("libjack.so", RTLD_LAZY);
+    void* jack = jackClientLibrary();
     if (jack == nullptr)
         return;
     using SetHandler = void (*)(void (*)(const char*));

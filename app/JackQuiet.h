@@ -6,6 +6,9 @@
 // and JACK could not be opened.
 #include <juce_audio_devices/juce_audio_devices.h>
 
+// The JACK client library (the one JUCE opens), loaded once; null when absent.
+void* jackClientLibrary();
+
 // Before the first device probe. Does nothing when the library is absent.
 void quietJackClientLibrary();
 

@@ -1,8 +1,21 @@
 #include "app/LateJackServer.h"
 
+#include "app/JackQuiet.h"
+
 #include <algorithm>
 #include <chrono>
 #include <dlfcn.h>
+
+namespace
+{
+juce::AudioIODeviceType* jackType(juce::AudioDeviceManager& manager)
+{
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            return type;
+    return nullptr;
+}
+} // namespace
 
 LateJackServer::LateJackServer(juce::AudioDeviceManager& m, int tries, std::function<bool()> answers)
     : manager(m), shared(std::make_shared<Shared>())
@@ -10,11 +23,7 @@ LateJackServer::LateJackServer(juce::AudioDeviceManager& m, int tries, std::func
     shared->serverAnswers = std::move(answers);
     if (manager.getCurrentAudioDevice() != nullptr || tries <= 0)
         return;
-    juce::AudioIODeviceType* jack = nullptr;
-    for (auto* type : manager.getAvailableDeviceTypes())
-        if (type->getTypeName() == "JACK")
-            jack = type;
-    if (jack == nullptr)
+    if (jackType(manager) == nullptr)
         return;
     shared->asking = true;
     worker = std::thread([s = shared, tries] { ask(*s, tries); });
@@ -67,10 +76,7 @@ bool LateJackServer::jackServerAnswers()
 {
     using Open = void* (*) (const char*, int, int*, ...);
     using Close = int (*)(void*);
-    static void* library = [] {
-        void* l = dlopen("libjack.so.0", RTLD_LAZY);
-        return l != nullptr ? l : dlopen("libjack.so", RTLD_LAZY);
-    }();
+    void* library = jackClientLibrary();
     if (library == nullptr)
         return false;
     auto open = reinterpret_cast<Open>(dlsym(library, "jack_client_open"));
@@ -100,11 +106,7 @@ bool LateJackServer::openIfAnswered()
         return true;
     if (!shared->heard.load())
         return false;
-    juce::AudioIODeviceType* jack = nullptr;
-    for (auto* type : manager.getAvailableDeviceTypes())
-        if (type->getTypeName() == "JACK")
-            jack = type;
-    if (jack != nullptr)
+    if (auto* jack = jackType(manager))
     {
         jack->scanForDevices();
         const juce::StringArray outputs = jack->getDeviceNames(false);
