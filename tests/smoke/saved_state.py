@@ -9,7 +9,9 @@ the XML text and a NUL).
                                                    (Child.attr: an attribute of the
                                                    root's first child of that tag)
   saved_state.py edit SETTINGS attr=value ...      sets root attributes
-  saved_state.py setting SETTINGS name value       sets a plain value of the settings file
+  saved_state.py setting SETTINGS name value       sets a value of the settings file as the
+                                                   program writes it: XML text as the VALUE's
+                                                   element, anything else as its "val"
   saved_state.py temp-name FILE [HEX8]             prints the name of a temporary file a save
                                                    of FILE makes (what a save killed part way
                                                    leaves beside it)
@@ -61,7 +63,72 @@ def temp_name(path, random_hex):
     return "%s.saving-%s%08x" % (path, random_hex, h)
 
 
+def set_value(entry, val):
+    """A VALUE holds one value: XML text as its one element (as the program's
+    writer stores the audio setup), anything else as its "val". The value it
+    held goes, whichever form it had: both at once is a damaged file."""
+    entry.attrib.pop("val", None)
+    for child in list(entry):
+        entry.remove(child)
+    element = None
+    if val.lstrip().startswith("<"):
+        try:
+            element = ET.fromstring(val)
+        except ET.ParseError:
+            element = None
+    if element is not None:
+        entry.append(element)
+    else:
+        entry.set("val", val)
+
+
+def self_test():
+    """The cases the smoke tests meet: a value held as an element (the audio
+    setup once the program saved one) or as "val", or not there yet."""
+    import os
+    import tempfile
+    setup = '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"/>'
+    saved = ('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES check="0123">\n'
+             '  <VALUE name="audioSetup">\n    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="x"/>\n'
+             '  </VALUE>\n  <VALUE name="shouldMuteInput" val="1"/>\n</PROPERTIES>\n')
+    cases = [  # name, value, "element" or "val", what it reads back as
+        ("audioSetup", setup, "element", "JACK"),
+        ("audioSetup", "plain", "val", "plain"),
+        ("shouldMuteInput", "0", "val", "0"),
+        ("shouldMuteInput", setup, "element", "JACK"),
+        ("newValue", setup, "element", "JACK"),
+        ("newValue", "<not xml", "val", "<not xml"),
+    ]
+    failures = 0
+    for name, val, form, reads in cases:
+        fd, path = tempfile.mkstemp(suffix=".settings")
+        with os.fdopen(fd, "w") as f:
+            f.write(saved)
+        sys.argv = ["saved_state.py", "setting", path, name, val]
+        main()
+        root = ET.parse(path).getroot()
+        os.unlink(path)
+        entries = [v for v in root if v.get("name") == name]
+        ok = len(entries) == 1 and "check" not in root.attrib
+        if ok:
+            e = entries[0]
+            children = list(e)
+            if form == "element":
+                ok = "val" not in e.attrib and len(children) == 1 and children[0].get("deviceType") == reads
+            else:
+                ok = not children and e.get("val") == reads
+        # Every VALUE keeps exactly one value.
+        ok = ok and all(("val" in v.attrib) != (len(list(v)) == 1) for v in root)
+        if not ok:
+            failures += 1
+            print("FAIL: setting %s=%r: %s" % (name, val, ET.tostring(root, encoding="unicode")))
+    print("%d of %d cases passed" % (len(cases) - failures, len(cases)))
+    sys.exit(1 if failures else 0)
+
+
 def main():
+    if sys.argv[1:] == ["self-test"]:
+        self_test()
     mode, path = sys.argv[1], sys.argv[2]
     if mode == "temp-name":
         print(temp_name(path, sys.argv[3] if len(sys.argv) > 3 else "0badc0de"))
@@ -74,7 +141,7 @@ def main():
         entry = next((v for v in tree.getroot().iter("VALUE") if v.get("name") == name), None)
         if entry is None:
             entry = ET.SubElement(tree.getroot(), "VALUE", name=name)
-        entry.set("val", val)
+        set_value(entry, val)
         tree.write(path, encoding="UTF-8", xml_declaration=True)
         return
     pairs = [a.split("=", 1) for a in sys.argv[3:]]

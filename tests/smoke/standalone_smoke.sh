@@ -341,9 +341,10 @@ python3 "$here/saved_state.py" setting "$settings" audioSetup \
     || fail "cannot choose JACK in the settings"
 start_app "$out/standalone_smoke_jackgone.log"
 # The line comes once the device manager has settled on another type.
-# What the program stood on when its line did not come (it came in every
-# run but a few with several series side by side; the cause is not known yet).
+# What the program stood on when its line did not come: the settings folder
+# (a file it took for damaged is kept aside there), its server, its threads.
 jackgone_report() {
+    echo "--- the settings folder: $(ls -A "$home/.config" | tr '\n' ';')"
     echo "--- the program's server name: $(tr '\0' '\n' < "/proc/$app_pid/environ" | grep '^JACK_DEFAULT_SERVER=')"
     echo "--- its saved audio setup: $(grep -o '<VALUE name="audioSetup"[^>]*>' "$settings")"
     local n
