@@ -1,6 +1,7 @@
 // Patch and bank files through the real command bodies on a real processor:
 // names, import and export round trips, alerts, safe replacement, drops.
 #include "editor_commands_test_support.h"
+#include "rerun_as_nobody_support.h"
 #include "temp_folder_support.h"
 #include "patch/bank_file.h"
 #include "patch/default_patch.h"
@@ -302,52 +303,9 @@ TEST(EditorFiles, EveryFailureShowsItsAlertAndChangesNothing)
     EXPECT_TRUE(samePatch(host.doc().currentPatch, current));
 }
 
-// Runs `body` as the user nobody in a child process and returns what it
-// returns: root writes whatever the file modes say, and access() asks as root
-// even with the capability dropped from the thread. "?" when the child could
-// not become nobody.
-static std::string runAsNobody(const std::function<std::string()>& body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "?";
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        std::string out = "?";
-        if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
-            out = body();
-        for (size_t at = 0; at < out.size();)
-        {
-            const ssize_t n = write(fds[1], out.data() + at, out.size() - at);
-            if (n <= 0 && errno != EINTR)
-                break;
-            at += n > 0 ? (size_t) n : 0;
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (;;)
-    {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n > 0)
-            out.append(buffer, (size_t) n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    close(fds[0]);
-    int status = 0;
-    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    return pid > 0 ? out : "?";
-}
-
 TEST(EditorFiles, ReadOnlyTargetKeepsThePreviousFile)
 {
+    NORVA_RERUN_AS_NOBODY_WHEN_ROOT();
     TempFolder tmp;
     const juce::File file = tmp["keep.norvaoxe-bank"];
     ASSERT_TRUE(file.replaceWithText("previous"));
@@ -377,8 +335,7 @@ TEST(EditorFiles, ReadOnlyTargetKeepsThePreviousFile)
         out += std::to_string(tmp.folder.findChildFiles(juce::File::findFiles, false, "*").size()) + " files\n";
         return out;
     };
-    const std::string got = geteuid() == 0 ? runAsNobody(exports) : exports();
-    ASSERT_NE(got, "?") << "could not become the user nobody";
+    const std::string got = exports();
     EXPECT_EQ(got, "refused | Export failed / Unable to open the file \"" + file.getFullPathName().toStdString()
                        + "\": the file is read-only. | previous\n"
                        + "refused | Export failed / Unable to open the file \"" + other.getFullPathName().toStdString()

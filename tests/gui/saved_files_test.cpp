@@ -4,6 +4,7 @@
 // replace the old file only once the new one is complete.
 #include "editor_commands_test_support.h"
 #include "editor_window_test_support.h"
+#include "rerun_as_nobody_support.h"
 #include "savedfiles/saved_files_support.h"
 
 #include "processor/NorvaProcessor.h"
@@ -632,40 +633,9 @@ TEST(SavedFiles, EveryChangeToTheEditorFileIsKeptOrRestoresExactly)
 // written over: the saves fail until the folder is writable again, and the
 // first save that can moves it aside before writing.
 // ---------------------------------------------------------------------------
-namespace
-{
-// Runs `body` in a child process as an ordinary user (root ignores the
-// permissions this is about); its exit status, or -1 when that cannot be had.
-int runAsOrdinaryUser(const juce::File& folder, const std::function<int()>& body)
-{
-    const bool root = ::geteuid() == 0;
-    const uid_t nobody = 65534;
-    if (root)
-    {
-        if (::chown(folder.getFullPathName().toRawUTF8(), nobody, nobody) != 0)
-            return -1;
-        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, true))
-            if (::lchown(f.getFullPathName().toRawUTF8(), nobody, nobody) != 0)
-                return -1;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0)
-    {
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
-            ::_exit(99);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
-} // namespace
-
 TEST(SavedFiles, DamagedFileInAReadOnlyFolderIsMovedAsideBeforeTheFirstSaveThatCan)
 {
+    NORVA_RERUN_AS_NOBODY_WHEN_ROOT();
     juce::MemoryBlock standalone, editor;
     {
         TempFolder temp;
@@ -683,7 +653,7 @@ TEST(SavedFiles, DamagedFileInAReadOnlyFolderIsMovedAsideBeforeTheFirstSaveThatC
         const auto file = options.getDefaultFile();
         const auto& damaged = isEditor ? editor : standalone;
         writeBytes(file, damaged.getData(), damaged.getSize());
-        const int status = runAsOrdinaryUser(temp.getFile(), [&]() -> int {
+        const int status = [&]() -> int {
             if (::chmod(folder.getFullPathName().toRawUTF8(), 0555) != 0)
                 return 10;
             juce::ApplicationProperties properties;
@@ -719,9 +689,7 @@ TEST(SavedFiles, DamagedFileInAReadOnlyFolderIsMovedAsideBeforeTheFirstSaveThatC
             if (!NOESettings::settingsFileIsSound(file, NOESettings::keysFor(options)))
                 return 18;
             return 0;
-        });
-        if (status == -1)
-            GTEST_SKIP() << "cannot run as an ordinary user here";
+        }();
         EXPECT_EQ(0, status);
     }
 }
