@@ -190,7 +190,9 @@ jack_starts() { # log
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$1" 2>&1 &
     jack_pid=$!
     jack_running_or_ended() { jack_up || ! ours "$jack_pid"; }
-    wait_until 60 jack_running_or_ended && jack_up && return 0
+    # Started once it has answered and still runs: one more question could
+    # fail on its own (a client refused while the server settles was seen).
+    wait_until 60 jack_running_or_ended && ours "$jack_pid" && return 0
     signal_ours TERM "$jack_pid"; wait "$jack_pid" 2> /dev/null; jack_pid=""
     return 1
 }
