@@ -52,6 +52,37 @@ TEST(BasicOscillators, PlayTheirIncrementWithinACent)
         }
 }
 
+// Voices detuned by opposite fine bytes stay centred on the key up to the top keys: the fine byte
+// moves the pitch by 1.5625 cents a step at every pitch (its fine table's step adds at most 0.4
+// cents), never by a fixed number of hertz or a step that grows with the pitch.
+TEST(BasicOscillators, OppositeFineBytesCentreOnTheKeyAtEveryPitch)
+{
+    struct Pair
+    {
+        uint8_t flat, sharp;
+    };
+    for (uint8_t type : kPitched)
+        for (Pair pair : {Pair{62, 66}, Pair{60, 68}, Pair{63, 65}})
+            for (float pitch : {21.0f, 60.0f, 94.0f, 100.0f, 104.0f, 108.0f})
+            {
+                SCOPED_TRACE(::testing::Message() << "type " << (int) type << " fine " << (int) pair.flat << "/"
+                                                  << (int) pair.sharp << " pitch " << pitch);
+                const double key = 440.0 * std::exp2((pitch - 69.0) / 12.0);
+                double centre = 0.0;
+                for (uint8_t fine : {pair.flat, pair.sharp})
+                {
+                    OscHarness h(type);
+                    h.pitches[SYNTH_PITCH_CONTROLLER] = pitch;
+                    h.record[3] = fine;
+                    const std::vector<float> y = render(h, 1000);
+                    const double c = cents(norva::test::measure_frequency_hz(y, 300 * SYNTH_BLOCK_SIZE), key);
+                    EXPECT_NEAR(c, (fine - 64) * 1.5625, 0.45) << "fine " << (int) fine;
+                    centre += 0.5 * c;
+                }
+                EXPECT_NEAR(centre, 0.0, 0.3);
+            }
+}
+
 TEST(BasicOscillators, FineEndsAreExactlyOneSemitone)
 {
     // Fine 127 at semitone 64 plays exactly what semitone 65 plays; fine 0

@@ -72,6 +72,32 @@ TEST(FreeReed, PlaysItsPitchWithinACentAtBothRates)
         }
 }
 
+// Two reeds detuned by opposite fine bytes stay centred on the key up to the top keys, at both
+// rates: the fine byte moves the pitch 1.5625 cents a step at every pitch (its table's step adds
+// at most 0.4 cents).
+TEST(FreeReed, OppositeFineBytesCentreOnTheKeyAtEveryPitch)
+{
+    for (uint8_t oversampling : {0, 1})
+        for (int pitch : {48, 94, 100, 104, 108})
+        {
+            SCOPED_TRACE(::testing::Message() << "oversampling " << (int) oversampling << " pitch " << pitch);
+            const double key = 440.0 * std::exp2((pitch - 69.0) / 12.0);
+            double centre = 0.0;
+            for (uint8_t fine : {62, 66})
+            {
+                OscHarness h(kMelodica);
+                h.record[synth_dsp_osc_melodica::OVERSAMPLING_BYTE] = oversampling;
+                h.record[3] = fine;
+                h.pitches[SYNTH_PITCH_CONTROLLER] = (float) pitch;
+                const std::vector<float> y = render(h, 1000);
+                const double c = 1200.0 * std::log2(fundamental_hz(y, 200 * SYNTH_BLOCK_SIZE, key) / key);
+                EXPECT_NEAR(c, (fine - 64) * 1.5625, 0.45) << "fine " << (int) fine;
+                centre += 0.5 * c;
+            }
+            EXPECT_NEAR(centre, 0.0, 0.3);
+        }
+}
+
 TEST(FreeReed, NoBreathIsSilenceAndANewBreathRampsIn)
 {
     for (uint8_t oversampling : {0, 1})
