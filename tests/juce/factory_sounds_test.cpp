@@ -434,19 +434,21 @@ struct HeldSound
 // marked "not yet mended" narrow the judgement to what holds today; the rest is to be mended in
 // the sound.
 const HeldSound heldSounds[] = {
-    // Reese Bass, Swarm Pad: voices detuned against each other.
+    // Reese Bass, Warm Strings, Accordion, Ensemble, Tremolo Strings: voices detuned against each
+    // other. Ensemble's key 32 has its octave 10.4 dB over the fundamental: it is played from the
+    // cello's C2.
     { 2, { 21, 108 }, {}, HeldPitch::Cluster },
-    // Swarm Pad: its swarm's centre sits 3 to 8 cents off the key at many keys, and at some keys
-    // its detuned fundamentals cancel for seconds, 10 to 18 dB under the octave or the twelfth
-    // (not yet mended).
+    { 16, { 21, 108 }, {}, HeldPitch::Cluster },
+    { 44, { 21, 108 }, {}, HeldPitch::Cluster },
+    { 48, { 36, 108 }, {}, HeldPitch::Cluster },
+    { 49, { 21, 108 }, {}, HeldPitch::Cluster },
+    // Swarm Pad: its seven saws spread upward from the key, the widest by 0.099 times the cube of
+    // the detune, which a slow LFO sweeps. Its fine byte (-1.2 cents) leaves the swarm 1 cent over
+    // the key at the detune byte alone; under the sweep the centre sits 1.4 to 4.3 cents over it
+    // from key 88 up, where the saws stand apart, and 7 under to 10 over at the lower keys, where
+    // they beat slower than the note lasts. At some keys its fundamentals cancel for seconds, 10
+    // to 18 dB under the octave or the twelfth.
     { 17, { 21, 108 }, {}, HeldPitch::Cluster, false, { 0, 0 } },
-    // Warm Strings, Accordion, Ensemble, Tremolo Strings: detuned voices; at their top keys the
-    // centre of the voices drifts 3 to 7 cents off the key (not yet mended). Ensemble's key 32
-    // has its octave 10.4 dB over the fundamental: it is played from the cello's C2.
-    { 16, { 21, 108 }, {}, HeldPitch::Cluster, true, { 0, 104 } },
-    { 44, { 21, 108 }, {}, HeldPitch::Cluster, true, { 0, 98 } },
-    { 48, { 36, 108 }, {}, HeldPitch::Cluster, true, { 0, 97 } },
-    { 49, { 21, 108 }, {}, HeldPitch::Cluster, true, { 0, 94 } },
     // The organs: the tonewheels span keys 24 to 96 (silent outside); a manual's 61 keys, C2 to
     // C7, are played. Below C2 the 16' of Jazz Organ folds back into the 8', as the instrument's.
     // The rotary speaker sweeps the pitch to either side.
@@ -620,6 +622,33 @@ struct HeldNote
     int windows = 0;           // windows judged (0: it does not sound)
 };
 
+// The centre in cents of the power of the windowed x[0..n) within 50 cents of f0, summed over the
+// bins of its transform (zero-padded to four times n or more: four bins to the window's
+// resolution), so that each voice's main lobe counts whole wherever it falls. A grid fixed in
+// cents steps over the lobes at the top keys, where a cent is narrower than a lobe, and weighs
+// each voice by where it falls between the grid's points.
+double clusterCents(const std::vector<double>& window, const float* x, size_t n, double rate, double f0)
+{
+    size_t size = 1;
+    while (size < 4 * n)
+        size <<= 1;
+    std::vector<std::complex<double>> a(size);
+    for (size_t i = 0; i < n; ++i)
+        a[i] = window[i] * (double) x[i];
+    norva::gen::fft(a);
+    const double bin = rate / (double) size;
+    const size_t lo = (size_t) std::ceil(f0 * std::exp2(-50.0 / 1200.0) / bin),
+                 hi = std::min(size / 2, (size_t) std::floor(f0 * std::exp2(50.0 / 1200.0) / bin));
+    double sum = 0.0, moment = 0.0;
+    for (size_t k = lo; k <= hi; ++k)
+    {
+        const double p = std::norm(a[k]);
+        sum += p;
+        moment += p * 1200.0 * std::log2((double) k * bin / f0);
+    }
+    return sum > 0.0 ? moment / sum : 0.0;
+}
+
 // The whole held part's fundamental: its peak, or the centre of its power within 50 cents.
 double wholeCents(const std::vector<float>& x, size_t from, double f0, double around, HeldPitch how)
 {
@@ -630,16 +659,7 @@ double wholeCents(const std::vector<float>& x, size_t from, double f0, double ar
         hann[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double) i / (double) (n - 1));
     const float* y = x.data() + from;
     if (how == HeldPitch::Cluster)
-    {
-        double sum = 0.0, moment = 0.0;
-        for (int k = -25; k <= 25; ++k)
-        {
-            const double c = 2.0 * k, p = windowedPower(hann, y, n, rate, f0 * std::exp2(c / 1200.0));
-            sum += p;
-            moment += p * c;
-        }
-        return sum > 0.0 ? moment / sum : 0.0;
-    }
+        return clusterCents(hann, y, n, rate, f0);
     // Golden-section search of the peak around the windows' reading.
     const double g = 0.5 * (std::sqrt(5.0) - 1.0), centre = f0 * std::exp2(around / 1200.0), span = 2.0 * rate / (double) n;
     double a = centre - span, b = centre + span, c = b - g * (b - a), d = a + g * (b - a);
@@ -656,6 +676,51 @@ double wholeCents(const std::vector<float>& x, size_t from, double f0, double ar
             fd = windowedPower(hann, y, n, rate, d);
         }
     return 1200.0 * std::log2(0.5 * (a + b) / f0);
+}
+
+// The cluster reading of voices of known pitch and level: the centre of their power, up to the
+// top key (two voices 6 cents apart, as the sawtooths of the string sounds, whose fine bytes play
+// -2.7 and +3.1 cents; three voices of unequal level; one voice alone). From key 69 up the voices
+// stand apart within the held part; below, voices a few cents apart beat slower than it lasts.
+TEST(FactoryHeldNoteReading, ClusterReadsTheCentreOfDetunedVoices)
+{
+    struct Voice
+    {
+        double cents, amplitude;
+    };
+    const std::vector<std::vector<Voice>> clusters = {
+        { { -2.745, 1.0 }, { 3.137, 1.0 } },
+        { { -6.2, 0.8 }, { 0.0, 0.5 }, { 6.3, 0.8 } },
+        { { -4.0, 1.0 }, { 5.0, 0.5 } },
+        { { 1.5, 1.0 } },
+    };
+    constexpr double rate = 48000.0;
+    const size_t length = (size_t) (kHeldSeconds * rate), from = (size_t) (kHeldAttack * rate);
+    std::vector<float> x(length);
+    for (const std::vector<Voice>& voices : clusters)
+    {
+        double power = 0.0, moment = 0.0;
+        for (const Voice& v : voices)
+        {
+            power += v.amplitude * v.amplitude;
+            moment += v.amplitude * v.amplitude * v.cents;
+        }
+        for (int key : { 69, 84, 90, 94, 96, 98, 100, 102, 103, 104, 105, 106, 107, 108 })
+        {
+            const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            for (size_t i = 0; i < length; ++i)
+            {
+                double y = 0.0;
+                for (size_t k = 0; k < voices.size(); ++k)
+                    y += voices[k].amplitude
+                         * std::sin(2.0 * std::numbers::pi * f0 * std::exp2(voices[k].cents / 1200.0) * (double) i / rate
+                                    + 1.3 * (double) k);
+                x[i] = (float) (0.3 * y);
+            }
+            EXPECT_NEAR(wholeCents(x, from, f0, 0.0, HeldPitch::Cluster), moment / power, 0.3)
+                << "key " << key << ", " << voices.size() << " voices";
+        }
+    }
 }
 
 HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how)
