@@ -17,10 +17,8 @@
 #include <cstring>
 #include <csignal>
 #include <functional>
-#include <grp.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <sys/stat.h>
 

@@ -24,12 +24,10 @@
 #include <iostream>
 #include <memory>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace saved_files_test;
