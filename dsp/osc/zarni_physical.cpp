@@ -197,6 +197,30 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
         played[j] = (uint32_t) ((uint64_t) strings[j].increment * whole / (whole + (averaged < 65536 ? averaged : 65536)));
     }
 
+    // The averaging passes a constant on unchanged, so nothing takes an
+    // offset out of a string: a pluck leaves one (the entry averaged first
+    // weighs only 1 - share in the loop, so a period of zero mean holds
+    // share / (size - share) of that entry), and so does every change of the
+    // share while the string rings. Once a high note had died, the offset was
+    // all that was left of it, for as long as the key was held. It is the sum
+    // over the loop, the oldest entry weighed 1 - share, over size - share;
+    // taking it off every entry leaves the string's other components as they
+    // are.
+    for (int j = 0; j < 3; ++j)
+    {
+        string_t& s = strings[j];
+        if (s.size == 0 || s.fill > 0)
+            continue;
+        const int64_t q = s.sum * 65536 - share * buffer[j][s.position];
+        const int64_t den = (int64_t) s.size * 65536 - share;
+        const int64_t offset = q >= 0 ? (q + den / 2) / den : -((-q + den / 2) / den);
+        if (offset == 0)
+            continue;
+        for (uint32_t i = 0; i <= s.size; ++i)
+            buffer[j][i] -= (int32_t) offset;
+        s.sum -= offset * s.size;
+    }
+
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         int32_t sum = 0;
@@ -216,7 +240,12 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
                 const float y = v < -32767.0f ? -32767.0f : v > 32767.0f ? 32767.0f : v;
                 b[s.fill] = (int32_t) (y * kFine);
                 if (s.fill == 0)
+                {
                     b[s.size] = b[0]; // the entry after the last, for reads between them
+                    s.sum = 0;
+                    for (uint32_t i = 0; i < s.size; ++i)
+                        s.sum += b[i];
+                }
                 sum += (int32_t) y;
                 continue;
             }
@@ -224,6 +253,7 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
             const uint32_t target = ((s.phase >> (s.shift + 22)) + 2) & s.mask;
             for (uint32_t i = s.position; i != target; i = (i + 1) & s.mask)
             {
+                const int32_t before = b[i];
                 if (skips)
                 {
                     // Rounded to nearest: rounding toward zero would take
@@ -243,6 +273,7 @@ void synth_dsp_osc_zarni_pluk::render(synth_dsp_osc_context_t* c)
                 }
                 if (damped)
                     b[i] = b[i] * 7 / 8;
+                s.sum += b[i] - before;
                 if (i == 0)
                     b[s.size] = b[0];
             }

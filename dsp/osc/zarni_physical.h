@@ -53,6 +53,7 @@ public:
         uint32_t phase = 0;
         uint32_t increment = 0;
         uint32_t pluck_increment_2 = 0; // an octave above the plucked pitch
+        int64_t sum = 0;                // of entries 0 to size - 1
     };
     int32_t buffer[3][BUFFER + 1] = {}; // 8 bits below the output's 16
     string_t strings[3];

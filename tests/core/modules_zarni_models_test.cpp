@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -583,6 +584,73 @@ TEST(ZarniPhysical, EveryPluckOfANoteSoundsTheSame)
             for (const auto& l : levels)
                 for (int k = 1; k < 4; ++k)
                     EXPECT_GT(l[0] - l[(size_t) k], -6.0) << "partial " << k + 1;
+        }
+    synth_random_table_init();
+}
+
+// A held string dies away in tune and ends in exact silence. The averaging
+// passes a constant on unchanged, and an offset a pluck or a change of the
+// damping left in a high string used to outlast its note: the level stopped
+// falling 20 to 35 dB under its start and the pitch was read from nothing.
+TEST(ZarniPhysical, AHeldHighPluckDiesAwayInTune)
+{
+    struct Case
+    {
+        float pitch, level;
+        uint8_t damping, damping_later; // the latter from block 100 on
+    } cases[] = {{91.0f, 1.0f, 30, 30}, {96.0f, 0.5f, 30, 30}, {102.0f, 1.0f, 30, 30}, {96.0f, 1.0f, 20, 45}};
+    constexpr size_t window = 4800, n = 4096, lag = 256;
+    for (const Case& c : cases)
+        for (uint64_t state : {1ull, 0x2F6A5C3D1Bull, 0x51D2C4E5A7B3ull})
+        {
+            SCOPED_TRACE(::testing::Message() << "pitch " << c.pitch << " level " << c.level << " damping "
+                                              << (int) c.damping << " then " << (int) c.damping_later << " state "
+                                              << state);
+            synth_random_generator_set_state(state);
+            synth_random_table_init();
+            OscHarness h(16);
+            h.record[5] = 40;
+            h.level = c.level;
+            h.pitches[SYNTH_PITCH_CONTROLLER] = c.pitch;
+            h.before_block = [&h, &c](int b) {
+                h.retrigger = (uint8_t) (b == 0);
+                h.record[4] = b < 100 ? c.damping : c.damping_later;
+            };
+            std::vector<float> y;
+            ASSERT_TRUE(h.render(2000, &y));
+            const double f0 = note_hz(c.pitch);
+            auto at = [&](size_t from) {
+                std::complex<double> s = 0.0;
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (double) i / (double) n);
+                    s += w * (double) y[from + i] * std::polar(1.0, -2.0 * M_PI * f0 * (double) (from + i) / 48000.0);
+                }
+                return s;
+            };
+            double previous = rms(y, window, 2 * window);
+            int judged = 0;
+            for (size_t from = 2 * window; from + window <= y.size(); from += window)
+            {
+                const double level = rms(y, from, from + window);
+                if (previous == 0.0)
+                {
+                    EXPECT_EQ(level, 0.0) << "at " << (double) from / 48000.0 << " s";
+                    continue;
+                }
+                // Falling all the way (the 16-bit output ends it at exactly 0).
+                EXPECT_LT(20.0 * std::log10(level / previous + 1e-300), -1.0) << "at " << (double) from / 48000.0 << " s";
+                if (level > 1e-4 && from + lag + n <= y.size())
+                {
+                    const double turn = std::arg(at(from + lag) / at(from));
+                    const double hz = f0 + turn * 48000.0 / (2.0 * M_PI * (double) lag);
+                    EXPECT_NEAR(cents(hz, f0), 0.0, 1.0) << "at " << (double) from / 48000.0 << " s";
+                    ++judged;
+                }
+                previous = level;
+            }
+            EXPECT_GE(judged, 3);
+            EXPECT_EQ(rms(y, y.size() - window, y.size()), 0.0) << "the string rests";
         }
     synth_random_table_init();
 }

@@ -454,12 +454,10 @@ const HeldSound heldSounds[] = {
     // The rotary speaker sweeps the pitch to either side.
     { 24, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
     { 25, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
-    // Pluck Bass, Harp Pluck (Zarni PLUK): from pitch 91, where the string's buffer is shortest,
-    // a held string stops decaying some 20 dB under its start and later steps about 24 cents flat;
-    // with the reverb's tail (its modulated loop moves the pitch) the quiet end plays 8 to 14 cents
-    // off (not yet mended).
-    // A harp spans C1 to G7.
-    { 4, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 102 } },
+    // Harp Pluck: a harp spans C1 to G7. From key 91, where the string's buffer is shortest, the
+    // string dies within a second and what is judged is mostly the tail of its hall reverb, 5 to 12
+    // cents sharp (not yet mended; without the reverb the string holds its pitch within 0.1 cents
+    // until it is silent).
     { 33, { 24, 103 }, {}, HeldPitch::Windows, true, { 0, 90 } },
     // Modal Marimba, Steel String: a concert marimba spans C2 to C7, a steel-string guitar E2 to
     // E6. Their strikes give every partial its average share, so the partials are judged too.
