@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -619,15 +618,6 @@ TEST(ZarniPhysical, AHeldHighPluckDiesAwayInTune)
             std::vector<float> y;
             ASSERT_TRUE(h.render(2000, &y));
             const double f0 = note_hz(c.pitch);
-            auto at = [&](size_t from) {
-                std::complex<double> s = 0.0;
-                for (size_t i = 0; i < n; ++i)
-                {
-                    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (double) i / (double) n);
-                    s += w * (double) y[from + i] * std::polar(1.0, -2.0 * M_PI * f0 * (double) (from + i) / 48000.0);
-                }
-                return s;
-            };
             double previous = rms(y, window, 2 * window);
             int judged = 0;
             for (size_t from = 2 * window; from + window <= y.size(); from += window)
@@ -642,8 +632,7 @@ TEST(ZarniPhysical, AHeldHighPluckDiesAwayInTune)
                 EXPECT_LT(20.0 * std::log10(level / previous + 1e-300), -1.0) << "at " << (double) from / 48000.0 << " s";
                 if (level > 1e-4 && from + lag + n <= y.size())
                 {
-                    const double turn = std::arg(at(from + lag) / at(from));
-                    const double hz = f0 + turn * 48000.0 / (2.0 * M_PI * (double) lag);
+                    const double hz = zarni_fundamental_hz(y, from, f0, n, lag);
                     EXPECT_NEAR(cents(hz, f0), 0.0, 1.0) << "at " << (double) from / 48000.0 << " s";
                     ++judged;
                 }

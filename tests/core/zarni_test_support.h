@@ -56,12 +56,12 @@ inline std::vector<float> zarni_render(OscHarness& h, int blocks)
 }
 
 // Frequency of the component near `expected` Hz: the phase advance of a
-// Hann-windowed 16384-point correlation at `expected` between two windows
-// 4800 samples apart (unambiguous within +-5 Hz; neighbours more than 12 Hz
-// away leak below -50 dB).
-inline double zarni_fundamental_hz(const std::vector<float>& y, size_t start, double expected)
+// Hann-windowed n-point correlation at `expected` between two windows d
+// samples apart (by default unambiguous within +-5 Hz, neighbours more than
+// 12 Hz away leaking below -50 dB; shorter windows for a note that dies fast).
+inline double zarni_fundamental_hz(const std::vector<float>& y, size_t start, double expected, size_t n = 16384,
+    size_t d = 4800)
 {
-    const size_t n = 16384, d = 4800;
     if (y.size() < start + d + n)
         return 0.0;
     auto correlate = [&](size_t at) {
