@@ -388,7 +388,9 @@ TEST(FactoryBank, SlotsAfterTheSoundsAreEmpty)
 // Held notes over the keyboard. Every pitched sound holds the played note for a three-second
 // note at velocities 64, 100 and 127 over the keys a musician plays it in: after the attack (the
 // first half second) its fundamental stays within 3 cents of the key and never falls 10 dB or
-// more under another partial (a note that settles on its twelfth or its double octave fails).
+// more under another partial (a note that settles on its twelfth or its double octave fails). A
+// note that dies within the attack (a high pluck: silent after it, or 40 dB or more under it, the
+// depth at which a dying note stops being judged) is held to its pitch over the attack.
 // Keys its model cannot play are exactly silent. Each velocity's pass over the keys starts from
 // its own random state, so a sound that draws noise is heard from three. NORVA_HELD_PRINT=1
 // prints the figures of every note.
@@ -465,8 +467,6 @@ const HeldSound heldSounds[] = {
     { 32, { 40, 88 } },
     // Kalimba: its tines span G3 to G6.
     { 35, { 55, 91 } },
-    // Pizzicato: at key 108 the pluck has died within the attack.
-    { 36, { 21, 107 } },
     // Comb Pluck: a burst of noise (as the plucks); above key 81 its quiet end plays 4 to 15 cents
     // off (the reverb's tail and, under its booster, the 16-bit comb's floor), and at key 108 a
     // soft note does not sound (not yet mended).
@@ -618,6 +618,8 @@ struct HeldNote
     double weakestRatio = 0.0; // that partial's frequency over the key's
     double weakestAt = 0.0;    // seconds into the note
     int windows = 0;           // windows judged (0: it does not sound)
+    double underAttackDb = 0.0; // the loudest window after the attack under the loudest in it
+    bool died = false;          // over within the attack: silent after it, or 40 dB or more under it
 };
 
 // The centre in cents of the power of the windowed x[0..n) within 50 cents of f0, summed over the
@@ -721,11 +723,13 @@ TEST(FactoryHeldNoteReading, ClusterReadsTheCentreOfDetunedVoices)
     }
 }
 
-HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how)
+// The note's figures from `fromSeconds` on: after the attack, or from the start for a note that
+// has died within it.
+HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how, double fromSeconds = kHeldAttack)
 {
     constexpr double rate = 48000.0;
     HeldNote note;
-    const size_t from = (size_t) (kHeldAttack * rate);
+    const size_t from = (size_t) (fromSeconds * rate);
     double energy = 0.0;
     for (size_t i = from; i < x.size(); ++i)
         energy += (double) x[i] * x[i];
@@ -759,6 +763,14 @@ HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how)
         loudest = std::max(loudest, w.rmsDb);
         ws.push_back(std::move(w));
     }
+    double attack = -200.0;
+    for (size_t at = 0; at + n <= from; at += n)
+    {
+        double e = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            e += (double) x[at + i] * x[at + i];
+        attack = std::max(attack, toDb(std::sqrt(e / (double) n)));
+    }
     // Judged while it sounds: a pluck dying away, until it is 40 dB down.
     const auto sounding = [&](const Window& w) { return w.rmsDb >= loudest - 40.0 && w.rmsDb > -90.0; };
     std::vector<double> cents;
@@ -766,6 +778,8 @@ HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how)
         if (sounding(w))
             cents.push_back(1200.0 * std::log2(w.hz / f0));
     note.windows = (int) cents.size();
+    note.underAttackDb = attack - loudest;
+    note.died = cents.empty() || (from > 0 && note.underAttackDb >= 40.0);
     if (cents.empty())
         return note;
     std::sort(cents.begin(), cents.end());
@@ -793,7 +807,7 @@ HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how)
         {
             note.weakestDb = w.fundamentalDb - w.otherDb;
             note.weakestRatio = w.otherHz / f0;
-            note.weakestAt = kHeldAttack + (double) (k * n) / rate;
+            note.weakestAt = fromSeconds + (double) (k * n) / rate;
         }
     }
     return note;
@@ -875,15 +889,23 @@ TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
                 EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](float y) { return y == 0.0f; })) << "a muted key sounds";
                 continue;
             }
-            const HeldNote n = judgeHeld(player.play(key, velocities[v], kHeldSeconds), f0, held.pitch);
+            const std::vector<float> x = player.play(key, velocities[v], kHeldSeconds);
+            HeldNote n = judgeHeld(x, f0, held.pitch);
+            // A high pluck can die within the attack, sooner or later by the noise it draws: then
+            // the pitch it played is read over the attack. Its partials are not judged, as they
+            // are heard over a second at a time.
+            const bool died = n.died;
+            const double under = n.underAttackDb;
+            if (died)
+                n = judgeHeld(x, f0, held.pitch, 0.0);
             const bool judgePitch = held.pitchKeys.has(key);
             const bool bad = n.windows == 0 || (judgePitch && std::fabs(n.cents) >= kCents)
                              || (held.judgeWeak && n.weakestDb <= kHeldWeakestDb);
             if (bad || printAll)
                 std::printf("[held] %2d %-15s v%3d key %3d  RMS %6.1f dBFS  %+6.1f cents  fundamental %+6.1f dB "
-                            "against x%.3f at %.2f s\n",
+                            "against x%.3f at %.2f s, held part %.0f dB under the attack%s\n",
                             s.slot, s.name, velocities[v], key, n.rmsDb, n.cents, n.weakestDb, n.weakestRatio,
-                            n.weakestAt);
+                            n.weakestAt, under, died ? " (died within it)" : "");
             EXPECT_GT(n.windows, 0) << "silent";
             if (judgePitch)
             {
