@@ -40,7 +40,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -26.530, // 34 Tubular Bell
     -25.588, // 35 Kalimba
     -25.521, // 36 Pizzicato
-    -25.570, // 37 Comb Pluck
+    -25.550, // 37 Comb Pluck
     -26.998, // 38 Brass Section
     -25.757, // 39 Reed One
     -25.397, // 40 Night Flute

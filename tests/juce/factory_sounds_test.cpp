@@ -467,10 +467,11 @@ const HeldSound heldSounds[] = {
     { 32, { 40, 88 } },
     // Kalimba: its tines span G3 to G6.
     { 35, { 55, 91 } },
-    // Comb Pluck: a burst of noise (as the plucks); above key 81 its quiet end plays 4 to 15 cents
-    // off (the reverb's tail and, under its booster, the 16-bit comb's floor), and at key 108 a
-    // soft note does not sound (not yet mended).
-    { 37, { 21, 107 }, {}, HeldPitch::Windows, false, { 0, 81 } },
+    // Comb Pluck: a burst of noise (as the plucks) gives each partial a level of its own draw.
+    // From key 104 the comb rings out within about a twentieth of a second (its read between
+    // entries damps the note by 700 to 1,400 dB/s), so little more than the burst sounds and its
+    // pitch is not held to 3 cents.
+    { 37, { 21, 108 }, {}, HeldPitch::Windows, false, { 0, 103 } },
     // The wind models: Brass from key 47 to 86; the reed model at key 104 and above and, per
     // instrument, the Flute below 39, the Duduk above 94, the Corvinet above 93 (below key 32 the
     // reed model plays key 32's note, as the guide says). Night Flute is played from the bass
