@@ -814,6 +814,46 @@ HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how, double
     return note;
 }
 
+// The reading of a note that dies within the attack, on decaying sines of known pitch: one that is
+// silent after the attack or 40 dB or more under it is over (and read over the attack to its
+// pitch), one that rings on is read after the attack.
+TEST(FactoryHeldNoteReading, ANoteThatDiesWithinTheAttackIsReadOverIt)
+{
+    struct Case
+    {
+        int key;
+        double decayDbPerSecond; // from the onset
+        double silentAfter;      // seconds (0: never cut)
+        bool died;
+    };
+    const Case cases[] = {
+        { 96, 300.0, 0.3, true },  // silent after the attack
+        { 100, 100.0, 0.0, true }, // 50 dB under it at its end
+        { 90, 85.0, 0.0, true },   // 42.5 dB under
+        { 90, 70.0, 0.0, false },  // 35 dB under: judged after the attack
+        { 72, 20.0, 0.0, false },
+    };
+    constexpr double rate = 48000.0, cents = 1.5;
+    std::vector<float> x((size_t) (kHeldSeconds * rate));
+    for (const Case& c : cases)
+    {
+        const double f0 = 440.0 * std::pow(2.0, (c.key - 69) / 12.0), hz = f0 * std::exp2(cents / 1200.0);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            x[i] = c.silentAfter > 0.0 && t >= c.silentAfter
+                       ? 0.0f
+                       : (float) (0.3 * std::pow(10.0, -c.decayDbPerSecond * t / 20.0) * std::sin(2.0 * std::numbers::pi * hz * t));
+        }
+        SCOPED_TRACE("key " + std::to_string(c.key) + ", " + std::to_string(c.decayDbPerSecond) + " dB/s");
+        const HeldNote held = judgeHeld(x, f0, HeldPitch::Windows);
+        EXPECT_EQ(held.died, c.died) << held.underAttackDb << " dB under the attack";
+        const HeldNote n = held.died ? judgeHeld(x, f0, HeldPitch::Windows, 0.0) : held;
+        EXPECT_GT(n.windows, 0);
+        EXPECT_NEAR(n.cents, cents, 0.3);
+    }
+}
+
 // One processor plays a sound's notes one after another, each on voices built afresh: before
 // each note the processor changes to the same patch again (a processor built per note would cost
 // more than the notes).
