@@ -401,6 +401,7 @@ constexpr double kHeldAttack = 0.5;       // seconds before the note is judged
 constexpr double kHeldWeakestDb = -10.0;  // the fundamental under another partial, at least
 constexpr double kHeldSpanSeconds = 1.0;  // partials' levels are heard over a second at a time
 constexpr double kHeldLowestHz = 20.0;    // a fundamental below this has no pitch to hold
+constexpr double kHeldDepthDb = 40.0;     // a dying note is judged until this far under its loudest
 
 // How the fundamental's frequency is read. Windows: the median of the windows' spectral peaks
 // near the key. Peak: the spectral peak over the whole held part, for a sound whose pitch a
@@ -620,7 +621,7 @@ struct HeldNote
     double weakestAt = 0.0;    // seconds into the note
     int windows = 0;           // windows judged (0: it does not sound)
     double underAttackDb = 0.0; // the loudest window after the attack under the loudest in it
-    bool died = false;          // over within the attack: silent after it, or 40 dB or more under it
+    bool died = false;          // over within the attack: silent after it, or kHeldDepthDb under it
 };
 
 // The centre in cents of the power of the windowed x[0..n) within 50 cents of f0, summed over the
@@ -724,6 +725,15 @@ TEST(FactoryHeldNoteReading, ClusterReadsTheCentreOfDetunedVoices)
     }
 }
 
+// The RMS level in dBFS of x[0..n), its energy left in `energy`.
+double windowDb(const float* x, size_t n, double& energy)
+{
+    energy = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        energy += (double) x[i] * x[i];
+    return toDb(std::sqrt(energy / (double) n));
+}
+
 // The note's figures from `fromSeconds` on: after the attack, or from the start for a note that
 // has died within it.
 HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how, double fromSeconds = kHeldAttack)
@@ -754,9 +764,7 @@ HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how, double
     {
         Window w;
         double e = 0.0;
-        for (size_t i = 0; i < n; ++i)
-            e += (double) x[at + i] * x[at + i];
-        w.rmsDb = toDb(std::sqrt(e / (double) n));
+        w.rmsDb = windowDb(x.data() + at, n, e);
         const std::vector<double>& p = spectrum.power(x.data() + at);
         w.power.assign(p.begin(), p.begin() + (ptrdiff_t) (std::max(bins.hi, bins.fHi) + 2));
         w.hz = e > 0.0 ? refineFundamental(spectrum.window(), x.data() + at, n, rate, partials(w.power, bins, bin).fundamentalHz)
@@ -768,19 +776,17 @@ HeldNote judgeHeld(const std::vector<float>& x, double f0, HeldPitch how, double
     for (size_t at = 0; at + n <= from; at += n)
     {
         double e = 0.0;
-        for (size_t i = 0; i < n; ++i)
-            e += (double) x[at + i] * x[at + i];
-        attack = std::max(attack, toDb(std::sqrt(e / (double) n)));
+        attack = std::max(attack, windowDb(x.data() + at, n, e));
     }
-    // Judged while it sounds: a pluck dying away, until it is 40 dB down.
-    const auto sounding = [&](const Window& w) { return w.rmsDb >= loudest - 40.0 && w.rmsDb > -90.0; };
+    // Judged while it sounds: a pluck dying away, until it is kHeldDepthDb down.
+    const auto sounding = [&](const Window& w) { return w.rmsDb >= loudest - kHeldDepthDb && w.rmsDb > -90.0; };
     std::vector<double> cents;
     for (const Window& w : ws)
         if (sounding(w))
             cents.push_back(1200.0 * std::log2(w.hz / f0));
     note.windows = (int) cents.size();
     note.underAttackDb = attack - loudest;
-    note.died = cents.empty() || (from > 0 && note.underAttackDb >= 40.0);
+    note.died = cents.empty() || (from > 0 && note.underAttackDb >= kHeldDepthDb);
     if (cents.empty())
         return note;
     std::sort(cents.begin(), cents.end());
