@@ -50,7 +50,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -26.876, // 44 Accordion
     -26.025, // 45 Solo Cello
     -25.365, // 46 Bowed Glass
-    -25.383, // 47 Bowed String
+    -25.635, // 47 Bowed String
     -25.565, // 48 Ensemble
     -25.534, // 49 Tremolo Strings
     -25.469, // 50 Filter Bank Vox

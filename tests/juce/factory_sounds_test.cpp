@@ -484,8 +484,6 @@ const HeldSound heldSounds[] = {
     { 42, { 32, 93 }, { { 94, 108 } } },
     // Solo Cello: the cello's range, from its open C string to C7.
     { 45, { 36, 96 } },
-    // Bowed String: bowed by noise, its pitch wanders by several cents (not yet mended).
-    { 47, { 21, 108 }, {}, HeldPitch::Windows, true, { 0, 0 } },
 };
 
 HeldSound heldSound(int slot)
