@@ -36,7 +36,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.489, // 30 Cross Fold Keys
     -26.025, // 31 Modal Marimba
     -27.669, // 32 Steel String
-    -25.408, // 33 Harp Pluck
+    -25.355, // 33 Harp Pluck
     -26.530, // 34 Tubular Bell
     -25.588, // 35 Kalimba
     -25.521, // 36 Pizzicato

@@ -457,11 +457,8 @@ const HeldSound heldSounds[] = {
     // The rotary speaker sweeps the pitch to either side.
     { 24, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
     { 25, { 36, 96 }, { { 21, 23 }, { 97, 108 } }, HeldPitch::Peak },
-    // Harp Pluck: a harp spans C1 to G7. From key 91, where the string's buffer is shortest, the
-    // string dies within a second and what is judged is mostly the tail of its hall reverb, 5 to 12
-    // cents sharp (not yet mended; without the reverb the string holds its pitch within 0.1 cents
-    // until it is silent).
-    { 33, { 24, 103 }, {}, HeldPitch::Windows, true, { 0, 90 } },
+    // Harp Pluck: a harp spans C1 to G7.
+    { 33, { 24, 103 } },
     // Modal Marimba, Steel String: a concert marimba spans C2 to C7, a steel-string guitar E2 to
     // E6. Their strikes give every partial its average share, so the partials are judged too.
     { 31, { 36, 96 } },
