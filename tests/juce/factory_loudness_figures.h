@@ -20,7 +20,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -28.062, // 14 Harmonic Lead
     -26.138, // 15 Phase Lead
     -25.524, // 16 Warm Strings
-    -25.746, // 17 Swarm Pad
+    -25.497, // 17 Swarm Pad
     -25.733, // 18 Glass Choir
     -25.437, // 19 Wavetable Pad
     -30.476, // 20 Cloud Drift

@@ -437,21 +437,15 @@ struct HeldSound
 // marked "not yet mended" narrow the judgement to what holds today; the rest is to be mended in
 // the sound.
 const HeldSound heldSounds[] = {
-    // Reese Bass, Warm Strings, Accordion, Ensemble, Tremolo Strings: voices detuned against each
-    // other. Ensemble's key 32 has its octave 10.4 dB over the fundamental: it is played from the
-    // cello's C2.
+    // Reese Bass, Warm Strings, Swarm Pad, Accordion, Ensemble, Tremolo Strings: voices detuned
+    // against each other. Ensemble's key 32 has its octave 10.4 dB over the fundamental: it is
+    // played from the cello's C2.
     { 2, { 21, 108 }, {}, HeldPitch::Cluster },
     { 16, { 21, 108 }, {}, HeldPitch::Cluster },
+    { 17, { 21, 108 }, {}, HeldPitch::Cluster },
     { 44, { 21, 108 }, {}, HeldPitch::Cluster },
     { 48, { 36, 108 }, {}, HeldPitch::Cluster },
     { 49, { 21, 108 }, {}, HeldPitch::Cluster },
-    // Swarm Pad: its seven saws spread upward from the key, the widest by 0.099 times the cube of
-    // the detune, which a slow LFO sweeps. Its fine byte (-1.2 cents) leaves the swarm 1 cent over
-    // the key at the detune byte alone; under the sweep the centre sits 1.4 to 4.3 cents over it
-    // from key 88 up, where the saws stand apart, and 7 under to 10 over at the lower keys, where
-    // they beat slower than the note lasts. At some keys its fundamentals cancel for seconds, 10
-    // to 18 dB under the octave or the twelfth.
-    { 17, { 21, 108 }, {}, HeldPitch::Cluster, false, { 0, 0 } },
     // The organs: the tonewheels span keys 24 to 96 (silent outside); a manual's 61 keys, C2 to
     // C7, are played. Below C2 the 16' of Jazz Organ folds back into the 8', as the instrument's.
     // The rotary speaker sweeps the pitch to either side.
