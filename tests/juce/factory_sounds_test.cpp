@@ -433,9 +433,7 @@ struct HeldSound
     KeyRange pitchKeys = { 0, 127 };    // keys whose pitch is held to 3 cents
 };
 
-// Why each entry differs (instrument ranges as a player of that instrument knows them). Entries
-// marked "not yet mended" narrow the judgement to what holds today; the rest is to be mended in
-// the sound.
+// Why each entry differs (instrument ranges as a player of that instrument knows them).
 const HeldSound heldSounds[] = {
     // Reese Bass, Warm Strings, Swarm Pad, Accordion, Ensemble, Tremolo Strings: voices detuned
     // against each other. Ensemble's key 32 has its octave 10.4 dB over the fundamental: it is
