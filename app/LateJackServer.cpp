@@ -21,7 +21,7 @@ LateJackServer::LateJackServer(juce::AudioDeviceManager& m, int tries, std::func
     : manager(m), shared(std::make_shared<Shared>())
 {
     shared->serverAnswers = std::move(answers);
-    if (manager.getCurrentAudioDevice() != nullptr || tries <= 0)
+    if (manager.getCurrentAudioDevice() != nullptr || tries <= 0 || noDeviceChosen(manager))
         return;
     if (jackType(manager) == nullptr)
         return;
@@ -92,6 +92,16 @@ bool LateJackServer::jackServerAnswers()
     return true;
 }
 
+bool LateJackServer::noDeviceChosen(const juce::AudioDeviceManager& manager)
+{
+    // The setup last chosen, as it is saved; none before a first choice.
+    const auto chosen = manager.createStateXml();
+    return chosen != nullptr && chosen->hasAttribute("audioOutputDeviceName")
+           && chosen->getStringAttribute("audioDeviceName").isEmpty()
+           && chosen->getStringAttribute("audioOutputDeviceName").isEmpty()
+           && chosen->getStringAttribute("audioInputDeviceName").isEmpty();
+}
+
 bool LateJackServer::opened()
 {
     if (manager.getCurrentAudioDevice() == nullptr)
@@ -104,6 +114,11 @@ bool LateJackServer::openIfAnswered()
 {
     if (opened())
         return true;
+    if (noDeviceChosen(manager))
+    {
+        stopTimer();
+        return false;
+    }
     if (!shared->heard.load())
         return false;
     if (auto* jack = jackType(manager))
@@ -139,7 +154,7 @@ bool LateJackServer::openIfAnswered()
 void LateJackServer::timerCallback()
 {
     const bool stillAsking = shared->asking.load();
-    if (openIfAnswered())
+    if (openIfAnswered() || noDeviceChosen(manager))
     {
         stopAsking();
         return;

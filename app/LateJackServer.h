@@ -5,7 +5,8 @@
 // open, a worker thread asks once a second, for five minutes, whether a JACK
 // server answers; only when one does is JACK scanned and opened, on the
 // message thread. Nothing else about the manager is touched meanwhile, so a
-// machine without a server sees the same start as before.
+// machine without a server sees the same start as before. A device choice
+// of none (saved, or made while it waits) is a choice: nothing is opened.
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -31,6 +32,9 @@ public:
     bool answered() const { return shared->heard.load(); }
 
     static bool jackServerAnswers();
+    // Whether the manager's chosen setup names no device at all (the user
+    // chose "<< none >>" for both output and input).
+    static bool noDeviceChosen(const juce::AudioDeviceManager& manager);
 
 private:
     // What the worker and the message thread share. The worker holds it too:

@@ -1,12 +1,20 @@
 // The standalone opens JACK when a server answers after its start (too late
-// for JUCE's one scan, or started later), and only while no device is open;
-// without an answer it leaves the device manager alone.
+// for JUCE's one scan, or started later), and only while no device is open
+// and the user did not choose none; without an answer it leaves the device
+// manager alone. The choice of none is tried with a real JACK server too.
 #include "app/LateJackServer.h"
 #include "message_loop_support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -93,7 +101,7 @@ struct Devices
     juce::AudioDeviceManager manager;
     FakeType* alsa = nullptr;
     FakeType* jack = nullptr;
-    explicit Devices(bool withJack = true)
+    explicit Devices(bool withJack = true, const juce::XmlElement* saved = nullptr)
     {
         auto a = std::make_unique<FakeType>("ALSA", &none);
         alsa = a.get();
@@ -105,7 +113,7 @@ struct Devices
             jack = j.get();
             manager.addAudioDeviceType(std::move(j));
         }
-        manager.initialise(0, 2, nullptr, true);
+        manager.initialise(0, 2, saved, saved == nullptr);
     }
     ~Devices() { manager.closeAudioDevice(); }
     std::function<bool()> question()
@@ -243,4 +251,170 @@ TEST(LateJackServer, AQuestionStuckInTheJackLibraryDoesNotHoldUpTheEnd)
     // The worker left behind ends on its own once it is answered.
     if (!answeredByLimit)
         release->set_value();
+}
+
+namespace
+{
+// What JUCE saves when the user chose "<< none >>" for output and input.
+std::unique_ptr<juce::XmlElement> savedSetup(const char* type, const char* output)
+{
+    auto xml = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    xml->setAttribute("deviceType", type);
+    xml->setAttribute("audioOutputDeviceName", output);
+    xml->setAttribute("audioInputDeviceName", "");
+    return xml;
+}
+
+// The user picks "<< none >>" in the settings dialog.
+void chooseNone(juce::AudioDeviceManager& manager)
+{
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = setup.inputDeviceName = {};
+    manager.setAudioDeviceSetup(setup, true);
+}
+} // namespace
+
+TEST(LateJackServer, AChoiceOfNoneIsKeptWhenAServerAnswers)
+{
+    struct Case
+    {
+        const char* name;
+        const char* savedType; // nullptr: nothing saved
+        bool chooseNoneWhileWaiting;
+    };
+    const Case cases[] = {
+        { "JACK saved with no device", "JACK", false },
+        { "ALSA saved with no device", "ALSA", false },
+        { "none chosen while it waits", nullptr, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto saved = c.savedType != nullptr ? savedSetup(c.savedType, "") : nullptr;
+        Devices d(true, saved.get());
+        ASSERT_EQ(nullptr, d.manager.getCurrentAudioDevice());
+        LateJackServer late(d.manager, 1000, d.question());
+        if (c.chooseNoneWhileWaiting)
+        {
+            EXPECT_TRUE(late.waiting());
+            chooseNone(d.manager);
+        }
+        EXPECT_TRUE(LateJackServer::noDeviceChosen(d.manager));
+        d.server = true;
+        d.answers = true;
+        ASSERT_TRUE(pumpUntil([&] { return !late.waiting(); }));
+        EXPECT_FALSE(late.openIfAnswered());
+        EXPECT_EQ(nullptr, d.manager.getCurrentAudioDevice());
+    }
+    // A device that could not be opened is no choice of none.
+    const auto system = savedSetup("JACK", "system");
+    Devices d(true, system.get());
+    EXPECT_FALSE(LateJackServer::noDeviceChosen(d.manager));
+}
+
+namespace
+{
+// JACK's dummy back-end under a server name of this process's own, started
+// when asked; the test's JACK clients use that name.
+class JackServer
+{
+public:
+    JackServer() : name("norva_gui_" + std::to_string(::getpid()))
+    {
+        ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    }
+    ~JackServer() { stop(); }
+    static bool installed() { return std::system("command -v jackd > /dev/null 2>&1") == 0; }
+
+    // True once the server answers a client.
+    bool start()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string server = name;
+        char* const argv[] = { const_cast<char*>("jackd"), const_cast<char*>("-n"), const_cast<char*>(server.c_str()),
+                               const_cast<char*>("-d"), const_cast<char*>("dummy"), const_cast<char*>("-r"),
+                               const_cast<char*>("48000"), const_cast<char*>("-p"), const_cast<char*>("512"),
+                               nullptr };
+        const int error = posix_spawnp(&pid, "jackd", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0)
+        {
+            pid = -1;
+            return false;
+        }
+        return pumpUntil([this] { return LateJackServer::jackServerAnswers() || ended(); }) && !ended();
+    }
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    bool ended() { return ::waitpid(pid, nullptr, WNOHANG) == pid; }
+    std::string name;
+    pid_t pid = -1;
+};
+} // namespace
+
+TEST(LateJackServer, ARealServerBesideAChoiceOfNoneIsNotOpened)
+{
+    if (!JackServer::installed())
+        GTEST_SKIP() << "jackd is not installed";
+    struct Case
+    {
+        const char* name;
+        const char* savedOutput;
+        bool chooseNoneWhileWaiting;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "JACK chosen, its server not yet running", "system", false, true },
+        { "JACK saved with no device", "", false, false },
+        { "none chosen while it waits", "system", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JackServer server;
+        ASSERT_FALSE(LateJackServer::jackServerAnswers()) << "a server already answers to the test's own name";
+        const auto saved = savedSetup("JACK", c.savedOutput);
+        juce::AudioDeviceManager manager;
+        manager.initialise(0, 2, saved.get(), false);
+        ASSERT_EQ(nullptr, manager.getCurrentAudioDevice());
+        std::atomic<int> answers{ 0 };
+        LateJackServer late(manager, 1000, [&answers] {
+            const bool answered = LateJackServer::jackServerAnswers();
+            answers += answered ? 1 : 0;
+            return answered;
+        });
+        if (c.chooseNoneWhileWaiting)
+        {
+            ASSERT_TRUE(late.waiting());
+            chooseNone(manager);
+        }
+        ASSERT_TRUE(server.start()) << "jackd -d dummy did not start";
+        if (c.opens)
+        {
+            ASSERT_TRUE(pumpUntil([&] { return manager.getCurrentAudioDevice() != nullptr; }));
+            EXPECT_EQ(manager.getCurrentAudioDeviceType(), "JACK");
+        }
+        else
+        {
+            ASSERT_TRUE(pumpUntil([&] { return !late.waiting(); }));
+            // Whatever the worker heard, the message thread's turn opens nothing.
+            EXPECT_FALSE(late.openIfAnswered());
+            EXPECT_EQ(nullptr, manager.getCurrentAudioDevice());
+            EXPECT_TRUE(LateJackServer::noDeviceChosen(manager));
+        }
+        manager.closeAudioDevice();
+    }
 }
