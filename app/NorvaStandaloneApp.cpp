@@ -58,6 +58,29 @@ struct FirstPaintProbe final : public juce::Component
     bool painted = false;
 };
 
+// For the trace too: how late the message thread runs a 10 ms timer at
+// worst, from the window's showing to the quit (said at the quit).
+struct TimerGapProbe final : private juce::Timer
+{
+    TimerGapProbe() { startTimer(10); }
+    ~TimerGapProbe() override
+    {
+        stopTimer();
+        const auto line = "message loop: a 10 ms timer's longest gap " + juce::String(longestMs, 1) + " ms over "
+                          + juce::String(ticks) + " ticks";
+        NorvaStartupTrace::mark(line.toRawUTF8());
+    }
+    void timerCallback() override
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (ticks++ > 0)
+            longestMs = juce::jmax(longestMs, now - last);
+        last = now;
+    }
+    double last = 0, longestMs = 0;
+    int ticks = 0;
+};
+
 class NorvaStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -161,6 +184,7 @@ public:
         });
         if (NorvaStartupTrace::enabled)
         {
+            timerProbe = std::make_unique<TimerGapProbe>();
             paintProbe = std::make_unique<FirstPaintProbe>();
             paintProbe->setBounds(0, 0, 1, 1);
             mainWindow->getContentComponent()->addAndMakeVisible(*paintProbe);
@@ -174,6 +198,7 @@ public:
         queuedEventDispatcher = nullptr;
         autosave = nullptr;
         paintProbe = nullptr;
+        timerProbe = nullptr;
         lateJack = nullptr;
         jackNotice = nullptr;
         mainWindow = nullptr;
@@ -397,6 +422,7 @@ private:
     std::unique_ptr<DocumentAutosave> autosave;
     std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
     std::unique_ptr<FirstPaintProbe> paintProbe;
+    std::unique_ptr<TimerGapProbe> timerProbe;
     std::unique_ptr<X11QueuedEventDispatcher> queuedEventDispatcher;
 };
 } // namespace

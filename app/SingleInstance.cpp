@@ -12,23 +12,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
 {
-// Names in the series: another user would have to hold them all to leave
-// this one without a guard.
+// Names in the series: another user would have to hold them all to keep the
+// running copy from being raised (never from being the only one).
 constexpr int nameCount = 8;
-// A name bound without a listener for this long is not one of ours: our
-// copies listen right after they bind.
+// A second start looks this long for the running copy's socket: it binds one
+// right after it takes the lock.
 constexpr int listenPatienceMs = 2000;
-// Requests read at most at once; more are turned away until these end.
+// Requests of our own user held at once, and how long one may take to say
+// what it wants; anything more is closed.
 constexpr size_t maxPeers = 32;
+constexpr int requestPatienceMs = 5000;
+// Connections taken per turn of the listener, so that a flood of them still
+// lets it look at the rest.
+constexpr int acceptsPerTurn = 64;
 constexpr char raiseRequest = 'R';
 
 using Clock = std::chrono::steady_clock;
@@ -42,15 +48,15 @@ socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    // The names are short (a hash stands for the path), well within sun_path.
+    // The names are short (numbers and a hash), well within sun_path.
     const size_t length = std::min(name.size(), sizeof address.sun_path - 1);
     std::memcpy(address.sun_path + 1, name.data(), length);
     return (socklen_t) (offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
 // FNV-1a, 64 bits: fixed for good, so that every version of the program
-// derives the same name from the same path.
-std::uint64_t pathHash(const std::string& text)
+// derives the same names.
+std::uint64_t textHash(const std::string& text)
 {
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (const unsigned char c : text)
@@ -61,6 +67,24 @@ std::uint64_t pathHash(const std::string& text)
     return hash;
 }
 
+std::string hex(std::uint64_t value)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%llx", (unsigned long long) value);
+    return text;
+}
+
+uid_t peerUser(int fd, pid_t* pid = nullptr)
+{
+    ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return (uid_t) -1;
+    if (pid != nullptr)
+        *pid = credentials.pid;
+    return credentials.uid;
+}
+
 // A socket bound to `name` and listening, or -errno.
 int bindAndListen(const std::string& name)
 {
@@ -69,8 +93,7 @@ int bindAndListen(const std::string& name)
         return -errno;
     sockaddr_un address;
     const auto length = abstractAddress(name, address);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0
-        || ::listen(fd, SOMAXCONN) != 0)
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, SOMAXCONN) != 0)
     {
         const int error = errno;
         ::close(fd);
@@ -79,53 +102,60 @@ int bindAndListen(const std::string& name)
     return fd;
 }
 
-struct Holder
+// A connection to a process of `user` listening on `name`, or -1 (nobody
+// there, a full queue, or another user's process: told nothing).
+int connectToOwn(const std::string& name, uid_t user, pid_t& pid)
 {
-    enum Kind
-    {
-        refused, // nobody listens on the name (it may still be bound)
-        own,     // a process of our user listens: `fd` is connected to it
-        foreign  // anything else holds it
-    } kind = refused;
-    int fd = -1;
-    pid_t pid = 0;
-};
-
-Holder findHolder(const std::string& name, uid_t user)
-{
-    Holder holder;
-    // Not blocking: a unix socket connects at once or fails, and a full
-    // queue (EAGAIN; no copy of ours has SOMAXCONN starts waiting) is not ours.
+    // Not blocking: a unix socket connects at once or fails.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-    {
-        holder.kind = Holder::foreign;
-        return holder;
-    }
+        return -1;
     sockaddr_un address;
     const auto length = abstractAddress(name, address);
     int result;
     do
         result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
     while (result != 0 && errno == EINTR);
-    if (result != 0)
+    if (result != 0 || peerUser(fd, &pid) != user)
     {
-        holder.kind = errno == ECONNREFUSED ? Holder::refused : Holder::foreign;
         ::close(fd);
-        return holder;
+        return -1;
     }
-    ucred credentials = {};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != user)
+    return fd;
+}
+
+// A folder only `user` can reach: a folder of theirs closed to everyone else.
+bool isPrivateFolder(const std::string& path, uid_t user, bool followLink)
+{
+    struct stat status;
+    if (path.empty() || path.front() != '/'
+        || (followLink ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == user && (status.st_mode & 077) == 0;
+}
+
+std::string runtimeFolder(uid_t user)
+{
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && isPrivateFolder(xdg, user, true))
+        return xdg;
+    const std::string standard = "/run/user/" + std::to_string(user);
+    return isPrivateFolder(standard, user, true) ? standard : std::string();
+}
+
+// The lock file opened, or -errno; only a regular file of `user` will do.
+int openLockFile(const std::string& path, uid_t user)
+{
+    // Not following a link, not blocking on a FIFO someone put there.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return -errno;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != user)
     {
-        holder.kind = Holder::foreign;
         ::close(fd);
-        return holder;
+        return -EPERM;
     }
-    holder.kind = Holder::own;
-    holder.fd = fd;
-    holder.pid = credentials.pid;
-    return holder;
+    return fd;
 }
 
 bool isStopped(pid_t pid)
@@ -190,6 +220,13 @@ std::string resolvePath(std::string path, int depth)
 }
 } // namespace
 
+struct NorvaSingleInstance::Shared
+{
+    std::mutex lock;
+    bool stopping = false;
+    std::function<void()> raise; // set once the window is up
+};
+
 NorvaSingleInstance::NorvaSingleInstance() : user(::geteuid()) {}
 
 NorvaSingleInstance::~NorvaSingleInstance()
@@ -197,15 +234,25 @@ NorvaSingleInstance::~NorvaSingleInstance()
     closeAll();
 }
 
-std::vector<std::string> NorvaSingleInstance::names(uid_t user, const std::string& canonicalSettingsPath)
+std::string NorvaSingleInstance::key(const juce::File& settingsFile)
 {
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long) pathHash(canonicalSettingsPath));
-    const std::string base = "norva-v." + std::to_string(user) + "." + hash;
-    std::vector<std::string> series{ base };
+    const auto path = canonicalPath(settingsFile.getFullPathName().toStdString());
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat status;
+    if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return hex((std::uint64_t) status.st_dev) + "." + hex((std::uint64_t) status.st_ino) + "." + hex(textHash(name));
+    return "p" + hex(textHash(path));
+}
+
+std::vector<std::string> NorvaSingleInstance::names(uid_t user, const std::string& key)
+{
+    const std::string base = "norva-v." + std::to_string(user) + "." + key;
+    std::vector<std::string> list{ base };
     for (int i = 1; i < nameCount; ++i)
-        series.push_back(base + "." + std::to_string(i));
-    return series;
+        list.push_back(base + "." + std::to_string(i));
+    return list;
 }
 
 std::string NorvaSingleInstance::canonicalPath(const std::string& path)
@@ -215,100 +262,231 @@ std::string NorvaSingleInstance::canonicalPath(const std::string& path)
 
 void NorvaSingleInstance::closeAll()
 {
-    for (const int peer : peers)
+    if (listener.joinable())
     {
-        juce::LinuxEventLoop::unregisterFdCallback(peer);
-        ::close(peer);
+        {
+            const std::lock_guard<std::mutex> guard(shared->lock);
+            shared->stopping = true;
+            shared->raise = nullptr;
+        }
+        [[maybe_unused]] const auto woken = ::write(wakeFds[1], "x", 1);
+        listener.join();
     }
-    peers.clear();
-    if (listenFd >= 0)
+    shared = nullptr;
+    for (int* fd : { &listenFd, &wakeFds[0], &wakeFds[1], &holderFd, &lockFd })
     {
-        if (answering)
-            juce::LinuxEventLoop::unregisterFdCallback(listenFd);
-        ::close(listenFd);
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
     }
-    if (holderFd >= 0)
-        ::close(holderFd);
-    listenFd = holderFd = -1;
     holderPid = 0;
-    answering = false;
-    raiseAction = nullptr;
+    lockPath.clear();
 }
 
 NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settingsFile)
 {
     closeAll();
     unguardedReason = {};
-    const auto series = names(user, canonicalPath(settingsFile.getFullPathName().toStdString()));
-    int mine = -1;
-    auto nameSince = Clock::now();
-    for (int k = 0; k < nameCount && mine < 0;)
+    // The folder's inode names the lock: made now, not by the first save, so
+    // that a later start finds the same one.
+    const juce::File canonical(juce::String(canonicalPath(settingsFile.getFullPathName().toStdString())));
+    if (!canonical.getParentDirectory().isDirectory())
+        canonical.getParentDirectory().createDirectory();
+    const auto settingsKey = key(settingsFile);
+    series = names(user, settingsKey);
+
+    // The first place where a lock file of ours opens; every start looks
+    // at the same places in the same order.
+    int error = 0;
+    const auto tryPlace = [&](const std::string& place) {
+        const int fd = openLockFile(place, user);
+        if (fd < 0)
+            error = -fd;
+        else
+        {
+            lockFd = fd;
+            lockPath = place;
+        }
+        return fd >= 0;
+    };
+    const auto runtime = runtimeFolder(user);
+    if (!(!runtime.empty() && tryPlace(runtime + "/norva-v." + settingsKey + ".lock"))
+        && !tryPlace(canonical.getParentDirectory().getFullPathName().toStdString() + "/."
+                     + canonical.getFileName().toStdString() + ".lock"))
     {
-        const int fd = bindAndListen(series[(size_t) k]);
-        if (fd >= 0)
-        {
-            mine = k;
-            listenFd = fd;
-            break;
-        }
-        if (fd != -EADDRINUSE)
-        {
-            unguardedReason = std::strerror(-fd);
-            return Claim::unguarded;
-        }
-        const auto holder = findHolder(series[(size_t) k], user);
-        if (holder.kind == Holder::own)
-        {
-            holderFd = holder.fd;
-            holderPid = holder.pid;
-            return Claim::another;
-        }
-        // Bound and not listening yet: a copy of ours between the two calls,
-        // or a name just let go (bound again next turn).
-        if (holder.kind == Holder::refused && elapsedMs(nameSince) < listenPatienceMs)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
-        ++k;
-        nameSince = Clock::now();
+        // A folder that cannot be written: a folder of this user's own.
+        const std::string own = "/tmp/norva-v-" + std::to_string(user);
+        ::mkdir(own.c_str(), 0700);
+        if (isPrivateFolder(own, user, false))
+            tryPlace(own + "/norva-v." + settingsKey + ".lock");
     }
-    if (mine < 0)
+    if (lockFd < 0)
     {
-        unguardedReason = "every name it could use is held by another user's process";
+        unguardedReason = "no lock file could be made: " + juce::String(std::strerror(error));
         return Claim::unguarded;
     }
-    // A copy of ours may hold another name of the series (it started while
-    // another user held this one). Each copy listens before it looks, so of
-    // two that hold different names at least one sees the other and gives
-    // way; should both give way, both find the holder gone and claim again.
-    for (int k = 0; k < nameCount; ++k)
+    int result;
+    do
+        result = ::flock(lockFd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
     {
-        if (k == mine)
-            continue;
-        const auto holder = findHolder(series[(size_t) k], user);
-        if (holder.kind == Holder::own)
-        {
-            ::close(listenFd);
-            listenFd = -1;
-            holderFd = holder.fd;
-            holderPid = holder.pid;
-            return Claim::another;
-        }
+        if (errno == EWOULDBLOCK)
+            return Claim::another; // lockFd is kept to see when the holder ends
+        unguardedReason = "the lock file cannot be locked: " + juce::String(std::strerror(errno));
+        ::close(lockFd);
+        lockFd = -1;
+        lockPath.clear();
+        return Claim::unguarded;
     }
+
+    // The first free name of the series. Names another user holds cost only
+    // the raise: later starts then cannot reach this copy and say so.
+    for (const auto& name : series)
+    {
+        listenFd = bindAndListen(name);
+        if (listenFd >= 0)
+            break;
+    }
+    if (listenFd < 0 || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return Claim::first;
+    shared = std::make_shared<Shared>();
+    listener = std::thread([s = shared, listening = listenFd, wake = wakeFds[0], me = user] {
+        struct Peer
+        {
+            int fd;
+            Clock::time_point since;
+            bool asked;
+        };
+        std::vector<Peer> peers;
+        const auto drop = [&peers](size_t i) {
+            ::close(peers[i].fd);
+            peers.erase(peers.begin() + (std::ptrdiff_t) i);
+        };
+        for (;;)
+        {
+            std::vector<pollfd> ready{ { wake, POLLIN, 0 }, { listening, POLLIN, 0 } };
+            for (const auto& peer : peers)
+                ready.push_back({ peer.fd, (short) (peer.asked ? 0 : POLLIN), 0 });
+            if (::poll(ready.data(), (nfds_t) ready.size(), 100) < 0 && errno != EINTR)
+                break;
+            std::function<void()> raise;
+            {
+                const std::lock_guard<std::mutex> guard(s->lock);
+                if (s->stopping)
+                    break;
+                raise = s->raise;
+            }
+            char drained[16];
+            while (::read(wake, drained, sizeof drained) > 0)
+            {
+            }
+            for (size_t i = peers.size(); i-- > 0;)
+            {
+                if ((ready[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                {
+                    char request = 0;
+                    const auto size = ::recv(peers[i].fd, &request, 1, MSG_DONTWAIT);
+                    if (size < 0 && (errno == EAGAIN || errno == EINTR))
+                        continue;
+                    // Anything but a request (a start that only looked) just ends.
+                    if (size == 1 && request == raiseRequest)
+                        peers[i].asked = true;
+                    else
+                        drop(i);
+                }
+                else if (!peers[i].asked && elapsedMs(peers[i].since) > requestPatienceMs)
+                    drop(i);
+            }
+            for (int n = 0; n < acceptsPerTurn; ++n)
+            {
+                const int peer = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (peer < 0)
+                    break;
+                // Another user's process neither raises this window nor learns anything.
+                if (peerUser(peer) != me || peers.size() >= maxPeers)
+                    ::close(peer);
+                else
+                    peers.push_back({ peer, Clock::now(), false });
+            }
+            if (!raise)
+                continue; // requests wait until the window is up
+            for (size_t i = peers.size(); i-- > 0;)
+            {
+                if (!peers[i].asked)
+                    continue;
+                const int fd = peers[i].fd;
+                peers.erase(peers.begin() + (std::ptrdiff_t) i);
+                juce::MessageManager::callAsync([s, fd] {
+                    std::function<void()> action;
+                    {
+                        const std::lock_guard<std::mutex> guard(s->lock);
+                        action = s->raise;
+                    }
+                    if (action)
+                    {
+                        action();
+                        const char raised = 1;
+                        [[maybe_unused]] const auto sent = ::send(fd, &raised, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                    ::close(fd);
+                });
+            }
+        }
+        for (const auto& peer : peers)
+            ::close(peer.fd);
+    });
     return Claim::first;
+}
+
+void NorvaSingleInstance::answer(std::function<void()> raise)
+{
+    if (shared == nullptr)
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(shared->lock);
+        shared->raise = std::move(raise);
+    }
+    [[maybe_unused]] const auto woken = ::write(wakeFds[1], "x", 1);
+}
+
+// A second start: connects to the running copy's socket, or false once the
+// lock is free (the holder ended) or after a short patience.
+bool NorvaSingleInstance::findListener()
+{
+    const auto since = Clock::now();
+    for (;;)
+    {
+        for (const auto& name : series)
+            if ((holderFd = connectToOwn(name, user, holderPid)) >= 0)
+                return true;
+        if (lockFd < 0 || ::flock(lockFd, LOCK_SH | LOCK_NB) == 0 || elapsedMs(since) >= listenPatienceMs)
+            return false;
+        ::usleep(10000);
+    }
 }
 
 NorvaSingleInstance::Raise NorvaSingleInstance::askToRaise(int limitMs, int stoppedLimitMs)
 {
-    if (holderFd < 0)
+    if (lockFd < 0)
         return Raise::holderEnded;
     const auto finish = [this](Raise result) {
-        ::close(holderFd);
-        holderFd = -1;
+        for (int* fd : { &holderFd, &lockFd })
+        {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
         holderPid = 0;
+        lockPath.clear();
         return result;
     };
+    if (!findListener())
+    {
+        // A shared lock taken: nobody holds it any more.
+        const bool free = ::flock(lockFd, LOCK_SH | LOCK_NB) == 0;
+        return finish(free ? Raise::holderEnded : Raise::noAnswer);
+    }
     if (::send(holderFd, &raiseRequest, 1, MSG_NOSIGNAL) != 1)
         return finish(Raise::holderEnded);
     const auto start = Clock::now();
@@ -336,50 +514,4 @@ NorvaSingleInstance::Raise NorvaSingleInstance::askToRaise(int limitMs, int stop
         if (stoppedMs >= stoppedLimitMs || elapsedMs(start) >= limitMs)
             return finish(Raise::noAnswer);
     }
-}
-
-void NorvaSingleInstance::answer(std::function<void()> raise)
-{
-    if (listenFd < 0 || answering)
-        return;
-    answering = true;
-    raiseAction = std::move(raise);
-    juce::LinuxEventLoop::registerFdCallback(listenFd, [this](int) { onListenReadable(); });
-}
-
-void NorvaSingleInstance::onListenReadable()
-{
-    for (int peer; (peer = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
-    {
-        // Another user's process neither raises this window nor learns anything.
-        ucred credentials = {};
-        socklen_t size = sizeof credentials;
-        if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != user
-            || peers.size() >= maxPeers)
-        {
-            ::close(peer);
-            continue;
-        }
-        // The request may not be there yet: read when it comes.
-        peers.push_back(peer);
-        juce::LinuxEventLoop::registerFdCallback(peer, [this](int fd) { onPeerReadable(fd); });
-    }
-}
-
-void NorvaSingleInstance::onPeerReadable(int peer)
-{
-    char request = 0;
-    const auto size = ::recv(peer, &request, 1, MSG_DONTWAIT);
-    if (size < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    juce::LinuxEventLoop::unregisterFdCallback(peer);
-    peers.erase(std::find(peers.begin(), peers.end(), peer));
-    // Anything but a request (a copy that only looked who holds the name) just ends.
-    if (size == 1 && request == raiseRequest && raiseAction)
-    {
-        raiseAction();
-        const char raised = 1;
-        [[maybe_unused]] const auto sent = ::send(peer, &raised, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
-    ::close(peer);
 }

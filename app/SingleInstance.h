@@ -2,31 +2,31 @@
 // One running copy per settings file: two copies saving the same file would
 // each write over the other's work at quit.
 //
-// The guard is a unix socket in the abstract namespace, named after the user
-// and the settings file's canonical path (hashed). Binding a name is atomic
-// and exclusive, the name vanishes with its process however it ends, and it
-// needs no file anywhere: the state of the settings folder (read-only, a
-// linked or dangling leftover, a path too long for a socket file) cannot
-// weaken it. The running copy listens from the moment it claims the name; a
-// second start connects, checks that the peer is the same user
-// (SO_PEERCRED), and asks it to raise its window. Requests made while the
-// running copy still starts up wait in the socket's queue and are answered
-// once its window is up.
+// Who runs is decided by a lock only this user can reach: an flock on a
+// file in the user's runtime folder ($XDG_RUNTIME_DIR, else /run/user/<uid>;
+// both only when owned by the user and closed to others), named after the
+// settings folder's device and inode and the settings file's name, so that
+// every path, link or bind mount to the same file finds the same lock.
+// Without a runtime folder the lock file lies beside the settings file
+// (hidden), and when that folder cannot be written, in a folder of the user's
+// own under /tmp. The holder keeps the descriptor for its lifetime; the
+// kernel drops the lock however the process ends, so nothing stale is left.
 //
-// The abstract namespace is shared by every user of the machine (of its
-// network namespace: a copy in a sandbox without the host's network is not
-// seen). Names carry the user id, so two users each run their own copy;
-// another user holding our name cannot answer for us (its credentials are
-// checked) nor keep us from running: the claim then moves on to the next
-// name of a short series.
-// Every copy checks the whole series for a copy of its own after binding, so
-// two copies never both run, whichever names another user holds.
+// A unix socket in the abstract namespace serves only to ask the running copy
+// to raise its window. Other users can reach that namespace: a connection is
+// dropped at once unless its peer is this user (SO_PEERCRED), in either
+// direction, and the names form a short series so that names held by another
+// user cost the running copy only its raise, never its guard. The listener
+// runs on a thread of its own and posts a raise to the message thread only
+// for a raise request from this user, once the window is up.
 #include <juce_core/juce_core.h>
 
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class NorvaSingleInstance final
@@ -39,48 +39,58 @@ public:
 
     enum class Claim
     {
-        first,    // this copy holds the guard
+        first,    // this copy holds the lock
         another,  // a running copy of ours holds it: askToRaise
-        unguarded // no name could be had (see reason()); nothing to guard with
+        unguarded // no lock could be made (see reason()); nothing to guard with
     };
-    // Binds the guard's name for `settingsFile` and starts listening, so that
-    // requests queue from now on. Creates nothing on disk.
+    // Takes the lock for `settingsFile` and starts listening for raise
+    // requests, which wait until answer() is called. Creates the settings
+    // folder when it is missing (the first save would), and the lock file.
     Claim claim(const juce::File& settingsFile);
     // Why the last claim came out unguarded.
     const juce::String& reason() const { return unguardedReason; }
+    // The lock file the last claim used (empty when unguarded).
+    const std::string& lockFile() const { return lockPath; }
 
-    // The first copy, message thread, once its window is up: each request
-    // from a copy of the same user runs `raise` and is answered.
+    // The first copy, once its window is up: each raise request from a copy of
+    // the same user runs `raise` on the message thread and is answered.
     void answer(std::function<void()> raise);
 
     enum class Raise
     {
         raised,     // the running copy raised its window and said so
-        noAnswer,   // it did not answer in time (stopped, or hung)
+        noAnswer,   // it did not answer in time (stopped, hung, or unreachable)
         holderEnded // it ended meanwhile: claim again
     };
     // After Claim::another. Waits while the running copy starts up, up to
     // `limitMs` in all, or `stoppedLimitMs` while it is stopped (SIGSTOP).
     Raise askToRaise(int limitMs = 60000, int stoppedLimitMs = 5000);
 
-    // The abstract socket names of the series for a settings path, without
-    // the leading zero byte.
-    static std::vector<std::string> names(uid_t user, const std::string& canonicalSettingsPath);
+    // What names the lock and the sockets of a settings file: its folder's
+    // device and inode with the file's name (the resolved path's hash when
+    // the folder cannot be found).
+    static std::string key(const juce::File& settingsFile);
+    // The abstract socket names of the series for a key, without the leading
+    // zero byte.
+    static std::vector<std::string> names(uid_t user, const std::string& key);
     // The path with every link and every `.`, `..` resolved; a missing file
     // (or a dangling link's missing target) under its resolved folder.
     static std::string canonicalPath(const std::string& path);
 
 private:
+    struct Shared;
     void closeAll();
-    void onListenReadable();
-    void onPeerReadable(int peer);
+    bool findListener();
 
     const uid_t user; // the effective user: its copies count as ours
+    int lockFd = -1;  // held by the first copy; a second start's look at it
+    std::string lockPath;
+    std::vector<std::string> series;
     int listenFd = -1;
-    int holderFd = -1;  // a second start: the connection to the running copy
+    int wakeFds[2] = { -1, -1 };
+    std::shared_ptr<Shared> shared;
+    std::thread listener;
+    int holderFd = -1; // a second start: the connection to the running copy
     pid_t holderPid = 0;
-    std::vector<int> peers; // requests not yet read
-    bool answering = false;
-    std::function<void()> raiseAction;
     juce::String unguardedReason;
 };

@@ -1,9 +1,10 @@
 // The standalone's single-instance guard, in process: two guards on one
 // settings file, whatever the state of its folder and the length of its
 // path; starts at the same instant; a second start while the first still
-// starts up; a first copy that ends meanwhile; another user who holds the
-// names or knocks (a child process as the user nobody; only when the tests
-// run as root).
+// starts up; a first copy that ends meanwhile; the lock file's place and
+// modes; another user who holds the names, knocks, floods them with
+// connections or plants things where the lock goes (a child process as the
+// user nobody; only when the tests run as root).
 #include "app/SingleInstance.h"
 #include "temp_folder_support.h"
 #include "message_loop_support.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -54,7 +56,8 @@ public:
         listens,
         listensNeverTakes, // its queue full after one connection
         bindsOnly,
-        knocks
+        knocks,
+        floods // connects and closes on every name, over and over, until let go
     };
     static bool possible() { return ::geteuid() == 0; }
 
@@ -80,6 +83,22 @@ public:
             if (::syscall(SYS_setresgid, nobody, nobody, nobody) == 0 && ::syscall(SYS_setresuid, nobody, nobody, nobody) == 0)
             {
                 report = 'h';
+                if (role == floods)
+                {
+                    bool reported = false;
+                    for (pollfd letGo = { toChild[0], POLLIN, 0 }; ::poll(&letGo, 1, 0) == 0;)
+                    {
+                        for (const auto& [address, length] : addresses)
+                        {
+                            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+                            ::close(fd);
+                        }
+                        if (!reported)
+                            reported = ::write(fromChild[1], &report, 1) == 1;
+                    }
+                    ::_exit(0);
+                }
                 for (const auto& [address, length] : addresses)
                 {
                     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -178,11 +197,6 @@ Guard::Raise askAndAnswer(Guard& first, Guard& second)
 {
     static int raised = 0;
     return askAndAnswer(first, second, raised);
-}
-
-std::string canonical(const juce::File& file)
-{
-    return Guard::canonicalPath(file.getFullPathName().toStdString());
 }
 
 TEST(SingleInstance, SecondStartDuringStartUpWaitsAndRaisesTheFirst)
@@ -309,16 +323,29 @@ TEST(SingleInstance, StartsAtTheSameInstantLeaveExactlyOneFirst)
     TempFolder temp;
     const auto settings = temp.root.getChildFile("Norva V.settings");
     constexpr int copies = 8;
-    for (const bool firstNameTaken : { false, true })
+    struct Neighbour
     {
-        SCOPED_TRACE(firstNameTaken ? "another user holds the first name" : "all names free");
+        const char* name;
+        bool all;
+        Stranger::Role role;
+    };
+    const Neighbour neighbours[] = {
+        { "nobody else", false, Stranger::listens },
+        { "another user listens on the first name", false, Stranger::listens },
+        { "another user connects and closes on every name", true, Stranger::floods },
+    };
+    for (const auto& neighbour : neighbours)
+    {
+        SCOPED_TRACE(neighbour.name);
         std::unique_ptr<Stranger> stranger;
-        if (firstNameTaken)
+        if (&neighbour != &neighbours[0])
         {
             if (!Stranger::possible())
                 continue;
-            stranger = std::make_unique<Stranger>(
-                std::vector<std::string>{ Guard::names(::geteuid(), canonical(settings))[0] }, Stranger::listens);
+            auto series = Guard::names(::geteuid(), Guard::key(settings));
+            if (!neighbour.all)
+                series.resize(1);
+            stranger = std::make_unique<Stranger>(series, neighbour.role);
             ASSERT_EQ(stranger->report(), 'h');
         }
         for (int round = 0; round < 20; ++round)
@@ -336,14 +363,25 @@ TEST(SingleInstance, StartsAtTheSameInstantLeaveExactlyOneFirst)
                     return g->claim(settings);
                 }));
             int firsts = 0, others = 0;
-            for (auto& claim : claims)
+            Guard* first = nullptr;
+            for (size_t i = 0; i < claims.size(); ++i)
             {
-                const auto result = claim.get();
+                const auto result = claims[i].get();
                 firsts += result == Guard::Claim::first;
                 others += result == Guard::Claim::another;
+                if (result == Guard::Claim::first)
+                    first = guards[i].get();
             }
             ASSERT_EQ(firsts, 1) << "round " << round;
             ASSERT_EQ(others, copies - 1) << "round " << round;
+            // Every waiting start reaches the one that runs.
+            if (round % 5 != 0)
+                continue;
+            for (auto& guard : guards)
+            {
+                if (guard.get() != first)
+                    ASSERT_EQ(askAndAnswer(*first, *guard), Guard::Raise::raised) << "round " << round;
+            }
         }
     }
 }
@@ -362,14 +400,156 @@ TEST(SingleInstance, AFirstCopyThatEndsLeavesTheFileToTheWaitingStart)
     EXPECT_EQ(second.claim(settings), Guard::Claim::first);
 }
 
-TEST(SingleInstance, NamesCarryTheUser)
+TEST(SingleInstance, NamesCarryTheUserAndTheFile)
 {
-    const auto mine = Guard::names(::geteuid(), "/home/a/.config/Norva V.settings");
-    const auto theirs = Guard::names(::geteuid() + 1, "/home/a/.config/Norva V.settings");
+    TempFolder temp;
+    const auto a = temp.root.getChildFile("Norva V.settings");
+    const auto b = temp.root.getChildFile("Other.settings");
+    const auto mine = Guard::names(::geteuid(), Guard::key(a));
+    const auto theirs = Guard::names(::geteuid() + 1, Guard::key(a));
     ASSERT_EQ(mine.size(), 8u);
     for (size_t i = 0; i < mine.size(); ++i)
         EXPECT_EQ(std::find(theirs.begin(), theirs.end(), mine[i]), theirs.end());
-    EXPECT_NE(mine[0], Guard::names(::geteuid(), "/home/b/.config/Norva V.settings")[0]);
+    EXPECT_NE(Guard::key(a), Guard::key(b));
+    // The folder's inode, not its path: moved, it is the same folder.
+    const auto sub = temp.root.getChildFile("sub");
+    ASSERT_TRUE(sub.createDirectory());
+    const auto before = Guard::key(sub.getChildFile("Norva V.settings"));
+    ASSERT_TRUE(sub.moveFileTo(temp.root.getChildFile("moved")));
+    EXPECT_EQ(Guard::key(temp.root.getChildFile("moved/Norva V.settings")), before);
+}
+
+// Sets an environment variable for a scope (unset: nullptr).
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value) : variable(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() { previous.has_value() ? ::setenv(variable, previous->c_str(), 1) : ::unsetenv(variable); }
+
+private:
+    const char* variable;
+    std::optional<std::string> previous;
+};
+
+bool isPrivate(const std::string& folder)
+{
+    struct stat status;
+    return ::stat(folder.c_str(), &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+TEST(SingleInstance, TheLockIsAFileOnlyThisUserCanReach)
+{
+    TempFolder temp;
+    const auto runtime = temp.root.getChildFile("runtime");
+    const auto open = temp.root.getChildFile("open");
+    ASSERT_TRUE(runtime.createDirectory() && open.createDirectory());
+    ::chmod(runtime.getFullPathName().toRawUTF8(), 0700);
+    ::chmod(open.getFullPathName().toRawUTF8(), 0755);
+    const auto config = temp.root.getChildFile("config");
+    const auto settings = config.getChildFile("Norva V.settings");
+    struct Case
+    {
+        const char* name;
+        const char* runtimeFolder; // $XDG_RUNTIME_DIR
+        bool inIt;                 // the lock goes there
+    };
+    const std::string runtimePath = runtime.getFullPathName().toStdString();
+    const std::string openPath = open.getFullPathName().toStdString();
+    const Case cases[] = {
+        { "a private runtime folder", runtimePath.c_str(), true },
+        { "a runtime folder others can enter", openPath.c_str(), false },
+        { "a relative runtime folder", "runtime", false },
+        { "no runtime folder", nullptr, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment xdg("XDG_RUNTIME_DIR", c.runtimeFolder);
+        Guard first, second;
+        ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+        EXPECT_TRUE(config.isDirectory()) << "the missing settings folder was not made";
+        const std::string lock = first.lockFile();
+        const std::string folder = lock.substr(0, lock.rfind('/'));
+        if (c.inIt)
+            EXPECT_EQ(folder, c.runtimeFolder);
+        else
+        {
+            EXPECT_NE(folder, openPath);
+            EXPECT_TRUE(isPrivate(folder) || folder == Guard::canonicalPath(config.getFullPathName().toStdString()))
+                << lock;
+        }
+        struct stat status;
+        ASSERT_EQ(::lstat(lock.c_str(), &status), 0) << lock;
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_uid, ::geteuid());
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_EQ(second.claim(settings), Guard::Claim::another);
+        EXPECT_EQ(second.lockFile(), lock);
+        EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+    }
+}
+
+// Whatever lies where the lock file goes, a start neither hangs nor follows
+// it nor changes it, and two starts still make one copy.
+TEST(SingleInstance, WhatLiesWhereTheLockGoesIsLeftAlone)
+{
+    TempFolder temp;
+    ScopedEnvironment xdg("XDG_RUNTIME_DIR", nullptr);
+    struct Thing
+    {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        bool needsRoot;
+    };
+    const auto target = temp.root.getChildFile("target");
+    const Thing things[] = {
+        { "a link to a file", [&](const std::string& path) { target.replaceWithText("keep");
+              ASSERT_EQ(::symlink(target.getFullPathName().toRawUTF8(), path.c_str()), 0); }, false },
+        { "a dangling link", [](const std::string& path) { ASSERT_EQ(::symlink("/nonexistent/norva", path.c_str()), 0); }, false },
+        { "a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false },
+        { "a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, false },
+        { "another user's file",
+          [](const std::string& path) {
+              const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0666);
+              ASSERT_GE(fd, 0);
+              ::close(fd);
+              ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+              ::chmod(path.c_str(), 0666);
+          },
+          true },
+    };
+    int index = 0;
+    for (const auto& thing : things)
+    {
+        SCOPED_TRACE(thing.name);
+        if (thing.needsRoot && ::geteuid() != 0)
+        {
+            std::printf("[  SKIPPED ] case \"%s\": another user's file needs root to make\n", thing.name);
+            continue;
+        }
+        const auto config = temp.root.getChildFile("config" + juce::String(index++));
+        ASSERT_TRUE(config.createDirectory());
+        const auto settings = config.getChildFile("Norva V.settings");
+        const std::string beside = config.getFullPathName().toStdString() + "/.Norva V.settings.lock";
+        thing.make(beside);
+        struct stat before, after;
+        ASSERT_EQ(::lstat(beside.c_str(), &before), 0);
+        Guard first, second;
+        ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+        EXPECT_NE(first.lockFile(), beside);
+        EXPECT_EQ(second.claim(settings), Guard::Claim::another);
+        EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+        ASSERT_EQ(::lstat(beside.c_str(), &after), 0);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(before.st_uid, after.st_uid);
+        EXPECT_EQ(before.st_size, after.st_size);
+    }
+    EXPECT_EQ(target.loadFileAsString(), "keep");
 }
 
 TEST(SingleInstance, AnotherUserNeitherAnswersForUsNorKeepsUsFromRunning)
@@ -378,11 +558,11 @@ TEST(SingleInstance, AnotherUserNeitherAnswersForUsNorKeepsUsFromRunning)
         GTEST_SKIP() << "another user's process needs root to make";
     TempFolder temp;
     const auto settings = temp.root.getChildFile("Norva V.settings");
-    const auto series = Guard::names(::geteuid(), canonical(settings));
+    const auto series = Guard::names(::geteuid(), Guard::key(settings));
 
     // Another user's own copy, on its own names: ours runs beside it.
     {
-        Stranger theirs({ Guard::names(nobody, canonical(settings))[0] }, Stranger::listens);
+        Stranger theirs({ Guard::names(nobody, Guard::key(settings))[0] }, Stranger::listens);
         ASSERT_EQ(theirs.report(), 'h');
         Guard first;
         EXPECT_EQ(first.claim(settings), Guard::Claim::first);
@@ -421,13 +601,17 @@ TEST(SingleInstance, AnotherUserNeitherAnswersForUsNorKeepsUsFromRunning)
         EXPECT_EQ(second.claim(settings), Guard::Claim::another);
         EXPECT_EQ(third.claim(settings), Guard::Claim::another);
     }
-    // Every name taken: no guard, and why.
+    // Every name taken: the lock still keeps a second start out; it cannot
+    // reach the running copy and says so within the patience.
+    for (const auto role : { Stranger::listens, Stranger::bindsOnly })
     {
-        Stranger squatter(series, Stranger::listens);
+        Stranger squatter(series, role);
         ASSERT_EQ(squatter.report(), 'h');
-        Guard first;
-        EXPECT_EQ(first.claim(settings), Guard::Claim::unguarded);
-        EXPECT_TRUE(first.reason().contains("another user"));
+        Guard first, second;
+        EXPECT_EQ(first.claim(settings), Guard::Claim::first);
+        EXPECT_EQ(second.claim(settings), Guard::Claim::another);
+        first.answer([] {});
+        EXPECT_EQ(second.askToRaise(), Guard::Raise::noAnswer);
     }
 }
 
@@ -441,7 +625,7 @@ TEST(SingleInstance, AStrangerCannotRaiseTheWindow)
     ASSERT_EQ(first.claim(settings), Guard::Claim::first);
     int raised = 0;
     first.answer([&raised] { ++raised; });
-    Stranger knocker({ Guard::names(::geteuid(), canonical(settings))[0] }, Stranger::knocks);
+    Stranger knocker({ Guard::names(::geteuid(), Guard::key(settings))[0] }, Stranger::knocks);
     EXPECT_EQ(knocker.report(), 'c') << "another user's request was answered";
     EXPECT_EQ(raised, 0);
 }
