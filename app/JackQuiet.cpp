@@ -29,9 +29,18 @@ void quietJackClientLibrary()
             set(silent);
 }
 
+bool setupChoseNoDevice(const juce::XmlElement& setup)
+{
+    return setup.hasAttribute("audioOutputDeviceName") && setup.getStringAttribute("audioDeviceName").isEmpty()
+           && setup.getStringAttribute("audioOutputDeviceName").isEmpty()
+           && setup.getStringAttribute("audioInputDeviceName").isEmpty();
+}
+
 bool savedSetupChoseJack(const juce::XmlElement* audioSetup)
 {
-    return audioSetup != nullptr && audioSetup->getStringAttribute("deviceType") == "JACK";
+    // JACK with no device chosen has nothing to miss when no server runs.
+    return audioSetup != nullptr && audioSetup->getStringAttribute("deviceType") == "JACK"
+           && !setupChoseNoDevice(*audioSetup);
 }
 
 JackUnavailableNotice::JackUnavailableNotice(juce::AudioDeviceManager& m, bool chosen) : manager(m), jackChosen(chosen)

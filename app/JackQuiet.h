@@ -12,8 +12,12 @@ void* jackClientLibrary();
 // Before the first device probe. Does nothing when the library is absent.
 void quietJackClientLibrary();
 
+// Whether a device setup as JUCE saves it names no device at all: the user
+// chose "<< none >>" for output and input.
+bool setupChoseNoDevice(const juce::XmlElement& setup);
+
 // Whether the saved device setup (the "audioSetup" XML JUCE's standalone
-// window stores) chose JACK.
+// window stores) chose JACK, and a device of it.
 bool savedSetupChoseJack(const juce::XmlElement* audioSetup);
 
 // Prints its line once, on the message thread, as soon as the device

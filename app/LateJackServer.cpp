@@ -96,10 +96,7 @@ bool LateJackServer::noDeviceChosen(const juce::AudioDeviceManager& manager)
 {
     // The setup last chosen, as it is saved; none before a first choice.
     const auto chosen = manager.createStateXml();
-    return chosen != nullptr && chosen->hasAttribute("audioOutputDeviceName")
-           && chosen->getStringAttribute("audioDeviceName").isEmpty()
-           && chosen->getStringAttribute("audioOutputDeviceName").isEmpty()
-           && chosen->getStringAttribute("audioInputDeviceName").isEmpty();
+    return chosen != nullptr && setupChoseNoDevice(*chosen);
 }
 
 bool LateJackServer::opened()

@@ -2,6 +2,7 @@
 // for JUCE's one scan, or started later), and only while no device is open
 // and the user did not choose none; without an answer it leaves the device
 // manager alone. The choice of none is tried with a real JACK server too.
+#include "app/JackQuiet.h"
 #include "app/LateJackServer.h"
 #include "message_loop_support.h"
 
@@ -310,6 +311,33 @@ TEST(LateJackServer, AChoiceOfNoneIsKeptWhenAServerAnswers)
     const auto system = savedSetup("JACK", "system");
     Devices d(true, system.get());
     EXPECT_FALSE(LateJackServer::noDeviceChosen(d.manager));
+}
+
+TEST(LateJackServer, ASavedChoiceOfNoneIsNoJackToMiss)
+{
+    // Whether a missing JACK server is worth the line on the terminal.
+    struct Case
+    {
+        const char* xml;
+        bool jackChosen;
+    };
+    const Case cases[] = {
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>)", true },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName="system"/>)", true },
+        { R"(<DEVICESETUP deviceType="JACK" audioDeviceName="system" audioOutputDeviceName=""/>)", true },
+        { R"(<DEVICESETUP deviceType="JACK"/>)", true },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName=""/>)", false },
+        { R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName=""/>)", false },
+        { R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="default"/>)", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        const auto xml = juce::parseXML(c.xml);
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(savedSetupChoseJack(xml.get()), c.jackChosen);
+    }
+    EXPECT_FALSE(savedSetupChoseJack(nullptr));
 }
 
 namespace
