@@ -18,6 +18,16 @@
 #     status 0 once the running copy's window is up and raised.
 #  4. A stopped first copy (SIGSTOP): the second start ends with status 1
 #     after some seconds; the first copy runs on once continued.
+#  5. Another local user (as root only: the program runs as nobody, the other
+#     user is uid 65533), a table of cases: a connect-and-close loop on the
+#     guard's names while the first copy starts, and while it runs (its
+#     trace's longest timer gap is printed); every name bound, the earlier
+#     versions' too, before the first start (the second start is refused);
+#     the same HOME through a bind mount. Each time one copy runs, the second
+#     start is raised or refused in one line, and the first copy's edit is
+#     saved at its quit. A case this machine cannot make is skipped, saying why.
+#  6. A first copy killed with SIGKILL leaves nothing behind: the next start
+#     runs.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -256,6 +266,83 @@ grep -q "already running.*does not answer" "$base/second.lines" || fail "the sec
 quit_app "$log"
 saved=$(volume_of "$(settings_of "$home")")
 [ -n "$saved" ] && [ "$saved" != "$factory_volume" ] || fail "stopped: the first copy's edit is not in the settings"
+
+# --- 5. another local user -------------------------------------------------------------
+second_start_refused() { # home label
+    local log="$base/second.log"
+    launch "$1" "$log"
+    local second=$started
+    wait_exit "$second" 120 || fail "$2: the second start did not end within 120 s"
+    grep -v '^startup ' "$log" > "$base/second.lines"
+    echo "$2: second start: status $rc after $took ms: $(cat "$base/second.lines")"
+    [ "$rc" -eq 1 ] && [ "$(wc -l < "$base/second.lines")" -eq 1 ] && grep -q "already running.*does not answer" "$base/second.lines" \
+        || fail "$2: the second start was not refused in one line with status 1"
+    alive "$app_pid" || fail "$2: the first copy ended"
+}
+# The other user's python: the system's (one under root's home is out of its reach).
+stranger_python=$(command -v /usr/bin/python3 || command -v python3)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: another local user's cases (flood-start, squat-all, flood-running, bind-mount): making another user's process needs root"
+elif ! setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" -c '' 2> /dev/null; then
+    echo "SKIP: another local user's cases: uid 65533 cannot run $stranger_python"
+else
+    stranger_user=(setpriv --reuid=65533 --regid=65533 --clear-groups --)
+    cp "$here/guard_stranger.py" "$base/"; chmod 755 "$base/guard_stranger.py"
+    stranger_pid=""
+    at_exit 'signal_ours TERM "$stranger_pid"'
+    stranger() { # mode home; sets stranger_pid, output in $base/stranger.out
+        local names
+        names=$(python3 "$base/guard_stranger.py" names 65534 "$(settings_of "$2")") || fail "no guard names"
+        "${stranger_user[@]}" "$stranger_python" "$base/guard_stranger.py" "$1" $names > "$base/stranger.out" 2>&1 &
+        stranger_pid=$!
+    }
+    stranger_end() { signal_ours TERM "$stranger_pid"; wait "$stranger_pid" 2> /dev/null; stranger_pid=""; echo "the other user: $(tr '\n' ' ' < "$base/stranger.out")"; }
+    flooding() { grep -q '^flooding' "$base/stranger.out"; }
+    holding() { grep -q '^held' "$base/stranger.out"; }
+    for case in flood-start squat-all flood-running bind-mount; do
+        home=$(new_home "other-$case")
+        first_home="$home"
+        case "$case" in
+            flood-start) stranger flood "$home"; wait_until 30 flooding || fail "$case: the other user's loop did not start: $(cat "$base/stranger.out")" ;;
+            squat-all) stranger squat "$home"; wait_until 30 holding || fail "$case: the other user holds nothing: $(cat "$base/stranger.out")"
+                grep -q '^held 16 of 16' "$base/stranger.out" || fail "$case: the other user could not bind every name: $(cat "$base/stranger.out")" ;;
+            bind-mount)
+                mkdir -p "$base/bound"
+                if ! mount --bind "$home" "$base/bound" 2> "$base/mount.err"; then
+                    echo "SKIP: case $case: mount --bind failed: $(cat "$base/mount.err")"; continue
+                fi
+                at_exit 'umount "$base/bound" 2> /dev/null'
+                first_home="$base/bound" ;;
+        esac
+        log="$out/instance_guard_other_$case.log"
+        start_app "$first_home" "$log"
+        echo "$case: the first copy's window after $(grep -m1 'window shown' "$log" | awk '{print $2}') ms"
+        edit_knob
+        case "$case" in
+            flood-start) second_start_raises "$home" "$case"; stranger_end ;;
+            squat-all) second_start_refused "$home" "$case"; stranger_end ;;
+            flood-running) stranger flood "$home"; wait_until 30 flooding || fail "$case: the other user's loop did not start: $(cat "$base/stranger.out")"
+                second_start_raises "$home" "$case"; stranger_end ;;
+            bind-mount) second_start_raises "$home" "$case (second start through the plain path)" ;;
+        esac
+        quit_app "$log"
+        grep 'longest gap' "$log" | sed "s/^/$case: the first copy: /"
+        saved=$(volume_of "$(settings_of "$home")")
+        [ -n "$saved" ] && [ "$saved" != "$factory_volume" ] || fail "$case: the first copy's edit is not in the settings"
+        [ "$case" = bind-mount ] && umount "$base/bound"
+        echo "$case: one copy ran; its edit (master volume $saved) was saved at its quit"
+    done
+fi
+
+# --- 6. a first copy killed with SIGKILL ------------------------------------------------
+home=$(new_home killed)
+log="$out/instance_guard_killed.log"
+start_app "$home" "$log"
+kill -KILL "$app_pid"; wait "$app_pid" 2> /dev/null
+start_app "$home" "$log"
+second_start_raises "$home" "after SIGKILL"
+quit_app "$log"
+echo "after SIGKILL the next start ran and guarded as before"
 
 echo "instance guard check passed"
 exit 0
