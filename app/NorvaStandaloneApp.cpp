@@ -58,27 +58,36 @@ struct FirstPaintProbe final : public juce::Component
     bool painted = false;
 };
 
-// For the trace too: how late the message thread runs a 10 ms timer at
-// worst, from the window's showing to the quit (said at the quit).
+// For the trace too: how late the message thread runs a 10 ms timer, from
+// the window's showing to the quit: the longest gap, and the first gaps over
+// 100 ms as "length@end" (the end in the trace's time); said at the quit.
 struct TimerGapProbe final : private juce::Timer
 {
     TimerGapProbe() { startTimer(10); }
     ~TimerGapProbe() override
     {
         stopTimer();
-        const auto line = "message loop: a 10 ms timer's longest gap " + juce::String(longestMs, 1) + " ms over "
-                          + juce::String(ticks) + " ticks";
+        auto line = "message loop: a 10 ms timer's longest gap " + juce::String(longestMs, 1) + " ms over "
+                    + juce::String(ticks) + " ticks; " + juce::String(lateCount) + " gaps over 100 ms";
+        if (!lateAt.isEmpty())
+            line << ": " << lateAt.joinIntoString(" ") << " (ms)";
         NorvaStartupTrace::mark(line.toRawUTF8());
     }
     void timerCallback() override
     {
         const double now = juce::Time::getMillisecondCounterHiRes();
         if (ticks++ > 0)
-            longestMs = juce::jmax(longestMs, now - last);
+        {
+            const double gap = now - last;
+            longestMs = juce::jmax(longestMs, gap);
+            if (gap > 100.0 && lateCount++ < 20)
+                lateAt.add(juce::String(gap, 0) + "@" + juce::String(NorvaStartupTrace::sinceOriginMs(), 0));
+        }
         last = now;
     }
     double last = 0, longestMs = 0;
-    int ticks = 0;
+    int ticks = 0, lateCount = 0;
+    juce::StringArray lateAt;
 };
 
 class NorvaStandaloneApp final : public juce::JUCEApplication

@@ -11,11 +11,15 @@ namespace NorvaStartupTrace
 inline const auto origin = std::chrono::steady_clock::now();
 inline const bool enabled = std::getenv("NORVA_STARTUP_TRACE") != nullptr;
 
+inline double sinceOriginMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - origin).count();
+}
+
 inline void mark(const char* step)
 {
     if (!enabled)
         return;
-    const std::chrono::duration<double, std::milli> t = std::chrono::steady_clock::now() - origin;
-    std::fprintf(stderr, "startup %8.1f ms  %s\n", t.count(), step);
+    std::fprintf(stderr, "startup %8.1f ms  %s\n", sinceOriginMs(), step);
 }
 } // namespace NorvaStartupTrace
