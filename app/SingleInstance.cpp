@@ -402,7 +402,12 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
             {
                 const int peer = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (peer < 0)
+                {
+                    // Out of descriptors, say: the next turn, not at once again.
+                    if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)
+                        ::poll(nullptr, 0, 100);
                     break;
+                }
                 // Another user's process neither raises this window nor learns anything.
                 if (peerUser(peer) != me || peers.size() >= maxPeers)
                     ::close(peer);
