@@ -5,6 +5,7 @@
 #include "ui/components/NOEParamComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 NOEBankComponent::BankListBox::BankListBox(NOEBankComponent& o) : juce::ListBox("NOEBankComponent", &o), owner(o) {}
@@ -96,6 +97,32 @@ bool NOEBankComponent::dropAt(int source, int boundary)
     return true;
 }
 
+juce::Font NOEBankComponent::numberFont()
+{
+    return noeFont(11.0f, true, -0.02f);
+}
+
+juce::Rectangle<float> NOEBankComponent::numberBox(int h)
+{
+    // Measured once: the font never changes with the appearance.
+    static const float widest = []
+    {
+        const auto font = numberFont();
+        float w = 0.0f;
+        for (int n = 1; n <= rowCount; ++n)
+            w = std::max(w, font.getStringWidthFloat(juce::String(n)));
+        return std::ceil(w);
+    }();
+    // A square at one or two digits' width; wider for three, with 2 pixels either side.
+    return { 3.0f, 3.0f, std::max((float) (h - 6), widest + 4.0f), (float) (h - 6) };
+}
+
+juce::Rectangle<int> NOEBankComponent::nameArea(int w, int h)
+{
+    const int x = (int) std::ceil(numberBox(h).getRight()) + 4;
+    return { x, -1, std::max(0, w - x + 2), h };
+}
+
 void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bool selected)
 {
     const NOEPatchNameRecord record = delegate.getPatchName(row);
@@ -105,16 +132,16 @@ void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h
     g.setColour(findColour(selected ? lightAccentTextColourId : textColourId));
     // The record comes from a file: never read past its 17 name bytes.
     const size_t length = strnlen(record.name, sizeof record.name);
-    g.drawText(NOEParamComponent::latin1(std::string(record.name, length).c_str()), h + 1, -1, w - h + 1, h,
+    g.drawText(NOEParamComponent::latin1(std::string(record.name, length).c_str()), nameArea(w, h),
                juce::Justification::left, true);
 
     const uint32_t* palette = NOEAccentPalette[0][c];
-    const juce::Rectangle<float> swatch(3.0f, 3.0f, (float) (h - 6), (float) (h - 6));
+    const juce::Rectangle<float> swatch = numberBox(h);
     g.setColour(juce::Colour(palette[2]));
     g.fillRoundedRectangle(swatch, 2.0f);
     g.setColour(juce::Colour(palette[3]));
     const auto oldFont = g.getCurrentFont();
-    g.setFont(noeFont(11.0f, true, -0.02f));
+    g.setFont(numberFont());
     g.drawText(juce::String(row + 1), swatch, juce::Justification::centred, true);
     g.setColour(juce::Colour(palette[0]));
     g.drawRoundedRectangle(swatch, 2.0f, 1.0f);

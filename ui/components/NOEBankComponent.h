@@ -31,6 +31,12 @@ public:
 
     int getNumRows() override { return rowCount; }
     void paintListBoxItem(int row, juce::Graphics&, int width, int height, bool selected) override;
+    // The slot number's font, and its swatch in a row of the given height:
+    // as wide as the widest number (200) needs, so every number reads whole.
+    static juce::Font numberFont();
+    static juce::Rectangle<float> numberBox(int rowHeight);
+    // Where a row's name is drawn; it starts right of the swatch.
+    static juce::Rectangle<int> nameArea(int rowWidth, int rowHeight);
     void listBoxItemClicked(int row, const juce::MouseEvent&) override;
     juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;
     bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails&, juce::StringArray& files,
