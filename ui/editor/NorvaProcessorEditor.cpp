@@ -185,7 +185,7 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
     // 1. Members.
     advancedView = NOEEditorViews::createAdvancedView(*this);
     simpleView = NOEEditorViews::createSimpleView(*this);
-    bankList = NOEEditorViews::createBankList(*this);
+    bankList = NOEEditorViews::createBankList(*this, *this);
     scopes[0] = NOEEditorViews::createScope(*this, true, 47);
     scopes[1] = NOEEditorViews::createScope(*this, false, 1);
     signalView = NOEEditorViews::createSignalView(*this);
