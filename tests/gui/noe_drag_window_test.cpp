@@ -47,6 +47,15 @@ struct DragWindow : juce::Component
     ~DragWindow() override
     {
         juce::ModifierKeys::currentModifiers = {};
+        // A drop fades the drag image out in a window of its own: that ends
+        // before the next test's window comes (a generous limit for a busy machine).
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (animator.isAnimating() && juce::Time::getMillisecondCounter() < until)
+        {
+            pumpMessages();
+            juce::Thread::sleep(10);
+        }
         removeFromDesktop();
         pumpMessages();
     }

@@ -146,7 +146,12 @@ public:
         }
         return r;
     }
-    void selectPatch(int row) override { log.push_back("select " + std::to_string(row)); }
+    void selectPatch(int row) override
+    {
+        log.push_back("select " + std::to_string(row));
+        if (selectLoads)
+            current = row;
+    }
     int getCurrentPatchIndex() override { return current; }
     void bankShowPopupMenuForPatch(int row, const juce::MouseEvent&) override
     {
@@ -161,6 +166,7 @@ public:
 
     std::vector<std::string> log;
     int current = 5;
+    bool selectLoads = false; // a click makes the row the edited patch
     juce::String outPath = "/tmp/Patch 6.nvpatch";
 };
 
@@ -322,6 +328,13 @@ TEST(NOEBank, RowsTellTheStatusBarWhatTheyAre)
         b.bank.mouseMove(mouseEvent(list, { 10.0f, (float) c.y }, {}));
         EXPECT_EQ(b.editor.log.empty() ? "" : b.editor.log.back(), c.shown) << c.y;
     }
+
+    // A click loads the row under the pointer: its help now speaks of the drag.
+    b.delegate.selectLoads = true;
+    b.bank.mouseMove(mouseEvent(list, { 10.0f, 2.0f }, {}));
+    b.editor.log.clear();
+    b.bank.listBoxItemClicked(0, mouseEvent(list, { 10.0f, 2.0f }));
+    EXPECT_EQ(b.editor.log, (std::vector<std::string>{ "status Patch #1: Patch 1 | " + click + drag }));
 
     // Slot 200, scrolled to the bottom; a name-less slot shows only its number.
     list.scrollToEnsureRowIsOnscreen(199);

@@ -243,6 +243,9 @@ void NOEBankComponent::listBoxItemClicked(int row, const juce::MouseEvent& e)
     if (!isEnabled())
         return;
     delegate.selectPatch(row);
+    // The row under the pointer now holds the edited patch: its help says so.
+    if (row == hoverRow && editor.statusOwner == this)
+        noeHoverEnter(*this, editor, hoverTitle(row), hoverText(row));
     if (e.mods.isPopupMenu())
         delegate.bankShowPopupMenuForPatch(row, e);
 }
