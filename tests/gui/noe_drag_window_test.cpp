@@ -47,6 +47,15 @@ struct DragWindow : juce::Component
     ~DragWindow() override
     {
         juce::ModifierKeys::currentModifiers = {};
+        // A drop fades the drag image out in a window of its own: that ends
+        // before the next test's window comes (a generous limit for a busy machine).
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (animator.isAnimating() && juce::Time::getMillisecondCounter() < until)
+        {
+            pumpMessages();
+            juce::Thread::sleep(10);
+        }
         removeFromDesktop();
         pumpMessages();
     }
@@ -150,7 +159,8 @@ TEST(NOEDragWindow, BankRowDragMovesThePatchWithOneUndoStep)
     if (!haveDisplay())
         GTEST_SKIP() << "no display";
     CountingBank delegate;
-    NOEBankComponent bank(delegate);
+    editor_test::FakeEditor editor;
+    NOEBankComponent bank(delegate, editor);
     DragWindow window(bank, 220, 400);
     auto& list = bank.listBox;
     list.selectRow(2);
@@ -165,5 +175,43 @@ TEST(NOEDragWindow, BankRowDragMovesThePatchWithOneUndoStep)
     EXPECT_EQ(delegate.undoSteps, 1);
     EXPECT_EQ(list.getSelectedRow(), 5);
     EXPECT_EQ(bank.dropRow, -1);
+}
+
+// The pointer over the rows, as the display reports it: each row's help
+// reaches the status bar, and leaving the window takes it down.
+TEST(NOEDragWindow, BankRowsUnderThePointerShowTheirHelp)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    CountingBank delegate;
+    FakeEditor editor;
+    NOEBankComponent bank(delegate, editor);
+    DragWindow window(bank, 220, 400);
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const int rh = bank.listBox.getRowHeight();
+    auto move = [&](juce::Point<int> p) {
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), {},
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               (juce::int64) juce::Time::getMillisecondCounter());
+        pumpMessages();
+    };
+    struct Case
+    {
+        juce::Point<int> at;
+        std::string title; // empty: the help taken down
+    } cases[] = { { { 60, rh / 2 }, "Patch #1: 0" }, { { 60, 3 * rh + 4 }, "Patch #4: 3" },
+                  { { 60, 2 * rh + 4 }, "Patch #3: 2" }, { { 500, 500 }, "" } };
+    for (const auto& c : cases)
+    {
+        editor.log.clear();
+        move(c.at);
+        ASSERT_FALSE(editor.log.empty()) << c.title;
+        const auto& last = editor.log.back();
+        if (c.title.empty())
+            EXPECT_EQ(last, "clear");
+        else
+            EXPECT_EQ(last.rfind("status " + c.title + " | Click to load this patch", 0), 0u) << last;
+    }
 }
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -32,12 +34,51 @@ uint8_t knobValue(NOEParamComponent* widget)
     return knob != nullptr ? knob->value : 255;
 }
 
-juce::Image rowImage(NOEBankComponent& bank, int row)
+juce::Image rowImage(NOEBankComponent& bank, int row, int width = 0)
 {
-    juce::Image image(juce::Image::ARGB, bank.getWidth(), bank.listBox.getRowHeight(), true);
+    juce::Image image(juce::Image::ARGB, width > 0 ? width : bank.getWidth(), bank.listBox.getRowHeight(), true);
     juce::Graphics g(image);
     bank.paintListBoxItem(row, g, image.getWidth(), image.getHeight(), false);
     return image;
+}
+
+// The columns of `area` that hold ink: a pixel far from the background.
+struct Ink
+{
+    int first = -1, last = -1, columns = 0;
+};
+
+Ink inkIn(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    Ink ink;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto c = image.getPixelAt(x, y);
+            const int far = std::max({ std::abs(c.getRed() - background.getRed()),
+                                       std::abs(c.getGreen() - background.getGreen()),
+                                       std::abs(c.getBlue() - background.getBlue()) });
+            if (far > 64)
+            {
+                ink.first = ink.first < 0 ? x : ink.first;
+                ink.last = x;
+                ++ink.columns;
+                break;
+            }
+        }
+    return ink;
+}
+
+// A number drawn alone, uncut, in the swatch's colours: the ink it makes.
+Ink wholeNumberInk(const juce::String& text, int rowHeight, const uint32_t* palette)
+{
+    juce::Image image(juce::Image::ARGB, 80, rowHeight, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(palette[2]));
+    g.setColour(juce::Colour(palette[3]));
+    g.setFont(NOEBankComponent::numberFont());
+    g.drawSingleLineText(text, 10, rowHeight - 6);
+    return inkIn(image, image.getBounds(), juce::Colour(palette[2]));
 }
 
 } // namespace
@@ -359,4 +400,51 @@ TEST(EditorRealViews, PaintsLightAndDark)
     editor_test::saveForViewing(editor_test::snapshot(e), "editor-real-views-matrix-dark");
     e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::appearanceLight));
     editor_test::saveForViewing(editor_test::snapshot(e), "editor-real-views-matrix-light");
+}
+
+// Every slot number 1-200 reads whole, in both appearances, at the smallest
+// and the default window size: its text fits its box, the box sits beside
+// the name, and the digits drawn are all there (the ink of the number in the
+// row spans what the number drawn alone spans).
+TEST(EditorRealViews, EverySlotNumberReadsWhole)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    const auto font = NOEBankComponent::numberFont();
+    int measured = 0;
+    for (const auto size : { juce::Point<int>(1175, 650), juce::Point<int>(1250, 768) })
+        for (const auto appearance : { NOECommands::appearanceLight, NOECommands::appearanceDark })
+        {
+            const juce::String where = juce::String(size.x) + "x" + juce::String(size.y)
+                                       + (appearance == NOECommands::appearanceLight ? " light" : " dark");
+            e.setSize(size.x, size.y);
+            e.layoutTimer.timerCallback();
+            e.perform(juce::ApplicationCommandTarget::InvocationInfo(appearance));
+            const int h = bank.listBox.getRowHeight();
+            const int width = bank.listBox.getVisibleRowWidth();
+            EXPECT_EQ(22, h) << where; // the rows keep their height
+            const auto box = NOEBankComponent::numberBox(h);
+            EXPECT_EQ(box.getHeight(), (float) (h - 6)) << where;
+            EXPECT_GE((float) NOEBankComponent::nameArea(width, h).getX(), box.getRight() + 2.0f) << where;
+            EXPECT_LE(NOEBankComponent::nameArea(width, h).getRight(), width + 2) << where;
+            // The swatch's inside, within its 1-pixel outline.
+            const auto inside = box.reduced(1.5f).getSmallestIntegerContainer();
+            for (int row = 0; row < NOEBankComponent::rowCount; ++row)
+            {
+                const juce::String text(row + 1);
+                EXPECT_LE(font.getStringWidthFloat(text) + 2.0f, box.getWidth()) << text << ", " << where;
+                const int c = bank.delegate.getPatchName(row).colour;
+                const uint32_t* palette = NOEAccentPalette[0][c < NOEPatchColourCount ? c : 0];
+                const auto drawn = inkIn(rowImage(bank, row, width), inside, juce::Colour(palette[2]));
+                const auto whole = wholeNumberInk(text, h, palette);
+                EXPECT_NEAR(drawn.last - drawn.first, whole.last - whole.first, 1) << text << ", " << where;
+                EXPECT_NEAR(drawn.columns, whole.columns, 3) << text << ", " << where;
+                ++measured;
+            }
+            bank.listBox.scrollToEnsureRowIsOnscreen(NOEBankComponent::rowCount - 1);
+            editor_test::saveForViewing(editor_test::snapshot(bank),
+                                        "bank-list-bottom-" + where.replaceCharacter(' ', '-'));
+        }
+    EXPECT_EQ(800, measured);
 }

@@ -146,7 +146,12 @@ public:
         }
         return r;
     }
-    void selectPatch(int row) override { log.push_back("select " + std::to_string(row)); }
+    void selectPatch(int row) override
+    {
+        log.push_back("select " + std::to_string(row));
+        if (selectLoads)
+            current = row;
+    }
     int getCurrentPatchIndex() override { return current; }
     void bankShowPopupMenuForPatch(int row, const juce::MouseEvent&) override
     {
@@ -161,13 +166,15 @@ public:
 
     std::vector<std::string> log;
     int current = 5;
+    bool selectLoads = false; // a click makes the row the edited patch
     juce::String outPath = "/tmp/Patch 6.nvpatch";
 };
 
 struct Bank
 {
-    Bank() : bank(delegate), themed(bank) { bank.setSize(220, 500); }
+    Bank() : bank(delegate, editor), themed(bank) { bank.setSize(220, 500); }
     FakeBank delegate;
+    FakeEditor editor;
     NOEBankComponent bank;
     Themed themed;
 };
@@ -293,3 +300,60 @@ TEST(NOEBank, RowsPaintSwatchesInTheLightPaletteAndTagTheCurrentPatch)
     saveForViewing(snapshot(b.bank), "bank-list-dark");
 }
 } // namespace
+
+// A row under the pointer tells the status bar its slot, its name and what a
+// click and a right-click do (the edited patch's row also the drag); leaving
+// the rows, or the list being disabled under the pointer, takes it down.
+TEST(NOEBank, RowsTellTheStatusBarWhatTheyAre)
+{
+    const std::string click = "Click to load this patch; right-click to load it and open its menu (Rename, Save, "
+                              "Reset, Import, Export).";
+    const std::string drag = " Drag it up or down to move it to another slot, or out of the window to make a patch "
+                             "file.";
+    Bank b;
+    auto& list = b.bank.listBox;
+    const int rh = list.getRowHeight();
+    struct Case
+    {
+        int y;             // in the list, scrolled to the top
+        const char* shown; // the status line; empty: taken down
+    };
+    const std::string row1 = "status Patch #1: Patch 1 | " + click;
+    const std::string row6 = "status Patch #6: Patch 6 | " + click + drag; // the edited patch
+    const Case cases[] = { { 2, row1.c_str() }, { rh - 1, "" /* same row: nothing new */ },
+                           { 5 * rh + 3, row6.c_str() }, { 100000, "clear" } };
+    for (const auto& c : cases)
+    {
+        b.editor.log.clear();
+        b.bank.mouseMove(mouseEvent(list, { 10.0f, (float) c.y }, {}));
+        EXPECT_EQ(b.editor.log.empty() ? "" : b.editor.log.back(), c.shown) << c.y;
+    }
+
+    // A click loads the row under the pointer: its help now speaks of the drag.
+    b.delegate.selectLoads = true;
+    b.bank.mouseMove(mouseEvent(list, { 10.0f, 2.0f }, {}));
+    b.editor.log.clear();
+    b.bank.listBoxItemClicked(0, mouseEvent(list, { 10.0f, 2.0f }));
+    EXPECT_EQ(b.editor.log, (std::vector<std::string>{ "status Patch #1: Patch 1 | " + click + drag }));
+
+    // Slot 200, scrolled to the bottom; a name-less slot shows only its number.
+    list.scrollToEnsureRowIsOnscreen(199);
+    const auto bottom = list.getRowPosition(199, true);
+    b.editor.log.clear();
+    b.bank.mouseMove(mouseEvent(list, bottom.getCentre().toFloat(), {}));
+    ASSERT_FALSE(b.editor.log.empty());
+    EXPECT_EQ(b.editor.log.back(), "status Patch #200: Patch 200 | " + click);
+    EXPECT_EQ(b.bank.hoverTitle(200), "Patch #201"); // past the bank: no name
+
+    // Leaving the list takes the help down; so does a dialog disabling it.
+    b.editor.log.clear();
+    b.bank.mouseExit(mouseEvent(list, { 10.0f, -5.0f }, {}));
+    EXPECT_EQ(b.editor.log, (std::vector<std::string>{ "clear" }));
+    b.bank.mouseMove(mouseEvent(list, bottom.getCentre().toFloat(), {}));
+    b.editor.log.clear();
+    b.bank.setEnabled(false);
+    EXPECT_EQ(b.editor.log, (std::vector<std::string>{ "clear" }));
+    b.editor.log.clear();
+    b.bank.mouseMove(mouseEvent(list, bottom.getCentre().toFloat(), {}));
+    EXPECT_TRUE(b.editor.log.empty());
+}

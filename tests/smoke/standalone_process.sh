@@ -152,7 +152,8 @@ knob_down
 "$tool" close "Norva V" > /dev/null || fail "could not close the window"
 "$tool" wait "Settings Not Saved" 120 > /dev/null \
     || { wait_exit "$app_pid" 1; cat "$out/process_4.log"; fail "no alert for a save past the file-size limit (status ${rc:-running})"; }
-grep -q "File too large" "$NORVA_ALERT_LOG" || { cat "$NORVA_ALERT_LOG"; fail "the alert does not give the reason"; }
+grep -q "larger than the file-size limit" "$NORVA_ALERT_LOG" || { cat "$NORVA_ALERT_LOG"; fail "the alert does not give the reason"; }
+grep -qx "The earlier file is kept as it was." "$NORVA_ALERT_LOG" || { cat "$NORVA_ALERT_LOG"; fail "the alert does not say the earlier file is kept"; }
 cmp -s "$settings" "$home/before" || fail "the earlier file changed under the file-size limit"
 kill -TERM "$app_pid"
 wait_exit "$app_pid" 120 || fail "SIGTERM did not end the app with the alert open"

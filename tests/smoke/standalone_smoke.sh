@@ -163,7 +163,9 @@ damaged_state_checks() {
     "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
     "$tool" wait "Settings Not Saved" 120 > /dev/null || fail "a failed save at quit was not reported"
     alive "$app_pid" || fail "the app quit although its settings could not be saved"
-    grep -qF "$settings" "$alerts" || fail "the failed-save alert does not name the file"
+    grep -qxF "~/.config/Norva V.settings" "$alerts" || fail "the failed-save alert does not name the file"
+    grep -qxF "~/.config is a file, not a folder." "$alerts" || { cat "$alerts"; fail "the failed-save alert does not say what is wrong"; }
+    grep -q "earlier file" "$alerts" && { cat "$alerts"; fail "the failed-save alert speaks of an earlier file where none is"; }
     # Checked before the folder is back: from then on the document may be
     # written again (a few seconds after an edit, and at quit).
     cmp -s "$home/.config-moved/Norva V.settings" "$home/before" || fail "the earlier settings file changed"

@@ -5,7 +5,17 @@
 #include "ui/components/NOEParamComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace
+{
+juce::String nameOf(const NOEPatchNameRecord& record)
+{
+    // The record comes from a file: never read past its 17 name bytes.
+    return NOEParamComponent::latin1(std::string(record.name, strnlen(record.name, sizeof record.name)).c_str());
+}
+} // namespace
 
 NOEBankComponent::BankListBox::BankListBox(NOEBankComponent& o) : juce::ListBox("NOEBankComponent", &o), owner(o) {}
 
@@ -60,17 +70,84 @@ void NOEBankComponent::BankListBox::itemDropped(const SourceDetails& details)
     owner.dropAt(source, boundary);
 }
 
-NOEBankComponent::NOEBankComponent(NOEBankComponentDelegate& d) : delegate(d), listBox(*this)
+NOEBankComponent::NOEBankComponent(NOEBankComponentDelegate& d, NOEEditor& e) : delegate(d), editor(e), listBox(*this)
 {
     setOpaque(true);
     addAndMakeVisible(listBox);
     listBox.setMultipleSelectionEnabled(false);
     listBox.updateContent();
+    // The rows are the list's own components: their pointer reaches us this way.
+    listBox.addMouseListener(this, true);
 }
 
 NOEBankComponent::~NOEBankComponent()
 {
+    listBox.removeMouseListener(this);
+    noeHoverDropped(*this, editor);
     listBox.setModel(nullptr);
+}
+
+juce::String NOEBankComponent::hoverTitle(int row)
+{
+    const juce::String name = nameOf(delegate.getPatchName(row));
+    return "Patch #" + juce::String(row + 1) + (name.isEmpty() ? juce::String() : ": " + name);
+}
+
+juce::String NOEBankComponent::hoverText(int row)
+{
+    juce::String text = "Click to load this patch; right-click to load it and open its menu (Rename, Save, Reset, "
+                        "Import, Export).";
+    if (row == delegate.getCurrentPatchIndex())
+        text << " Drag it up or down to move it to another slot, or out of the window to make a patch file.";
+    return text;
+}
+
+void NOEBankComponent::hoverAt(const juce::MouseEvent& e)
+{
+    const auto p = e.getEventRelativeTo(&listBox).getPosition();
+    // Over the scroll bar there is no row.
+    const auto* viewport = listBox.getViewport();
+    const bool overRows = viewport != nullptr && p.x < viewport->getX() + viewport->getMaximumVisibleWidth();
+    const int row = overRows ? listBox.getRowContainingPosition(p.x, p.y) : -1;
+    if (row == hoverRow && editor.statusOwner == this)
+        return;
+    if (row < 0 || row >= rowCount)
+    {
+        dropHover();
+        return;
+    }
+    if (noeHoverEnter(*this, editor, hoverTitle(row), hoverText(row)))
+        hoverRow = row;
+}
+
+void NOEBankComponent::dropHover()
+{
+    hoverRow = -1;
+    noeHoverDropped(*this, editor);
+}
+
+void NOEBankComponent::mouseEnter(const juce::MouseEvent& e)
+{
+    hoverAt(e);
+}
+
+void NOEBankComponent::mouseMove(const juce::MouseEvent& e)
+{
+    hoverAt(e);
+}
+
+void NOEBankComponent::mouseExit(const juce::MouseEvent& e)
+{
+    // Leaving one row for the next sends an exit before the next enter.
+    if (e.eventComponent == this || !listBox.getLocalBounds().contains(e.getEventRelativeTo(&listBox).getPosition()))
+        dropHover();
+}
+
+void NOEBankComponent::enablementChanged()
+{
+    // Disabled under the pointer (a dialog): its leaving is not reported while the dialog is up.
+    if (!isEnabled())
+        dropHover();
 }
 
 void NOEBankComponent::setDropRow(int row)
@@ -96,6 +173,32 @@ bool NOEBankComponent::dropAt(int source, int boundary)
     return true;
 }
 
+juce::Font NOEBankComponent::numberFont()
+{
+    return noeFont(11.0f, true, -0.02f);
+}
+
+juce::Rectangle<float> NOEBankComponent::numberBox(int h)
+{
+    // Measured once: the font never changes with the appearance.
+    static const float widest = []
+    {
+        const auto font = numberFont();
+        float w = 0.0f;
+        for (int n = 1; n <= rowCount; ++n)
+            w = std::max(w, font.getStringWidthFloat(juce::String(n)));
+        return std::ceil(w);
+    }();
+    // A square at one or two digits' width; wider for three, with 2 pixels either side.
+    return { 3.0f, 3.0f, std::max((float) (h - 6), widest + 4.0f), (float) (h - 6) };
+}
+
+juce::Rectangle<int> NOEBankComponent::nameArea(int w, int h)
+{
+    const int x = (int) std::ceil(numberBox(h).getRight()) + 4;
+    return { x, -1, std::max(0, w - x + 2), h };
+}
+
 void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bool selected)
 {
     const NOEPatchNameRecord record = delegate.getPatchName(row);
@@ -103,18 +206,15 @@ void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h
     if (selected)
         g.fillAll(findColour(lightAccentColourId));
     g.setColour(findColour(selected ? lightAccentTextColourId : textColourId));
-    // The record comes from a file: never read past its 17 name bytes.
-    const size_t length = strnlen(record.name, sizeof record.name);
-    g.drawText(NOEParamComponent::latin1(std::string(record.name, length).c_str()), h + 1, -1, w - h + 1, h,
-               juce::Justification::left, true);
+    g.drawText(nameOf(record), nameArea(w, h), juce::Justification::left, true);
 
     const uint32_t* palette = NOEAccentPalette[0][c];
-    const juce::Rectangle<float> swatch(3.0f, 3.0f, (float) (h - 6), (float) (h - 6));
+    const juce::Rectangle<float> swatch = numberBox(h);
     g.setColour(juce::Colour(palette[2]));
     g.fillRoundedRectangle(swatch, 2.0f);
     g.setColour(juce::Colour(palette[3]));
     const auto oldFont = g.getCurrentFont();
-    g.setFont(noeFont(11.0f, true, -0.02f));
+    g.setFont(numberFont());
     g.drawText(juce::String(row + 1), swatch, juce::Justification::centred, true);
     g.setColour(juce::Colour(palette[0]));
     g.drawRoundedRectangle(swatch, 2.0f, 1.0f);
@@ -143,6 +243,9 @@ void NOEBankComponent::listBoxItemClicked(int row, const juce::MouseEvent& e)
     if (!isEnabled())
         return;
     delegate.selectPatch(row);
+    // The row under the pointer now holds the edited patch: its help says so.
+    if (row == hoverRow && editor.statusOwner == this)
+        noeHoverEnter(*this, editor, hoverTitle(row), hoverText(row));
     if (e.mods.isPopupMenu())
         delegate.bankShowPopupMenuForPatch(row, e);
 }

@@ -29,11 +29,11 @@ std::unique_ptr<juce::Component> createSimpleView(NOEEditor& editor)
     return std::make_unique<NOESimpleViewComponent>(editor);
 }
 
-std::unique_ptr<juce::Component> createBankList(NOEBankComponentDelegate& delegate)
+std::unique_ptr<juce::Component> createBankList(NOEBankComponentDelegate& delegate, NOEEditor& editor)
 {
     if (useStandIns)
         return std::make_unique<NOEBankListPlaceholder>(delegate);
-    return std::make_unique<NOEBankComponent>(delegate);
+    return std::make_unique<NOEBankComponent>(delegate, editor);
 }
 
 std::unique_ptr<juce::Component> createScope(NOEEditor& editor, bool followFocusedModule, int source)

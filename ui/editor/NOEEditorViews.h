@@ -27,7 +27,7 @@ std::unique_ptr<juce::Component> createAdvancedView(NOEEditor& editor);
 // The matrix view; implements NOEEditorView.
 std::unique_ptr<juce::Component> createSimpleView(NOEEditor& editor);
 // The bank list of 200 slots.
-std::unique_ptr<juce::Component> createBankList(NOEBankComponentDelegate& delegate);
+std::unique_ptr<juce::Component> createBankList(NOEBankComponentDelegate& delegate, NOEEditor& editor);
 // A value-source scope: following the last focused modulator, or showing
 // value source `source` (0..46).
 std::unique_ptr<juce::Component> createScope(NOEEditor& editor, bool followFocusedModule, int source);

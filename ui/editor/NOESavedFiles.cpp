@@ -465,12 +465,6 @@ void DelayedSave::timerCallback()
     saveIfNeeded(settings);
 }
 
-juce::String saveFailed(const juce::File& file, const juce::String& reason)
-{
-    return "Norva V could not save its settings (" + reason + "):\n" + file.getFullPathName()
-           + "\nThe earlier file is kept as it was. Free some disk space or fix the folder, then quit again.";
-}
-
 void logAlert(const juce::String& title, const juce::String& message)
 {
     const auto path = juce::SystemStats::getEnvironmentVariable("NORVA_ALERT_LOG", {});

@@ -118,7 +118,9 @@ juce::File resolveLinks(const juce::File& file);
 // the errno of the write that failed (ENOSPC when nothing more could be written).
 int writeAll(int fd, const void* data, size_t size);
 
-// The alert when the settings could not be saved at quit.
+// The alert when the settings could not be saved at quit: the file (under
+// the home folder as ~/...), what is wrong in plain words, whether an earlier
+// file is kept. `reason` is the failed save's message.
 inline constexpr const char* saveFailedTitle = "Settings Not Saved";
 juce::String saveFailed(const juce::File& file, const juce::String& reason);
 

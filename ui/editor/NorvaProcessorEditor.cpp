@@ -6,6 +6,7 @@
 #include "processor/output_stage.h"
 #include "ui/components/NOEColours.h"
 #include "ui/components/NOEIconFont.h"
+#include "ui/components/NOEKeyboardComponent.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEAboutDialog.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
@@ -185,7 +186,7 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
     // 1. Members.
     advancedView = NOEEditorViews::createAdvancedView(*this);
     simpleView = NOEEditorViews::createSimpleView(*this);
-    bankList = NOEEditorViews::createBankList(*this);
+    bankList = NOEEditorViews::createBankList(*this, *this);
     scopes[0] = NOEEditorViews::createScope(*this, true, 47);
     scopes[1] = NOEEditorViews::createScope(*this, false, 1);
     signalView = NOEEditorViews::createSignalView(*this);
@@ -245,8 +246,7 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
     // 10. On-screen keyboard.
     if (options.standalone)
     {
-        keyboard = std::make_unique<juce::MidiKeyboardComponent>(processor.keyboardState,
-                                                                  juce::MidiKeyboardComponent::horizontalKeyboard);
+        keyboard = std::make_unique<NOEKeyboardComponent>(processor.keyboardState);
         keyboard->setKeyWidth(32.0f);
         keyboard->setLowestVisibleKey(32);
         keyboard->setWantsKeyboardFocus(false);

@@ -1,0 +1,203 @@
+// The alert when the settings could not be saved at quit: it says what is
+// wrong in the user's terms (a file where a folder belongs, a full or
+// read-only disk, a missing permission), speaks of an earlier file only when
+// there is one, and shows the path under the home folder as ~/..., on a line
+// of its own that fits the alert.
+#include "temp_folder_support.h"
+
+#include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOESavedFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+
+namespace
+{
+// HOME points into a new folder for the test's life.
+struct TemporaryHome
+{
+    TemporaryHome()
+    {
+        if (const char* h = std::getenv("HOME"))
+            previous = h;
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome()
+    {
+        if (previous.isEmpty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", previous.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+    juce::String previous;
+    const juce::File home = makeTemporaryFolder("norva-home");
+};
+
+// A failed write's reason as the save words it: its step, then the system's text.
+juce::String reasonFor(int error)
+{
+    return "cannot create a file in the folder: " + juce::String(std::strerror(error));
+}
+
+juce::String lines(std::initializer_list<const char*> parts)
+{
+    juce::StringArray a;
+    for (const char* p : parts)
+        a.add(p);
+    return a.joinIntoString("\n");
+}
+} // namespace
+
+TEST(SaveFailedAlert, SaysWhatIsWrongAndKeepsOnlyAnEarlierFileThatIsThere)
+{
+    struct Case
+    {
+        const char* what;
+        // Sets up the home folder and returns the file the save was for.
+        std::function<juce::File(const juce::File& home)> setUp;
+        juce::String reason; // empty: the reason a real save gives
+        juce::String expected;
+    };
+    const auto settingsIn = [](const juce::File& home) { return home.getChildFile(".config/Norva V.settings"); };
+    const auto withFolder = [settingsIn](const juce::File& home)
+    {
+        home.getChildFile(".config").createDirectory();
+        return settingsIn(home);
+    };
+    const auto withEarlierFile = [withFolder](const juce::File& home)
+    {
+        const auto f = withFolder(home);
+        f.replaceWithText("<PROPERTIES/>");
+        return f;
+    };
+    const Case cases[] = {
+        { "~/.config is a file, no earlier file",
+          [settingsIn](const juce::File& home)
+          {
+              home.getChildFile(".config").replaceWithText("x");
+              return settingsIn(home);
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config is a file, not a folder.", "Move or rename it, then quit again." }) },
+        { "a folder further down is a file",
+          [](const juce::File& home)
+          {
+              home.getChildFile(".config").createDirectory();
+              home.getChildFile(".config/Norva V").replaceWithText("x");
+              return home.getChildFile(".config/Norva V/NorvaV.xml");
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V/NorvaV.xml",
+                  "~/.config/Norva V is a file, not a folder.", "Move or rename it, then quit again." }) },
+        { "~/.config a link to nothing",
+          [settingsIn](const juce::File& home)
+          {
+              home.getChildFile("gone").createSymbolicLink(home.getChildFile(".config"), true);
+              return settingsIn(home);
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config is a link to something that is not there.", "Move or rename it, then quit again." }) },
+        { "a folder where the file belongs",
+          [settingsIn](const juce::File& home)
+          {
+              settingsIn(home).createDirectory();
+              return settingsIn(home);
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config/Norva V.settings is a folder, not a file.",
+                  "Move or rename that folder, then quit again." }) },
+        { "disk full, an earlier file", withEarlierFile, "cannot write: " + juce::String(std::strerror(ENOSPC)),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings", "The disk is full.",
+                  "The earlier file is kept as it was.", "Free some disk space, then quit again." }) },
+        { "disk full, no earlier file", withFolder, "cannot write: " + juce::String(std::strerror(ENOSPC)),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings", "The disk is full.",
+                  "Free some disk space, then quit again." }) },
+        { "quota used up", withEarlierFile, reasonFor(EDQUOT),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "Your disk quota is used up.", "The earlier file is kept as it was.",
+                  "Free some space, then quit again." }) },
+        { "read-only disk", withEarlierFile, reasonFor(EROFS),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config is on a read-only disk.", "The earlier file is kept as it was.",
+                  "Make that disk writable, then quit again." }) },
+        { "no permission", withFolder, reasonFor(EACCES),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "You have no permission to write in ~/.config.", "Make the folder writable, then quit again." }) },
+        { "not permitted", withEarlierFile, "cannot replace the file: " + juce::String(std::strerror(EPERM)),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "You have no permission to write in ~/.config.", "The earlier file is kept as it was.",
+                  "Make the folder writable, then quit again." }) },
+        { "a file-size limit", withEarlierFile, "cannot write: " + juce::String(std::strerror(EFBIG)),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "The file would be larger than the file-size limit Norva V runs under.",
+                  "The earlier file is kept as it was.", "Raise the limit, then quit again." }) },
+        { "a disk error", withEarlierFile, "cannot write: " + juce::String(std::strerror(EIO)),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "The disk reported an error while writing.", "The earlier file is kept as it was.",
+                  "Check the disk, then quit again." }) },
+        { "anything else", withFolder, "no file",
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "The system reported: no file.", "Fix the cause, then quit again." }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome t;
+        ASSERT_TRUE(t.home.isDirectory());
+        const auto file = c.setUp(t.home);
+        juce::String reason = c.reason;
+        if (reason.isEmpty())
+        {
+            // The save itself fails, with the system's own words for it.
+            const auto result = NOESavedFiles::replaceFileAtomically(file, "x", 1);
+            ASSERT_TRUE(result.failed());
+            reason = result.getErrorMessage();
+        }
+        const auto message = NOESavedFiles::saveFailed(file, reason);
+        EXPECT_EQ(message, c.expected);
+        EXPECT_FALSE(message.contains("File exists"));
+    }
+}
+
+// Away from the home folder the whole path is shown; with no HOME at all too.
+TEST(SaveFailedAlert, ShowsAPathOutsideHomeWhole)
+{
+    TemporaryHome t;
+    const auto elsewhere = makeTemporaryFolder("norva-elsewhere");
+    const auto file = elsewhere.getChildFile("Norva V.settings");
+    EXPECT_TRUE(NOESavedFiles::saveFailed(file, reasonFor(ENOSPC)).contains("\n" + file.getFullPathName() + "\n"));
+    // A folder beside home whose name starts like it is not inside it.
+    const auto beside = juce::File(t.home.getFullPathName() + "x").getChildFile("Norva V.settings");
+    EXPECT_TRUE(NOESavedFiles::saveFailed(beside, reasonFor(ENOSPC)).contains("\n" + beside.getFullPathName() + "\n"));
+    elsewhere.deleteRecursively();
+}
+
+// The path is a line of its own and fits the alert's width in its font, so
+// the alert never breaks it (at the space in "Norva V.settings").
+TEST(SaveFailedAlert, ThePathFitsOnOneLineOfTheAlert)
+{
+    TemporaryHome t;
+    t.home.getChildFile(".config").replaceWithText("x");
+    for (const char* name : { ".config/Norva V.settings", ".config/Norva V/NorvaV.xml" })
+    {
+        const auto file = t.home.getChildFile(name);
+        const auto message = NOESavedFiles::saveFailed(file, reasonFor(EEXIST));
+        const auto shown = "~/" + juce::String(name);
+        ASSERT_TRUE(juce::StringArray::fromLines(message).contains(shown)) << message;
+        NOEAlertWindow window(NOESavedFiles::saveFailedTitle, message, nullptr);
+        window.addButton("Quit Anyway", 1);
+        window.addButton("Cancel", 0);
+        const auto font = window.getLookAndFeel().getAlertWindowMessageFont();
+        // The text is laid out in the window's width less its margins.
+        EXPECT_LE(font.getStringWidthFloat(shown), (float) (window.getWidth() - 40)) << name;
+    }
+}

@@ -1,0 +1,104 @@
+// The alert's words when a settings file could not be written: what is wrong
+// in the user's terms, found on the disk where it can be (a file where a
+// folder belongs, a folder that may not be written) and from the system's
+// error otherwise, and whether an earlier file is there and kept.
+#include "ui/editor/NOESavedFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace NOESavedFiles
+{
+namespace
+{
+// A path under the home folder as ~/...; any other as it is.
+juce::String shown(const juce::File& f)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    if (home != juce::File() && home.getParentDirectory() != home && f.isAChildOf(home))
+        return "~/" + f.getRelativePathFrom(home);
+    return f.getFullPathName();
+}
+
+bool isLinkToNothing(const juce::File& f)
+{
+    return f.isSymbolicLink() && !f.exists();
+}
+
+// The folder on the way to `file` that is not one (from the top down), or none.
+juce::File notAFolderOnTheWay(const juce::File& file)
+{
+    juce::Array<juce::File> folders;
+    for (auto f = file.getParentDirectory(); f.getParentDirectory() != f; f = f.getParentDirectory())
+        folders.insert(0, f);
+    for (const auto& f : folders)
+        if ((f.exists() && !f.isDirectory()) || isLinkToNothing(f))
+            return f;
+    return {};
+}
+
+// The nearest folder of `file` that exists.
+juce::File nearestFolder(const juce::File& file)
+{
+    auto f = file.getParentDirectory();
+    while (!f.isDirectory() && f.getParentDirectory() != f)
+        f = f.getParentDirectory();
+    return f;
+}
+
+// The system's error behind `reason`: the reasons end with its text.
+int errorIn(const juce::String& reason)
+{
+    for (const int e : { ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EFBIG, EIO, ENAMETOOLONG, ELOOP })
+        if (reason.endsWith(std::strerror(e)))
+            return e;
+    return 0;
+}
+
+struct Cause
+{
+    juce::String what, remedy;
+};
+
+Cause causeOf(const juce::File& file, const juce::String& reason)
+{
+    if (file.isDirectory())
+        return { shown(file) + " is a folder, not a file.", "Move or rename that folder" };
+    if (const auto blocker = notAFolderOnTheWay(file); blocker != juce::File())
+        return { isLinkToNothing(blocker) ? shown(blocker) + " is a link to something that is not there."
+                                          : shown(blocker) + " is a file, not a folder.",
+                 "Move or rename it" };
+    // The folder as it is now tells a read-only disk or a missing permission.
+    const auto folder = nearestFolder(file);
+    int error = errorIn(reason);
+    if (::access(folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0 && (errno == EROFS || errno == EACCES))
+        error = errno;
+    switch (error)
+    {
+        case ENOSPC: return { "The disk is full.", "Free some disk space" };
+        case EDQUOT: return { "Your disk quota is used up.", "Free some space" };
+        case EROFS: return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
+        case EACCES:
+        case EPERM:
+            return { "You have no permission to write in " + shown(folder) + ".", "Make the folder writable" };
+        case EFBIG:
+            return { "The file would be larger than the file-size limit Norva V runs under.", "Raise the limit" };
+        case EIO: return { "The disk reported an error while writing.", "Check the disk" };
+        case ENAMETOOLONG: return { "The path is too long.", "Use a shorter home folder path" };
+        case ELOOP: return { "The path goes round in a loop of links.", "Fix the links" };
+        default: break;
+    }
+    return { "The system reported: " + reason + ".", "Fix the cause" };
+}
+} // namespace
+
+juce::String saveFailed(const juce::File& file, const juce::String& reason)
+{
+    const auto cause = causeOf(file, reason);
+    // An earlier file is kept only where there is one.
+    const juce::String kept = file.existsAsFile() ? "The earlier file is kept as it was.\n" : juce::String();
+    return "Norva V could not save its settings to\n" + shown(file) + "\n" + cause.what + "\n" + kept + cause.remedy
+           + ", then quit again.";
+}
+} // namespace NOESavedFiles
