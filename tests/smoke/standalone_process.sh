@@ -180,6 +180,9 @@ echo "SIGTERM with the folder unwritable: status $rc after $took ms: $(cat "$hom
 [ "$rc" -ne 0 ] || fail "SIGTERM with a failed save exited with status 0"
 [ "$(wc -l < "$home/stderr5")" -eq 1 ] && grep -qF "$settings" "$home/stderr5" \
     || fail "not one line on stderr naming the settings file"
+# In the user's words, and the earlier file named as kept since there is one.
+grep -qF "no permission to write in" "$home/stderr5" || fail "the line does not say what is wrong in the user's words"
+grep -qF "the earlier file is left as it was" "$home/stderr5" || fail "the line does not say the earlier file is kept"
 cmp -s "$settings" "$home/before" || fail "the earlier settings file changed"
 echo "standalone process test passed"
 exit 0

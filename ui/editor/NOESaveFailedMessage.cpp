@@ -93,6 +93,11 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
 }
 } // namespace
 
+juce::String saveFailedCause(const juce::File& file, const juce::String& reason)
+{
+    return causeOf(file, reason).what.trimCharactersAtEnd(".");
+}
+
 juce::String saveFailed(const juce::File& file, const juce::String& reason)
 {
     const auto cause = causeOf(file, reason);

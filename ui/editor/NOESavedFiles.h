@@ -123,6 +123,8 @@ int writeAll(int fd, const void* data, size_t size);
 // file is kept. `reason` is the failed save's message.
 inline constexpr const char* saveFailedTitle = "Settings Not Saved";
 juce::String saveFailed(const juce::File& file, const juce::String& reason);
+// What is wrong, in the user's words, without the alert's advice (one line, no full stop).
+juce::String saveFailedCause(const juce::File& file, const juce::String& reason);
 
 // Test hook: when the environment variable NORVA_ALERT_LOG names a file,
 // the title and text of every alert are appended to it (the alert window
