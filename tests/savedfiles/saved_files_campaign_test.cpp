@@ -8,7 +8,8 @@
 // whole): never read as something else. The judgement and the restore run as
 // the start-up runs them, without a window; the places are fixed (no seed of
 // the system's). Each group of places is a test of its own, so that CTest can
-// run them side by side.
+// run them side by side. At the end, every byte value at every place of two
+// small files.
 #include "savedfiles/saved_files_support.h"
 
 #include <juce_events/juce_events.h>

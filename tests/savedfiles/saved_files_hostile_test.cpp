@@ -247,6 +247,8 @@ TEST(SavedFilesHostile, EveryHostileFileIsSetAsideAndNamed)
         { "a state nested 30,000 deep", true, savedWith(s, stateKey, deepState(30000)) },
         { "a state nested one deeper than the limit", true, savedWith(s, stateKey, deepState(synth_xml_max_depth)) },
         { "the devices nested 30,000 deep as text", true, savedWith(s, "audioSetup", deepSetup) },
+        { "the devices as text, holding text before an element", true,
+          savedWith(s, "audioSetup", "<DEVICESETUP deviceType=\"ALSA\">x<a><b/></a></DEVICESETUP>") },
         { "a state sized -1", true, savedWith(s, stateKey, withPrefix(state, "-1.")) },
         { "a state sized 2000000000", true, savedWith(s, stateKey, withPrefix(state, "2000000000.")) },
         { "a state sized 99999999999", true, savedWith(s, stateKey, withPrefix(state, "99999999999.")) },
@@ -270,27 +272,32 @@ TEST(SavedFilesHostile, EveryHostileFileIsSetAsideAndNamed)
 }
 
 // A newer version's key may hold XML text deeper than JUCE's reader is
-// given: it is kept as it is, and the saves write it as text without
+// given, or text before an element (which JUCE's one-line writer cannot
+// write): it is kept as it is, and the saves write it as text without
 // reading it as XML.
-TEST(SavedFilesHostile, DeepXmlTextUnderAnUnknownKeyIsKeptAndSaved)
+TEST(SavedFilesHostile, XmlTextUnderAnUnknownKeyIsKeptAndSavedAsText)
 {
     TempFolder source;
     const auto s = saveStandaloneFile(source.getFile());
-    const juce::String deep = juce::String(nested(synth_xml_max_depth + 44));
-    const auto bytes = savedWith(s, "keyOfANewerVersion", deep);
-    ASSERT_TRUE(NOESettings::settingsTextIsSound(bytes.getData(), bytes.getSize(), NOESettings::standaloneKeys()));
-    TempFolder temp;
-    const auto file = appOptions(temp.getFile()).getDefaultFile();
-    writeBytes(file, bytes.getData(), bytes.getSize());
-    auto processor = std::make_unique<NorvaProcessor>();
-    Start start(temp.getFile(), *processor);
-    EXPECT_TRUE(start.notices.isEmpty()) << start.notices.joinIntoString("|");
-    EXPECT_EQ(deep, start.settings->getValue("keyOfANewerVersion"));
-    start.quit();
-    juce::MemoryBlock written;
-    ASSERT_TRUE(file.loadFileAsData(written));
-    EXPECT_TRUE(written.toString().contains("val=\"&lt;a&gt;&lt;a&gt;"));
-    EXPECT_TRUE(NOESettings::settingsTextIsSound(written.getData(), written.getSize(), NOESettings::standaloneKeys()));
+    for (const auto& value : { juce::String(nested(synth_xml_max_depth + 44)),
+                                      juce::String("<a>x<b><c/></b></a>"), juce::String("<a><b>x</b><c><d/></c></a>") })
+    {
+        SCOPED_TRACE(value.substring(0, 40));
+        const auto bytes = savedWith(s, "keyOfANewerVersion", value);
+        ASSERT_TRUE(NOESettings::settingsTextIsSound(bytes.getData(), bytes.getSize(), NOESettings::standaloneKeys()));
+        TempFolder temp;
+        const auto file = appOptions(temp.getFile()).getDefaultFile();
+        writeBytes(file, bytes.getData(), bytes.getSize());
+        auto processor = std::make_unique<NorvaProcessor>();
+        Start start(temp.getFile(), *processor);
+        EXPECT_TRUE(start.notices.isEmpty()) << start.notices.joinIntoString("|");
+        EXPECT_EQ(value, start.settings->getValue("keyOfANewerVersion"));
+        start.quit();
+        juce::MemoryBlock written;
+        ASSERT_TRUE(file.loadFileAsData(written));
+        EXPECT_TRUE(written.toString().contains("val=\"&lt;a&gt;"));
+        EXPECT_TRUE(NOESettings::settingsTextIsSound(written.getData(), written.getSize(), NOESettings::standaloneKeys()));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -228,6 +228,7 @@ for entry in "${hostile_cases[@]}"; do
            cp "$target" "$home/hostile_copy" ;;
     esac
     mine "$settings" "$editor"
+    size=$(stat -L -c %s "$target")
     t0=$(now_ms)
     start_app "$log"
     window_ms=$(( $(now_ms) - t0 ))
@@ -251,7 +252,7 @@ for entry in "${hostile_cases[@]}"; do
     # The quit's save cannot write in place of a pipe or a device: status 1, and one line says so.
     [ "$rc" -eq 0 ] || { [ "$kind" = special ] && [ "$rc" -eq 1 ]; } || { cat "$log"; fail "$name in $which: exit status $rc"; }
     [ "$kind" = damaged ] || { [ -p "$target" ] || [ -L "$target" ]; } || fail "$name in $which: the quit replaced $target"
-    echo "$name in $which ($kind, $(stat -L -c %s "$target" 2> /dev/null || echo 0) bytes): window after $window_ms ms, set aside or named, SIGTERM status $rc"
+    echo "$name in $which ($kind, $size bytes): window after $window_ms ms, set aside or named, SIGTERM status $rc"
     rm -f "$target".unreadable-* "$home/hostile_copy"
 done
 

@@ -86,8 +86,10 @@ bool valueIsOfKind(const KnownKey& key, const juce::String& value, const juce::X
         if (!(text.endsWith("/>") || text.endsWith("</DEVICESETUP>"))
             || !synth_xml_text_is_safe(value.toStdString(), maxSettingsElements))
             return false;
+        // (The device manager writes no text; JUCE's one-line writer cannot
+        // write an element that follows text.)
         const auto parsed = juce::parseXML(value);
-        return parsed != nullptr && parsed->hasTagName("DEVICESETUP");
+        return parsed != nullptr && parsed->hasTagName("DEVICESETUP") && !xmlHoldsText(*parsed);
     }
     if (element != nullptr)
         return false;
@@ -404,14 +406,6 @@ const KnownKey* find(const KeyTable& keys, const juce::String& name)
     return nullptr;
 }
 
-// Whether an element below `e` is text (the reading's depth is bounded).
-bool holdsText(const juce::XmlElement& e)
-{
-    for (const auto* child : e.getChildIterator())
-        if (child->isTextElement() || holdsText(*child))
-            return true;
-    return false;
-}
 
 // JUCE reads a boolean as its number ("true" as 0): a "true" or "false" the
 // judgement accepted becomes the "1" or "0" the program writes, without a
@@ -429,6 +423,14 @@ void readBooleansAsTheySay(juce::PropertiesFile& settings, const KeyTable& keys)
         }
 }
 } // namespace
+
+bool xmlHoldsText(const juce::XmlElement& e)
+{
+    for (const auto* child : e.getChildIterator())
+        if (child->isTextElement() || xmlHoldsText(*child))
+            return true;
+    return false;
+}
 
 const KeyTable& standaloneKeys()
 {
@@ -488,10 +490,11 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     if (strnlen(bytes, size) != size)
         return fail(why, "a NUL byte");
     const std::string_view text(bytes, size);
-    if (!xmlTextIsStrictlyWellFormed(text, why))
-        return false;
+    // The cheaper reading first: it stops at the first name too many.
     if (!synth_xml_text_is_safe(text, maxSettingsElements))
         return fail(why, "text JUCE's XML reader cannot take");
+    if (!xmlTextIsStrictlyWellFormed(text, why))
+        return false;
     // (The strict reading above also finds a file cut short, even inside its
     // last closing tag, which JUCE's reader would take as whole.)
     const auto whole = juce::String::fromUTF8(bytes, (int) size);
@@ -506,7 +509,7 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
         return fail(why, "an unknown attribute on the root");
     // The program writes no text between elements; JUCE's writer, which the
     // check sum runs through, cannot even write an element after such text.
-    if (holdsText(*root))
+    if (xmlHoldsText(*root))
         return fail(why, "text between the values");
     if (root->hasAttribute(checkAttribute) && root->getStringAttribute(checkAttribute) != settingsCheckSum(*root))
         return fail(why, "the check sum does not match");
@@ -689,30 +692,31 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
     // A damaged file already known (left in place) is not judged again.
     if (NOESavedFiles::isKeptInPlace(file))
         return properties.getUserSettings();
-    const auto found = judgeFile(file, keysFor(options), nullptr);
-    if (found == Found::notRegular)
+    const auto& keys = keysFor(options);
+    const auto found = judgeFile(file, keys, nullptr);
+    if (found == Found::sound)
     {
-        // Left alone and never opened by JUCE (a pipe would block the start,
-        // a device would never end): the settings are read from a stand-in
-        // that cannot exist, and the saves refuse to write in its place.
+        auto* settings = properties.getUserSettings();
+        readBooleansAsTheySay(*settings, keys);
+        return settings;
+    }
+
+    // Anything but a regular file is left alone (a pipe would block the
+    // start, a device would never end); a damaged file is moved aside.
+    const auto kept = found == Found::notRegular ? juce::File() : NOESavedFiles::keepAside(file);
+    if (keptAs != nullptr)
+        *keptAs = kept;
+    struct stat info;
+    if (kept == juce::File() && !(::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode)))
+    {
+        // Left in place and never read by JUCE (its reader would meet what
+        // the judgement refused): the settings read a stand-in that cannot
+        // exist; the saves go to the file itself (see NOESavedFiles::fileOf).
         auto standIn = options;
         standIn.folderName = NOESavedFiles::standInFor(file).getParentDirectory().getFullPathName();
         properties.setStorageParameters(standIn);
         jassert(properties.getStorageParameters().getDefaultFile() == NOESavedFiles::standInFor(file));
-        if (keptAs != nullptr)
-            *keptAs = juce::File();
-        return properties.getUserSettings();
     }
-    if (found == Found::sound)
-    {
-        auto* settings = properties.getUserSettings();
-        readBooleansAsTheySay(*settings, keysFor(options));
-        return settings;
-    }
-
-    const auto kept = NOESavedFiles::keepAside(file);
-    if (keptAs != nullptr)
-        *keptAs = kept;
     auto* settings = properties.getUserSettings();
     // Left in place: none of its values is used (as when it is moved), and
     // nothing is to be written until something changes.

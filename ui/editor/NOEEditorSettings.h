@@ -90,6 +90,10 @@ bool settingsFileIsReadable(const juce::File& file);
 // which the program writes). ASCII names only. `why` receives the fault.
 bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why = nullptr);
 
+// Whether an element below `e` is text. Recursive: for trees of a bounded
+// depth (see synth_xml_text_is_safe).
+bool xmlHoldsText(const juce::XmlElement& e);
+
 // The table of the settings file at `file` (a ".settings" file is the
 // standalone window's).
 const KeyTable& keysForFile(const juce::File& file);
@@ -121,9 +125,10 @@ juce::String settingsCheckSum(const juce::XmlElement& root);
 // Each call judges the file again: an owner calls it once, when it opens
 // the file, and keeps the result (later reads come from memory).
 // Anything but a regular file there (a pipe, a link to a device) is left
-// alone and never read: the settings start from defaults, `keptAs` is set to
-// File(), the settings' getFile() is a stand-in (NOESavedFiles::fileOf names
-// the real one) and the saves do not write in its place.
+// alone: the settings start from defaults, `keptAs` is set to File() and the
+// saves do not write in its place. Neither it nor a damaged file left in
+// place is ever read by JUCE: the settings' getFile() is then a stand-in
+// (NOESavedFiles::fileOf names the real file).
 // Returns the settings file (never null while the storage parameters are set).
 juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties,
                                        std::optional<juce::File>* keptAs = nullptr);

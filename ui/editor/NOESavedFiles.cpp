@@ -283,7 +283,7 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
     }
     if (r->complete())
         return {};
-    const auto file = settings.getFile();
+    const auto file = fileOf(settings);
     const auto kept = keepAside(file);
     // What stays in memory is what the next save writes: the state as
     // restored, or no state and none of the keys written only with it (the
@@ -430,9 +430,10 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
         e->setAttribute("name", values.getAllKeys()[i]);
         const auto& value = values.getAllValues()[i];
         // Values that are XML are stored as such (devices, window state),
-        // when they read back as the same text.
+        // when they read back as the same text. XML holding text stays text:
+        // JUCE's one-line writer cannot write an element that follows text.
         if (value.startsWithChar('<') && synth_xml_text_is_safe(value.toStdString()))
-            if (auto child = juce::parseXML(value))
+            if (auto child = juce::parseXML(value); child != nullptr && !NOESettings::xmlHoldsText(*child))
                 if (child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
                 {
                     e->addChildElement(child.release());
