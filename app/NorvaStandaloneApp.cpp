@@ -329,7 +329,7 @@ private:
         auto* processor = getProcessor();
         juce::StringArray notices;
         if (keptSettings)
-            notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *keptSettings));
+            notices.add(NOESavedFiles::stateUnreadable(NOESavedFiles::fileOf(*settings), *keptSettings));
         // What was restored is what the file keeps from now on.
         if (processor != nullptr)
             notices.add(NOESavedFiles::checkRestoredState(*settings, processor->lastRestoreReport, [processor] {
@@ -391,7 +391,7 @@ private:
                             processor != nullptr ? processor->settings.getUserSettings() : nullptr })
             if (file != nullptr)
                 if (const auto result = NOESavedFiles::saveIfNeeded(*file); result.failed())
-                    failures.emplace_back(file->getFile(), result.getErrorMessage());
+                    failures.emplace_back(NOESavedFiles::fileOf(*file), result.getErrorMessage());
         return failures;
     }
 

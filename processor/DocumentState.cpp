@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace
 {
@@ -265,15 +266,131 @@ void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest)
     BinaryWrapper::copyXmlToBinary(*synth_state_to_xml(doc), dest);
 }
 
+namespace
+{
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The tags of a text as JUCE's reader reads them, without recursion: each
+// start tag, attribute and closing tag must be in the plain form the writer
+// produces, so that this reading and JUCE's agree on where every tag ends.
+class XmlShape
+{
+public:
+    XmlShape(std::string_view t, size_t from, size_t maxElements) : text(t), at(from), elementLimit(maxElements) {}
+
+    bool read()
+    {
+        while (at < text.size())
+        {
+            if (text[at] != '<')
+                ++at;
+            else if (at + 1 < text.size() && text[at + 1] == '/')
+            {
+                at += 2;
+                if (!name() || (skipSpace(), !take('>')) || depth == 0)
+                    return false;
+                --depth;
+            }
+            else if (!startTag())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool take(char c)
+    {
+        if (at >= text.size() || text[at] != c)
+            return false;
+        ++at;
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (at < text.size() && isXmlSpace(text[at]))
+            ++at;
+    }
+
+    bool name()
+    {
+        const size_t start = at;
+        if (at >= text.size() || !isNameStart(text[at]))
+            return false;
+        while (at < text.size() && isNameChar(text[at]))
+            ++at;
+        return names.insert(text.substr(start, at - start)).second ? names.size() <= synth_xml_max_names : true;
+    }
+
+    bool startTag()
+    {
+        ++at; // '<'
+        if (!name() || ++elements > elementLimit)
+            return false;
+        for (;;)
+        {
+            skipSpace();
+            if (at + 1 < text.size() && text[at] == '/' && text[at + 1] == '>')
+                return (at += 2), true;
+            if (take('>'))
+                return ++depth <= synth_xml_max_depth;
+            if (!name() || (skipSpace(), !take('=')))
+                return false;
+            skipSpace();
+            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+                return false;
+            const char quote = text[at++];
+            const size_t start = at;
+            size_t references = 0;
+            for (; at < text.size() && text[at] != quote; ++at)
+            {
+                if (text[at] == '<')
+                    return false;
+                references += text[at] == '&' ? 1 : 0;
+            }
+            if (at >= text.size())
+                return false;
+            // Each reference costs JUCE's reader a copy of the value read so far.
+            referenceWork += references * (at - start);
+            if (referenceWork > synth_xml_max_reference_work)
+                return false;
+            ++at;
+        }
+    }
+
+    std::string_view text;
+    size_t at;
+    size_t elementLimit;
+    size_t depth = 0, elements = 0, referenceWork = 0;
+    std::unordered_set<std::string_view> names;
+};
+} // namespace
+
 // JUCE 7's XML reader has faults that a corrupt blob can reach: it reads past
 // the end of a text that ends inside a multi-byte UTF-8 sequence or inside an
-// unterminated entity ("&#x" at the end steps over the terminator), and it
-// loops forever on a processing instruction or comment followed by text inside
-// an element. The writer only ever produces well-formed UTF-8, the leading
-// declaration and "&name;" / "&#n;" entities, so any other text is refused.
-bool synth_xml_text_is_safe(std::string_view text)
+// unterminated entity ("&#x" at the end steps over the terminator), it loops
+// forever on a processing instruction or comment followed by text inside an
+// element, it recurses once per level, and each reference in an attribute
+// value copies the value read so far. The writer only ever produces
+// well-formed UTF-8, the leading declaration, "&name;" / "&#n;" entities and
+// shallow trees, so any other text is refused.
+bool synth_xml_text_is_safe(std::string_view text, size_t maxElements)
 {
-    if (!juce::CharPointer_UTF8::isValidString(text.data(), (int) text.size()))
+    if (text.size() > (size_t) std::numeric_limits<int>::max()
+        || !juce::CharPointer_UTF8::isValidString(text.data(), (int) text.size()))
         return false;
     size_t bodyStart = 0;
     if (text.starts_with("<?xml"))
@@ -293,7 +410,7 @@ bool synth_xml_text_is_safe(std::string_view text)
         if (i == amp + 1 || i >= text.size() || text[i] != ';')
             return false;
     }
-    return true;
+    return XmlShape(text, bodyStart, maxElements).read();
 }
 
 bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out,

@@ -8,7 +8,8 @@
 // whole): never read as something else. The judgement and the restore run as
 // the start-up runs them, without a window; the places are fixed (no seed of
 // the system's). Each group of places is a test of its own, so that CTest can
-// run them side by side.
+// run them side by side. At the end, every byte value at every place of two
+// small files.
 #include "savedfiles/saved_files_support.h"
 
 #include <juce_events/juce_events.h>
@@ -17,6 +18,8 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 #include <malloc.h>
 #include <memory>
 #include <vector>
@@ -106,6 +109,7 @@ struct Campaign
     std::unique_ptr<NorvaProcessor> processor;
     std::unique_ptr<synth_document_t> factory;
     int judgedSetAside = 0;
+    int diskEvery = 40;
 
     explicit Campaign(bool s) : standalone(s)
     {
@@ -115,6 +119,18 @@ struct Campaign
         {
             processor = std::make_unique<NorvaProcessor>();
             factory = std::make_unique<synth_document_t>(processor->document);
+        }
+    }
+
+    // A campaign on a file already saved (a standalone file holds no state:
+    // the document stays the factory one).
+    Campaign(bool s, SavedFile file) : standalone(s), saved(std::move(file))
+    {
+        if (standalone)
+        {
+            processor = std::make_unique<NorvaProcessor>();
+            factory = std::make_unique<synth_document_t>(processor->document);
+            saved.document = std::make_unique<synth_document_t>(*factory);
         }
     }
 
@@ -129,7 +145,7 @@ struct Campaign
         // text it rejects is moved aside unchanged and named in the alert (every
         // 40th such text is taken through the whole start to show it).
         if (!NOESettings::settingsTextIsSound(bytes.getData(), bytes.getSize(), keys()))
-            return ++judgedSetAside % 40 == 1 ? startFromDisk(bytes) : Result::setAside;
+            return ++judgedSetAside % diskEvery == 1 ? startFromDisk(bytes) : Result::setAside;
         return startFromDisk(bytes);
     }
 
@@ -279,3 +295,110 @@ TEST(SavedFileCampaign, EveryChangeToTheEditorFileIsSetAsideOrRestoresExactly)
     const auto counts = campaign.run(places);
     print("E", "every byte", places.size(), counts);
 }
+
+// ---------------------------------------------------------------------------
+// Every byte value at every place of two small files the program writes: the
+// editor's file, and a standalone file of a first run that ended before its
+// first quit (the devices and two more values, no state yet). At each byte,
+// each of the 256 values in its place and inserted before it, and the byte
+// deleted (and each value appended at the end). Each text is set aside and
+// reported, or reads as exactly what was saved.
+// ---------------------------------------------------------------------------
+namespace
+{
+SavedFile saveFirstRunFile(const juce::File& folder)
+{
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(appOptions(folder));
+    auto* settings = properties.getUserSettings();
+    auto setup = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    setup->setAttribute("deviceType", "JACK");
+    setup->setAttribute("audioOutputDeviceName", "system");
+    setup->setAttribute("audioInputDeviceName", "");
+    setup->createNewChildElement("MIDIINPUT")->setAttribute("identifier", "a&b");
+    settings->setValue("audioSetup", setup.get());
+    settings->setValue("shouldMuteInput", true);
+    settings->setValue("lastStateFile", juce::String(juce::CharPointer_UTF8("/home/me/\xc3\xa9t\xc3\xa9/s.bin")));
+    settings->setValue("keyOfANewerVersion", "<kept>");
+    EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
+    SavedFile saved;
+    saved.bytes = contentOf(settings->getFile());
+    saved.values = settings->getAllProperties();
+    return saved;
+}
+
+// Variants `first` to `last` (of variantCount(size)) of a text: for place p,
+// 0-255 the value v in its place, 256 the byte deleted, 257-512 v inserted
+// before it; past the last byte, the values appended.
+constexpr size_t perPlace = 513;
+size_t variantCount(size_t size)
+{
+    return size * perPlace + 256;
+}
+
+std::optional<juce::MemoryBlock> variant(const juce::MemoryBlock& m, size_t n)
+{
+    const size_t at = n / perPlace, k = n % perPlace;
+    juce::MemoryBlock out(m);
+    if (at == m.getSize())
+    {
+        const char v = (char) k;
+        out.append(&v, 1);
+    }
+    else if (k < 256)
+    {
+        if ((uint8_t) m[at] == k)
+            return std::nullopt;
+        out[at] = (char) k;
+    }
+    else if (k == 256)
+        out.removeSection(at, 1);
+    else
+    {
+        const char v = (char) (k - 257);
+        out.insert(&v, 1, at);
+    }
+    return out;
+}
+
+void runEveryByte(bool standalone, int shard, int shards)
+{
+    TempFolder temp;
+    Campaign campaign(standalone, standalone ? saveFirstRunFile(temp.getFile()) : saveEditorFile(temp.getFile()));
+    campaign.diskEvery = 2000;
+    const auto& bytes = campaign.saved.bytes;
+    const size_t count = variantCount(bytes.getSize());
+    int results[3] = {}, unchanged = 0;
+    for (size_t n = (size_t) shard; n < count; n += (size_t) shards)
+    {
+        const auto text = variant(bytes, n);
+        if (!text)
+        {
+            ++unchanged;
+            continue;
+        }
+        const auto result = campaign.start(*text);
+        ++results[(int) result];
+        if (result == Result::failed)
+            ADD_FAILURE() << "variant " << n % perPlace << " at byte " << n / perPlace << " of " << bytes.getSize()
+                          << " was neither set aside and reported nor read exactly";
+    }
+    std::printf("%s (%zu bytes), part %d of %d: %d set aside, %d read exactly, %d failed, %d unchanged\n",
+                standalone ? "S of a first run" : "E", bytes.getSize(), shard + 1, shards, results[0], results[1],
+                results[2], unchanged);
+    std::fflush(stdout);
+}
+
+constexpr int everyByteShards = 2;
+} // namespace
+
+class SavedFileCampaignEveryByte : public ::testing::TestWithParam<std::tuple<bool, int>>
+{
+};
+
+TEST_P(SavedFileCampaignEveryByte, EveryValueDeletionAndInsertionIsSetAsideOrReadExactly)
+{
+    runEveryByte(std::get<0>(GetParam()), std::get<1>(GetParam()), everyByteShards);
+}
+INSTANTIATE_TEST_SUITE_P(SmallFiles, SavedFileCampaignEveryByte,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, everyByteShards)));

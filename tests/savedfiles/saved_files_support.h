@@ -63,7 +63,7 @@ struct Start
         settings = NOESettings::openUserSettings(properties, &kept);
         restoreAsTheWrapperDoes(*settings, *processor);
         if (kept)
-            notices.add(NOESavedFiles::stateUnreadable(settings->getFile(), *kept));
+            notices.add(NOESavedFiles::stateUnreadable(NOESavedFiles::fileOf(*settings), *kept));
         std::function<juce::String()> restored;
         if (keepRestored)
             restored = [this] { return stateOf(*processor); };

@@ -16,6 +16,13 @@
 #  5. S a link into a dotfiles folder, its target cut in half: the target is
 #     set aside beside itself, the link stays, and the quit's save reaches the
 #     user's file through it.
+#  6. Files made to crash, block or slow the start (a table): S with "</xml",
+#     S and E holding "</PROPERTIES>", a state nested 30,000 deep, the devices
+#     as text nested 30,000 deep, a state whose size reads "-1.", a value of
+#     400,000 "&lt;" (1.6 MB), 60 MB of "<V/>", S a pipe, S a link to
+#     /dev/zero. Each starts to its window (the time is printed); a damaged
+#     file is set aside byte for byte and named in the alert, a pipe or a
+#     device is named and left as it is; SIGTERM ends the program.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -156,6 +163,98 @@ quit_app "$out/saved_files_5.log"
 [ -L "$settings" ] || fail "the quit's save replaced the link"
 sound "$home/dotfiles/norva.settings" || fail "the quit's save did not reach the user's file through the link"
 echo "damaged target kept beside itself as $kept; the link stays and the save reached its target"
+
+# --- 6. files made to crash, block or slow the start -------------------------------------
+hostile_file() { # case out: writes the case's file, from the good S
+    python3 - "$1" "$2" "$home/good_s" <<'PYTHON'
+import re, struct, sys
+case, out, good = sys.argv[1], sys.argv[2], open(sys.argv[3], "rb").read()
+TABLE = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+def state_value(xml_text):  # the processor's wrapper in JUCE's base64 form, as saved_state.py writes it
+    body = xml_text.encode()
+    data = b"VC2!" + struct.pack("<I", len(body)) + body + b"\0"
+    n = int.from_bytes(data, "little")
+    return ("%d.%s" % (len(data), "".join(TABLE[(n >> (6 * i)) & 63] for i in range((len(data) * 8 + 5) // 6)))).encode()
+
+plain = re.sub(rb' check="[0-9a-f]*"', b"", good)  # as a hand edit: no check sum
+
+def nested(n):
+    return "<a>" * n + "</a>" * n
+
+def with_value(name, val):  # val as it stands in the attribute
+    text = re.sub(rb'\s*<VALUE name="%s"(?:[^>]*/>|>.*?</VALUE>)' % name, b"", plain, flags=re.S)
+    return text.replace(b"</PROPERTIES>", b'  <VALUE name="%s" val="%s"/>\n</PROPERTIES>' % (name, val))
+
+def escaped(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;").encode()
+
+cases = {
+    "slash_xml": lambda: good[:1] + b"/" + good[2:],
+    "closing_root": lambda: b"</PROPERTIES>\n",
+    "deep_state": lambda: with_value(b"filterState", state_value("<State>" + nested(30000) + "</State>")),
+    "deep_setup": lambda: with_value(b"audioSetup", escaped('<DEVICESETUP deviceType="ALSA">' + nested(30000) + "</DEVICESETUP>")),
+    "size_minus_one": lambda: re.sub(rb'(name="filterState" val=")[0-9]+\.', rb"\g<1>-1.", plain),
+    "references": lambda: with_value(b"keyOfANewerVersion", b"&lt;" * 400000),
+    "elements": lambda: b"<PROPERTIES>" + b"<V/>" * (15 * 1024 * 1024) + b"</PROPERTIES>",
+}
+with open(out, "wb") as f:
+    f.write(cases[case]())
+PYTHON
+}
+# case | file | kind
+hostile_cases=(
+    "slash_xml S damaged"
+    "closing_root S damaged"
+    "closing_root E damaged"
+    "deep_state S damaged"
+    "deep_setup S damaged"
+    "size_minus_one S damaged"
+    "references S damaged"
+    "elements S damaged"
+    "pipe S special"
+    "dev_zero S special"
+)
+for entry in "${hostile_cases[@]}"; do
+    read -r name which kind <<< "$entry"
+    rm -f "$settings" "$editor"
+    cp "$home/good_s" "$settings"; cp "$home/good_e" "$editor"
+    target="$settings"; [ "$which" = E ] && target="$editor"
+    log="$out/saved_files_6_${name}_$which.log"
+    case "$name" in
+        pipe) rm -f "$target"; mkfifo "$target" ;;
+        dev_zero) rm -f "$target"; ln -s /dev/zero "$target" ;;
+        *) hostile_file "$name" "$target" || fail "could not write the $name file"
+           cp "$target" "$home/hostile_copy" ;;
+    esac
+    mine "$settings" "$editor"
+    size=$(stat -L -c %s "$target")
+    t0=$(now_ms)
+    start_app "$log"
+    window_ms=$(( $(now_ms) - t0 ))
+    # A damaged E: the first-run dialog comes before the alert.
+    [ "$which" = E ] && close_dialog "Audio/MIDI Settings"
+    "$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts" "$log"; fail "$name in $which: no alert within 120 s"; }
+    if [ "$kind" = damaged ]; then
+        kept=$(kept_of "$target")
+        [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "$name in $which: not one kept file beside $target: $kept"
+        cmp -s "$kept" "$home/hostile_copy" || fail "$name in $which: the kept $kept differs from the file"
+        grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "$name in $which: the alert does not name $kept"; }
+    else
+        { [ -p "$target" ] || [ -L "$target" ]; } || fail "$name in $which: $target was not left as it was"
+        [ -z "$(kept_of "$target")" ] || fail "$name in $which: $target was moved aside"
+        grep -qF "$target" "$alerts" && grep -q "not a regular file" "$alerts" \
+            || { cat "$alerts"; fail "$name in $which: the alert does not name $target as not a regular file"; }
+    fi
+    kill -TERM "$app_pid"
+    wait_exit "$app_pid" 180 || { cat "$log"; fail "$name in $which: the app did not end within 180 s of SIGTERM"; }
+    app_pid=""
+    # The quit's save cannot write in place of a pipe or a device: status 1, and one line says so.
+    [ "$rc" -eq 0 ] || { [ "$kind" = special ] && [ "$rc" -eq 1 ]; } || { cat "$log"; fail "$name in $which: exit status $rc"; }
+    [ "$kind" = damaged ] || { [ -p "$target" ] || [ -L "$target" ]; } || fail "$name in $which: the quit replaced $target"
+    echo "$name in $which ($kind, $size bytes): window after $window_ms ms, set aside or named, SIGTERM status $rc"
+    rm -f "$target".unreadable-* "$home/hostile_copy"
+done
 
 echo "saved files check passed"
 exit 0

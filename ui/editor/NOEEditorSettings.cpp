@@ -3,9 +3,14 @@
 #include "processor/DocumentState.h"
 #include "ui/editor/NOESavedFiles.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace NOESettings
@@ -47,6 +52,9 @@ const KnownKey editorTable[] = {
 
 // A settings file is far smaller; anything larger is not one.
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
+// A settings file holds a few dozen elements; each costs JUCE's reader far
+// more memory than its text, so a text of more is not one either.
+constexpr size_t maxSettingsElements = 10000;
 
 bool fail(juce::String* why, const juce::String& text)
 {
@@ -75,10 +83,13 @@ bool valueIsOfKind(const KnownKey& key, const juce::String& value, const juce::X
             return true;
         // Whole (JUCE's reader takes an element cut short), and safe to read.
         const auto text = value.trim();
-        if (!(text.endsWith("/>") || text.endsWith("</DEVICESETUP>")) || !synth_xml_text_is_safe(value.toStdString()))
+        if (!(text.endsWith("/>") || text.endsWith("</DEVICESETUP>"))
+            || !synth_xml_text_is_safe(value.toStdString(), maxSettingsElements))
             return false;
+        // (The device manager writes no text; JUCE's one-line writer cannot
+        // write an element that follows text.)
         const auto parsed = juce::parseXML(value);
-        return parsed != nullptr && parsed->hasTagName("DEVICESETUP");
+        return parsed != nullptr && parsed->hasTagName("DEVICESETUP") && !xmlHoldsText(*parsed);
     }
     if (element != nullptr)
         return false;
@@ -90,7 +101,7 @@ bool valueIsOfKind(const KnownKey& key, const juce::String& value, const juce::X
         case K::state:
         {
             juce::MemoryBlock data;
-            return data.fromBase64Encoding(value) && data.getSize() > 8 && std::memcmp(data.getData(), "VC2!", 4) == 0;
+            return decodeBase64Value(value, data) && data.getSize() > 8 && std::memcmp(data.getData(), "VC2!", 4) == 0;
         }
         case K::text:
         case K::deviceSetup: return true;
@@ -211,9 +222,11 @@ private:
         at = end + 1;
         if (body == "lt" || body == "gt" || body == "amp" || body == "apos" || body == "quot")
             return true;
+        if (body.empty() || body[0] != '#')
+            return (fault = "an unknown reference"), false;
         const bool hex = body.substr(0, 2) == "#x";
         const auto digits = body.substr(hex ? 2 : 1);
-        if (body.empty() || body[0] != '#' || digits.empty())
+        if (digits.empty())
             return (fault = "an unknown reference"), false;
         uint32_t c = 0;
         for (const char d : digits)
@@ -296,25 +309,35 @@ private:
         ++at; // '<'
         if (!name(tag))
             return false;
-        std::vector<std::string_view> attributes;
+        if (++elements > maxSettingsElements)
+            return (fault = "too many elements"), false;
+        attributes.clear();
         for (;;)
         {
             const size_t before = at;
             skipSpace();
-            if (literal("/>"))
-                return (empty = true), true;
-            if (literal(">"))
-                return (empty = false), true;
+            const bool closes = literal("/>");
+            if (closes || literal(">"))
+            {
+                empty = closes;
+                return noAttributeTwice();
+            }
             std::string_view attribute;
             if (at == before)
                 return (fault = "no space before an attribute"), false;
             if (!name(attribute) || !equals() || !quoted())
                 return false;
-            for (const auto& a : attributes)
-                if (a == attribute)
-                    return (fault = "an attribute twice"), false;
             attributes.push_back(attribute);
         }
+    }
+
+    // Sorted, so that a tag of many attributes costs no more than its length.
+    bool noAttributeTwice()
+    {
+        std::sort(attributes.begin(), attributes.end());
+        if (std::adjacent_find(attributes.begin(), attributes.end()) != attributes.end())
+            return (fault = "an attribute twice"), false;
+        return true;
     }
 
     // The root and everything in it, without recursion (a deep text cannot
@@ -336,7 +359,8 @@ private:
                 if (!name(tag))
                     return false;
                 skipSpace();
-                if (tag != open.back() || !literal(">"))
+                // (A closing tag where the root should start closes nothing.)
+                if (open.empty() || tag != open.back() || !literal(">"))
                     return (fault = "a closing tag that does not match"), false;
                 open.pop_back();
             }
@@ -369,6 +393,8 @@ private:
     static constexpr size_t maxDepth = 32;
     std::string_view text;
     size_t at = 0;
+    size_t elements = 0;
+    std::vector<std::string_view> attributes;
     const char* fault = nullptr;
 };
 
@@ -380,14 +406,6 @@ const KnownKey* find(const KeyTable& keys, const juce::String& name)
     return nullptr;
 }
 
-// Whether an element below `e` is text (the reading's depth is bounded).
-bool holdsText(const juce::XmlElement& e)
-{
-    for (const auto* child : e.getChildIterator())
-        if (child->isTextElement() || holdsText(*child))
-            return true;
-    return false;
-}
 
 // JUCE reads a boolean as its number ("true" as 0): a "true" or "false" the
 // judgement accepted becomes the "1" or "0" the program writes, without a
@@ -405,6 +423,14 @@ void readBooleansAsTheySay(juce::PropertiesFile& settings, const KeyTable& keys)
         }
 }
 } // namespace
+
+bool xmlHoldsText(const juce::XmlElement& e)
+{
+    for (const auto* child : e.getChildIterator())
+        if (child->isTextElement() || xmlHoldsText(*child))
+            return true;
+    return false;
+}
 
 const KeyTable& standaloneKeys()
 {
@@ -464,10 +490,11 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     if (strnlen(bytes, size) != size)
         return fail(why, "a NUL byte");
     const std::string_view text(bytes, size);
+    // The cheaper reading first: it stops at the first name too many.
+    if (!synth_xml_text_is_safe(text, maxSettingsElements))
+        return fail(why, "text JUCE's XML reader cannot take");
     if (!xmlTextIsStrictlyWellFormed(text, why))
         return false;
-    if (!synth_xml_text_is_safe(text))
-        return fail(why, "text JUCE's XML reader cannot take");
     // (The strict reading above also finds a file cut short, even inside its
     // last closing tag, which JUCE's reader would take as whole.)
     const auto whole = juce::String::fromUTF8(bytes, (int) size);
@@ -477,12 +504,12 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
         return fail(why, "not XML: " + parser.getLastParseError());
     if (!root->hasTagName("PROPERTIES"))
         return fail(why, "another root");
-    for (int i = 0; i < root->getNumAttributes(); ++i)
-        if (root->getAttributeName(i) != checkAttribute)
-            return fail(why, "an unknown attribute on the root");
+    // (Counted: reaching an attribute by its index walks the list.)
+    if (root->getNumAttributes() != (root->hasAttribute(checkAttribute) ? 1 : 0))
+        return fail(why, "an unknown attribute on the root");
     // The program writes no text between elements; JUCE's writer, which the
     // check sum runs through, cannot even write an element after such text.
-    if (holdsText(*root))
+    if (xmlHoldsText(*root))
         return fail(why, "text between the values");
     if (root->hasAttribute(checkAttribute) && root->getStringAttribute(checkAttribute) != settingsCheckSum(*root))
         return fail(why, "the check sum does not match");
@@ -498,9 +525,8 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
         if (!names.insert(name).second)
             return fail(why, "\"" + name + "\" twice");
         const bool hasVal = e->hasAttribute("val");
-        for (int i = 0; i < e->getNumAttributes(); ++i)
-            if (e->getAttributeName(i) != "name" && e->getAttributeName(i) != "val")
-                return fail(why, "an unknown attribute on \"" + name + "\"");
+        if (e->getNumAttributes() != 1 + (hasVal ? 1 : 0))
+            return fail(why, "an unknown attribute on \"" + name + "\"");
         const auto* element = e->getFirstChildElement();
         // One value: the attribute, or a single element and no text.
         if (hasVal == (element != nullptr) || e->getNumChildElements() > 1
@@ -559,18 +585,96 @@ void removeWithDependents(juce::PropertySet& settings, const KeyTable& keys, con
     }
 }
 
+namespace
+{
+enum class Found
+{
+    sound,
+    damaged,
+    notRegular, // a pipe, a device, a socket: never read, left alone
+};
+
+// Reads the file at `path` once, without blocking: only a regular file, as
+// the opened descriptor says (a name can be swapped for a pipe between a
+// check of the name and the open), and no further than a settings file can
+// reach.
+Found judgeFile(const juce::File& file, const KeyTable& keys, juce::String* why)
+{
+    const auto path = file.getFullPathName();
+    const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        const int error = errno;
+        struct stat info;
+        if (::stat(path.toRawUTF8(), &info) != 0)
+            return error == ENOENT && !file.exists() ? Found::sound : (fail(why, "unreadable"), Found::damaged);
+        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+            return fail(why, "not a regular file"), Found::notRegular;
+        return fail(why, "unreadable"), Found::damaged;
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer { fd };
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return fail(why, "unreadable"), Found::damaged;
+    if (S_ISDIR(info.st_mode))
+        return fail(why, "not a file"), Found::damaged;
+    if (!S_ISREG(info.st_mode))
+        return fail(why, "not a regular file"), Found::notRegular;
+    if (info.st_size > maxSettingsFileBytes)
+        return fail(why, "too large"), Found::damaged;
+    // Read to the end, or until the file proves longer than the limit (it
+    // may grow while it is read).
+    juce::MemoryBlock data((size_t) info.st_size + 1);
+    size_t size = 0;
+    for (;;)
+    {
+        if (size == data.getSize())
+        {
+            if ((juce::int64) size > maxSettingsFileBytes)
+                return fail(why, "too large"), Found::damaged;
+            data.setSize(std::min<size_t>(size * 2 + 4096, (size_t) maxSettingsFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd, static_cast<char*>(data.getData()) + size, data.getSize() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(why, "unreadable"), Found::damaged;
+        if (n == 0)
+            break;
+        size += (size_t) n;
+    }
+    return settingsTextIsSound(data.getData(), size, keys, why) ? Found::sound : Found::damaged;
+}
+} // namespace
+
 bool settingsFileIsSound(const juce::File& file, const KeyTable& keys, juce::String* why)
 {
-    if (!file.exists())
-        return true;
-    if (!file.existsAsFile())
-        return fail(why, "not a file");
-    if (file.getSize() > maxSettingsFileBytes)
-        return fail(why, "too large");
-    juce::MemoryBlock data;
-    if (!file.loadFileAsData(data))
-        return fail(why, "unreadable");
-    return settingsTextIsSound(data.getData(), data.getSize(), keys, why);
+    return judgeFile(file, keys, why) == Found::sound;
+}
+
+bool decodeBase64Value(const juce::String& value, juce::MemoryBlock& data)
+{
+    // The size in bytes, '.', then a character of JUCE's table for each six bits.
+    const char* text = value.toRawUTF8();
+    const size_t length = value.getNumBytesAsUTF8();
+    size_t dot = 0;
+    juce::int64 size = 0;
+    for (; dot < length && text[dot] >= '0' && text[dot] <= '9'; ++dot)
+        if ((size = size * 10 + (text[dot] - '0')) > maxSettingsFileBytes)
+            return false;
+    if (dot == 0 || dot == length || text[dot] != '.' || length - dot - 1 != (size_t) ((size * 8 + 5) / 6))
+        return false;
+    for (size_t i = dot + 1; i < length; ++i)
+    {
+        const char c = text[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '.'))
+            return false;
+    }
+    return data.fromBase64Encoding(value) && (juce::int64) data.getSize() == size;
 }
 
 bool settingsFileIsReadable(const juce::File& file)
@@ -588,16 +692,31 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
     // A damaged file already known (left in place) is not judged again.
     if (NOESavedFiles::isKeptInPlace(file))
         return properties.getUserSettings();
-    if (settingsFileIsSound(file, keysFor(options)))
+    const auto& keys = keysFor(options);
+    const auto found = judgeFile(file, keys, nullptr);
+    if (found == Found::sound)
     {
         auto* settings = properties.getUserSettings();
-        readBooleansAsTheySay(*settings, keysFor(options));
+        readBooleansAsTheySay(*settings, keys);
         return settings;
     }
 
-    const auto kept = NOESavedFiles::keepAside(file);
+    // Anything but a regular file is left alone (a pipe would block the
+    // start, a device would never end); a damaged file is moved aside.
+    const auto kept = found == Found::notRegular ? juce::File() : NOESavedFiles::keepAside(file);
     if (keptAs != nullptr)
         *keptAs = kept;
+    struct stat info;
+    if (kept == juce::File() && !(::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode)))
+    {
+        // Left in place and never read by JUCE (its reader would meet what
+        // the judgement refused): the settings read a stand-in that cannot
+        // exist; the saves go to the file itself (see NOESavedFiles::fileOf).
+        auto standIn = options;
+        standIn.folderName = NOESavedFiles::standInFor(file).getParentDirectory().getFullPathName();
+        properties.setStorageParameters(standIn);
+        jassert(properties.getStorageParameters().getDefaultFile() == NOESavedFiles::standInFor(file));
+    }
     auto* settings = properties.getUserSettings();
     // Left in place: none of its values is used (as when it is moved), and
     // nothing is to be written until something changes.

@@ -71,8 +71,14 @@ const KeyTable& keysFor(const juce::PropertiesFile::Options& options);
 bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, juce::String* why = nullptr);
 
 // The same for a file: no file at all is sound (a first start); a folder, an
-// unreadable file or one too large to be a settings file is not.
+// unreadable file, one too large to be a settings file, and anything but a
+// regular file (a pipe, a device; never read) is not.
 bool settingsFileIsSound(const juce::File& file, const KeyTable& keys, juce::String* why = nullptr);
+
+// Decodes a value JUCE's MemoryBlock wrote as "<size>.<base64>" when the
+// size it declares is the size its characters hold (checked before anything
+// is allocated) and every character is of JUCE's table.
+bool decodeBase64Value(const juce::String& value, juce::MemoryBlock& data);
 // settingsFileIsSound with the editor's keys.
 bool settingsFileIsReadable(const juce::File& file);
 
@@ -83,6 +89,10 @@ bool settingsFileIsReadable(const juce::File& file);
 // comment, processing instruction, CDATA section or document type, none of
 // which the program writes). ASCII names only. `why` receives the fault.
 bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why = nullptr);
+
+// Whether an element below `e` is text. Recursive: for trees of a bounded
+// depth (see synth_xml_text_is_safe).
+bool xmlHoldsText(const juce::XmlElement& e);
 
 // The table of the settings file at `file` (a ".settings" file is the
 // standalone window's).
@@ -114,6 +124,11 @@ juce::String settingsCheckSum(const juce::XmlElement& root);
 // says: the value in memory becomes "1" or "0", as every reader takes them.
 // Each call judges the file again: an owner calls it once, when it opens
 // the file, and keeps the result (later reads come from memory).
+// Anything but a regular file there (a pipe, a link to a device) is left
+// alone: the settings start from defaults, `keptAs` is set to File() and the
+// saves do not write in its place. Neither it nor a damaged file left in
+// place is ever read by JUCE: the settings' getFile() is then a stand-in
+// (NOESavedFiles::fileOf names the real file).
 // Returns the settings file (never null while the storage parameters are set).
 juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties,
                                        std::optional<juce::File>* keptAs = nullptr);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -37,6 +38,9 @@ bool renameNoReplace(const juce::File& from, const juce::File& to)
 
 juce::String keptSentence(const juce::File& file, const juce::File& kept)
 {
+    if (kept == juce::File() && isSpecialFile(file))
+        return "It is not a regular file, so it is left as it is and nothing is saved in its place:\n"
+               + file.getFullPathName();
     if (kept == juce::File())
         return "The file could not be moved aside and is left as it is:\n" + file.getFullPathName();
     return "The file is kept unchanged as:\n" + kept.getFullPathName();
@@ -58,6 +62,13 @@ std::mutex keptInPlaceMutex;
 std::set<juce::String>& keptInPlace()
 {
     static std::set<juce::String> files;
+    return files;
+}
+
+// Stand-ins for files that are not regular files, by the stand-in's full path.
+std::map<juce::String, juce::File>& standIns()
+{
+    static std::map<juce::String, juce::File> files;
     return files;
 }
 
@@ -167,6 +178,28 @@ bool isKeptInPlace(const juce::File& file)
     return keptInPlace().count(file.getFullPathName()) != 0;
 }
 
+bool isSpecialFile(const juce::File& file)
+{
+    struct stat info;
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+juce::File standInFor(const juce::File& file)
+{
+    const auto standIn = file.getChildFile(file.getFileName());
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    standIns()[standIn.getFullPathName()] = file;
+    return standIn;
+}
+
+juce::File fileOf(const juce::PropertiesFile& settings)
+{
+    const auto file = settings.getFile();
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    const auto found = standIns().find(file.getFullPathName());
+    return found != standIns().end() ? found->second : file;
+}
+
 void removeStaleTemporaryFiles(const juce::File& file)
 {
     juce::Array<juce::File> names { file };
@@ -241,7 +274,7 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
         // restored yet): the value is judged here on its own.
         r.emplace();
         juce::MemoryBlock data;
-        if (data.fromBase64Encoding(settings.getValue(stateKey)) && data.getSize() > 0)
+        if (NOESettings::decodeBase64Value(settings.getValue(stateKey), data) && data.getSize() > 0)
         {
             const auto defaults = std::make_unique<synth_document_t>();
             const auto scratch = std::make_unique<synth_document_t>();
@@ -250,7 +283,7 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
     }
     if (r->complete())
         return {};
-    const auto file = settings.getFile();
+    const auto file = fileOf(settings);
     const auto kept = keepAside(file);
     // What stays in memory is what the next save writes: the state as
     // restored, or no state and none of the keys written only with it (the
@@ -369,6 +402,9 @@ int writeFileAtomically(const juce::File& requested, const void* data, size_t si
 
 juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
 {
+    // A pipe or a device (a link to one) is never written over, nor written to.
+    if (isSpecialFile(target))
+        return juce::Result::fail("it is not a regular file");
     if (target.isDirectory())
         return juce::Result::fail("a folder is in the way");
     if (const auto made = resolveLinks(target).getParentDirectory().createDirectory(); made.failed())
@@ -394,9 +430,10 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
         e->setAttribute("name", values.getAllKeys()[i]);
         const auto& value = values.getAllValues()[i];
         // Values that are XML are stored as such (devices, window state),
-        // when they read back as the same text.
-        if (value.startsWithChar('<'))
-            if (auto child = juce::parseXML(value))
+        // when they read back as the same text. XML holding text stays text:
+        // JUCE's one-line writer cannot write an element that follows text.
+        if (value.startsWithChar('<') && synth_xml_text_is_safe(value.toStdString()))
+            if (auto child = juce::parseXML(value); child != nullptr && !NOESettings::xmlHoldsText(*child))
                 if (child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
                 {
                     e->addChildElement(child.release());
@@ -415,7 +452,7 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     const juce::ScopedLock lock(settings.getLock());
     if (!settings.needsToBeSaved())
         return juce::Result::ok();
-    const auto file = settings.getFile();
+    const auto file = fileOf(settings);
     if (file == juce::File())
         return juce::Result::fail("no file");
     // A damaged file left in place goes aside before anything takes its place.

@@ -30,6 +30,16 @@ juce::File keepAside(const juce::File& file);
 // Whether `file` is a damaged file that keepAside could not move yet.
 bool isKeptInPlace(const juce::File& file);
 
+// Whether something other than a regular file or a folder is at `file`
+// (through links): a pipe, a device or a socket, which is never read.
+bool isSpecialFile(const juce::File& file);
+// A name below `file` that cannot exist while `file` is not a folder: the
+// settings of a file that is not a regular file are read from it (nothing),
+// so that JUCE never opens the file. Remembered, for fileOf.
+juce::File standInFor(const juce::File& file);
+// The file `settings` stand for: their own, or the one their stand-in replaces.
+juce::File fileOf(const juce::PropertiesFile& settings);
+
 // Removes the temporary files that a save of `file` killed part way left
 // beside it (or beside the file a link at `file` points to): only names this
 // program made (see temporaryFileName), only regular files of this user, and

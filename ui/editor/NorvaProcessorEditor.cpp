@@ -1022,7 +1022,7 @@ juce::PropertiesFile& NorvaProcessorEditor::getSettings()
     std::optional<juce::File> kept;
     settingsFile = NOESettings::openUserSettings(processor.settings, &kept);
     if (kept)
-        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(settingsFile->getFile(), *kept));
+        savedFileNotices.addIfNotAlreadyThere(NOESavedFiles::settingsUnreadable(NOESavedFiles::fileOf(*settingsFile), *kept));
     // Saved by the atomic save a while after each change, and when the editor goes.
     settingsSave = std::make_unique<NOESavedFiles::DelayedSave>(*settingsFile, 3000);
     return *settingsFile;
