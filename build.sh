@@ -84,7 +84,10 @@ case "$cmd" in
             -DNORVA_FUZZ=ON -DNORVA_BUILD_BENCH=OFF -DNORVA_WITH_JUCE=$juce
         cmake --build build-fuzz --target "fuzz_$name" -j "$(jobs)"
         mkdir -p "build-fuzz/corpus/$name"
-        "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        # A target on the UI opens a display: a private one, so no other X server's end stops the run.
+        display=()
+        head -n 1 "tests/fuzz/fuzz_$name.cpp" | grep -q "fuzz-link:.*norva_ui" && display=(xvfb-run -a)
+        "${display[@]}" "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
             "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name"
         ;;
     *)
