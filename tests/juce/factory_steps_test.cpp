@@ -298,8 +298,10 @@ class FactorySteps : public ::testing::TestWithParam<Case>
 
 // A jump: a step more than twice the largest the sound makes at a fresh note
 // or ringing, that also stands out from its surroundings more than four
-// times as much as any of the sound's own steps does from theirs.
-constexpr double kLargerBy = 2.0, kStandsOutBy = 4.0;
+// times as much as any of the sound's own steps does from theirs. Whatever
+// its surroundings, no step of a retriggered or stolen voice reaches eight
+// times the sound's own: a note on a ringing voice starts as a fresh one does.
+constexpr double kLargerBy = 2.0, kStandsOutBy = 4.0, kAtMostOwnBy = 8.0;
 
 TEST_P(FactorySteps, ARetriggeredOrStolenVoiceDoesNotJump)
 {
@@ -315,9 +317,14 @@ TEST_P(FactorySteps, ARetriggeredOrStolenVoiceDoesNotJump)
         const double own = std::max({ f.fresh.absolute, f.ring.absolute, kFloor });
         const double ownRelative = std::max({ f.fresh.relative, f.ring.relative, 1.0 });
         const bool jumps = f.repeat.absolute > kLargerBy * own && f.repeat.relative > kStandsOutBy * ownRelative;
-        EXPECT_FALSE(jumps) << (c.poly ? "a stolen voice" : "a retriggered voice") << " of slot " << c.slot
-                            << " jumps by " << f.repeat.absolute << " (" << f.repeat.relative
-                            << " times its surroundings), seed " << std::hex << seed;
+        const char* what = c.poly ? "a stolen voice" : "a retriggered voice";
+        std::printf("[steps] %s slot %2d seed %llx step %.1f times the sound's own\n", c.poly ? "poly" : "mono", c.slot,
+                    (unsigned long long) seed, f.repeat.absolute / own);
+        EXPECT_FALSE(jumps) << what << " of slot " << c.slot << " jumps by " << f.repeat.absolute << " ("
+                            << f.repeat.relative << " times its surroundings), seed " << std::hex << seed;
+        EXPECT_LT(f.repeat.absolute / own, kAtMostOwnBy)
+            << what << " of slot " << c.slot << " steps by " << f.repeat.absolute << ", the sound's own largest step "
+            << own << ", seed " << std::hex << seed;
     }
 }
 
