@@ -13,8 +13,6 @@
 #include "processor_fixture.h"
 #include "tools/common/factory_loudness.h"
 
-#include "base/random_table.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,14 +55,8 @@ void PrintTo(const Sound& s, std::ostream* os) { *os << s.slot << " " << s.name;
 // `spacing` blocks.
 std::vector<double> noteLevels(int slot, uint64_t seed, int spacing)
 {
-    synth_random_generator_set_state(seed);
-    synth_random_table_init();
-    auto processor = std::make_unique<NorvaProcessor>();
+    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, false, seed, kRate, kBlock);
     NorvaProcessor& p = *processor;
-    p.loadPatch((uint64_t) slot);
-    p.outputStage = NorvaProcessor::OutputStage::never;
-    p.setRateAndBufferSizeDetails(kRate, kBlock);
-    p.prepareToPlay(kRate, kBlock);
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
@@ -171,18 +163,9 @@ const Performance kMono100 = { "mono at 100 % gate", false, kSixteenthSamples, 6
 
 std::vector<double> sixteenthLevels(int slot, const Performance& perf)
 {
-    synth_random_generator_set_state(0x5EED0001ull);
-    synth_random_table_init();
-    auto processor = std::make_unique<NorvaProcessor>();
+    const std::unique_ptr<NorvaProcessor> processor =
+        norva::test::factoryProcessor(slot, perf.poly, 0x5EED0001ull, kRate, kBlock);
     NorvaProcessor& p = *processor;
-    p.loadPatch((uint64_t) slot);
-    p.documentLock.lock();
-    p.document.polyMode = perf.poly ? 1 : 0;
-    p.document.polyphony = SYNTH_VOICE_COUNT;
-    p.documentLock.unlock();
-    p.outputStage = NorvaProcessor::OutputStage::never;
-    p.setRateAndBufferSizeDetails(kRate, kBlock);
-    p.prepareToPlay(kRate, kBlock);
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(256);

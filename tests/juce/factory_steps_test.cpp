@@ -25,8 +25,6 @@
 // notes.
 #include "processor_fixture.h"
 
-#include "base/random_table.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -122,23 +120,13 @@ struct VoiceTap
 // Plays the notes on the slot's sound from a fresh processor.
 std::unique_ptr<VoiceTap> render(int slot, bool poly, uint64_t seed, const std::vector<Note>& notes, int length)
 {
-    synth_random_generator_set_state(seed);
-    synth_random_table_init();
-    auto processor = std::make_unique<NorvaProcessor>();
+    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, poly, seed, kRate, kDeviceBlock);
     NorvaProcessor& p = *processor;
     const int preroll = ms(kPrerollMs);
     auto tap = std::make_unique<VoiceTap>((size_t) (preroll + length + ms(10)));
     tap->processor = &p;
     p.voiceRender = &VoiceTap::render;
     p.voiceRenderUser = tap.get();
-    p.loadPatch((uint64_t) slot);
-    p.documentLock.lock();
-    p.document.polyMode = poly ? 1 : 0;
-    p.document.polyphony = SYNTH_VOICE_COUNT;
-    p.documentLock.unlock();
-    p.outputStage = NorvaProcessor::OutputStage::never;
-    p.setRateAndBufferSizeDetails(kRate, kDeviceBlock);
-    p.prepareToPlay(kRate, kDeviceBlock);
     juce::AudioBuffer<float> buffer(2, kDeviceBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(1024);
