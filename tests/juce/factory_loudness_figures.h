@@ -54,8 +54,8 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.565, // 48 Ensemble
     -25.534, // 49 Tremolo Strings
     -25.469, // 50 Filter Bank Vox
-    -25.588, // 51 Analog Kick
-    -20.968, // 52 Snare Model
+    -25.640, // 51 Analog Kick
+    -23.991, // 52 Snare Model
     -20.392, // 53 Zarni Snare
     -20.489, // 54 Metal Hat
     -26.333, // 55 Steel Drum
@@ -66,10 +66,10 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -28.889, // 60 Data Burst
     -30.440, // 61 Ring Bell FX
     -30.181, // 62 Noise Sweep
-    -25.808, // 63 Wind Storm
+    -25.862, // 63 Wind Storm
     -22.681, // 64 Clock Noise
     -25.628, // 65 Step Seq Bass
-    -25.479, // 66 Up Arp
+    -25.541, // 66 Up Arp
     -25.521, // 67 Random Arp
     -25.641, // 68 Ball Arp
     -25.516, // 69 Cell Sequence
