@@ -19,6 +19,7 @@
 #include "processor/NOEAudioParameter.h"
 #include "processor/document.h"
 #include "processor/feedback.h"
+#include "processor/output_stage.h"
 #include "processor/resampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -186,6 +187,7 @@ public:
     float hostRate = 1.0f;
     double msClock = 0.0;
     float fadeGain = 0.0f;
+    synth_output_dc_blocker_t dcBlockers[2]; // left, right; cleared by prepareToPlay
     bool hostTransportPlaying = false;
     // Published for the editor's tempo display.
     std::atomic<bool> hostPositionAvailable{ false };

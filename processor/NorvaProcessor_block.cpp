@@ -75,6 +75,7 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     std::memset(rs->mixRight, 0, sizeof rs->mixRight);
     rs->read = 0;
     rs->available = 0;
+    dcBlockers[0] = dcBlockers[1] = synth_output_dc_blocker_t{};
 
     scratchBuffer = juce::AudioBuffer<float>(3, (int) maxBlock);
     scratchClear = false;
@@ -563,9 +564,14 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         }
     }
 
-    // 13. Soft clipper of the standalone application.
+    // 13. Output stage of the standalone application: the outputs' DC
+    // blocker (their AC coupling), then the soft clipper.
     if (engine.standalone)
+    {
+        synth_output_block_dc(&dcBlockers[0], rs->mixLeft, SYNTH_BLOCK_SIZE);
+        synth_output_block_dc(&dcBlockers[1], rs->mixRight, SYNTH_BLOCK_SIZE);
         synth_output_soft_clip(&engine.soft_clip_envelope, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
+    }
 
     // 14-15. Patch change completion.
     if (resetNow || (pending && allFaded))

@@ -1,6 +1,6 @@
 #pragma once
-// The engine block's output stage: the gain curve applied to the MIDI volume
-// and the standalone application's soft clipper.
+// The engine block's output stage: the gain curve applied to the MIDI volume,
+// the outputs' DC blocker and the standalone application's soft clipper.
 #include "base/dsp_math.h"
 #include "base/tables.h"
 
@@ -40,4 +40,36 @@ inline void synth_output_soft_clip(float* envelope, float* left, float* right, i
         right[i] = synth_dsp_soft_clip(r * gain);
     }
     *envelope = env;
+}
+
+// The outputs are AC-coupled, as the instrument's are: a first-order high-pass
+// at 10 Hz per channel takes out the constant offset that some models carry
+// by their nature (a narrow pulse, a reed's or a lip's mean pressure), which
+// would eat a chord's headroom and thump where a note starts and ends. At
+// 5 Hz the offset's swell and fall with each note still left up to 2.4 % of
+// a note's energy below 20 Hz; at 10 Hz under 1 %, and a 30 Hz bass loses
+// 0.46 dB (40 Hz 0.26 dB).
+struct synth_output_dc_blocker_t
+{
+    float x1 = 0.0f, y1 = 0.0f; // last input and output
+};
+
+inline void synth_output_block_dc(synth_output_dc_blocker_t* state, float* x, int count)
+{
+    constexpr float kPole = 0.99869186f; // exp(-2 pi 10 / 48000)
+    float x1 = state->x1, y1 = state->y1;
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = x[i] - x1 + kPole * y1;
+        x1 = x[i];
+        y1 = y;
+        x[i] = y;
+    }
+    // Once the input has gone quiet the tail ends at exact 0 (from 180 dB
+    // under full scale, within about 0.3 s of an offset of 0.05) rather than
+    // decaying for seconds through the denormals.
+    if (std::fabs(y1) < 1e-9f && x1 == 0.0f)
+        y1 = 0.0f;
+    state->x1 = x1;
+    state->y1 = y1;
 }

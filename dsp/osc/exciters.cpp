@@ -110,6 +110,43 @@ void synth_dsp_osc_strike::render(synth_dsp_osc_context_t* context)
     }
 }
 
+namespace {
+
+// Two hits of the bank mixed by a weight, as the samples mode reads them.
+struct strike_pair
+{
+    const int8_t* a;
+    const int8_t* b;
+    uint32_t a_end, b_end; // interpolation reads bytes i and i + 1, so a hit plays while i < length - 1
+    float w;
+
+    strike_pair(int first, float weight)
+        : w(weight)
+    {
+        const uint64_t* offsets = synth_dsp_strike_sample_offsets;
+        a = synth_dsp_strike_sample_bank + offsets[first];
+        b = synth_dsp_strike_sample_bank + offsets[first + 1];
+        a_end = (uint32_t) (offsets[first + 1] - offsets[first]) - 1;
+        b_end = (uint32_t) (offsets[first + 2] - offsets[first + 1]) - 1;
+    }
+
+    // The pair at 16.16 position pos, and whether it has not ended.
+    bool read(uint32_t pos, float& value) const
+    {
+        const uint32_t i = pos >> 16;
+        const float f = (float) (pos & 0xFFFF) * (1.0f / 65536.0f);
+        float va = 0.0f, vb = 0.0f;
+        if (i < a_end)
+            va = (float) a[i] + (float) (a[i + 1] - a[i]) * f;
+        if (i < b_end)
+            vb = (float) b[i] + (float) (b[i + 1] - b[i]) * f;
+        value = (va + (vb - va) * w) * (1.0f / 128.0f);
+        return i < a_end || i < b_end;
+    }
+};
+
+} // namespace
+
 // Returns true when `tail` holds the fading end of the previous hit (before
 // its gain).
 bool synth_dsp_osc_strike::play_samples(float* out, float* tail, float m, float h, bool trig)
@@ -123,53 +160,51 @@ bool synth_dsp_osc_strike::play_samples(float* out, float* tail, float m, float 
         first = 7;
         w = 1.0f;
     }
-    const uint64_t* offsets = synth_dsp_strike_sample_offsets;
-    const int8_t* a = synth_dsp_strike_sample_bank + offsets[first];
-    const int8_t* b = synth_dsp_strike_sample_bank + offsets[first + 1];
-    // Interpolation reads bytes i and i + 1, so a hit plays while i < length - 1.
-    const uint32_t a_end = (uint32_t) (offsets[first + 1] - offsets[first]) - 1;
-    const uint32_t b_end = (uint32_t) (offsets[first + 2] - offsets[first + 1]) - 1;
     const uint32_t step = reading_speed(70.0f * h + 93.0f, 65536.0f);
-    // The pair at 16.16 position pos, and whether it has not ended.
-    const auto read = [&](uint32_t pos, float& value) {
-        const uint32_t i = pos >> 16;
-        const float f = (float) (pos & 0xFFFF) * (1.0f / 65536.0f);
-        float va = 0.0f, vb = 0.0f;
-        if (i < a_end)
-            va = (float) a[i] + (float) (a[i + 1] - a[i]) * f;
-        if (i < b_end)
-            vb = (float) b[i] + (float) (b[i + 1] - b[i]) * f;
-        value = (va + (vb - va) * w) * (1.0f / 128.0f);
-        return i < a_end || i < b_end;
-    };
+    const strike_pair pair(first, w);
+    if (hit_step == 0)
+    {
+        hit_first = first;
+        hit_weight = w;
+        hit_step = step;
+    }
 
     if (trig)
     {
+        // The hit playing until now fades as it was read: a new mallet or
+        // timbre reads the same position elsewhere, a jump.
         float value;
-        if (read(position, value))
+        if (strike_pair(hit_first, hit_weight).read(position, value))
         {
             tail_position = position;
             tail_left = TAIL;
             tail_gain = gain;
+            tail_first = hit_first;
+            tail_weight = hit_weight;
+            tail_step = hit_step;
         }
         position = 0;
     }
+    hit_first = first;
+    hit_weight = w;
+    hit_step = step;
     uint32_t pos = position;
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         // Once both hits have ended the position rests until the next trigger.
-        if (read(pos, out[n]))
+        if (pair.read(pos, out[n]))
             pos += step;
     }
     position = pos;
 
     if (tail_left == 0)
         return false;
+    const strike_pair fading(tail_first, tail_weight);
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         float value = 0.0f;
-        if (tail_left != 0 && read(tail_position, value))
-            tail_position += step;
+        if (tail_left != 0 && fading.read(tail_position, value))
+            tail_position += tail_step;
         tail[n] = tail_left != 0 ? value * (float) tail_left * (1.0f / (float) TAIL) : 0.0f;
         tail_left = tail_left != 0 ? tail_left - 1 : 0;
     }

@@ -48,11 +48,21 @@ public:
     float gain = 0.0f;      // smoothed gain
     synth_dsp_exciter_lowpass_t filter;
     // A hit still playing when the next starts fades out over TAIL samples
-    // at its own gain, under the new one, rather than stop dead.
+    // at its own gain, under the new one, rather than stop dead. It goes on
+    // as it was playing: its pair of hits, their weight and its speed are
+    // kept, whatever mallet and timbre the new hit takes.
     static constexpr uint32_t TAIL = 240;
     uint32_t tail_position = 0; // in the hits, 16.16 fixed point
     uint32_t tail_left = 0;     // samples of the fade to go; 0 when none
     float tail_gain = 0.0f;
+    // The pair, weight and speed the hits were read with in the last block
+    // in samples mode (step 0 before the first).
+    int hit_first = 0;
+    float hit_weight = 0.0f;
+    uint32_t hit_step = 0;
+    int tail_first = 0;         // the fading hit's pair: hits first and first + 1
+    float tail_weight = 0.0f;   // of the second hit
+    uint32_t tail_step = 0;     // its reading speed, 16.16 fixed point
 
 private:
     bool play_samples(float* out, float* tail, float m, float h, bool trig);

@@ -6,6 +6,7 @@
 #include "dsp/osc/exciter_data.h"
 #include "dsp/osc/exciters.h"
 #include "base/random_table.h"
+#include "support/fnv_hash.h"
 #include "support/module_harness.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,71 @@ TEST(Strike, ATriggerDuringAHitFadesTheOldOneOut)
         // The fade lasts 240 samples; after it, the new hit alone.
         for (size_t n = at + synth_dsp_osc_strike::TAIL; n < y.size(); ++n)
             ASSERT_EQ(y[n], fresh[n]) << n;
+    }
+}
+
+// A trigger that also changes the mallet or the timbre (velocity mapped to
+// them, say): the old hit fades on as it was playing, under the new one, not
+// read through the new mallet's pair or speed at its position (the tail jumped
+// to three or six times the old hit's level). With the same mallet the render
+// is pinned bit for bit.
+TEST(Strike, ANewMalletFadesTheOldHitAsItWasPlaying)
+{
+    struct Case
+    {
+        uint8_t from, to, timbre_from, timbre_to;
+        uint64_t pinned; // the render's hash with the same mallet, else 0
+    };
+    const Case cases[] = {
+        {0, 40, 64, 64, 0}, {0, 20, 64, 64, 0}, {40, 0, 64, 64, 0},  {20, 0, 64, 64, 0}, {0, 42, 0, 0, 0},
+        {10, 30, 100, 100, 0}, {0, 0, 64, 110, 0}, {0, 0, 64, 64, 0xff59d630d0c5310eull},
+        {20, 20, 64, 64, 0xd2479f7f2927193aull},
+    };
+    constexpr int kAgain = 5;
+    constexpr int kBlocks = kAgain + 20;
+    const size_t at = (size_t) kAgain * SYNTH_BLOCK_SIZE;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "mallet " << (int) c.from << " -> " << (int) c.to << ", timbre "
+                                          << (int) c.timbre_from << " -> " << (int) c.timbre_to);
+        // The retriggered strike; the old hit alone; the new hit alone.
+        OscHarness twice(kStrike), old_alone(kStrike), new_alone(kStrike);
+        const auto play = [&](OscHarness& h, bool first, bool again) {
+            h.before_block = [&h, &c, first, again](int block) {
+                h.retrigger = (first && block == 0) || (again && block == kAgain);
+                // A fresh strike plays its hit untriggered: silent until the new hit alone starts.
+                h.level = !first && block < kAgain ? 0.0f : 1.0f;
+                const bool before = block < kAgain || !again;
+                h.record[synth_dsp_osc_strike::MALLET_BYTE] = before ? c.from : c.to;
+                h.record[synth_dsp_osc_strike::TIMBRE_BYTE] = before ? c.timbre_from : c.timbre_to;
+            };
+            return render(h, kBlocks);
+        };
+        const std::vector<float> y = play(twice, true, true);
+        const std::vector<float> old_hit = play(old_alone, true, false);
+        const std::vector<float> new_hit = play(new_alone, false, true);
+        ASSERT_GT(std::fabs(y[at - 1]), 1e-3f) << "the first hit still plays";
+        // Under the new hit, the old one goes on where it stood, fading.
+        float most = 0.0f;
+        for (size_t n = 0; n < synth_dsp_osc_strike::TAIL; ++n)
+        {
+            const float fade = (float) (synth_dsp_osc_strike::TAIL - n) / (float) synth_dsp_osc_strike::TAIL;
+            most = std::max(most, std::fabs(y[at + n] - new_hit[at + n] - old_hit[at + n] * fade));
+        }
+        EXPECT_LT(most, 1e-4f);
+        // No step at the trigger beyond 8 times the steps of the hits around it.
+        float jump = 0.0f, around = 0.0f;
+        for (size_t n = at - SYNTH_BLOCK_SIZE + 1; n < at + 8 * SYNTH_BLOCK_SIZE; ++n)
+        {
+            const float step = std::fabs(y[n] - y[n - 1]);
+            float& most_here = n >= at && n < at + 2 ? jump : around;
+            most_here = std::max(most_here, step);
+        }
+        EXPECT_LT(jump, 8.0f * around);
+        if (c.pinned != 0)
+        {
+            EXPECT_EQ(norva::test::fnv_of_samples(y.data(), y.size(), norva::test::kFnvBasis), c.pinned);
+        }
     }
 }
 

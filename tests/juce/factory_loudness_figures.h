@@ -3,75 +3,75 @@
 // Each factory sound's loudness in dB (the median over the seeds of the measure of
 // tools/common/factory_loudness.h), in bank order, as the tool left the bank.
 inline constexpr double kFactoryLoudnessFigures[] = {
-    -25.526, // 0 Round Sub
-    -25.419, // 1 Acid Ladder
-    -25.430, // 2 Reese Bass
-    -25.628, // 3 Saw FM Growl
-    -25.458, // 4 Pluck Bass
-    -25.517, // 5 Sub Stack
-    -25.549, // 6 Fold Bass
-    -25.511, // 7 Wobble Sync
-    -25.688, // 8 VA Lead
-    -25.382, // 9 Sync Scream
-    -25.653, // 10 Square Flute
-    -25.480, // 11 Wind Whistle
-    -25.401, // 12 Chip Lead
-    -25.370, // 13 FM Bell Lead
-    -28.062, // 14 Harmonic Lead
-    -26.138, // 15 Phase Lead
-    -25.524, // 16 Warm Strings
-    -25.497, // 17 Swarm Pad
-    -25.733, // 18 Glass Choir
-    -25.437, // 19 Wavetable Pad
-    -30.476, // 20 Cloud Drift
-    -25.460, // 21 Map Scan Pad
-    -25.627, // 22 Chord Pad
-    -25.618, // 23 Saw FM Pad
-    -25.517, // 24 Drawbar Organ
-    -25.591, // 25 Jazz Organ
-    -26.351, // 26 Reed Piano
-    -25.348, // 27 Bell Piano
-    -27.155, // 28 Clav Funk
-    -28.293, // 29 Toy Keys
-    -25.489, // 30 Cross Fold Keys
-    -26.025, // 31 Modal Marimba
-    -27.669, // 32 Steel String
-    -25.355, // 33 Harp Pluck
-    -26.530, // 34 Tubular Bell
-    -25.588, // 35 Kalimba
-    -25.521, // 36 Pizzicato
-    -25.550, // 37 Comb Pluck
-    -26.998, // 38 Brass Section
-    -25.757, // 39 Reed One
-    -25.397, // 40 Night Flute
-    -25.599, // 41 Duduk
-    -25.693, // 42 Corvinet
+    -25.546, // 0 Round Sub
+    -25.429, // 1 Acid Ladder
+    -25.441, // 2 Reese Bass
+    -25.631, // 3 Saw FM Growl
+    -25.455, // 4 Pluck Bass
+    -25.532, // 5 Sub Stack
+    -25.553, // 6 Fold Bass
+    -25.544, // 7 Wobble Sync
+    -25.686, // 8 VA Lead
+    -25.380, // 9 Sync Scream
+    -25.652, // 10 Square Flute
+    -25.479, // 11 Wind Whistle
+    -25.406, // 12 Chip Lead
+    -25.355, // 13 FM Bell Lead
+    -28.058, // 14 Harmonic Lead
+    -26.125, // 15 Phase Lead
+    -25.522, // 16 Warm Strings
+    -25.496, // 17 Swarm Pad
+    -25.729, // 18 Glass Choir
+    -25.435, // 19 Wavetable Pad
+    -30.474, // 20 Cloud Drift
+    -25.458, // 21 Map Scan Pad
+    -25.622, // 22 Chord Pad
+    -25.615, // 23 Saw FM Pad
+    -25.513, // 24 Drawbar Organ
+    -25.598, // 25 Jazz Organ
+    -26.330, // 26 Reed Piano
+    -25.361, // 27 Bell Piano
+    -27.159, // 28 Clav Funk
+    -28.261, // 29 Toy Keys
+    -25.473, // 30 Cross Fold Keys
+    -26.022, // 31 Modal Marimba
+    -27.668, // 32 Steel String
+    -25.350, // 33 Harp Pluck
+    -26.531, // 34 Tubular Bell
+    -25.583, // 35 Kalimba
+    -25.522, // 36 Pizzicato
+    -25.545, // 37 Comb Pluck
+    -26.996, // 38 Brass Section
+    -25.737, // 39 Reed One
+    -25.396, // 40 Night Flute
+    -25.598, // 41 Duduk
+    -25.692, // 42 Corvinet
     -25.600, // 43 Blown Reed
-    -26.876, // 44 Accordion
-    -26.025, // 45 Solo Cello
-    -25.365, // 46 Bowed Glass
+    -26.861, // 44 Accordion
+    -26.022, // 45 Solo Cello
+    -25.364, // 46 Bowed Glass
     -25.635, // 47 Bowed String
-    -25.565, // 48 Ensemble
-    -25.534, // 49 Tremolo Strings
-    -25.469, // 50 Filter Bank Vox
-    -25.588, // 51 Analog Kick
-    -20.968, // 52 Snare Model
-    -20.392, // 53 Zarni Snare
-    -20.489, // 54 Metal Hat
+    -25.563, // 48 Ensemble
+    -25.532, // 49 Tremolo Strings
+    -25.467, // 50 Filter Bank Vox
+    -23.413, // 51 Analog Kick
+    -23.991, // 52 Snare Model
+    -20.386, // 53 Zarni Snare
+    -20.443, // 54 Metal Hat
     -26.333, // 55 Steel Drum
-    -26.029, // 56 Ball Bounce
-    -22.853, // 57 Euclid Perc
-    -24.959, // 58 Hex Groove
-    -27.290, // 59 Particle Rain
-    -28.889, // 60 Data Burst
-    -30.440, // 61 Ring Bell FX
-    -30.181, // 62 Noise Sweep
-    -25.808, // 63 Wind Storm
-    -22.681, // 64 Clock Noise
-    -25.628, // 65 Step Seq Bass
-    -25.479, // 66 Up Arp
-    -25.521, // 67 Random Arp
-    -25.641, // 68 Ball Arp
-    -25.516, // 69 Cell Sequence
+    -26.025, // 56 Ball Bounce
+    -22.848, // 57 Euclid Perc
+    -25.000, // 58 Hex Groove
+    -27.287, // 59 Particle Rain
+    -28.891, // 60 Data Burst
+    -30.445, // 61 Ring Bell FX
+    -30.182, // 62 Noise Sweep
+    -25.862, // 63 Wind Storm
+    -22.765, // 64 Clock Noise
+    -25.638, // 65 Step Seq Bass
+    -25.541, // 66 Up Arp
+    -25.518, // 67 Random Arp
+    -25.638, // 68 Ball Arp
+    -25.512, // 69 Cell Sequence
     -25.444, // 70 Gate Logic
 };

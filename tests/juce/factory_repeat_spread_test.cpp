@@ -13,9 +13,8 @@
 #include "processor_fixture.h"
 #include "tools/common/factory_loudness.h"
 
-#include "base/random_table.h"
-
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -56,14 +55,8 @@ void PrintTo(const Sound& s, std::ostream* os) { *os << s.slot << " " << s.name;
 // `spacing` blocks.
 std::vector<double> noteLevels(int slot, uint64_t seed, int spacing)
 {
-    synth_random_generator_set_state(seed);
-    synth_random_table_init();
-    auto processor = std::make_unique<NorvaProcessor>();
+    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, false, seed, kRate, kBlock);
     NorvaProcessor& p = *processor;
-    p.loadPatch((uint64_t) slot);
-    p.outputStage = NorvaProcessor::OutputStage::never;
-    p.setRateAndBufferSizeDetails(kRate, kBlock);
-    p.prepareToPlay(kRate, kBlock);
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
@@ -142,5 +135,115 @@ TEST_P(RepeatSpread, TheSameNoteAgainStaysWithin3dB)
 
 INSTANTIATE_TEST_SUITE_P(Factory, RepeatSpread, ::testing::ValuesIn(sounds),
                          [](const ::testing::TestParamInfo<Sound>& i) { return "slot" + std::to_string(i.param.slot); });
+
+// ---------------------------------------------------------------------------
+// Repeated notes: sixteen sixteenth notes at 120 BPM (one every 125 ms) on
+// key 60 at velocity 100, held 94 ms (75 % gate). A note's level is the power
+// of the output over its 125 ms, in dB. In mono mode (the program's start
+// mode) every note sounds within 6 dB of the first, so none is lost in the
+// ringing or the release of the one before. In poly mode each note takes a
+// voice of its own while the last ones still ring at the same pitch, so their
+// sum beats by their phases (a pluck struck again lands up to 7 dB under the
+// first): every note stays within 12 dB there. One seed of the random table,
+// chosen here, so every run hears the same notes.
+constexpr int kSixteenths = 16;
+constexpr int kSixteenthSamples = 6000; // 125 ms
+
+struct Performance
+{
+    const char* name;
+    bool poly;
+    int gateSamples;
+    double withinDb;
+};
+
+const Performance kMono75 = { "mono at 75 % gate", false, 4512, 6.0 };
+const Performance kPoly75 = { "poly at 75 % gate", true, 4512, 12.0 };
+const Performance kMono100 = { "mono at 100 % gate", false, kSixteenthSamples, 6.0 };
+
+std::vector<double> sixteenthLevels(int slot, const Performance& perf)
+{
+    const std::unique_ptr<NorvaProcessor> processor =
+        norva::test::factoryProcessor(slot, perf.poly, 0x5EED0001ull, kRate, kBlock);
+    NorvaProcessor& p = *processor;
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+    std::vector<double> power(kSixteenths, 0.0);
+    const int length = kSixteenths * kSixteenthSamples;
+    for (int start = -kPrerollBlocks * kBlock; start < length; start += kBlock)
+    {
+        buffer.clear();
+        midi.clear();
+        // A note's off comes before the next note's on at the same sample.
+        for (int i = 0; i < kSixteenths; ++i)
+        {
+            const int off = i * kSixteenthSamples + perf.gateSamples - start;
+            if (off >= 0 && off < kBlock)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 60), off);
+        }
+        for (int i = 0; i < kSixteenths; ++i)
+        {
+            const int on = i * kSixteenthSamples - start;
+            if (on >= 0 && on < kBlock)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), on);
+        }
+        p.processBlock(buffer, midi);
+        for (int n = 0; n < kBlock; ++n)
+        {
+            const int at = start + n;
+            if (at < 0 || at >= length)
+                continue;
+            const double l = buffer.getSample(0, n), r = buffer.getSample(1, n);
+            power[(size_t) (at / kSixteenthSamples)] += 0.5 * (l * l + r * r);
+        }
+    }
+    p.releaseResources();
+    std::vector<double> levels;
+    for (double e : power)
+        levels.push_back(10.0 * std::log10(e / kSixteenthSamples + 1e-30));
+    return levels;
+}
+
+void expectEverySixteenthHeard(int slot, const Performance& perf)
+{
+    ASSERT_EQ(norva::gen::kFactoryLoudness[slot].slot, slot);
+    const char* name = norva::gen::kFactoryLoudness[slot].name;
+    const std::vector<double> levels = sixteenthLevels(slot, perf);
+    int heard = 0;
+    for (double l : levels)
+        heard += levels[0] - l <= perf.withinDb ? 1 : 0;
+    std::printf("[sixteenths] %2d %-15s %-18s %2d of 16:%s\n", slot, name, perf.name, heard, line(levels).c_str());
+    EXPECT_EQ(heard, kSixteenths) << name << ", " << perf.name << ": notes more than " << perf.withinDb
+                                  << " dB under the first";
+}
+
+class RepeatedNotes : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(RepeatedNotes, EverySixteenthIsHeard)
+{
+    norva::test::ensureMessageManager();
+    expectEverySixteenthHeard(GetParam(), kMono75);
+    expectEverySixteenthHeard(GetParam(), kPoly75);
+}
+
+// At 100 % gate the note-off and the next note-on fall into one engine block:
+// in mono mode the gate never closes and the new-note flag is raised only in
+// poly and MPE mode, so the engine plays the same key again as one held note
+// and raises no trigger a struck or plucked sound could strike on. Disabled
+// until the engine tells such a note apart; it then holds those sounds to it.
+TEST_P(RepeatedNotes, DISABLED_EverySixteenthIsStruckAtFullGate)
+{
+    norva::test::ensureMessageManager();
+    const norva::gen::LoudnessClass c = norva::gen::kFactoryLoudness[GetParam()].cls;
+    if (c != norva::gen::LoudnessClass::Percussion && c != norva::gen::LoudnessClass::Plucked)
+        GTEST_SKIP() << "neither struck nor plucked";
+    expectEverySixteenthHeard(GetParam(), kMono100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, RepeatedNotes, ::testing::Range(0, norva::gen::kFactoryLoudnessCount),
+                         [](const ::testing::TestParamInfo<int>& i) { return "slot" + std::to_string(i.param); });
 
 } // namespace

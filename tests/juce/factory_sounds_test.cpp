@@ -10,6 +10,7 @@
 #include "base/random_table.h"
 #include "dsp/conventions.h"
 #include "patch/bank_file.h"
+#include "patch/edit.h"
 #include "patch/factory_bank.h"
 #include "patch/load_estimate.h"
 
@@ -864,6 +865,14 @@ struct HeldPlayer
         h.midi.clear();
     }
 
+    explicit HeldPlayer(const metapatch_patch_t& patch)
+    {
+        h.p().replacePatch(patch);
+        h.prepare(rate, block);
+        h.runMs(300);
+        h.midi.clear();
+    }
+
     // The note held for `seconds`, both channels' mean; then released.
     std::vector<float> play(int key, int velocity, double seconds)
     {
@@ -897,14 +906,29 @@ class FactoryHeldNote : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
+// Keys where the guide says a sound does not hold its note at one velocity: another partial
+// outweighs the fundamental there (its pitch is still held), or also another note sounds.
+struct HeldException
 {
-    const Sound& s = sounds[GetParam()];
-    norva::test::ensureMessageManager();
-    const HeldSound held = heldSound(s.slot);
+    int velocity;
+    KeyRange keys;
+    bool otherNote = false;
+};
+
+// Zarni BOWD at its default friction and bow position (64 each), as the guide says: loud high
+// notes flip to the octave, and low notes are bright, the fifth to eighth harmonic about as loud
+// as the fundamental (softly) or up to 25 dB over it (hard).
+const std::vector<HeldException> kBowdDefaultsExceptions = {
+    { 64, { 24, 44 } }, { 100, { 24, 52 } }, { 127, { 24, 75 } }, { 100, { 88, 96 }, true }, { 127, { 76, 96 }, true },
+};
+
+// Plays every key of `held` at velocities 64, 100 and 127 (each from its own fixed random state)
+// and holds each to its note, the keys `except` names aside.
+void holdOverKeys(HeldPlayer& player, const HeldSound& held, const char* name, int offset,
+                  const std::vector<HeldException>& except = {})
+{
     const char* print = std::getenv("NORVA_HELD_PRINT");
     const bool printAll = print != nullptr && print[0] == '1';
-    HeldPlayer player(s.slot);
     const int velocities[] = { 64, 100, 127 };
     for (int v = 0; v < 3; ++v)
     {
@@ -913,10 +937,10 @@ TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
         for (int key = 21; key <= 108; ++key)
         {
             const bool muted = std::any_of(held.muted.begin(), held.muted.end(), [&](const KeyRange& r) { return r.has(key); });
-            const double f0 = 440.0 * std::pow(2.0, (key + s.offset - 69) / 12.0);
+            const double f0 = 440.0 * std::pow(2.0, (key + offset - 69) / 12.0);
             if (!muted && (!held.range.has(key) || f0 < kHeldLowestHz))
                 continue;
-            SCOPED_TRACE(std::string(s.name) + ", velocity " + std::to_string(velocities[v]) + ", key " + std::to_string(key));
+            SCOPED_TRACE(std::string(name) + ", velocity " + std::to_string(velocities[v]) + ", key " + std::to_string(key));
             if (muted)
             {
                 const std::vector<float> x = player.play(key, velocities[v], 1.0);
@@ -932,25 +956,38 @@ TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
             const double under = n.underAttackDb;
             if (died)
                 n = judgeHeld(x, f0, held.pitch, 0.0);
-            const bool judgePitch = held.pitchKeys.has(key);
+            const auto exception = std::find_if(except.begin(), except.end(), [&](const HeldException& e) {
+                return e.velocity == velocities[v] && e.keys.has(key);
+            });
+            const bool excepted = exception != except.end();
+            const bool judgePitch = held.pitchKeys.has(key) && !(excepted && exception->otherNote);
+            const bool judgeWeak = held.judgeWeak && !excepted;
             const bool bad = n.windows == 0 || (judgePitch && std::fabs(n.cents) >= kCents)
-                             || (held.judgeWeak && n.weakestDb <= kHeldWeakestDb);
+                             || (judgeWeak && n.weakestDb <= kHeldWeakestDb);
             if (bad || printAll)
-                std::printf("[held] %2d %-15s v%3d key %3d  RMS %6.1f dBFS  %+6.1f cents  fundamental %+6.1f dB "
-                            "against x%.3f at %.2f s, held part %.0f dB under the attack%s\n",
-                            s.slot, s.name, velocities[v], key, n.rmsDb, n.cents, n.weakestDb, n.weakestRatio,
-                            n.weakestAt, under, died ? " (died within it)" : "");
+                std::printf("[held] %-15s v%3d key %3d  RMS %6.1f dBFS  %+6.1f cents  fundamental %+6.1f dB "
+                            "against x%.3f at %.2f s, held part %.0f dB under the attack%s%s\n",
+                            name, velocities[v], key, n.rmsDb, n.cents, n.weakestDb, n.weakestRatio, n.weakestAt,
+                            under, died ? " (died within it)" : "", excepted ? " (excepted)" : "");
             EXPECT_GT(n.windows, 0) << "silent";
             if (judgePitch)
             {
                 EXPECT_LT(std::fabs(n.cents), kCents) << f0 << " Hz";
             }
-            if (held.judgeWeak)
+            if (judgeWeak)
             {
                 EXPECT_GT(n.weakestDb, kHeldWeakestDb) << "another partial outweighs the fundamental";
             }
         }
     }
+}
+
+TEST_P(FactoryHeldNote, HoldsThePlayedNoteOverItsRange)
+{
+    const Sound& s = sounds[GetParam()];
+    norva::test::ensureMessageManager();
+    HeldPlayer player(s.slot);
+    holdOverKeys(player, heldSound(s.slot), s.name, s.offset);
 }
 
 // The pitched sounds only: the others have no note to hold.
@@ -970,4 +1007,23 @@ INSTANTIATE_TEST_SUITE_P(Bank, FactoryHeldNote, ::testing::ValuesIn(pitchedSound
                                  n += std::isalnum((unsigned char) *c) ? *c : '_';
                              return n;
                          });
+
+// A user's bowed string: the empty patch with oscillator 1 set to Zarni BOWD, every parameter at
+// its default (friction and bow position 64), over keys 24-96.
+TEST(FactoryHeldNoteDefaults, ZarniBowdAtItsDefaultsHoldsItsNote)
+{
+    norva::test::ensureMessageManager();
+    std::vector<metapatch_patch_t> bank(METAPATCH_BANK_SIZE);
+    ASSERT_EQ(metapatch_load_factory_bank(bank.data()), METAPATCH_BANK_SIZE);
+    metapatch_patch_t patch = bank[(size_t) kSoundCount];
+    ASSERT_STREQ(patch.name(), "(empty)");
+    const metapatch_module_type_t* bowd = metapatch_type_by_index(METAPATCH_SECTION_OSC, 17);
+    ASSERT_NE(bowd, nullptr);
+    ASSERT_STREQ(bowd->id, "zarni_bowd");
+    const metapatch_edit_t edit = metapatch_edit_set({ METAPATCH_SECTION_OSC, 0, 0 }, 17);
+    metapatch_apply_edit(&patch, &edit, nullptr);
+    ASSERT_EQ(metapatch_slot_type(patch, METAPATCH_SECTION_OSC, 0), bowd);
+    HeldPlayer player(patch);
+    holdOverKeys(player, { -1, { 24, 96 } }, "Zarni BOWD", 0, kBowdDefaultsExceptions);
+}
 } // namespace

@@ -25,8 +25,6 @@
 // notes.
 #include "processor_fixture.h"
 
-#include "base/random_table.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -122,23 +120,13 @@ struct VoiceTap
 // Plays the notes on the slot's sound from a fresh processor.
 std::unique_ptr<VoiceTap> render(int slot, bool poly, uint64_t seed, const std::vector<Note>& notes, int length)
 {
-    synth_random_generator_set_state(seed);
-    synth_random_table_init();
-    auto processor = std::make_unique<NorvaProcessor>();
+    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, poly, seed, kRate, kDeviceBlock);
     NorvaProcessor& p = *processor;
     const int preroll = ms(kPrerollMs);
     auto tap = std::make_unique<VoiceTap>((size_t) (preroll + length + ms(10)));
     tap->processor = &p;
     p.voiceRender = &VoiceTap::render;
     p.voiceRenderUser = tap.get();
-    p.loadPatch((uint64_t) slot);
-    p.documentLock.lock();
-    p.document.polyMode = poly ? 1 : 0;
-    p.document.polyphony = SYNTH_VOICE_COUNT;
-    p.documentLock.unlock();
-    p.outputStage = NorvaProcessor::OutputStage::never;
-    p.setRateAndBufferSizeDetails(kRate, kDeviceBlock);
-    p.prepareToPlay(kRate, kDeviceBlock);
     juce::AudioBuffer<float> buffer(2, kDeviceBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(1024);
@@ -298,8 +286,10 @@ class FactorySteps : public ::testing::TestWithParam<Case>
 
 // A jump: a step more than twice the largest the sound makes at a fresh note
 // or ringing, that also stands out from its surroundings more than four
-// times as much as any of the sound's own steps does from theirs.
-constexpr double kLargerBy = 2.0, kStandsOutBy = 4.0;
+// times as much as any of the sound's own steps does from theirs. Whatever
+// its surroundings, no step of a retriggered or stolen voice reaches eight
+// times the sound's own: a note on a ringing voice starts as a fresh one does.
+constexpr double kLargerBy = 2.0, kStandsOutBy = 4.0, kAtMostOwnBy = 8.0;
 
 TEST_P(FactorySteps, ARetriggeredOrStolenVoiceDoesNotJump)
 {
@@ -315,9 +305,14 @@ TEST_P(FactorySteps, ARetriggeredOrStolenVoiceDoesNotJump)
         const double own = std::max({ f.fresh.absolute, f.ring.absolute, kFloor });
         const double ownRelative = std::max({ f.fresh.relative, f.ring.relative, 1.0 });
         const bool jumps = f.repeat.absolute > kLargerBy * own && f.repeat.relative > kStandsOutBy * ownRelative;
-        EXPECT_FALSE(jumps) << (c.poly ? "a stolen voice" : "a retriggered voice") << " of slot " << c.slot
-                            << " jumps by " << f.repeat.absolute << " (" << f.repeat.relative
-                            << " times its surroundings), seed " << std::hex << seed;
+        const char* what = c.poly ? "a stolen voice" : "a retriggered voice";
+        std::printf("[steps] %s slot %2d seed %llx step %.1f times the sound's own\n", c.poly ? "poly" : "mono", c.slot,
+                    (unsigned long long) seed, f.repeat.absolute / own);
+        EXPECT_FALSE(jumps) << what << " of slot " << c.slot << " jumps by " << f.repeat.absolute << " ("
+                            << f.repeat.relative << " times its surroundings), seed " << std::hex << seed;
+        EXPECT_LT(f.repeat.absolute / own, kAtMostOwnBy)
+            << what << " of slot " << c.slot << " steps by " << f.repeat.absolute << ", the sound's own largest step "
+            << own << ", seed " << std::hex << seed;
     }
 }
 

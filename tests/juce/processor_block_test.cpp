@@ -2,10 +2,14 @@
 // block pacing at several device rates, sample exactness at 48 kHz, the
 // start-up mute and fade-in, MIDI timing, patch changes, polyphony and mode
 // changes, the silence release, the feedback snapshot, host tempo and
-// transport, the output clipper and converter failure.
+// transport, the output stage (DC blocker and clipper) and converter failure.
 #include "processor_fixture.h"
 
 #include "processor/output_stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using norva::test::Harness;
 using norva::test::TestRender;
@@ -492,13 +496,85 @@ TEST(ProcessorBlock, OutputClipperIsTheSharedSoftClip)
     EXPECT_EQ(1.0f, l[2]);
     EXPECT_EQ(-1.0f, r[2]);
 
-    Harness h;
-    h.render->output = TestRender::constant;
-    h.render->level = 1.0f;
-    h.prepare(48000.0, 480);
-    h.p().engine.standalone = 1;
-    h.runMs(600);
-    EXPECT_NEAR(0.67497f, h.buffer.getSample(0, 479), 1e-5f);
+    // The processor's output stage: the DC blocker, then the clipper, on the
+    // mix it leaves alone without the stage. The start-up fade-in comes after
+    // the stage, so the two agree once what it left in the stage's memory has
+    // died away (the blocker's within a tenth of a second).
+    std::vector<float> mix, staged;
+    for (uint8_t standalone : { 0, 1 })
+    {
+        Harness h;
+        h.render->output = TestRender::ramp;
+        h.prepare(48000.0, 480);
+        h.p().engine.standalone = standalone;
+        for (int b = 0; b < 200; ++b)
+        {
+            h.run(480);
+            const float* x = h.buffer.getReadPointer(0);
+            (standalone ? staged : mix).insert((standalone ? staged : mix).end(), x, x + 480);
+        }
+    }
+    ASSERT_EQ(mix.size(), staged.size());
+    synth_output_dc_blocker_t dc[2];
+    env = 0.5f;
+    for (size_t i = 0; i < mix.size(); ++i)
+    {
+        float left = mix[i], right = mix[i];
+        synth_output_block_dc(&dc[0], &left, 1);
+        synth_output_block_dc(&dc[1], &right, 1);
+        synth_output_soft_clip(&env, &left, &right, 1);
+        if (i >= 72000)
+        {
+            ASSERT_NEAR(left, staged[i], 1e-5f) << i;
+        }
+    }
+}
+
+// The outputs' DC blocker is the AC coupling of a hardware output: it takes
+// out an offset, passes the audible range and lets its tail end at exact 0.
+TEST(ProcessorBlock, OutputDcBlockerTakesOutTheOffsetAndPassesTheAudibleRange)
+{
+    struct Case
+    {
+        double hz;          // 0: a constant
+        double least, most; // the steady gain after a second
+    };
+    const Case cases[] = {
+        { 0.0, 0.0, 1e-3 }, { 10.0, 0.69, 0.73 }, { 30.0, 0.94, 0.96 }, { 100.0, 0.994, 1.001 }, { 1000.0, 0.9999, 1.001 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hz);
+        synth_output_dc_blocker_t dc;
+        std::vector<float> x(96000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) (0.5 + 0.5 * std::sin(2.0 * 3.14159265358979323846 * c.hz * (double) i / 48000.0 + 0.5));
+        for (size_t i = 0; i < x.size(); i += SYNTH_BLOCK_SIZE)
+            synth_output_block_dc(&dc, x.data() + i, SYNTH_BLOCK_SIZE);
+        // The second second: its mean and its peak against the input's 0.5.
+        double mean = 0.0, peak = 0.0;
+        for (size_t i = 48000; i < x.size(); ++i)
+            mean += x[i];
+        mean /= 48000.0;
+        for (size_t i = 48000; i < x.size(); ++i)
+            peak = std::max(peak, std::fabs(x[i] - mean));
+        EXPECT_LT(std::fabs(mean), 1e-3);
+        if (c.hz > 0.0)
+        {
+            EXPECT_GE(peak / 0.5, c.least);
+            EXPECT_LE(peak / 0.5, c.most);
+        }
+        else
+        {
+            EXPECT_LE(peak, c.most);
+        }
+        // Silence after it: the tail falls to exact 0 within a second.
+        std::vector<float> quiet(48000, 0.0f);
+        for (size_t i = 0; i < quiet.size(); i += SYNTH_BLOCK_SIZE)
+            synth_output_block_dc(&dc, quiet.data() + i, SYNTH_BLOCK_SIZE);
+        EXPECT_EQ(quiet.back(), 0.0f);
+        EXPECT_EQ(dc.y1, 0.0f);
+    }
 }
 
 TEST(ProcessorBlock, UnusableConverterGivesSilenceAtNormalCost)

@@ -4,6 +4,8 @@
 // block frame can be checked sample by sample.
 #include "processor/NorvaProcessor.h"
 
+#include "base/random_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -166,6 +168,26 @@ struct Harness
         processor->documentLock.unlock();
     }
 };
+
+// A fresh processor playing factory slot `slot` before the output stage, in
+// mono or poly mode (every voice), prepared at `rate` for device blocks of
+// `block`. The shared random table is seeded with `seed` first, so every run
+// hears the same notes.
+inline std::unique_ptr<NorvaProcessor> factoryProcessor(int slot, bool poly, uint64_t seed, double rate, int block)
+{
+    synth_random_generator_set_state(seed);
+    synth_random_table_init();
+    auto p = std::make_unique<NorvaProcessor>();
+    p->loadPatch((uint64_t) slot);
+    p->documentLock.lock();
+    p->document.polyMode = poly ? 1 : 0;
+    p->document.polyphony = SYNTH_VOICE_COUNT;
+    p->documentLock.unlock();
+    p->outputStage = NorvaProcessor::OutputStage::never;
+    p->setRateAndBufferSizeDetails(rate, block);
+    p->prepareToPlay(rate, block);
+    return p;
+}
 
 // Frequency from the upward zero crossings (linearly interpolated) of a span;
 // 0 when the span holds no whole cycle.

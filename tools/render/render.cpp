@@ -12,7 +12,7 @@
 // The processor is silent for 250 ms after prepare and fades in over the next
 // 250 ms; the events are shifted by the pre-roll (500 ms by default) and the
 // pre-roll is not written. The output passes through the standalone
-// application's output stage (its soft clipper) unless --raw is given. A
+// application's output stage (its DC blocker and soft clipper) unless --raw is given. A
 // render is at most one hour of audio: longer performances are cut there.
 // With --count-allocations every heap allocation made inside processBlock is
 // counted, and the tool fails when there was any. Bad arguments end with a
@@ -83,7 +83,7 @@ const char* const kUsage =
     "  --preroll MS      rendered before the first event and not written, 0..60000 (default 500)\n"
     "  --mode M          play mode: mono, poly or mpe (default mono, as the program starts:\n"
     "                    a chord plays one note unless --mode poly is given)\n"
-    "  --raw             leave out the standalone application's output stage (soft clipper)\n"
+    "  --raw             leave out the standalone application's output stage (DC blocker, soft clipper)\n"
     "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
     "\n"
     "The first line printed names the slot (numbered as in the window) or the file played, the patch\n"
