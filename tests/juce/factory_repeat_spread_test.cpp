@@ -159,7 +159,6 @@ struct Performance
 
 const Performance kMono75 = { "mono at 75 % gate", false, 4512, 6.0 };
 const Performance kPoly75 = { "poly at 75 % gate", true, 4512, 12.0 };
-const Performance kMono100 = { "mono at 100 % gate", false, kSixteenthSamples, 6.0 };
 
 std::vector<double> sixteenthLevels(int slot, const Performance& perf)
 {
@@ -227,20 +226,6 @@ TEST_P(RepeatedNotes, EverySixteenthIsHeard)
     norva::test::ensureMessageManager();
     expectEverySixteenthHeard(GetParam(), kMono75);
     expectEverySixteenthHeard(GetParam(), kPoly75);
-}
-
-// At 100 % gate the note-off and the next note-on fall into one engine block:
-// in mono mode the gate never closes and the new-note flag is raised only in
-// poly and MPE mode, so the engine plays the same key again as one held note
-// and raises no trigger a struck or plucked sound could strike on. Disabled
-// until the engine tells such a note apart; it then holds those sounds to it.
-TEST_P(RepeatedNotes, DISABLED_EverySixteenthIsStruckAtFullGate)
-{
-    norva::test::ensureMessageManager();
-    const norva::gen::LoudnessClass c = norva::gen::kFactoryLoudness[GetParam()].cls;
-    if (c != norva::gen::LoudnessClass::Percussion && c != norva::gen::LoudnessClass::Plucked)
-        GTEST_SKIP() << "neither struck nor plucked";
-    expectEverySixteenthHeard(GetParam(), kMono100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, RepeatedNotes, ::testing::Range(0, norva::gen::kFactoryLoudnessCount),
