@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,7 +193,9 @@ TEST(SavedFilesHostile, AValuesDeclaredSizeMustBeWhatItHolds)
             block[(size_t) i] = (char) (i * 37 + 11);
         const auto text = block.toBase64Encoding();
         ASSERT_TRUE(NOESettings::decodeBase64Value(text, data)) << text;
-        EXPECT_TRUE(data == block) << text;
+        // Compared by hand: JUCE's operator== hands an empty block's null pointer to memcmp.
+        ASSERT_EQ(data.getSize(), block.getSize()) << text;
+        EXPECT_TRUE(size == 0 || std::memcmp(data.getData(), block.getData(), block.getSize()) == 0) << text;
         const auto body = text.fromFirstOccurrenceOf(".", false, false);
         const juce::String bads[] = { "-1." + body, "2000000000." + body, "99999999999." + body,
                                       juce::String(size + 1) + "." + body, juce::String(size + 3) + "." + body,
