@@ -4,6 +4,7 @@
 // time in proportion to its size (bytes_per_second about the same for all).
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOESavedFiles.h"
+#include "support/repeated_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,14 +12,7 @@
 
 namespace
 {
-std::string repeated(const std::string& s, size_t n)
-{
-    std::string out;
-    out.reserve(s.size() * n);
-    for (size_t i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
+using norva::test::repeated;
 
 std::string fileWith(const juce::String& key, const juce::String& value)
 {

@@ -6,6 +6,7 @@
 // and named, or (not a regular file) left alone and named; none crashes,
 // blocks or reads without end.
 #include "savedfiles/saved_files_support.h"
+#include "support/repeated_text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,14 +25,7 @@ using namespace saved_files_test;
 
 namespace
 {
-std::string repeated(const std::string& s, size_t n)
-{
-    std::string out;
-    out.reserve(s.size() * n);
-    for (size_t i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
+using norva::test::repeated;
 
 // `open` start tags, then as many closing tags.
 std::string nested(size_t depth, const std::string& tag = "a")
