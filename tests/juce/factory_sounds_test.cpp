@@ -472,8 +472,9 @@ const HeldSound heldSounds[] = {
     { 40, { 48, 103 }, { { 21, 38 }, { 104, 108 } } },
     { 41, { 32, 94 }, { { 95, 108 } } },
     { 42, { 32, 93 }, { { 94, 108 } } },
-    // Solo Cello: the cello's range, from its open C string to C7.
-    { 45, { 36, 96 } },
+    // Solo Cello: the cello's range, from its open C string to C7; outside it the bow does not
+    // hold the note, and the sound mutes its oscillator.
+    { 45, { 36, 96 }, { { 21, 35 }, { 97, 108 } } },
 };
 
 HeldSound heldSound(int slot)
