@@ -21,6 +21,7 @@
 #include "processor/feedback.h"
 #include "processor/output_stage.h"
 #include "processor/resampler.h"
+#include "processor/restrike_spacer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -166,6 +167,8 @@ public:
     bool gestureActive[SYNTH_HOST_PARAM_COUNT] = {};
     NOEAudioParameter::ChangedCallback paramChangedCallback;
     juce::MidiBuffer carryOverMidi;
+    // A mono key released and struck again in one engine block waits a block.
+    RestrikeSpacer restrikeSpacer;
     // The on-screen keyboard's events of one block, before they join the block's MIDI.
     juce::MidiBuffer keyboardEvents;
     std::atomic<const char*> activeTuningName{ nullptr }; // name field of the active user slot

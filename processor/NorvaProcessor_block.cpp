@@ -46,6 +46,7 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     hostRate = (float) sampleRate;
     carryOverMidi.clear();
     carryOverMidi.ensureSize(kCarryOverReserve);
+    restrikeSpacer.clear();
     keyboardEvents.clear();
     keyboardEvents.ensureSize(4096);
     hostTransportPlaying = false;
@@ -137,7 +138,7 @@ void NorvaProcessor::refreshFromDocument()
 void NorvaProcessor::deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time)
 {
     if (m.data != nullptr && m.numBytes > 0)
-        synth_midi_process(&engine, m.data, (size_t) m.numBytes, time);
+        restrikeSpacer.offer(engine, m.data, (size_t) m.numBytes, time);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,11 +253,13 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (!keyboardEvents.isEmpty())
         midi.addEvents(keyboardEvents, 0, n, 0);
 
-    // MIDI the previous block did not reach, at this block's start.
-    if (!carryOverMidi.isEmpty())
+    // MIDI the previous block did not reach, at this block's start: a repeat
+    // the last engine block kept back first, then the rest in order.
+    if (!carryOverMidi.isEmpty() || restrikeSpacer.keptMessages() > 0)
     {
         beginDocumentAccess();
         const uint32_t time = (uint32_t) (uint64_t) msClock;
+        restrikeSpacer.beginBlock(engine, time);
         for (const auto m : carryOverMidi)
             deliverMidi(m, time);
         endDocumentAccess();
@@ -369,6 +372,10 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     // lock is held (when free) from here to the live image copy, so that the
     // engine callbacks can write the document directly.
     const bool locked = beginDocumentAccess();
+    const double offset = (double) j * 1000.0 / (double) hostRate;
+    const double now = msClock + offset;
+    const uint32_t blockTime = (uint32_t) (uint64_t) now;
+    restrikeSpacer.beginBlock(engine, blockTime);
     const int limit = (int) std::min<uint64_t>((uint64_t) j + rs->available, (uint64_t) n);
     for (; midiCursor != midi.cend(); ++midiCursor)
     {
@@ -381,10 +388,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     }
     deliveryLimit = limit;
 
-    // 3. Block time: milliseconds of device time.
-    const double offset = (double) j * 1000.0 / (double) hostRate;
-    const double now = msClock + offset;
-    const uint32_t blockTime = (uint32_t) (uint64_t) now;
+    // 3. Block time: milliseconds of device time (worked out above).
     bool hostTicksUsed = false;
     double hostTicks = 0.0;
     if (blockClock == 3 && !blockSettings.forceInternalClock)
@@ -584,6 +588,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     engine.last_engine_time = blockTime;
     for (int v = 0; v < polyphony; ++v)
         engine.voice_inputs[v].new_note = 0;
+    restrikeSpacer.endBlock(engine);
 
     // 17. To the device rate.
     const int64_t produced = synth_resampler_process(&rs->output, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);

@@ -155,40 +155,48 @@ struct Performance
     bool poly;
     int gateSamples;
     double withinDb;
+    int block = kBlock; // host block
+    int lateBy = 0;     // samples every note comes after its sixteenth
 };
 
 const Performance kMono75 = { "mono at 75 % gate", false, 4512, 6.0 };
 const Performance kPoly75 = { "poly at 75 % gate", true, 4512, 12.0 };
+const Performance kMono100 = { "mono at 100 % gate", false, kSixteenthSamples, 6.0 };
+// Host blocks of 16 samples, notes 20 samples late: their host block holds no
+// engine block, so a note-off and the next note-on reach the engine from the
+// MIDI that block carries over to the next.
+const Performance kMono100Small = { "mono 100 %, 16-smp", false, kSixteenthSamples, 6.0, 16, 20 };
 
 std::vector<double> sixteenthLevels(int slot, const Performance& perf)
 {
     const std::unique_ptr<NorvaProcessor> processor =
-        norva::test::factoryProcessor(slot, perf.poly, 0x5EED0001ull, kRate, kBlock);
+        norva::test::factoryProcessor(slot, perf.poly, 0x5EED0001ull, kRate, perf.block);
     NorvaProcessor& p = *processor;
-    juce::AudioBuffer<float> buffer(2, kBlock);
+    const int block = perf.block;
+    juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
     std::vector<double> power(kSixteenths, 0.0);
     const int length = kSixteenths * kSixteenthSamples;
-    for (int start = -kPrerollBlocks * kBlock; start < length; start += kBlock)
+    for (int start = -kPrerollBlocks * kBlock; start < length; start += block)
     {
         buffer.clear();
         midi.clear();
         // A note's off comes before the next note's on at the same sample.
         for (int i = 0; i < kSixteenths; ++i)
         {
-            const int off = i * kSixteenthSamples + perf.gateSamples - start;
-            if (off >= 0 && off < kBlock)
+            const int off = i * kSixteenthSamples + perf.gateSamples + perf.lateBy - start;
+            if (off >= 0 && off < block)
                 midi.addEvent(juce::MidiMessage::noteOff(1, 60), off);
         }
         for (int i = 0; i < kSixteenths; ++i)
         {
-            const int on = i * kSixteenthSamples - start;
-            if (on >= 0 && on < kBlock)
+            const int on = i * kSixteenthSamples + perf.lateBy - start;
+            if (on >= 0 && on < block)
                 midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), on);
         }
         p.processBlock(buffer, midi);
-        for (int n = 0; n < kBlock; ++n)
+        for (int n = 0; n < block; ++n)
         {
             const int at = start + n;
             if (at < 0 || at >= length)
@@ -232,3 +240,39 @@ INSTANTIATE_TEST_SUITE_P(Factory, RepeatedNotes, ::testing::Range(0, norva::gen:
                          [](const ::testing::TestParamInfo<int>& i) { return "slot" + std::to_string(i.param); });
 
 } // namespace
+
+// At 100 % gate the note-off and the next note-on fall into one engine block,
+// so in mono the gate never closes: a drum or a pluck must still strike on
+// every note, from the new-note trigger the re-struck key raises. Sustained
+// sounds play such a repeat as one held note, as the engine means.
+class StruckRepeatedNotes : public ::testing::TestWithParam<int>
+{
+};
+
+static std::vector<int> struckSlots()
+{
+    std::vector<int> slots;
+    for (int i = 0; i < norva::gen::kFactoryLoudnessCount; ++i)
+    {
+        const norva::gen::LoudnessClass c = norva::gen::kFactoryLoudness[i].cls;
+        if (c == norva::gen::LoudnessClass::Percussion || c == norva::gen::LoudnessClass::Plucked)
+            slots.push_back(i);
+    }
+    return slots;
+}
+
+TEST_P(StruckRepeatedNotes, EverySixteenthIsStruckAtFullGate)
+{
+    norva::test::ensureMessageManager();
+    expectEverySixteenthHeard(GetParam(), kMono100);
+}
+
+TEST(StruckRepeatedNotesSmallBlocks, EverySixteenthIsStruckFromCarriedMidi)
+{
+    norva::test::ensureMessageManager();
+    for (const int slot : { 36, 51, 54 }) // Pizzicato, Analog Kick, Metal Hat
+        expectEverySixteenthHeard(slot, kMono100Small);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, StruckRepeatedNotes, ::testing::ValuesIn(struckSlots()),
+                         [](const ::testing::TestParamInfo<int>& i) { return "slot" + std::to_string(i.param); });
