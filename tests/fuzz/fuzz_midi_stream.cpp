@@ -7,6 +7,7 @@
 // 2 reset keys, 3 release keys).
 #include "engine/engine_records.h"
 #include "engine/midi_interpreter.h"
+#include "fuzz/fuzz_engine_keys_check.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,27 +41,6 @@ void onNote(void*, uint64_t program, const uint8_t* data, uint64_t length)
     for (uint64_t i = 0; i < length; ++i)
         s += data[i];
     sink = sink + s;
-}
-
-void check(const synth_engine_t* e)
-{
-    if (e->buffer_position > SYNTH_SYSEX_BUFFER_SIZE || e->monitored_voice >= SYNTH_VOICE_COUNT)
-        std::abort();
-    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
-    {
-        const synth_voice_input_t& in = e->voice_inputs[v];
-        if (in.held_count > SYNTH_KEY_LIST_SIZE || in.latched_count > SYNTH_KEY_LIST_SIZE ||
-            in.chord_count > SYNTH_CHORD_SIZE)
-            std::abort();
-        int down = 0;
-        for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
-            down += e->note_states[v].key_times[k] != 0;
-        if (down != in.held_count)
-            std::abort();
-        for (int i = 0; i < in.held_count; ++i)
-            if (in.held_notes[i] > 127 || e->note_states[v].key_times[in.held_notes[i]] == 0)
-                std::abort();
-    }
 }
 } // namespace
 
@@ -114,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             n = size - i;
         synth_midi_process(e, data + i, n, time);
         i += n;
-        check(e);
+        fuzzCheckEngineKeys(e);
     }
     return 0;
 }

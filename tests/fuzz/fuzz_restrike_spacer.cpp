@@ -11,6 +11,7 @@
 #include "engine/midi_mapping.h"
 #include "engine/midi_interpreter.h"
 #include "processor/restrike_spacer.h"
+#include "fuzz/fuzz_engine_keys_check.h"
 
 // The spacer is plain C++ with no JUCE; it is built here with the target.
 #include "processor/restrike_spacer.cpp"
@@ -26,18 +27,7 @@ void check(const synth_engine_t* e, const RestrikeSpacer& s)
 {
     if (s.keptMessages() < 0 || s.keptMessages() > RestrikeSpacer::kMaxMessages)
         std::abort();
-    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
-    {
-        const synth_voice_input_t& in = e->voice_inputs[v];
-        if (in.held_count > SYNTH_KEY_LIST_SIZE || in.latched_count > SYNTH_KEY_LIST_SIZE ||
-            in.chord_count > SYNTH_CHORD_SIZE)
-            std::abort();
-        int down = 0;
-        for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
-            down += e->note_states[v].key_times[k] != 0;
-        if (down != in.held_count)
-            std::abort();
-    }
+    fuzzCheckEngineKeys(e);
 }
 } // namespace
 
