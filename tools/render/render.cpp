@@ -254,11 +254,22 @@ juce::MidiMessageSequence loadEvents(const Options& o)
             seq.addSequence(*file.getTrack(t), 0.0);
         seq.updateMatchedPairs();
     }
+    // The notes in time order, at one instant the note-offs first, as a MIDI
+    // file reads and a host sends them (the processor gives a zero-length
+    // note's off after its own on), whatever the order of the arguments.
+    std::vector<juce::MidiMessage> notes;
     for (const auto& n : o.notes)
     {
-        seq.addEvent(juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity).withTimeStamp(n.startMs / 1000.0));
-        seq.addEvent(juce::MidiMessage::noteOff(1, n.key).withTimeStamp((n.startMs + n.lengthMs) / 1000.0));
+        notes.push_back(juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity).withTimeStamp(n.startMs / 1000.0));
+        notes.push_back(juce::MidiMessage::noteOff(1, n.key).withTimeStamp((n.startMs + n.lengthMs) / 1000.0));
     }
+    std::stable_sort(notes.begin(), notes.end(), [](const juce::MidiMessage& a, const juce::MidiMessage& b) {
+        if (a.getTimeStamp() != b.getTimeStamp())
+            return a.getTimeStamp() < b.getTimeStamp();
+        return a.isNoteOff() && !b.isNoteOff();
+    });
+    for (const auto& m : notes)
+        seq.addEvent(m);
     seq.sort();
     return seq;
 }
