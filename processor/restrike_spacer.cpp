@@ -40,12 +40,12 @@ bool RestrikeSpacer::restrikeMayFollow(const synth_engine_t& engine) const
     return engine.midi_mode == SYNTH_POLY_MODE_MONO && gateWasOpen && engine.voice_inputs[0].held_count == 0;
 }
 
-bool RestrikeSpacer::struckThisBlock(const synth_engine_t& engine, const Note& note) const
+bool RestrikeSpacer::struckLately(const synth_engine_t& engine, const Note& note) const
 {
     // In MPE a note-off ends only the note of its own channel; otherwise any.
     if (!note.off)
         return false;
-    const uint16_t channels = struck[note.key];
+    const uint16_t channels = (uint16_t) (struck[0][note.key] | struck[1][note.key]);
     return engine.midi_mode == SYNTH_POLY_MODE_MPE ? (channels >> note.channel) & 1 : channels != 0;
 }
 
@@ -54,7 +54,7 @@ void RestrikeSpacer::deliver(synth_engine_t& engine, const uint8_t* data, size_t
     const Note n = noteOf(engine, data, size);
     if (n.on)
     {
-        struck[n.key] = (uint16_t) (struck[n.key] | (1u << n.channel));
+        struck[0][n.key] = (uint16_t) (struck[0][n.key] | (1u << n.channel));
         if (openNotes[n.channel][n.key] < 255)
             ++openNotes[n.channel][n.key];
     }
@@ -107,7 +107,7 @@ void RestrikeSpacer::route(synth_engine_t& engine, const uint8_t* data, size_t s
     const Note n = noteOf(engine, data, size);
     if (!late && n.off && size == 3 && openNotes[n.channel][n.key] == 0 && strayOffs.add(data, size, time))
         return;
-    if (isLostRestrike(engine, n) || struckThisBlock(engine, n))
+    if (isLostRestrike(engine, n) || struckLately(engine, n))
     {
         startKeeping(engine);
         return keep(engine, data, size, time);
@@ -163,7 +163,8 @@ void RestrikeSpacer::endBlock(const synth_engine_t& engine)
     const synth_voice_input_t& in = engine.voice_inputs[0];
     gateWasOpen = in.held_count > 0;
     lastKey = in.key;
-    std::memset(struck, 0, sizeof struck);
+    std::memcpy(struck[1], struck[0], sizeof struck[0]);
+    std::memset(struck[0], 0, sizeof struck[0]);
 }
 
 void RestrikeSpacer::clear()

@@ -2,9 +2,12 @@
 // The engine reads the gate once per block (1 ms), so a note that begins and
 // ends within one block, or a mono key released and struck again within one,
 // is never heard. The spacer stands between the processor's MIDI and the
-// engine and gives such messages to the engine a block later, so that every
-// note-on opens the gate for at least one block:
-// - the note-off of a note struck in the current block waits for the next;
+// engine and gives such messages to the engine a block or two later, so that
+// every note-on opens the gate for at least two blocks (an envelope's first
+// step after its gate opens still gives its start level, 0 for most attacks;
+// only its second is heard):
+// - the note-off of a note struck in the current or the last block waits
+//   until the note has had its two blocks;
 // - in mono, a strike of the key the voice was playing, after its release in
 //   the same block, waits for the next (the gate then closes for one block),
 //   together with the messages that came between the release and the strike;
@@ -83,7 +86,7 @@ private:
     void releaseStrays(synth_engine_t& engine);
     bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
     bool restrikeMayFollow(const synth_engine_t& engine) const;
-    bool struckThisBlock(const synth_engine_t& engine, const Note& note) const;
+    bool struckLately(const synth_engine_t& engine, const Note& note) const;
 
     Sink sink;
     Pool pools[2];            // kept for the next block: the current one fills
@@ -94,6 +97,6 @@ private:
     bool blockOpen = false;
     bool gateWasOpen = false; // the mono voice held a key when the engine last rendered
     int lastKey = -1;         // and this was its key
-    uint16_t struck[128] = {};         // per key, the channels whose note-on the engine got this block
+    uint16_t struck[2][128] = {};      // per key, the channels whose note-on the engine got this block, the last
     uint8_t openNotes[16][128] = {};   // note-ons minus note-offs given to the engine, per channel and key
 };

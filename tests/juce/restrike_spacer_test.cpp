@@ -151,6 +151,8 @@ TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
             runBlock({ { 0xB0, 64, 127 } });
         runBlock({ on60 });
         endBlock();
+        runBlock({});
+        endBlock();
         runBlock(c.second);
         EXPECT_EQ(spacer.keptMessages(), c.kept);
         if (c.kept > 0)
@@ -177,11 +179,17 @@ TEST_F(RestrikeSpacerTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessag
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
     endBlock();
+    runBlock({});
+    endBlock();
     runBlock({ off60, on60 });
     endBlock();
-    // The kept strike comes first; this block's release of it waits a block
-    // more, so that the strike is heard.
+    // The kept strike comes first; this block's release of it waits until
+    // the strike has had its two blocks, so that it is heard.
     runBlock({ off60 });
+    EXPECT_EQ(held(0), std::vector<int>{ 60 });
+    EXPECT_EQ(spacer.keptMessages(), 1);
+    endBlock();
+    runBlock({});
     EXPECT_EQ(held(0), std::vector<int>{ 60 });
     EXPECT_EQ(spacer.keptMessages(), 1);
     endBlock();
@@ -196,6 +204,8 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
     endBlock();
+    runBlock({});
+    endBlock();
     Block flood = { off60, on60 };
     for (int i = 0; i < RestrikeSpacer::kMaxMessages + 5; ++i)
         flood.push_back({ 0xB0, 1, (uint8_t) (i & 127) });
@@ -203,9 +213,11 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     flood.push_back(off64);
     runBlock(flood);
     // Past its room the spacer gives up keeping: nothing lost, nothing
-    // reordered; only the off of the note struck last waits a block.
+    // reordered; only the off of the note struck last waits two blocks.
     EXPECT_EQ(spacer.keptMessages(), 1);
     EXPECT_EQ(held(0), (std::vector<int>{ 60, 64 }));
+    endBlock();
+    runBlock({});
     endBlock();
     runBlock({});
     EXPECT_EQ(spacer.keptMessages(), 0);
@@ -225,9 +237,9 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     endBlock();
 }
 
-// Every note-on opens the gate for at least one engine block, whatever else
+// Every note-on opens the gate for at least two engine blocks, whatever else
 // the block holds: per block, what reaches the engine and the gates it renders.
-TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForAtLeastOneBlock)
+TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForAtLeastTwoBlocks)
 {
     struct Case
     {
@@ -238,41 +250,41 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForAtLeastOneBlock)
     };
     const Case cases[] = {
         // A note that begins and ends within one block.
-        { "mono: its off waits a block", { kMono, 16 }, { { on60, off60 } }, { "on60 > 60", "off60 > -" } },
-        { "poly: the same", { kPoly, 16 }, { { on60, off60 } }, { "on60 > 60", "off60 > -" } },
-        { "MPE: the same on its channel", { kMpe, 16 }, { { on60ch2, off60ch2 } }, { "on60/2 > 60", "off60/2 > -" } },
+        { "mono: its off waits until the gate was open two blocks", { kMono, 16 }, { { on60, off60 } }, { "on60 > 60", "> 60", "off60 > -" } },
+        { "poly: the same", { kPoly, 16 }, { { on60, off60 } }, { "on60 > 60", "> 60", "off60 > -" } },
+        { "MPE: the same on its channel", { kMpe, 16 }, { { on60ch2, off60ch2 } }, { "on60/2 > 60", "> 60", "off60/2 > -" } },
         { "MPE: another channel's off ends nothing", { kMpe, 16 }, { { on60ch2, off60ch3 } }, { "on60/2 off60/3 > 60" } },
-        { "a note-on of velocity 0 as the off", { kMono, 16 }, { { on60, offByZero60 } }, { "on60 > 60", "off60 > -" } },
-        { "a 1 ms chord", { kPoly, 16 }, { { on60, on64, off60, off64 } }, { "on60 on64 > 60 64", "off60 off64 > -" } },
+        { "a note-on of velocity 0 as the off", { kMono, 16 }, { { on60, offByZero60 } }, { "on60 > 60", "> 60", "off60 > -" } },
+        { "a 1 ms chord", { kPoly, 16 }, { { on60, on64, off60, off64 } }, { "on60 on64 > 60 64", "> 60 64", "off60 off64 > -" } },
         { "what follows the off waits behind it: legato", { kMono, 16 }, { { on60, off60, on62 } },
-          { "on60 > 60", "off60 on62 > 62" } },
+          { "on60 > 60", "> 60", "off60 on62 > 62" } },
         { "the hold pedal keeps it", { kMono, 16 }, { { pedalDown }, { on60, off60 } },
-          { "cc64 > -", "on60 > 60", "off60 > 60" } },
+          { "cc64 > -", "on60 > 60", "> 60", "off60 > 60" } },
         // At one instant a note-off sorted ahead of its own note-on (a zero-length note).
-        { "mono: a zero-length note", { kMono, 16 }, { { off60, on60 } }, { "on60 > 60", "off60 > -" } },
-        { "poly: a zero-length note", { kPoly, 16 }, { { off60, on60 } }, { "on60 > 60", "off60 > -" } },
-        { "a zero-length repeat of the sounding key", { kMono, 16 }, { { on60 }, { off60, off60, on60 } },
-          { "on60 > 60", "off60 > -", "on60 > 60", "off60 > -" } },
-        { "the off of a sounding note stays ahead of a new one", { kPoly, 16 }, { { on60 }, { off60, on60 } },
-          { "on60 > 60", "off60 on60 > 60" } },
-        { "an off of no note changes nothing", { kMono, 16 }, { { on60 }, { off64 } }, { "on60 > 60", "off64 > 60" } },
+        { "mono: a zero-length note", { kMono, 16 }, { { off60, on60 } }, { "on60 > 60", "> 60", "off60 > -" } },
+        { "poly: a zero-length note", { kPoly, 16 }, { { off60, on60 } }, { "on60 > 60", "> 60", "off60 > -" } },
+        { "a zero-length repeat of the sounding key", { kMono, 16 }, { { on60 }, {}, { off60, off60, on60 } },
+          { "on60 > 60", "> 60", "off60 > -", "on60 > 60", "> 60", "off60 > -" } },
+        { "the off of a sounding note stays ahead of a new one", { kPoly, 16 }, { { on60 }, {}, { off60, on60 } },
+          { "on60 > 60", "> 60", "off60 on60 > 60" } },
+        { "an off of no note changes nothing", { kMono, 16 }, { { on60 }, {}, { off64 } }, { "on60 > 60", "> 60", "off64 > 60" } },
         // The channel filter: what the engine ignores keeps nothing back.
-        { "an ignored strike of the released key", { kMono, 0 }, { { on60 }, { off60, on60ch2, on64 } },
-          { "on60 > 60", "off60 on60/2 on64 > 64" } },
+        { "an ignored strike of the released key", { kMono, 0 }, { { on60 }, {}, { off60, on60ch2, on64 } },
+          { "on60 > 60", "> 60", "off60 on60/2 on64 > 64" } },
         { "an ignored note-off of a note of this block", { kMono, 0 }, { { on60, off60ch2 } }, { "on60 off60/2 > 60" } },
         // Mono repeats of the sounding key.
-        { "two repeats in one block: each struck", { kMono, 16 }, { { on60 }, { off60, on60, off60, on60 } },
-          { "on60 > 60", "off60 > -", "on60 > 60", "off60 > -", "on60 > 60" } },
-        { "a controller between release and repeat goes with the strike", { kMono, 16 }, { { on60 }, { off60, wheel, on60 } },
-          { "on60 > 60", "off60 > -", "cc1 on60 > 60" } },
+        { "two repeats in one block: each struck", { kMono, 16 }, { { on60 }, {}, { off60, on60, off60, on60 } },
+          { "on60 > 60", "> 60", "off60 > -", "on60 > 60", "> 60", "off60 > -", "on60 > 60" } },
+        { "a controller between release and repeat goes with the strike", { kMono, 16 }, { { on60 }, {}, { off60, wheel, on60 } },
+          { "on60 > 60", "> 60", "off60 > -", "cc1 on60 > 60" } },
         { "later messages wait behind it, in order; the strike's own off another block", { kMono, 16 },
-          { { on60 }, { off60, on60, wheel, off60, on64 } }, { "on60 > 60", "off60 > -", "on60 cc1 > 60", "off60 on64 > 64" } },
-        { "and the slide controller", { kMono, 16 }, { { on60 }, { off60, slide, wheel, on60 } },
-          { "on60 > 60", "off60 > -", "cc74 cc1 on60 > 60" } },
-        { "a controller with no repeat after it stays in its block", { kMono, 16 }, { { on60 }, { off60, wheel } },
-          { "on60 > 60", "off60 cc1 > -" } },
-        { "a controller before another key's legato stays in its block", { kMono, 16 }, { { on60 }, { off60, wheel, on62 } },
-          { "on60 > 60", "off60 cc1 on62 > 62" } },
+          { { on60 }, {}, { off60, on60, wheel, off60, on64 } }, { "on60 > 60", "> 60", "off60 > -", "on60 cc1 > 60", "> 60", "off60 on64 > 64" } },
+        { "and the slide controller", { kMono, 16 }, { { on60 }, {}, { off60, slide, wheel, on60 } },
+          { "on60 > 60", "> 60", "off60 > -", "cc74 cc1 on60 > 60" } },
+        { "a controller with no repeat after it stays in its block", { kMono, 16 }, { { on60 }, {}, { off60, wheel } },
+          { "on60 > 60", "> 60", "off60 cc1 > -" } },
+        { "a controller before another key's legato stays in its block", { kMono, 16 }, { { on60 }, {}, { off60, wheel, on62 } },
+          { "on60 > 60", "> 60", "off60 cc1 on62 > 62" } },
     };
     for (const Case& c : cases)
     {
@@ -305,13 +317,13 @@ TEST_F(RestrikeSpacerTest, AnOffAtAnEarlierInstantStaysAhead)
 TEST_F(RestrikeSpacerTest, AMessageTheEngineIgnoresChangesNothing)
 {
     const std::vector<std::vector<Block>> performances = {
-        { { on60 }, { off60, on60 } },
-        { { on60 }, { off60, on64 } },
+        { { on60 }, {}, { off60, on60 } },
+        { { on60 }, {}, { off60, on64 } },
         { { on60, off60 } },
         { { off60, on60 } },
-        { { on60 }, { off60, wheel, on60 } },
-        { { on60 }, { off60, on60, off60, on60 } },
-        { { on60 }, { on64, off60, on60 } },
+        { { on60 }, {}, { off60, wheel, on60 } },
+        { { on60 }, {}, { off60, on60, off60, on60 } },
+        { { on60 }, {}, { on64, off60, on60 } },
     };
     const Bytes ignored[] = { on60ch2, off60ch2, on64ch2, off64ch2, wheelCh2 };
     auto without = [](std::vector<std::string> blocks, const std::string& name) {
