@@ -137,12 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         i += n;
         check(e, spacer);
     }
-    // Empty blocks: each gives the engine at least the first message kept,
-    // until every message offered has reached it.
-    endBlock();
-    for (int b = 0; b <= RestrikeSpacer::kMaxMessages && spacer.keptMessages() > 0; ++b)
+    // Empty blocks until nothing is kept (what a block holds back within it
+    // goes, or is kept, by the end of its messages): each gives the engine at
+    // least the first message kept; a note-off waits at most two blocks more.
+    for (int b = 0; b <= 3 * RestrikeSpacer::kMaxMessages; ++b)
+    {
+        spacer.endMessages(*e);
+        if (spacer.keptMessages() == 0)
+            break;
         endBlock();
-    spacer.endMessages(*e); // as before the engine renders the last of them
+    }
     if (spacer.keptMessages() != 0 || !waitingForEngine.empty())
         std::abort();
     return 0;
