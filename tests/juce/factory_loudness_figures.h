@@ -12,7 +12,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.553, // 6 Fold Bass
     -25.544, // 7 Wobble Sync
     -25.686, // 8 VA Lead
-    -25.385, // 9 Sync Scream
+    -25.552, // 9 Sync Scream
     -25.652, // 10 Square Flute
     -25.479, // 11 Wind Whistle
     -25.408, // 12 Chip Lead
