@@ -576,3 +576,42 @@ TEST(EditorRealViews, AFullNameReadsBesideTheEditTag)
             }
     EXPECT_GT(differing, 5);
 }
+
+// Every bank row paints each of its pixels in the current appearance: the
+// list's own background fill does not reach behind the rows (its viewport is
+// opaque), so a row that left pixels unpainted showed, on the screen, the
+// previous appearance's white behind the new white names after View >
+// Appearance > Dark.
+TEST(EditorRealViews, BankRowsPaintEveryPixel)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    e.setSize(1250, 768);
+    e.layoutTimer.timerCallback();
+    const int h = bank.listBox.getRowHeight(), width = bank.listBox.getVisibleRowWidth();
+    const juce::Colour stale(0xffff00ffu); // what the back buffer held
+    for (const auto appearance : { NOECommands::appearanceDark, NOECommands::appearanceLight })
+    {
+        e.perform(juce::ApplicationCommandTarget::InvocationInfo(appearance));
+        for (const int row : { 0, 3, e.getCurrentPatchIndex(), 70, 150, 199 })
+            for (const bool selected : { false, true })
+            {
+                juce::Image image(juce::Image::ARGB, width, h, false);
+                image.clear(image.getBounds(), stale);
+                {
+                    juce::Graphics g(image);
+                    bank.paintListBoxItem(row, g, width, h, selected);
+                }
+                int left = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < width; ++x)
+                        left += image.getPixelAt(x, y) == stale ? 1 : 0;
+                EXPECT_EQ(0, left) << "row " << row + 1 << (selected ? " selected" : "");
+                // Away from the name, the swatch and the tag: the row's background.
+                EXPECT_EQ(image.getPixelAt(width - h - 8, 1),
+                          bank.findColour(selected ? lightAccentColourId : backgroundColourId))
+                    << "row " << row + 1;
+            }
+    }
+}

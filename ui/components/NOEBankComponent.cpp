@@ -216,8 +216,10 @@ void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h
 {
     const NOEPatchNameRecord record = delegate.getPatchName(row);
     const int c = record.colour < NOEPatchColourCount ? record.colour : 0;
-    if (selected)
-        g.fillAll(findColour(lightAccentColourId));
+    // Every row paints its whole background: the list's own fill never
+    // reaches behind the rows (its viewport is opaque and paints nothing), so
+    // an unfilled row kept the pixels of the previous appearance.
+    g.fillAll(findColour(selected ? lightAccentColourId : backgroundColourId));
     g.setColour(findColour(selected ? lightAccentTextColourId : textColourId));
     const bool current = row == delegate.getCurrentPatchIndex();
     const juce::String name = nameOf(record);
