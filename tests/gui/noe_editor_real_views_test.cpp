@@ -449,6 +449,13 @@ TEST(EditorRealViews, EverySlotNumberReadsWhole)
     EXPECT_EQ(800, measured);
 }
 
+// The window at a size, laid out as the layout pass after a resize does.
+static void layOut(NorvaProcessorEditor& e, int width, int height)
+{
+    e.setSize(width, height);
+    e.layoutTimer.timerCallback();
+}
+
 // The help of the edited patch's bank row and of every toolbar button reads
 // whole in the status bar at the smallest and the default window size:
 // beside the meters, never under them, at a readable size.
@@ -460,8 +467,7 @@ TEST(EditorRealViews, StatusHelpReadsWholeBesideTheMeters)
     for (const auto size : { juce::Point<int>(1175, 650), juce::Point<int>(1250, 768) })
     {
         const juce::String where = juce::String(size.x) + "x" + juce::String(size.y);
-        e.setSize(size.x, size.y);
-        e.layoutTimer.timerCallback();
+        layOut(e, size.x, size.y);
         int metersLeft = e.statusBar.getWidth();
         for (auto* child : e.statusBar.getChildren())
             if (child->isVisible())
@@ -495,8 +501,7 @@ TEST(EditorRealViews, TheBankListKeepsTheLoadedRowInView)
     RealWindow w;
     auto& e = w.e();
     auto& bank = *w.bank();
-    e.setSize(1250, 768);
-    e.layoutTimer.timerCallback();
+    layOut(e, 1250, 768);
     const auto inView = [&](int row) {
         return bank.listBox.getLocalBounds().contains(bank.listBox.getRowPosition(row, true));
     };
@@ -538,8 +543,7 @@ TEST(EditorRealViews, AFullNameReadsBesideTheEditTag)
     const juce::Font rowFont; // the font a row is painted with
     for (const auto size : { juce::Point<int>(1175, 650), juce::Point<int>(1250, 768) })
     {
-        e.setSize(size.x, size.y);
-        e.layoutTimer.timerCallback();
+        layOut(e, size.x, size.y);
         const int h = bank.listBox.getRowHeight(), width = bank.listBox.getVisibleRowWidth();
         const auto tag = NOEBankComponent::tagBox(width, h);
         for (const bool tagged : { true, false })
@@ -587,8 +591,7 @@ TEST(EditorRealViews, BankRowsPaintEveryPixel)
     RealWindow w;
     auto& e = w.e();
     auto& bank = *w.bank();
-    e.setSize(1250, 768);
-    e.layoutTimer.timerCallback();
+    layOut(e, 1250, 768);
     const int h = bank.listBox.getRowHeight(), width = bank.listBox.getVisibleRowWidth();
     const juce::Colour stale(0xffff00ffu); // what the back buffer held
     for (const auto appearance : { NOECommands::appearanceDark, NOECommands::appearanceLight })
