@@ -17,6 +17,7 @@
 #include "ui/editor/NOEMatrixCommands.h"
 #include "ui/editor/NOEPatchClipboard.h"
 #include "ui/editor/NOEPatchFiles.h"
+#include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOEToolbarMenus.h"
 #include "ui/editor/NorvaProcessorEditor.h"
 
@@ -429,6 +430,76 @@ TEST(EditorWiring, AlertsAppearAboveTheDimmedEditor)
     EXPECT_TRUE(e.isEnabled());
     EXPECT_FALSE(e.overlay.isShown());
     EXPECT_EQ(tuningUndo, w.undoCount());
+}
+
+TEST(EditorWiring, AnInvalidReferenceToneKeepsTheDialogOpenForASecondTry)
+{
+    Window w;
+    const auto undo = w.undoCount();
+    const synth_document_t before = w.doc();
+    w.e().tuningActions->showReferenceToneDialog(2);
+    dispatchPending();
+    NOEAlertWindow* dialog = modalAlert();
+    ASSERT_NE(nullptr, dialog);
+    juce::TextEditor* field = dialog->getTextEditor(NOEReferenceToneDialog::fieldName);
+    ASSERT_NE(nullptr, field);
+
+    struct Case
+    {
+        const char* typed; // through the field's filter: letters never arrive
+        const char* shown;
+        int refusalResult; // 1: its OK; 0: a click beside it
+    };
+    const Case cases[] = { { "abc", "", 1 }, { "0", "0", 1 }, { "16000", "16000", 0 }, { "99999", "99999", 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        field->selectAll(); // typed over, as the user does
+        field->insertTextAtCaret(c.typed);
+        dialog->triggerButtonClick("OK");
+        dispatchPending();
+        auto* refusal = modalAlert();
+        ASSERT_NE(nullptr, refusal);
+        ASSERT_NE(dialog, refusal);
+        EXPECT_EQ(juce::String("Invalid Frequency"), refusal->getName());
+        EXPECT_EQ(1, refusal->getNumButtons());
+        // The dialog stays up under it, the editor dimmed and disabled.
+        EXPECT_TRUE(dialog->isCurrentlyModal(false));
+        EXPECT_FALSE(w.e().isEnabled());
+        EXPECT_TRUE(w.e().overlay.isShown());
+
+        refusal->exitModalState(c.refusalResult);
+        dispatchPending();
+        EXPECT_EQ(dialog, modalAlert());
+        EXPECT_EQ(juce::String(c.shown), field->getText());
+        EXPECT_FALSE(w.e().isEnabled());
+        EXPECT_TRUE(w.e().overlay.isShown());
+        EXPECT_EQ(0, std::memcmp(before.tunings, w.doc().tunings, sizeof before.tunings));
+        EXPECT_EQ(undo, w.undoCount());
+    }
+
+    // The second try is taken.
+    field->selectAll();
+    field->insertTextAtCaret("432");
+    dialog->triggerButtonClick("OK");
+    dispatchPending();
+    EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
+    EXPECT_TRUE(w.e().isEnabled());
+    EXPECT_FALSE(w.e().overlay.isShown());
+    EXPECT_STREQ("A4=432Hz", w.doc().tunings[2].name);
+    EXPECT_EQ(undo + 1, w.undoCount());
+
+    // Cancel still closes at once and writes nothing.
+    w.e().tuningActions->showReferenceToneDialog(3);
+    dispatchPending();
+    dialog = modalAlert();
+    ASSERT_NE(nullptr, dialog);
+    dialog->getTextEditor(NOEReferenceToneDialog::fieldName)->setText("");
+    dialog->triggerButtonClick("Cancel");
+    dispatchPending();
+    EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
+    EXPECT_TRUE(w.e().isEnabled());
+    EXPECT_EQ(undo + 1, w.undoCount());
 }
 
 TEST(EditorWiring, SettingsWindowDimsTheEditorUntilItCloses)

@@ -184,7 +184,7 @@ Options parse(int argc, char** argv)
         else if (a == "--out")
             o.out = next();
         else if (a == "--rate")
-            o.rate = parseNumber(next(), "--rate", 8000.0, 384000.0);
+            o.rate = parseInteger(next(), "--rate", 8000, 384000); // a device rate is whole hertz
         else if (a == "--block")
             o.block = parseInteger(next(), "--block", 1, 8192);
         else if (a == "--patch")

@@ -129,6 +129,11 @@ void NOETuningActions::showReferenceToneDialog(int slot)
                                                   juce::MessageBoxIconType::NoIcon);
     NOEReferenceToneDialog::populate(*window);
     std::weak_ptr<NOETuningActions*> weak = alive;
+    NOEReferenceToneDialog::closeOnlyWhenValid(*window, [weak](juce::AlertWindow& w) {
+        const auto owner = weak.lock();
+        if (owner != nullptr && *owner != nullptr)
+            (*owner)->refuseFrequency(w);
+    });
     DialogCallback done = [weak, slot](juce::AlertWindow& w, int result) {
         const auto owner = weak.lock();
         if (owner != nullptr && *owner != nullptr)
@@ -147,13 +152,42 @@ void NOETuningActions::showReferenceToneDialog(int slot)
                        false);
 }
 
+void NOETuningActions::refuseFrequency(juce::AlertWindow& dialog)
+{
+    using namespace NOEReferenceToneDialog;
+    std::unique_ptr<juce::AlertWindow> refusal;
+    if (hooks.createDialogWindow)
+        refusal = hooks.createDialogWindow(invalidTitle, invalidMessage);
+    else
+    {
+        NOESavedFiles::logAlert(invalidTitle, invalidMessage);
+        refusal = std::make_unique<juce::AlertWindow>(invalidTitle, invalidMessage, juce::MessageBoxIconType::NoIcon);
+    }
+    refusal->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    // Above the dialog, which keeps the editor dimmed and disabled meanwhile:
+    // not through the editor's modal forms, which would undo both when it goes.
+    juce::Component::SafePointer<juce::AlertWindow> safe(&dialog);
+    refusal.release()->enterModalState(true, juce::ModalCallbackFunction::create([safe](int) {
+                                           if (safe == nullptr)
+                                               return;
+                                           if (auto* field = safe->getTextEditor(fieldName))
+                                           {
+                                               if (field->isShowing())
+                                                   field->grabKeyboardFocus();
+                                               field->selectAll();
+                                           }
+                                       }),
+                                       true);
+}
+
 void NOETuningActions::onReferenceToneEntered(int slot, juce::AlertWindow& window, int result)
 {
     if (result == NOEReferenceToneDialog::cancelResult)
         return;
-    const juce::TextEditor* field = window.getTextEditor(NOEReferenceToneDialog::fieldName);
-    const int hz = field != nullptr ? NOEReferenceToneDialog::readFrequency(field->getText()) : 0;
-    if (!NOEReferenceToneDialog::isValidFrequency(hz))
+    // OK closes the dialog only with a valid value; a window closed with
+    // another result and an invalid value still writes nothing.
+    const int hz = NOEReferenceToneDialog::enteredFrequency(window);
+    if (hz == 0)
     {
         alert(NOEReferenceToneDialog::invalidTitle, NOEReferenceToneDialog::invalidMessage);
         return;
