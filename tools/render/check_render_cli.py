@@ -67,9 +67,10 @@ r = run(["--help"])
 if r.returncode != 0 or "usage: norva_render" not in r.stdout or "one hour" not in r.stdout:
     failures.append("--help: exit %d, stdout %r" % (r.returncode, r.stdout[:200]))
 # --help says how slots are counted, that a bank file needs a slot (as the
-# command line above shows) and that mono is the default mode.
+# command line above shows), that mono is the default mode and that a rate is
+# whole hertz (a fractional one is refused above).
 for words in ("the window numbers the", "needs --slot", "without --slot and --bank-file, slot 0 of the factory bank",
-              "default mono"):
+              "default mono", "--rate HZ device rate, a whole number of Hz: 8000..384000"):
     if words not in " ".join(r.stdout.split()):
         failures.append("--help does not say %r" % words)
 

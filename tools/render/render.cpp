@@ -69,7 +69,7 @@ const char* const kUsage =
     "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw] [--count-allocations]\n"
     "\n"
     "  --out FILE        the 32-bit float WAV file to write\n"
-    "  --rate HZ         device rate, 8000..384000 (default 48000)\n"
+    "  --rate HZ         device rate, a whole number of Hz: 8000..384000 (default 48000)\n"
     "  --block N         device block size, 1..8192 (default 512)\n"
     "  --patch FILE      play this patch file (.norvaoxe-patch or .syx)\n"
     "  --bank-file FILE  play a slot of this bank file (.norvaoxe-bank); needs --slot\n"
