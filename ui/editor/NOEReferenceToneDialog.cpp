@@ -34,19 +34,6 @@ int enteredFrequency(juce::AlertWindow& window)
     return isValidFrequency(hz) ? hz : 0;
 }
 
-void closeOnlyWhenValid(juce::AlertWindow& window, std::function<void(juce::AlertWindow&)> refuse)
-{
-    // The window's own OK button, which Return triggers too.
-    for (auto* child : window.getChildren())
-        if (auto* ok = dynamic_cast<juce::TextButton*>(child); ok != nullptr && ok->getName() == "OK")
-            ok->onClick = [w = &window, refuse] {
-                if (enteredFrequency(*w) != 0)
-                    w->exitModalState(okResult);
-                else if (refuse)
-                    refuse(*w);
-            };
-}
-
 juce::String slotName(int hz)
 {
     return "A4=" + juce::String(hz) + "Hz";

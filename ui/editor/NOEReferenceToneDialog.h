@@ -2,8 +2,6 @@
 // "12edo with reference tone (A4)...": a dialog with one frequency field.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace NOEReferenceToneDialog
 {
 inline const char* const title = "12edo with reference tone";
@@ -30,10 +28,6 @@ constexpr bool isValidFrequency(int hz)
 // The window's field read as a frequency the dialog takes, or 0 when it is
 // out of range (empty, 0, 16000 and above).
 int enteredFrequency(juce::AlertWindow& window);
-
-// Makes OK (and Return) close the window only when enteredFrequency is not 0;
-// otherwise `refuse` runs and the window stays open for a second try.
-void closeOnlyWhenValid(juce::AlertWindow& window, std::function<void(juce::AlertWindow&)> refuse);
 
 // The slot name of a reference-tone tuning, "A4=432Hz".
 juce::String slotName(int hz);

@@ -1,6 +1,7 @@
 #include "ui/editor/NOETuningActions.h"
 
 #include "tuning/builtin_tunings.h"
+#include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOESavedFiles.h"
@@ -129,11 +130,15 @@ void NOETuningActions::showReferenceToneDialog(int slot)
                                                   juce::MessageBoxIconType::NoIcon);
     NOEReferenceToneDialog::populate(*window);
     std::weak_ptr<NOETuningActions*> weak = alive;
-    NOEReferenceToneDialog::closeOnlyWhenValid(*window, [weak](juce::AlertWindow& w) {
-        const auto owner = weak.lock();
-        if (owner != nullptr && *owner != nullptr)
-            (*owner)->refuseFrequency(w);
-    });
+    noeCloseOnlyWhenValid(
+        *window, "OK", NOEReferenceToneDialog::okResult, NOEReferenceToneDialog::fieldName,
+        [](const juce::String& text) {
+            return NOEReferenceToneDialog::isValidFrequency(NOEReferenceToneDialog::readFrequency(text));
+        },
+        [weak]() -> std::unique_ptr<juce::AlertWindow> {
+            const auto owner = weak.lock();
+            return owner != nullptr && *owner != nullptr ? (*owner)->frequencyRefusal() : nullptr;
+        });
     DialogCallback done = [weak, slot](juce::AlertWindow& w, int result) {
         const auto owner = weak.lock();
         if (owner != nullptr && *owner != nullptr)
@@ -152,32 +157,13 @@ void NOETuningActions::showReferenceToneDialog(int slot)
                        false);
 }
 
-void NOETuningActions::refuseFrequency(juce::AlertWindow& dialog)
+std::unique_ptr<juce::AlertWindow> NOETuningActions::frequencyRefusal()
 {
     using namespace NOEReferenceToneDialog;
-    std::unique_ptr<juce::AlertWindow> refusal;
     if (hooks.createDialogWindow)
-        refusal = hooks.createDialogWindow(invalidTitle, invalidMessage);
-    else
-    {
-        NOESavedFiles::logAlert(invalidTitle, invalidMessage);
-        refusal = std::make_unique<juce::AlertWindow>(invalidTitle, invalidMessage, juce::MessageBoxIconType::NoIcon);
-    }
-    refusal->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    // Above the dialog, which keeps the editor dimmed and disabled meanwhile:
-    // not through the editor's modal forms, which would undo both when it goes.
-    juce::Component::SafePointer<juce::AlertWindow> safe(&dialog);
-    refusal.release()->enterModalState(true, juce::ModalCallbackFunction::create([safe](int) {
-                                           if (safe == nullptr)
-                                               return;
-                                           if (auto* field = safe->getTextEditor(fieldName))
-                                           {
-                                               if (field->isShowing())
-                                                   field->grabKeyboardFocus();
-                                               field->selectAll();
-                                           }
-                                       }),
-                                       true);
+        return hooks.createDialogWindow(invalidTitle, invalidMessage);
+    NOESavedFiles::logAlert(invalidTitle, invalidMessage);
+    return std::make_unique<juce::AlertWindow>(invalidTitle, invalidMessage, juce::MessageBoxIconType::NoIcon);
 }
 
 void NOETuningActions::onReferenceToneEntered(int slot, juce::AlertWindow& window, int result)

@@ -58,9 +58,8 @@ private:
     NOETuningMenuActions menuActions();
     void apply(int slot, const juce::String& name, const synth_tuning_definition_t& definition);
     void alert(const juce::String& title, const juce::String& message);
-    // "Invalid Frequency" above the still open dialog; when it goes, the
-    // field has the focus again with its text selected.
-    void refuseFrequency(juce::AlertWindow& dialog);
+    // The "Invalid Frequency" alert shown above the still open dialog.
+    std::unique_ptr<juce::AlertWindow> frequencyRefusal();
 
     NorvaProcessor& processor;
     Hooks hooks;
