@@ -289,11 +289,16 @@ private:
             const auto claim = singleInstance.claim(settingsFile);
             if (claim == NorvaSingleInstance::Claim::first)
                 return true;
-            if (claim == NorvaSingleInstance::Claim::unguarded)
+            if (claim == NorvaSingleInstance::Claim::refused)
             {
-                std::fprintf(stderr, "Norva V: cannot make sure that no other copy runs with the settings in %s (%s)\n",
+                // Two copies on one file would write over each other's work: none runs unguarded.
+                std::fprintf(stderr,
+                             "Norva V cannot make sure that no other copy runs with the settings in %s (%s); this start ends\n",
                              folder.toRawUTF8(), singleInstance.reason().toRawUTF8());
-                return true;
+                secondCopy = true;
+                setApplicationReturnValue(1);
+                quit();
+                return false;
             }
             // A start that waits has nothing to save: Ctrl+C ends it at once
             // (the message loop's own handler would only note it for later).
