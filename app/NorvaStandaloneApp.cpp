@@ -243,6 +243,12 @@ public:
             storeWindowPosition();
         }
         const auto failures = saveBothFiles();
+        // A file set aside that no alert has named yet: one line names it.
+        if (const auto untold = NOESavedFiles::untold(); !untold.isEmpty())
+        {
+            std::fprintf(stderr, "%s\n", NOESavedFiles::untoldLine(untold).toRawUTF8());
+            std::fflush(stderr);
+        }
         if (!failures.empty())
         {
             juce::StringArray parts;
@@ -270,7 +276,7 @@ public:
         // on a busy machine (seen under load: the continuation came only
         // with the next X event).
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        if (savedBeforeQuit())
+        if (toldBeforeQuit() && savedBeforeQuit())
             quit();
     }
 
@@ -342,12 +348,41 @@ private:
                 processor->getStateInformation(data);
                 return data.toBase64Encoding();
             }));
+        // What an earlier run set aside and could not name (killed, or ended
+        // while its alert waited).
+        juce::Array<juce::File> files{ NOESavedFiles::fileOf(*settings) };
+        if (processor != nullptr)
+            files.add(NOESavedFiles::fileOf(*processor->settings.getUserSettings()));
+        for (const auto& file : files)
+            for (const auto& kept : NOESavedFiles::untoldByEarlierStart(file))
+                notices.add(NOESavedFiles::setAsideByEarlierStart(kept));
         notices.removeEmptyStrings();
         if (auto* editor = getEditor())
         {
-            notices.addArray(editor->savedFileNotices);
+            for (const auto& notice : editor->savedFileNotices)
+                notices.addIfNotAlreadyThere(notice); // a folder in the way of both files: said once
             editor->savedFileNotices = notices;
         }
+    }
+
+    // A file set aside and not yet named (its alert waited behind a dialog,
+    // say) is named before the window goes: the alert first, then the quit.
+    bool toldBeforeQuit()
+    {
+        auto* editor = getEditor();
+        auto untold = NOESavedFiles::untold();
+        if (quitWithoutSaving || editor == nullptr || untold.isEmpty())
+            return true;
+        // The editor's waiting notices go into this alert, not one after it.
+        auto notices = editor->savedFileNotices;
+        editor->savedFileNotices.clear();
+        for (const auto& kept : untold)
+            if (!notices.joinIntoString("\n").contains(kept.getFullPathName()))
+                notices.add(NOESavedFiles::setAsideMeanwhile(kept));
+        auto* window = new NOEAlertWindow(NOESavedFiles::alertTitle, notices.joinIntoString("\n\n"), editor);
+        window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+        editor->showModalAboveOverlay(window, [this](NOEAlertWindow&, int) { systemRequestedQuit(); });
+        return false;
     }
 
     // Writes both settings files before the window goes. When one cannot be
@@ -445,10 +480,17 @@ private:
 JUCE_CREATE_APPLICATION_DEFINE(NorvaStandaloneApp)
 
 // JUCE's window crashes without a display. Checked before JUCE starts, so
-// that nothing (no device, no settings file, no lock) is opened or made.
+// that nothing (no device, no settings file, no lock) is opened or made; so
+// is a home folder whose path is not text.
 extern "C" JUCE_MAIN_FUNCTION
 {
     if (const std::string problem = x11DisplayProblem(); !problem.empty())
+    {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    // Nothing is read or made under a home folder whose path would be garbled.
+    if (const std::string problem = NOESavedFiles::homeFolderProblem(); !problem.empty())
     {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
