@@ -255,7 +255,7 @@ public:
             // Only a file that was there is kept; a first save that failed left nothing.
             for (const auto& failure : failures)
                 parts.add(failure.first.getFullPathName() + " (" + NOESavedFiles::saveFailedCause(failure.first, failure.second)
-                          + (failure.first.existsAsFile() ? "; the earlier file is left as it was)" : ")"));
+                          + (NOESavedFiles::isRegularFile(failure.first) ? "; the earlier file is left as it was)" : ")"));
             std::fprintf(stderr, "Norva V: quit on a signal without saving %s\n", parts.joinIntoString(", ").toRawUTF8());
             std::fflush(stderr);
             setApplicationReturnValue(1);
