@@ -276,7 +276,8 @@ public:
         // on a busy machine (seen under load: the continuation came only
         // with the next X event).
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        if (toldBeforeQuit() && savedBeforeQuit())
+        // Told before and after the save: a damaged file left in place goes aside at the save.
+        if (toldBeforeQuit() && savedBeforeQuit() && toldBeforeQuit())
             quit();
     }
 
@@ -371,7 +372,7 @@ private:
     {
         auto* editor = getEditor();
         auto untold = NOESavedFiles::untold();
-        if (quitWithoutSaving || editor == nullptr || untold.isEmpty())
+        if (editor == nullptr || untold.isEmpty())
             return true;
         // The editor's waiting notices go into this alert, not one after it.
         auto notices = editor->savedFileNotices;
@@ -408,7 +409,7 @@ private:
             if (result != 1)
                 return;
             quitWithoutSaving = true;
-            quit();
+            systemRequestedQuit(); // what the failed save set aside is named first
         });
         return false;
     }
