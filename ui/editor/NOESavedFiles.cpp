@@ -630,9 +630,6 @@ void DelayedSave::timerCallback()
     saveIfNeeded(settings);
 }
 
-namespace
-{
-// UTF-8 in its one shortest form, no surrogates, nothing past U+10FFFF.
 bool isStrictUtf8(const std::string& bytes)
 {
     for (size_t i = 0; i < bytes.size();)
@@ -655,7 +652,6 @@ bool isStrictUtf8(const std::string& bytes)
     }
     return true;
 }
-} // namespace
 
 std::string homeFolderProblem(const char* home)
 {

@@ -174,6 +174,9 @@ juce::String saveFailedCause(const juce::File& file, const juce::String& reason)
 // gives them): a path that is not UTF-8 text, which every path the program
 // builds from it would garble. One line for the user, or nothing.
 std::string homeFolderProblem(const char* home);
+// Whether `bytes` are UTF-8 text in its one shortest form: no surrogates,
+// nothing past U+10FFFF (what a path must be for the program to hold it).
+bool isStrictUtf8(const std::string& bytes);
 // The same for this process's home folder.
 std::string homeFolderProblem();
 
