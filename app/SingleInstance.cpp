@@ -353,7 +353,7 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
         error = errno;
         ::close(fd);
     }
-    if (!heldPaths.empty())
+    if (decided)
         lockPath = heldPaths.front();
 
     if (!decided)
