@@ -280,7 +280,7 @@ TEST(SaveFailedAlert, TheStartSaysWhatStandsWhereAFileBelongs)
           "from the defaults. Move or rename it, then start Norva V again.",
           "could not" },
         { "a link to itself",
-          [](const juce::File& config, const juce::File& file) {
+          [](const juce::File&, const juce::File& file) {
               file.getParentDirectory().createDirectory();
               ::symlink(file.getFileName().toRawUTF8(), file.getFullPathName().toRawUTF8());
           },
@@ -289,13 +289,13 @@ TEST(SaveFailedAlert, TheStartSaysWhatStandsWhereAFileBelongs)
           "start Norva V again.",
           "could not be moved aside" },
         { "a FIFO",
-          [](const juce::File& config, const juce::File& file) {
+          [](const juce::File&, const juce::File& file) {
               file.getParentDirectory().createDirectory();
               ::mkfifo(file.getFullPathName().toRawUTF8(), 0600);
           },
           "It is not a regular file, so it is left as it is and nothing is saved in its place", "could not be moved" },
         { "a folder, set aside",
-          [](const juce::File& config, const juce::File& file) {
+          [](const juce::File&, const juce::File& file) {
               file.getParentDirectory().createDirectory();
               file.createDirectory();
           },
