@@ -459,7 +459,9 @@ TEST(SingleInstance, EveryLockIsAFileOnlyThisUserCanReach)
         EXPECT_EQ(locks[1].substr(0, locks[1].rfind('/')), where.own.getFullPathName().toStdString());
         EXPECT_TRUE(isPrivate(where.own.getFullPathName().toStdString()));
         if (c.inIt)
-            EXPECT_EQ(locks[2].substr(0, locks[2].rfind('/')), runtimePath);
+        {
+                EXPECT_EQ(locks[2].substr(0, locks[2].rfind('/')), runtimePath);
+        }
         for (const auto& lock : locks)
         {
             struct stat status;
@@ -548,9 +550,13 @@ TEST(SingleInstance, TheSettingsFileAloneDecidesWhateverTheEnvironment)
         ASSERT_TRUE(config.createDirectory());
         const auto settings = config.getChildFile("Norva V.settings");
         if (c.settingsFolder != writable)
-            ASSERT_TRUE(config.getChildFile(".Norva V.settings.lock").createDirectory());
+        {
+                ASSERT_TRUE(config.getChildFile(".Norva V.settings.lock").createDirectory());
+        }
         if (c.settingsFolder == nothingOfOurOwn)
-            ASSERT_TRUE(where.own.replaceWithText("not a folder"));
+        {
+                ASSERT_TRUE(where.own.replaceWithText("not a folder"));
+        }
 
         apply(c.first);
         Guard first(where.places());
