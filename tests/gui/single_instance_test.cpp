@@ -332,7 +332,9 @@ TEST(SingleInstance, StartsAtTheSameInstantLeaveExactlyOneFirst)
             for (auto& guard : guards)
             {
                 if (guard.get() != first)
+                {
                     ASSERT_EQ(askAndAnswer(*first, *guard), Guard::Raise::raised) << "round " << round;
+                }
             }
         }
     }
