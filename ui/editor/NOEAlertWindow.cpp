@@ -191,7 +191,10 @@ NOEAlertWindow::NOEAlertWindow(const juce::String& title, const juce::String& me
 {
     // Every alert the program shows is made here (the forms have no message).
     if (message.isNotEmpty())
+    {
         NOESavedFiles::logAlert(title, message);
+        NOESavedFiles::told(message);
+    }
     if (associatedComponent != nullptr)
         setLookAndFeel(&associatedComponent->getLookAndFeel());
     setOpaque(false);
