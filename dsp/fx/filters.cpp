@@ -231,10 +231,22 @@ template <int Mode, class T>
     return v8{x, x, x, x, x, x, x, x};
 }
 
+// The soft clipper, bit for bit: above 3 the rational part gives exactly 1
+// (3 * 36 / 108) and below -3 exactly -1, so clamping to +-3 first gives what
+// its two branches give, and a NaN still passes through. Written as a clamp
+// it takes two compare-free instructions where the branches took four.
+[[gnu::always_inline]] inline float svf_clip(float x)
+{
+    const float low = x < -3.0f ? -3.0f : x;
+    const float c = low > 3.0f ? 3.0f : low;
+    const float x2 = c * c;
+    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
 // One instance's block after begin_block: the recursion writes the selected
 // output to `wet`, then the dry/wet mix.
 template <int Mode, bool Moving>
-void svf_finish(synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_block_ramp_t fr,
+[[gnu::always_inline]] inline void svf_finish(synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_block_ramp_t fr,
                 synth_dsp_block_ramp_t rr)
 {
     float s1 = f->s1, s2 = f->s2;
@@ -246,7 +258,7 @@ void svf_finish(synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_bl
         if (Moving)
             k = svf_coefficients(synth_dsp_block_ramp_at(fr, n), synth_dsp_block_ramp_at(rr, n),
                                  synth_dsp_filter_tangent);
-        svf_step(bus[n], k, s1, s2, o, synth_dsp_soft_clip);
+        svf_step(bus[n], k, s1, s2, o, svf_clip);
         wet[n] = svf_output<Mode>(o);
     }
     f->s1 = s1;
@@ -259,7 +271,7 @@ void svf_finish(synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_bl
 }
 
 template <bool Moving>
-void svf_finish_mode(int mode, synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_block_ramp_t fr,
+[[gnu::always_inline]] inline void svf_finish_mode(int mode, synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_block_ramp_t fr,
                      synth_dsp_block_ramp_t rr)
 {
     switch (mode)
@@ -271,7 +283,8 @@ void svf_finish_mode(int mode, synth_dsp_fx_filter_svf* f, float* bus, float* we
     }
 }
 
-void svf_finish_alone(synth_dsp_fx_filter_svf* f, synth_dsp_fx_context_t* ctx)
+// Built for AVX2 too: the guard and the mix run eight samples a step.
+SYNTH_VECTOR_CLONES void svf_finish_alone(synth_dsp_fx_filter_svf* f, synth_dsp_fx_context_t* ctx)
 {
     const uint8_t* rec = ctx->record;
     float* bus = synth_dsp_fx_bus(ctx, rec[kBus]);
@@ -311,9 +324,10 @@ void svf_finish_alone(synth_dsp_fx_filter_svf* f, synth_dsp_fx_context_t* ctx)
 
 [[gnu::always_inline]] inline v8 soft_clip8(v8 x)
 {
-    const v8 x2 = x * x;
-    const v8 y = x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
-    return choose(x > 3.0f, splat8(1.0f), choose(x < -3.0f, splat8(-1.0f), y));
+    const v8 low = choose(x < -3.0f, splat8(-3.0f), x);
+    const v8 c = choose(low > 3.0f, splat8(3.0f), low);
+    const v8 x2 = c * c;
+    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
 // What eight instances bring to their lanes and take back from them.
