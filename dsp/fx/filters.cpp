@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -240,14 +237,8 @@ template <int Mode, class T>
 // it takes two compare-free instructions where the branches took four.
 [[gnu::always_inline]] inline float svf_clip(float x)
 {
-#if defined(__SSE__)
-    // maxss and minss are these two selects (a NaN x is kept), without the
-    // branches the compiler would otherwise put back.
-    const float c = _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set_ss(x))));
-#else
     const float low = x < -3.0f ? -3.0f : x;
     const float c = low > 3.0f ? 3.0f : low;
-#endif
     const float x2 = c * c;
     return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
