@@ -399,6 +399,10 @@ start_app "$out/standalone_smoke_4.log"
 # The editor's settings start from defaults: the first start's dialog comes.
 "$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "no first start's dialog after the editor's settings were set aside"
 close_and_wait_gone "Audio/MIDI Settings" 60 || fail "the audio and MIDI settings did not close"
+# The alert naming the set-aside files waited behind the dialog; the program
+# does not end before the user has seen it.
+"$tool" wait "Damaged File Kept" 120 > /dev/null || fail "no alert named the set-aside settings files"
+close_and_wait_gone "Damaged File Kept" 60 || fail "the alert did not close"
 quit_app "$out/standalone_smoke_4.log"
 ls "$settings".unreadable-* > /dev/null 2>&1 && ls "$home/.config/Norva V/NorvaV.xml".unreadable-* > /dev/null 2>&1 \
     || fail "unreadable settings files were not set aside"
