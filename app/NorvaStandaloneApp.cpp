@@ -15,7 +15,9 @@
 #include "app/SingleInstance.h"
 #include "app/StartupTrace.h"
 #include "app/X11Helpers.h"
+#include "ui/components/NOELookAndFeel.h"
 #include "ui/editor/AppHooks.h"
+#include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOESavedFiles.h"
@@ -476,24 +478,87 @@ private:
     std::unique_ptr<TimerGapProbe> timerProbe;
     std::unique_ptr<X11QueuedEventDispatcher> queuedEventDispatcher;
 };
+
+// A start that cannot keep its files under the home folder says why where
+// the user sees it (a start from a menu has no stderr) and ends with status
+// 1 once the alert is dismissed, closed or the process is signalled. Nothing
+// under the home folder is read, locked or made: no settings, no single-
+// instance lock (JUCE's own would be a file there), no device.
+class HomeFolderAlertApp final : public juce::JUCEApplication
+{
+public:
+    static inline std::string problem;
+
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8(JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted(const juce::String&) override {}
+
+    void initialise(const juce::String&) override
+    {
+        setApplicationReturnValue(1);
+        installQuitSignalHandlers([this] { quit(); });
+        // The chosen appearance is in the settings, which are not read: the
+        // automatic one, from what the desktop itself says.
+        lookAndFeel = createLookAndFeel(makeColourScheme((uint32_t) schemeRowForAppearance(0, systemPrefersDarkAppearance()), 0));
+        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
+        alert = noeLoneAlert(NOESavedFiles::homeFolderTitle, juce::String::fromUTF8(problem.c_str()));
+        alert->enterModalState(true, juce::ModalCallbackFunction::create([this](int) { quit(); }), false);
+        releaseWindowProtocolAtomsConnection();
+        queuedEventDispatcher = std::make_unique<X11QueuedEventDispatcher>();
+    }
+
+    void shutdown() override
+    {
+        queuedEventDispatcher = nullptr;
+        alert = nullptr;
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        lookAndFeel = nullptr;
+        removeQuitSignalHandlers();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    std::unique_ptr<NOELookAndFeel> lookAndFeel;
+    std::unique_ptr<NOEAlertWindow> alert;
+    std::unique_ptr<X11QueuedEventDispatcher> queuedEventDispatcher;
+};
+
+juce::JUCEApplicationBase* createHomeFolderAlertApp()
+{
+    return new HomeFolderAlertApp();
+}
 } // namespace
 
 JUCE_CREATE_APPLICATION_DEFINE(NorvaStandaloneApp)
 
 // JUCE's window crashes without a display. Checked before JUCE starts, so
 // that nothing (no device, no settings file, no lock) is opened or made; so
-// is a home folder whose path is not text.
+// is a home folder whose path is not text, judged once: the line on stderr,
+// and with a display the same words in an alert of a JUCE application that
+// does nothing else.
 extern "C" JUCE_MAIN_FUNCTION
 {
-    if (const std::string problem = x11DisplayProblem(); !problem.empty())
+    const std::string homeProblem = NOESavedFiles::homeFolderProblem();
+    const std::string displayProblem = x11DisplayProblem();
+    if (!homeProblem.empty())
     {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
+        std::fprintf(stderr, "%s\n", homeProblem.c_str());
+        std::fflush(stderr);
+        if (!displayProblem.empty())
+            return 1;
+        HomeFolderAlertApp::problem = homeProblem;
+        // JUCE asks gsettings for the desktop's theme where the display's
+        // XSETTINGS name none; gsettings' usual store (dconf) makes
+        // ~/.cache/dconf. Its store in memory makes nothing.
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        juce::JUCEApplicationBase::createInstance = &createHomeFolderAlertApp;
+        return juce::JUCEApplicationBase::main(JUCE_MAIN_FUNCTION_ARGS);
     }
-    // Nothing is read or made under a home folder whose path would be garbled.
-    if (const std::string problem = NOESavedFiles::homeFolderProblem(); !problem.empty())
+    if (!displayProblem.empty())
     {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::fprintf(stderr, "%s\n", displayProblem.c_str());
         return 1;
     }
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

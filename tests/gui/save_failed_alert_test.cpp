@@ -5,6 +5,7 @@
 // of its own that fits the alert.
 #include "temp_folder_support.h"
 
+#include "ui/components/NOELookAndFeel.h"
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOESavedFiles.h"
@@ -327,6 +328,43 @@ TEST(SaveFailedAlert, TheStartSaysWhatStandsWhereAFileBelongs)
 
 // A home folder whose path the program cannot hold as text: said at once,
 // in one line with the bytes shown; a path of any text passes.
+// The start's own alert (no editor behind it) says the same words with
+// "OK", opaque and readable in every appearance: its corners are the
+// background and hundreds of its pixels read on it at 4.5:1.
+static void expectLoneAlertSays(const std::string& problem)
+{
+    for (int row = 0; row < NOESchemeRowCount; ++row)
+    {
+        SCOPED_TRACE("appearance row " + std::to_string(row));
+        auto look = createLookAndFeel(makeColourScheme((uint32_t) row, 0));
+        juce::LookAndFeel::setDefaultLookAndFeel(look.get());
+        {
+            TemporaryHome logFolder;
+            const auto log = logFolder.home.getChildFile("alerts.txt");
+            setenv("NORVA_ALERT_LOG", log.getFullPathName().toRawUTF8(), 1);
+            const auto alert = noeLoneAlert(NOESavedFiles::homeFolderTitle, juce::String::fromUTF8(problem.c_str()));
+            unsetenv("NORVA_ALERT_LOG");
+            EXPECT_EQ(log.loadFileAsString().toStdString(), std::string(NOESavedFiles::homeFolderTitle) + "\n" + problem + "\n\n");
+            ASSERT_EQ(alert->getNumButtons(), 1);
+            juce::StringArray buttons;
+            for (auto* child : alert->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*>(child))
+                    buttons.add(button->getButtonText());
+            EXPECT_EQ(buttons, juce::StringArray("OK"));
+            const auto picture = alert->createComponentSnapshot(alert->getLocalBounds(), true, 1.0f);
+            const auto background = look->findColour(backgroundColourId).withAlpha(1.0f);
+            EXPECT_EQ(picture.getPixelAt(1, 1).getARGB(), background.getARGB());
+            EXPECT_EQ(picture.getPixelAt(picture.getWidth() - 2, picture.getHeight() - 2).getARGB(), background.getARGB());
+            int readable = 0;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    readable += noeContrastRatio(picture.getPixelAt(x, y).withAlpha(1.0f), background) >= 4.5 ? 1 : 0;
+            EXPECT_GT(readable, 500) << picture.getWidth() << " x " << picture.getHeight();
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+}
+
 TEST(SaveFailedAlert, AHomeFolderThatIsNotTextIsSaidAtOnce)
 {
     struct Case
@@ -354,6 +392,7 @@ TEST(SaveFailedAlert, AHomeFolderThatIsNotTextIsSaidAtOnce)
             EXPECT_EQ(problem.find('\n'), std::string::npos);
             EXPECT_NE(problem.find("/home/"), std::string::npos);
             EXPECT_NE(problem.find("\\x"), std::string::npos) << "the byte is shown as it is";
+            expectLoneAlertSays(problem);
         }
     }
 }

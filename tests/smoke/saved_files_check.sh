@@ -35,8 +35,10 @@
 #     says so, once, not that a file "could not be read"), S a pipe, a socket,
 #     a link to itself: each start and quit says what it is and what to do,
 #     and no quit speaks of an earlier file that is not there.
-# 10. A HOME whose path holds a Latin-1 byte: the start ends with status 1
-#     and one line naming the path, and nothing is made anywhere.
+# 10. A HOME whose path holds a Latin-1 byte: the start shows the line's
+#     words in a "Norva V Cannot Start" alert and ends with status 1 when it
+#     is dismissed (OK, closed, SIGTERM), with one line naming the path;
+#     without a display, the line alone. Nothing is made anywhere.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -394,20 +396,50 @@ for entry in "${kinds[@]}"; do
 done
 
 # --- 10. a HOME whose path is not text ----------------------------------------------------
+# Each way the start can end: the alert's OK (Return), its close request,
+# SIGTERM while it is up, and no display at all (the line alone).
 latin="$home/caf$(printf '\xe9')"
 mkdir -p "$latin"; mine "$latin"
-listing_before=$(find "$home" -newer "$home/good_s" 2> /dev/null | grep -av "alerts.txt" | sort; find /tmp -maxdepth 1 -name 'caf*' 2> /dev/null)
-"${as_user[@]}" env HOME="$latin" "$app" > "$out/saved_files_10.log" 2>&1 &
-app_pid=$!
-wait_exit "$app_pid" 120 || fail "Latin-1 HOME: the start did not end"
-app_pid=""
-lines=$(grep -v '^startup ' "$out/saved_files_10.log")
-echo "Latin-1 HOME: status $rc: $lines" | cat -v
-[ "$rc" -eq 1 ] && [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] && printf '%s' "$lines" | grep -q 'caf\\xe9' \
-    || fail "Latin-1 HOME: not refused in one line naming the path"
-[ -z "$(ls -A "$latin")" ] || fail "Latin-1 HOME: something was made in it: $(ls -A "$latin")"
-listing_after=$(find "$home" -newer "$home/good_s" 2> /dev/null | grep -av "alerts.txt" | sort; find /tmp -maxdepth 1 -name 'caf*' 2> /dev/null)
-[ "$listing_before" = "$listing_after" ] || fail "Latin-1 HOME: something was made: $(diff <(echo "$listing_before") <(echo "$listing_after"))"
+made() { find "$home" -newer "$home/good_s" 2> /dev/null | grep -av "alerts.txt" | sort; find /tmp -maxdepth 1 -name 'caf*' 2> /dev/null; }
+listing_before=$(made)
+title="Norva V Cannot Start"
+for way in ok close term no-display; do
+    log="$out/saved_files_10_$way.log"
+    : > "$alerts"; mine "$alerts"
+    if [ "$way" = ok ] && ! "$tool" xtest; then
+        echo "Latin-1 HOME ($way): SKIP, xwindow_tool was built without XTEST (no key can be pressed)"
+        continue
+    fi
+    unset_display=(); [ "$way" = no-display ] && unset_display=(-u DISPLAY)
+    "${as_user[@]}" env "${unset_display[@]}" HOME="$latin" "$app" > "$log" 2>&1 &
+    app_pid=$!
+    if [ "$way" != no-display ]; then
+        "$tool" wait "$title" 120 > /dev/null || { cat "$log"; fail "Latin-1 HOME ($way): no \"$title\" alert within 120 s"; }
+        [ "$way" = ok ] && import -window root "$out/saved_files_10_alert.png" 2> /dev/null
+        alive "$app_pid" || fail "Latin-1 HOME ($way): the program ended while its alert was up"
+        case "$way" in
+            ok) "$tool" act "$title" focus 30 key Return > /dev/null || fail "Latin-1 HOME: could not press Return in the alert" ;;
+            close) "$tool" close "$title" 5 > /dev/null || fail "Latin-1 HOME: could not close the alert" ;;
+            term) kill -TERM "$app_pid" ;;
+        esac
+    fi
+    wait_exit "$app_pid" 120 || fail "Latin-1 HOME ($way): the start did not end"
+    app_pid=""
+    lines=$(grep -v '^startup ' "$log")
+    echo "Latin-1 HOME ($way): status $rc: $lines" | cat -v
+    [ "$rc" -eq 1 ] && [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] && printf '%s' "$lines" | grep -q 'caf\\xe9' \
+        || fail "Latin-1 HOME ($way): not refused in one line naming the path"
+    # The alert says the line's words, once; without a display there is none.
+    if [ "$way" = no-display ]; then
+        [ ! -s "$alerts" ] || { cat "$alerts"; fail "Latin-1 HOME ($way): an alert without a display"; }
+    else
+        [ "$(cat "$alerts")" = "$(printf '%s\n%s' "$title" "$lines")" ] \
+            || { cat "$alerts"; fail "Latin-1 HOME ($way): the alert does not say the line's words"; }
+    fi
+    [ -z "$(ls -A "$latin")" ] || fail "Latin-1 HOME ($way): something was made in it: $(ls -A "$latin")"
+    listing_after=$(made)
+    [ "$listing_before" = "$listing_after" ] || fail "Latin-1 HOME ($way): something was made: $(diff <(echo "$listing_before") <(echo "$listing_after"))"
+done
 
 echo "saved files check passed"
 exit 0

@@ -248,6 +248,25 @@ void NOEAlertWindow::applyTextEditorHeights()
             field->setBounds(field->getBounds().withHeight(textEditorHeights[name].getIntValue()));
 }
 
+std::unique_ptr<NOEAlertWindow> noeLoneAlert(const juce::String& title, const juce::String& message)
+{
+    // Nothing behind it to see through: without a compositor the box's
+    // translucent fill would darken whatever the screen held.
+    struct Lone final : public NOEAlertWindow
+    {
+        using NOEAlertWindow::NOEAlertWindow;
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(findColour(backgroundColourId).withAlpha(1.0f));
+            NOEAlertWindow::paint(g);
+        }
+    };
+    auto window = std::make_unique<Lone>(title, message, nullptr);
+    window->setOpaque(true);
+    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+    return window;
+}
+
 void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName)
 {
     juce::Component::SafePointer<juce::AlertWindow> safe(&window);

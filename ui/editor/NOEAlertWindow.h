@@ -75,6 +75,11 @@ private:
     juce::StringPairArray textEditorHeights;
 };
 
+// An alert of its own, with no editor behind it (a start that ends before
+// the editor exists): opaque in the look-and-feel's background, "OK" on
+// Return and Escape; closing it dismisses it as well.
+std::unique_ptr<NOEAlertWindow> noeLoneAlert(const juce::String& title, const juce::String& message);
+
 // Gives the named text field the keyboard focus once the window is up.
 void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName);
 
