@@ -28,10 +28,12 @@ bool isXmlChar(uint32_t c)
 }
 
 // What a reference names may be anything JUCE's writer writes as one: every
-// code point but NUL (which ends JUCE's strings).
+// character a JUCE string holds but NUL (which ends it). A string read from
+// bytes that are not UTF-8 (a file name) holds characters up to U+3FFFFF.
+constexpr uint32_t maxReferable = 0x3FFFFF;
 bool isReferable(uint32_t c)
 {
-    return c >= 1 && c <= 0x10FFFF;
+    return c >= 1 && c <= maxReferable;
 }
 
 size_t utf8Length(uint32_t c)
@@ -174,7 +176,7 @@ private:
                           : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                           : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
                                                         : -1;
-            if (v < 0 || (c = c * (hex ? 16u : 10u) + (uint32_t) v) > 0x10FFFF)
+            if (v < 0 || (c = c * (hex ? 16u : 10u) + (uint32_t) v) > maxReferable)
                 return (at = start), fail("a bad character reference");
         }
         if (!isReferable(c))

@@ -15,8 +15,10 @@
 //  - ASCII names ([A-Za-z_:][A-Za-z0-9_:.-]*), quoted attribute values
 //    without '<', no attribute twice, closing tags that match;
 //  - the references &lt; &gt; &amp; &apos; &quot;, &#N; and &#xH; (at most
-//    eight digits) naming U+0001..U+10FFFF: JUCE's writer writes every
-//    character outside printable ASCII as "&#N;", controls and U+FFFE too;
+//    eight digits) naming U+0001..U+3FFFFF: JUCE's writer writes every
+//    character outside printable ASCII as "&#N;", controls, U+FFFE,
+//    surrogates and (in a string read from bytes that are not UTF-8, such
+//    as a file name) values past U+10FFFF too;
 //  - no comment, processing instruction, CDATA section or document type,
 //    and no "]]>" in character data.
 // It reads the text once, in linear time, without recursion.

@@ -8,10 +8,10 @@
 
 // The limits for a saved state (a full bank holds a few hundred elements and
 // a few dozen names, nested a few levels).
-inline constexpr strict_xml_limits_t synth_state_xml_limits { 256, 1 << 16, 4096, size_t(1) << 28 };
+inline constexpr strict_xml_limits_t synth_state_xml_limits { 256, 1 << 16, 4096, size_t(1) << 30 };
 // The limits for a settings file and any value in it holding XML (a few
 // dozen elements).
-inline constexpr strict_xml_limits_t synth_settings_xml_limits { 256, 10000, 4096, size_t(1) << 28 };
+inline constexpr strict_xml_limits_t synth_settings_xml_limits { 256, 10000, 4096, size_t(1) << 30 };
 
 // The program's one way to read an XML text: judged by strict_xml_scan, then
 // read by JUCE's reader, which sees only a text the judgement took. The tree

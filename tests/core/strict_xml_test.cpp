@@ -13,7 +13,7 @@ namespace
 {
 using norva::test::repeated;
 
-constexpr strict_xml_limits_t limits { 256, 1 << 16, 4096, size_t(1) << 28 };
+constexpr strict_xml_limits_t limits { 256, 1 << 16, 4096, size_t(1) << 30 };
 
 bool scan(const std::string& text, const strict_xml_limits_t& l = limits)
 {
@@ -66,7 +66,8 @@ TEST(StrictXml, RefusesWhatJucesReaderReadsOtherwise)
         { "hexadecimal references", "<a v=\"&#x1F3B9;&#X41;\"/>", false },
         { "a hexadecimal reference", "<a v=\"&#x1F3B9;&#x41;\"/>", true },
         { "a reference to NUL", "<a v=\"&#0;\"/>", false },
-        { "a reference past U+10FFFF", "<a v=\"&#1114112;\"/>", false },
+        { "a reference past U+10FFFF, as a file name's bytes read", "<a v=\"&#1114112;&#4194303;&#55296;\"/>", true },
+        { "a reference past what JUCE's strings hold", "<a v=\"&#4194304;\"/>", false },
         { "a reference of nine digits", "<a v=\"&#000000065;\"/>", false },
         { "a reference without digits", "<a v=\"&#;\"/>", false },
         { "&#x at the end", "<a>&#x", false },
@@ -113,7 +114,7 @@ TEST(StrictXml, RefusesWhatJucesReaderReadsOtherwise)
         { "many references in a short value", longValue, true },
         { "references that make the reading quadratic", "<a v=\"" + repeated("&lt;", 1 << 16) + "\"/>", false },
         { "the same spread over many values",
-          "<r>" + repeated("<a v=\"" + repeated("&lt;", 4096) + "\"/>", 64) + "</r>", false },
+          "<r>" + repeated("<a v=\"" + repeated("&lt;", 4096) + "\"/>", 256) + "</r>", false },
         { "a long value of plain text", "<a v=\"" + repeated("x", 1 << 20) + "\"/>", true },
     };
     for (const auto& c : cases)
