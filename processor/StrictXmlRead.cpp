@@ -29,7 +29,11 @@ std::unique_ptr<juce::XmlElement> synth_read_xml(std::string_view text, const st
         return nullptr;
     auto xml = juce::parseXML(juce::String::fromUTF8(text.data(), (int) text.size()));
     if (xml == nullptr)
+    {
+        jassertfalse;
+        r.fault = "a text JUCE's reader reads otherwise";
         return nullptr;
+    }
     size_t elements = 0, depth = 0;
     synth_xml_tree_shape(*xml, elements, depth);
     if (elements != r.elements || depth != r.depth)

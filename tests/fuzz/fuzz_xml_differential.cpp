@@ -64,9 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i].name != judged[i].name || names[i].depth != judged[i].depth || names[i].attribute != judged[i].attribute)
             std::abort();
-    // What JUCE's writer writes of it is taken and reads back as the same tree.
-    const auto written = xml->toString(juce::XmlElement::TextFormat().singleLine());
-    const auto again = synth_read_xml(written, synth_state_xml_limits);
+    // What JUCE's writer writes of it is taken and reads back as the same tree
+    // (in its indented form: its one-line form dereferences a null pointer at
+    // an element with elements in it that follows text).
+    const auto written = xml->toString();
+    // (The copies of values written as references may pass the limit when
+    // the text held them as they are.)
+    strict_xml_report_t rewritten;
+    const auto again = synth_read_xml(written, synth_state_xml_limits, &rewritten);
+    if (again == nullptr && rewritten.fault != nullptr && std::string_view(rewritten.fault) == "references that would make the reading too slow")
+        return 0;
     if (again == nullptr || !again->isEquivalentTo(xml.get(), false))
         std::abort();
     return 0;
