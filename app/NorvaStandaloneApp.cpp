@@ -243,13 +243,19 @@ public:
             storeWindowPosition();
         }
         const auto failures = saveBothFiles();
+        // A file set aside that no alert has named yet: one line names it.
+        if (const auto untold = NOESavedFiles::untold(); !untold.isEmpty())
+        {
+            std::fprintf(stderr, "%s\n", NOESavedFiles::untoldLine(untold).toRawUTF8());
+            std::fflush(stderr);
+        }
         if (!failures.empty())
         {
             juce::StringArray parts;
             // Only a file that was there is kept; a first save that failed left nothing.
             for (const auto& failure : failures)
                 parts.add(failure.first.getFullPathName() + " (" + NOESavedFiles::saveFailedCause(failure.first, failure.second)
-                          + (failure.first.existsAsFile() ? "; the earlier file is left as it was)" : ")"));
+                          + (NOESavedFiles::isRegularFile(failure.first) ? "; the earlier file is left as it was)" : ")"));
             std::fprintf(stderr, "Norva V: quit on a signal without saving %s\n", parts.joinIntoString(", ").toRawUTF8());
             std::fflush(stderr);
             setApplicationReturnValue(1);
@@ -270,7 +276,8 @@ public:
         // on a busy machine (seen under load: the continuation came only
         // with the next X event).
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        if (savedBeforeQuit())
+        // Told before and after the save: a damaged file left in place goes aside at the save.
+        if (toldBeforeQuit() && savedBeforeQuit() && toldBeforeQuit())
             quit();
     }
 
@@ -289,11 +296,16 @@ private:
             const auto claim = singleInstance.claim(settingsFile);
             if (claim == NorvaSingleInstance::Claim::first)
                 return true;
-            if (claim == NorvaSingleInstance::Claim::unguarded)
+            if (claim == NorvaSingleInstance::Claim::refused)
             {
-                std::fprintf(stderr, "Norva V: cannot make sure that no other copy runs with the settings in %s (%s)\n",
+                // Two copies on one file would write over each other's work: none runs unguarded.
+                std::fprintf(stderr,
+                             "Norva V cannot make sure that no other copy runs with the settings in %s (%s); this start ends\n",
                              folder.toRawUTF8(), singleInstance.reason().toRawUTF8());
-                return true;
+                secondCopy = true;
+                setApplicationReturnValue(1);
+                quit();
+                return false;
             }
             // A start that waits has nothing to save: Ctrl+C ends it at once
             // (the message loop's own handler would only note it for later).
@@ -337,12 +349,41 @@ private:
                 processor->getStateInformation(data);
                 return data.toBase64Encoding();
             }));
+        // What an earlier run set aside and could not name (killed, or ended
+        // while its alert waited).
+        juce::Array<juce::File> files{ NOESavedFiles::fileOf(*settings) };
+        if (processor != nullptr)
+            files.add(NOESavedFiles::fileOf(*processor->settings.getUserSettings()));
+        for (const auto& file : files)
+            for (const auto& kept : NOESavedFiles::untoldByEarlierStart(file))
+                notices.add(NOESavedFiles::setAsideByEarlierStart(kept));
         notices.removeEmptyStrings();
         if (auto* editor = getEditor())
         {
-            notices.addArray(editor->savedFileNotices);
+            for (const auto& notice : editor->savedFileNotices)
+                notices.addIfNotAlreadyThere(notice); // a folder in the way of both files: said once
             editor->savedFileNotices = notices;
         }
+    }
+
+    // A file set aside and not yet named (its alert waited behind a dialog,
+    // say) is named before the window goes: the alert first, then the quit.
+    bool toldBeforeQuit()
+    {
+        auto* editor = getEditor();
+        auto untold = NOESavedFiles::untold();
+        if (editor == nullptr || untold.isEmpty())
+            return true;
+        // The editor's waiting notices go into this alert, not one after it.
+        auto notices = editor->savedFileNotices;
+        editor->savedFileNotices.clear();
+        for (const auto& kept : untold)
+            if (!notices.joinIntoString("\n").contains(kept.getFullPathName()))
+                notices.add(NOESavedFiles::setAsideMeanwhile(kept));
+        auto* window = new NOEAlertWindow(NOESavedFiles::alertTitle, notices.joinIntoString("\n\n"), editor);
+        window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+        editor->showModalAboveOverlay(window, [this](NOEAlertWindow&, int) { systemRequestedQuit(); });
+        return false;
     }
 
     // Writes both settings files before the window goes. When one cannot be
@@ -368,7 +409,7 @@ private:
             if (result != 1)
                 return;
             quitWithoutSaving = true;
-            quit();
+            systemRequestedQuit(); // what the failed save set aside is named first
         });
         return false;
     }
@@ -440,10 +481,17 @@ private:
 JUCE_CREATE_APPLICATION_DEFINE(NorvaStandaloneApp)
 
 // JUCE's window crashes without a display. Checked before JUCE starts, so
-// that nothing (no device, no settings file, no lock) is opened or made.
+// that nothing (no device, no settings file, no lock) is opened or made; so
+// is a home folder whose path is not text.
 extern "C" JUCE_MAIN_FUNCTION
 {
     if (const std::string problem = x11DisplayProblem(); !problem.empty())
+    {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    // Nothing is read or made under a home folder whose path would be garbled.
+    if (const std::string problem = NOESavedFiles::homeFolderProblem(); !problem.empty())
     {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;

@@ -134,11 +134,11 @@ bool isPrivateFolder(const std::string& path, uid_t user, bool followLink)
     return S_ISDIR(status.st_mode) && status.st_uid == user && (status.st_mode & 077) == 0;
 }
 
-std::string runtimeFolder(uid_t user)
+std::string runtimeFolder(uid_t user, const std::string& runUser)
 {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && isPrivateFolder(xdg, user, true))
         return xdg;
-    const std::string standard = "/run/user/" + std::to_string(user);
+    const std::string standard = runUser + "/" + std::to_string(user);
     return isPrivateFolder(standard, user, true) ? standard : std::string();
 }
 
@@ -227,7 +227,9 @@ struct NorvaSingleInstance::Shared
     std::function<void()> raise; // set once the window is up
 };
 
-NorvaSingleInstance::NorvaSingleInstance() : user(::geteuid()) {}
+NorvaSingleInstance::NorvaSingleInstance() : NorvaSingleInstance(Places{}) {}
+
+NorvaSingleInstance::NorvaSingleInstance(Places where) : user(::geteuid()), places(std::move(where)) {}
 
 NorvaSingleInstance::~NorvaSingleInstance()
 {
@@ -279,6 +281,10 @@ void NorvaSingleInstance::closeAll()
             ::close(*fd);
         *fd = -1;
     }
+    for (const int fd : heldFds)
+        ::close(fd);
+    heldFds.clear();
+    heldPaths.clear();
     holderPid = 0;
     lockPath.clear();
 }
@@ -286,7 +292,7 @@ void NorvaSingleInstance::closeAll()
 NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settingsFile)
 {
     closeAll();
-    unguardedReason = {};
+    refusedReason = {};
     // The folder's inode names the lock: made now, not by the first save, so
     // that a later start finds the same one.
     const juce::File canonical(juce::String(canonicalPath(settingsFile.getFullPathName().toStdString())));
@@ -295,58 +301,123 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
     const auto settingsKey = key(settingsFile);
     series = names(user, settingsKey);
 
-    // The first place where a lock file of ours opens; every start looks
-    // at the same places in the same order.
+    // Every place where a lock of ours can be made is locked. The one beside
+    // the settings file decides: it depends on that file alone, whatever the
+    // environment says. The one under /tmp, a folder of this user's own,
+    // stands in while the settings folder cannot be written (and meets a
+    // start that made the first one later); the runtime folder's, where
+    // there is one, meets copies that lock only there.
+    const std::string ownTemp = places.temp + "/norva-v-" + std::to_string(user);
+    ::mkdir(ownTemp.c_str(), 0700); // never through a link, nor into another user's folder
+    const auto runtime = runtimeFolder(user, places.runUser);
+    std::vector<std::string> candidates{
+        canonical.getParentDirectory().getFullPathName().toStdString() + "/." + canonical.getFileName().toStdString() + ".lock",
+        isPrivateFolder(ownTemp, user, false) ? ownTemp + "/norva-v." + settingsKey + ".lock" : std::string(),
+        runtime.empty() ? std::string() : runtime + "/norva-v." + settingsKey + ".lock",
+    };
+    bool decided = false; // a lock that depends on the settings file alone is held
     int error = 0;
-    const auto tryPlace = [&](const std::string& place) {
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const auto& place = candidates[i];
+        if (place.empty())
+            continue;
         const int fd = openLockFile(place, user);
         if (fd < 0)
-            error = -fd;
-        else
         {
+            error = -fd;
+            continue;
+        }
+        int result;
+        do
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result == 0)
+        {
+            heldFds.push_back(fd);
+            heldPaths.push_back(place);
+            decided = decided || i < 2;
+            continue;
+        }
+        if (errno == EWOULDBLOCK)
+        {
+            // Kept to see when the holder ends; what this start took goes.
+            for (const int held : heldFds)
+                ::close(held);
+            heldFds.clear();
+            heldPaths.clear();
             lockFd = fd;
             lockPath = place;
+            return Claim::another;
         }
-        return fd >= 0;
-    };
-    const auto runtime = runtimeFolder(user);
-    if (!(!runtime.empty() && tryPlace(runtime + "/norva-v." + settingsKey + ".lock"))
-        && !tryPlace(canonical.getParentDirectory().getFullPathName().toStdString() + "/."
-                     + canonical.getFileName().toStdString() + ".lock"))
-    {
-        // A folder that cannot be written: a folder of this user's own.
-        const std::string own = "/tmp/norva-v-" + std::to_string(user);
-        ::mkdir(own.c_str(), 0700);
-        if (isPrivateFolder(own, user, false))
-            tryPlace(own + "/norva-v." + settingsKey + ".lock");
+        error = errno;
+        ::close(fd);
     }
-    if (lockFd < 0)
+    if (decided)
+        lockPath = heldPaths.front();
+
+    if (!decided)
     {
-        unguardedReason = "no lock file could be made: " + juce::String(std::strerror(error));
-        return Claim::unguarded;
-    }
-    int result;
-    do
-        result = ::flock(lockFd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result != 0)
-    {
-        if (errno == EWOULDBLOCK)
-            return Claim::another; // lockFd is kept to see when the holder ends
-        unguardedReason = "the lock file cannot be locked: " + juce::String(std::strerror(errno));
-        ::close(lockFd);
-        lockFd = -1;
-        lockPath.clear();
-        return Claim::unguarded;
+        // No lock file that every start finds: the first name of the series,
+        // which only one process can bind, decides instead.
+        const auto since = Clock::now();
+        for (;;)
+        {
+            listenFd = bindAndListen(series.front());
+            if (listenFd >= 0)
+                break;
+            if (listenFd != -EADDRINUSE)
+            {
+                refusedReason = "no lock file could be made (" + juce::String(std::strerror(error))
+                                + ") and no socket either: " + juce::String(std::strerror(-listenFd));
+                closeAll();
+                return Claim::refused;
+            }
+            listenFd = -1;
+            // Bound: a copy of ours (it may not listen yet), or another user's.
+            sockaddr_un address;
+            const auto length = abstractAddress(series.front(), address);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+            {
+                pid_t pid = 0;
+                if (peerUser(fd, &pid) == user)
+                {
+                    for (const int held : heldFds)
+                        ::close(held);
+                    heldFds.clear();
+                    heldPaths.clear();
+                    lockPath.clear();
+                    holderFd = fd;
+                    holderPid = pid;
+                    return Claim::another;
+                }
+                ::close(fd);
+                refusedReason = "no lock file could be made (" + juce::String(std::strerror(error))
+                                + ") and another user holds the name that would stand in for one";
+                closeAll();
+                return Claim::refused;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            if (elapsedMs(since) >= listenPatienceMs)
+            {
+                refusedReason = "no lock file could be made (" + juce::String(std::strerror(error))
+                                + ") and the name that would stand in for one is held but not answered";
+                closeAll();
+                return Claim::refused;
+            }
+            ::usleep(10000);
+        }
     }
 
     // The first free name of the series. Names another user holds cost only
     // the raise: later starts then cannot reach this copy and say so.
     for (const auto& name : series)
     {
-        listenFd = bindAndListen(name);
         if (listenFd >= 0)
             break;
+        listenFd = bindAndListen(name);
     }
     if (listenFd < 0 || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return Claim::first;
@@ -473,7 +544,7 @@ bool NorvaSingleInstance::findListener()
 
 NorvaSingleInstance::Raise NorvaSingleInstance::askToRaise(int limitMs, int stoppedLimitMs)
 {
-    if (lockFd < 0)
+    if (lockFd < 0 && holderFd < 0)
         return Raise::holderEnded;
     const auto finish = [this](Raise result) {
         for (int* fd : { &holderFd, &lockFd })
@@ -486,7 +557,7 @@ NorvaSingleInstance::Raise NorvaSingleInstance::askToRaise(int limitMs, int stop
         lockPath.clear();
         return result;
     };
-    if (!findListener())
+    if (holderFd < 0 && !findListener())
     {
         // A shared lock taken: nobody holds it any more.
         const bool free = ::flock(lockFd, LOCK_SH | LOCK_NB) == 0;

@@ -2,15 +2,20 @@
 // One running copy per settings file: two copies saving the same file would
 // each write over the other's work at quit.
 //
-// Who runs is decided by a lock only this user can reach: an flock on a
-// file in the user's runtime folder ($XDG_RUNTIME_DIR, else /run/user/<uid>;
-// both only when owned by the user and closed to others), named after the
-// settings folder's device and inode and the settings file's name, so that
-// every path, link or bind mount to the same file finds the same lock.
-// Without a runtime folder the lock file lies beside the settings file
-// (hidden), and when that folder cannot be written, in a folder of the user's
-// own under /tmp. The holder keeps the descriptor for its lifetime; the
-// kernel drops the lock however the process ends, so nothing stale is left.
+// Who runs is decided by a lock that depends on the settings file alone,
+// whatever the environment of the start: an flock on a file beside it
+// (`.<name>.lock` in the settings folder, found by every path, link or bind
+// mount to that folder). Every start locks, besides, a file named after the
+// folder's device and inode and the file's name in a folder of the user's
+// own under /tmp (closed to others, never through a link), which stands in
+// while the settings folder cannot be written, and the same in the runtime
+// folder ($XDG_RUNTIME_DIR, else /run/user/<uid>, when private), which meets
+// copies that lock only there. A lock held by another start means another
+// copy runs. Where neither of the first two can be made, the first socket
+// name of the series (below) decides, and where another user holds that
+// name the start is refused: never two copies unguarded. The holder keeps
+// the descriptors for its lifetime; the kernel drops the locks however the
+// process ends, so nothing stale is left.
 //
 // A unix socket in the abstract namespace serves only to ask the running copy
 // to raise its window. Other users can reach that namespace: a connection is
@@ -32,7 +37,14 @@
 class NorvaSingleInstance final
 {
 public:
+    // Where the guard looks; other roots only for tests.
+    struct Places
+    {
+        std::string runUser = "/run/user"; // holds <uid>/, the standard runtime folder
+        std::string temp = "/tmp";         // holds norva-v-<uid>/
+    };
     NorvaSingleInstance();
+    explicit NorvaSingleInstance(Places where);
     ~NorvaSingleInstance();
     NorvaSingleInstance(const NorvaSingleInstance&) = delete;
     NorvaSingleInstance& operator=(const NorvaSingleInstance&) = delete;
@@ -41,16 +53,19 @@ public:
     {
         first,    // this copy holds the lock
         another,  // a running copy of ours holds it: askToRaise
-        unguarded // no lock could be made (see reason()); nothing to guard with
+        refused  // nothing makes sure that no other copy runs (see reason()): end
     };
-    // Takes the lock for `settingsFile` and starts listening for raise
+    // Takes the locks for `settingsFile` and starts listening for raise
     // requests, which wait until answer() is called. Creates the settings
-    // folder when it is missing (the first save would), and the lock file.
+    // folder when it is missing (the first save would), and the lock files.
     Claim claim(const juce::File& settingsFile);
-    // Why the last claim came out unguarded.
-    const juce::String& reason() const { return unguardedReason; }
-    // The lock file the last claim used (empty when unguarded).
+    // Why the last claim was refused.
+    const juce::String& reason() const { return refusedReason; }
+    // The deciding lock file of the last claim (the held one's for another;
+    // empty when a socket name decides).
     const std::string& lockFile() const { return lockPath; }
+    // Every lock file the first copy holds.
+    const std::vector<std::string>& lockFiles() const { return heldPaths; }
 
     // The first copy, once its window is up: each raise request from a copy of
     // the same user runs `raise` on the message thread and is answered.
@@ -83,7 +98,10 @@ private:
     bool findListener();
 
     const uid_t user; // the effective user: its copies count as ours
-    int lockFd = -1;  // held by the first copy; a second start's look at it
+    const Places places;
+    std::vector<int> heldFds; // the first copy's locks
+    std::vector<std::string> heldPaths;
+    int lockFd = -1; // a second start's look at the lock another holds
     std::string lockPath;
     std::vector<std::string> series;
     int listenFd = -1;
@@ -92,5 +110,5 @@ private:
     std::thread listener;
     int holderFd = -1; // a second start: the connection to the running copy
     pid_t holderPid = 0;
-    juce::String unguardedReason;
+    juce::String refusedReason;
 };

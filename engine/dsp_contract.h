@@ -251,6 +251,12 @@ public:
     using group_fn_t = void (*)(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count);
     virtual group_fn_t group_process() const { return nullptr; }
     virtual void begin_block(synth_dsp_fx_context_t* context) { (void) context; }
+    // A stop moves the rest of the voice's block (its random draws among
+    // them) after the earlier stages of the voices behind it. A class whose
+    // group only saves time answers true: the voice then stops at it only
+    // where that moves no draw, after an effect it already stopped at in the
+    // block with no effect between that may draw (synth_dsp_fx_may_draw).
+    virtual bool groups_only_behind_a_stop() const { return false; }
 };
 
 class synth_dsp_mod

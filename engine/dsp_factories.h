@@ -10,6 +10,10 @@ synth_dsp_osc* synth_dsp_create_osc(uint8_t type, void* slot, void* scratch);
 synth_dsp_fx* synth_dsp_create_fx(uint8_t type, void* slot, void* scratch);
 synth_dsp_mod* synth_dsp_create_mod(uint8_t type, void* slot, void* scratch);
 
+// True for an effect type whose object may take values from the shared
+// random table when it is built or processes a block.
+bool synth_dsp_fx_may_draw(uint8_t type);
+
 // How long, in ms, an effect of the type with this record can still bring
 // back input it has heard (delay times, grain and pitch-shifter buffers,
 // short lines); 0 for a type without such memory or an id out of range.

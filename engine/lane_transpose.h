@@ -11,12 +11,13 @@
 constexpr int SYNTH_LANES = 16;
 
 // Rows of 48 floats (from[l], l < count; zeros past count) set side by
-// side: to[j][l] is from[l][j]. to is aligned to 16 bytes.
-inline void synth_to_lanes(float (*to)[SYNTH_LANES], const float* const* from, int count)
+// side: to[j][l] is from[l][j], for the lanes below `width` (a multiple of 4
+// from count up; the others are left as they are). to is aligned to 16 bytes.
+inline void synth_to_lanes(float (*to)[SYNTH_LANES], const float* const* from, int count, int width = SYNTH_LANES)
 {
 #if defined(__SSE__)
     // Four rows and four columns at a time.
-    for (int l0 = 0; l0 < SYNTH_LANES; l0 += 4)
+    for (int l0 = 0; l0 < width; l0 += 4)
     {
         if (l0 >= count)
         {
@@ -44,7 +45,7 @@ inline void synth_to_lanes(float (*to)[SYNTH_LANES], const float* const* from, i
                     to[j][l0 + i] = 0.0f;
     }
 #else
-    for (int l = 0; l < SYNTH_LANES; ++l)
+    for (int l = 0; l < width; ++l)
         for (int j = 0; j < 48; ++j)
             to[j][l] = l < count ? from[l][j] : 0.0f;
 #endif

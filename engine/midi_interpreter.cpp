@@ -505,8 +505,7 @@ void channel_message(synth_engine_t* e, const uint8_t* msg, uint32_t time)
 {
     const synth_poly_mode_t mode = mode_of(e);
     const int channel = msg[0] & 0x0F;
-    const uint8_t filter = mapping_of(e).channel;
-    if (mode != SYNTH_POLY_MODE_MPE && filter < 15 && channel != filter)
+    if (!synth_midi_channel_accepted(e, msg[0]))
         return;
     switch (msg[0] & 0xF0)
     {
@@ -655,6 +654,12 @@ bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool force
             break;
         }
     return true;
+}
+
+bool synth_midi_channel_accepted(const synth_engine_t* e, uint8_t status)
+{
+    const uint8_t filter = mapping_of(e).channel;
+    return mode_of(e) == SYNTH_POLY_MODE_MPE || filter >= 15 || (status & 0x0F) == filter;
 }
 
 void synth_midi_process(synth_engine_t* e, const uint8_t* bytes, size_t count, uint32_t time)

@@ -12,6 +12,10 @@
 // milliseconds: voice ages, key times, expression times and the clock gap.
 void synth_midi_process(synth_engine_t* engine, const uint8_t* bytes, size_t count, uint32_t time);
 
+// The channel filter: whether a channel message with this status byte is
+// played or ignored in the engine's current mode and mapping.
+bool synth_midi_channel_accepted(const synth_engine_t* engine, uint8_t status);
+
 // Releases one key of one voice. With the voice's hold set and not forced the
 // key is only marked sustained. Returns true when a down key went up.
 bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool forced);

@@ -1,6 +1,7 @@
 #include "engine/voice_render.h"
 
 #include "engine/block_ops.h"
+#include "engine/dsp_factories.h"
 #include "engine/matrix.h"
 #include "base/random_table.h"
 #include "engine/reverb_core.h"
@@ -237,6 +238,7 @@ struct alignas(64) stage_t
     bool pending;              // stopped, at what `stop` says
     uint8_t stop;
     int slot;                  // the oscillator or effect slot stopped at
+    int fx_stop;               // the last effect slot stopped at in this block; -1 none
     synth_dsp_osc* group_osc;  // the oscillator stopped at
     group_fn_t group_fn;       // its group function; null once run
     synth_dsp_fx* group_fx;    // the effect stopped at
@@ -625,6 +627,23 @@ inline void stage_own_image(stage_t* s)
     }
 }
 
+// Whether stopping at effect slot j leaves every random draw where it is.
+// Every voice of the call stops where this one does (the metered one, which
+// never stops, draws all its block before the others' later stages). After
+// an effect stop the voices' stages up to j run one voice after another with
+// no draw between them, so the rest of each block keeps its place in the
+// draw order; before any, the block's own draws at its start would come
+// between.
+[[gnu::always_inline]] inline bool stop_moves_no_draw(const stage_t* s, int j)
+{
+    if (s->fx_stop < 0)
+        return false;
+    for (int k = s->fx_stop + 1; k < j; ++k)
+        if (synth_dsp_fx_may_draw(s->patch[kFxOffset + k * kStride]))
+            return false;
+    return true;
+}
+
 // 7. Effects from slot `from` on, in place on the buses; true when the voice
 // stops at a grouped effect (its begin_block has run). The monitored voice
 // never stops here: its meters live on the stack.
@@ -642,6 +661,8 @@ inline void stage_own_image(stage_t* s)
         fx_group_fn_t fn = nullptr;
         if (s->may_group && !meters.on())
             fn = g_group_all.load(std::memory_order_relaxed) ? process_each : fx->group_process();
+        if (fn != nullptr && fn != process_each && fx->groups_only_behind_a_stop() && !stop_moves_no_draw(s, j))
+            fn = nullptr;
         if (fn != nullptr && s->patch != s->image)
             stage_own_image(s);
         synth_dsp_fx_context_t& c = s->fx_context;
@@ -673,6 +694,7 @@ inline void stage_own_image(stage_t* s)
             s->pending = true;
             s->stop = kStopFx;
             s->slot = j;
+            s->fx_stop = j;
             s->group_fx = fx;
             s->fx_group_fn = fn;
             return true;
@@ -907,6 +929,7 @@ inline meters_t meters_of(const stage_t* s)
     s->meter_state = meter_state;
     s->monitor_point = monitor_point;
     s->may_group = may_group;
+    s->fx_stop = -1;
     s->pending = false;
     s->group_fn = nullptr;
     s->fx_group_fn = nullptr;

@@ -387,6 +387,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         ++deliveredEvents;
     }
     deliveryLimit = limit;
+    restrikeSpacer.endMessages(engine);
 
     // 3. Block time: milliseconds of device time (worked out above).
     bool hostTicksUsed = false;

@@ -1,69 +1,143 @@
 #include "processor/restrike_spacer.h"
 
-#include "engine/midi_interpreter.h"
-
 #include <cstring>
 
-bool RestrikeSpacer::isLostRestrike(const synth_engine_t& engine, const uint8_t* data, size_t size) const
+bool RestrikeSpacer::Pool::add(const uint8_t* data, size_t size, uint32_t time)
 {
-    if (engine.midi_mode != SYNTH_POLY_MODE_MONO || !gateWasOpen || size < 3)
+    if (count >= kMaxMessages || size > (size_t) (kMaxBytes - used))
         return false;
-    if ((data[0] & 0xF0) != 0x90 || data[2] == 0)
-        return false;
+    std::memcpy(bytes + used, data, size);
+    offsets[count] = (uint16_t) used;
+    sizes[count] = (uint16_t) size;
+    times[count] = time;
+    used += (int) size;
+    ++count;
+    return true;
+}
+
+RestrikeSpacer::Note RestrikeSpacer::noteOf(const synth_engine_t& engine, const uint8_t* data, size_t size) const
+{
+    Note n;
+    const uint8_t kind = data[0] & 0xF0;
+    if (size < 3 || (kind != 0x80 && kind != 0x90) || data[1] > 127 || !synth_midi_channel_accepted(&engine, data[0]))
+        return n;
+    n.on = kind == 0x90 && data[2] != 0;
+    n.off = !n.on;
+    n.channel = data[0] & 0x0F;
+    n.key = data[1];
+    return n;
+}
+
+bool RestrikeSpacer::isLostRestrike(const synth_engine_t& engine, const Note& note) const
+{
     // The gate closes only if the held list stays empty until the block ends;
     // a strike of the key the voice was playing would then raise no event.
-    const synth_voice_input_t& in = engine.voice_inputs[0];
-    return in.held_count == 0 && (int) data[1] == lastKey;
+    return note.on && restrikeMayFollow(engine) && note.key == lastKey;
+}
+
+bool RestrikeSpacer::restrikeMayFollow(const synth_engine_t& engine) const
+{
+    return engine.midi_mode == SYNTH_POLY_MODE_MONO && gateWasOpen && engine.voice_inputs[0].held_count == 0;
+}
+
+bool RestrikeSpacer::struckLately(const synth_engine_t& engine, const Note& note) const
+{
+    // In MPE a note-off ends only the note of its own channel; otherwise any.
+    if (!note.off)
+        return false;
+    const uint16_t channels = (uint16_t) (struck[0][note.key] | struck[1][note.key]);
+    return engine.midi_mode == SYNTH_POLY_MODE_MPE ? (channels >> note.channel) & 1 : channels != 0;
 }
 
 void RestrikeSpacer::deliver(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time)
 {
-    synth_midi_process(&engine, data, size, time);
+    const Note n = noteOf(engine, data, size);
+    if (n.on)
+    {
+        struck[0][n.key] = (uint16_t) (struck[0][n.key] | (1u << n.channel));
+        if (openNotes[n.channel][n.key] < 255)
+            ++openNotes[n.channel][n.key];
+    }
+    else if (n.off && openNotes[n.channel][n.key] > 0)
+        --openNotes[n.channel][n.key];
+    sink(&engine, data, size, time);
 }
 
-bool RestrikeSpacer::keep(const uint8_t* data, size_t size)
+void RestrikeSpacer::keep(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time)
 {
+    if (!holding)
+        return deliver(engine, data, size, time);
     Pool& p = pools[current];
-    if (p.count >= kMaxMessages || size > (size_t) (kMaxBytes - p.used))
-        return false;
-    std::memcpy(p.bytes + p.used, data, size);
-    p.offsets[p.count] = (uint16_t) p.used;
-    p.sizes[p.count] = (uint16_t) size;
-    p.used += (int) size;
-    ++p.count;
-    return true;
+    if (p.add(data, size, time))
+        return;
+    // No room: everything goes now, in order (a note may then be lost, as it
+    // would be without the spacer).
+    for (int i = 0; i < p.count; ++i)
+        deliver(engine, p.bytes + p.offsets[i], p.sizes[i], p.times[i]);
+    p.reset();
+    holding = false;
+    deliver(engine, data, size, time);
+}
+
+void RestrikeSpacer::startKeeping(synth_engine_t& engine)
+{
+    // What came between the release and the strike goes with the strike.
+    holding = true;
+    for (int i = 0; i < waiting.count; ++i)
+        keep(engine, waiting.bytes + waiting.offsets[i], waiting.sizes[i], waiting.times[i]);
+    waiting.reset();
+}
+
+void RestrikeSpacer::releaseWaiting(synth_engine_t& engine)
+{
+    for (int i = 0; i < waiting.count; ++i)
+        deliver(engine, waiting.bytes + waiting.offsets[i], waiting.sizes[i], waiting.times[i]);
+    waiting.reset();
+}
+
+void RestrikeSpacer::route(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time, bool late)
+{
+    if (data == nullptr || size == 0)
+        return;
+    // A later instant: the held-back note-offs found no note-on of their own.
+    if (!late && strayOffs.count > 0 && time != strayOffs.times[0])
+        releaseStrays(engine);
+    if (holding)
+        return keep(engine, data, size, time);
+    const Note n = noteOf(engine, data, size);
+    if (!late && n.off && size == 3 && openNotes[n.channel][n.key] == 0 && strayOffs.add(data, size, time))
+        return;
+    if (isLostRestrike(engine, n) || struckLately(engine, n))
+    {
+        startKeeping(engine);
+        return keep(engine, data, size, time);
+    }
+    if (!n.on && restrikeMayFollow(engine) && waiting.add(data, size, time))
+        return;
+    releaseWaiting(engine);
+    deliver(engine, data, size, time);
 }
 
 void RestrikeSpacer::offer(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time)
 {
-    if (data == nullptr || size == 0)
-        return;
-    if (!holding && isLostRestrike(engine, data, size))
-        holding = true;
-    if (holding)
-    {
-        if (keep(data, size))
-            return;
-        // No room: everything goes now, in order (the repeat may then be lost,
-        // as it would be without the spacer).
-        Pool& p = pools[current];
-        for (int i = 0; i < p.count; ++i)
-            deliver(engine, p.bytes + p.offsets[i], p.sizes[i], time);
-        p.count = 0;
-        p.used = 0;
-        holding = false;
-    }
-    deliver(engine, data, size, time);
+    route(engine, data, size, time, false);
 }
 
-void RestrikeSpacer::deliverKept(synth_engine_t& engine, Pool& pool, uint32_t time)
+void RestrikeSpacer::releaseStrays(synth_engine_t& engine)
 {
-    // The other pool takes what this delivery keeps again (a second repeat
-    // within the same millisecond).
-    for (int i = 0; i < pool.count; ++i)
-        offer(engine, pool.bytes + pool.offsets[i], pool.sizes[i], time);
-    pool.count = 0;
-    pool.used = 0;
+    // The pool is emptied before routing, so routing cannot add to it.
+    Pool& p = strayOffs;
+    const int count = p.count;
+    p.count = 0;
+    for (int i = 0; i < count; ++i)
+        route(engine, p.bytes + p.offsets[i], p.sizes[i], p.times[i], true);
+    p.reset();
+}
+
+void RestrikeSpacer::endMessages(synth_engine_t& engine)
+{
+    releaseStrays(engine);
+    releaseWaiting(engine);
 }
 
 void RestrikeSpacer::beginBlock(synth_engine_t& engine, uint32_t time)
@@ -73,9 +147,13 @@ void RestrikeSpacer::beginBlock(synth_engine_t& engine, uint32_t time)
     blockOpen = true;
     if (pools[current].count == 0)
         return;
+    // The other pool takes what this delivery keeps again: the note-off of a
+    // note this delivery strikes, or a second repeat within the same block.
     Pool& p = pools[current];
     current ^= 1;
-    deliverKept(engine, p, time);
+    for (int i = 0; i < p.count; ++i)
+        route(engine, p.bytes + p.offsets[i], p.sizes[i], time, false);
+    p.reset();
 }
 
 void RestrikeSpacer::endBlock(const synth_engine_t& engine)
@@ -85,13 +163,20 @@ void RestrikeSpacer::endBlock(const synth_engine_t& engine)
     const synth_voice_input_t& in = engine.voice_inputs[0];
     gateWasOpen = in.held_count > 0;
     lastKey = in.key;
+    std::memcpy(struck[1], struck[0], sizeof struck[0]);
+    std::memset(struck[0], 0, sizeof struck[0]);
 }
 
 void RestrikeSpacer::clear()
 {
-    pools[0].count = pools[0].used = 0;
-    pools[1].count = pools[1].used = 0;
+    pools[0].reset();
+    pools[1].reset();
+    waiting.reset();
+    strayOffs.reset();
     current = 0;
     holding = blockOpen = gateWasOpen = false;
     lastKey = -1;
+    std::memset(struck, 0, sizeof struck);
+    // The open notes stay: the host's note-offs of notes begun before a new
+    // prepare still end them, and are not taken for a later note's own.
 }

@@ -1,14 +1,26 @@
 #pragma once
-// In mono the engine reads the gate once per block: a key released and struck
-// again within one block (a sequencer's note-off and next note-on at the same
-// instant) leaves the gate open, so the voice plays on as one held note and the
-// repeat is never heard. The spacer gives such a strike, and every message
-// after it, to the engine at the next block instead (1 ms later): the gate then
-// closes for one block and the key is struck as if lifted a moment earlier.
-// Another key struck in that instant still joins legato, as the engine means.
+// The engine reads the gate once per block (1 ms), so a note that begins and
+// ends within one block, or a mono key released and struck again within one,
+// is never heard. The spacer stands between the processor's MIDI and the
+// engine and gives such messages to the engine a block or two later, so that
+// every note-on opens the gate for at least two blocks (an envelope's first
+// step after its gate opens still gives its start level, 0 for most attacks;
+// only its second is heard):
+// - the note-off of a note struck in the current or the last block waits
+//   until the note has had its two blocks;
+// - in mono, a strike of the key the voice was playing, after its release in
+//   the same block, waits for the next (the gate then closes for one block),
+//   together with the messages that came between the release and the strike;
+//   another key struck in that instant still joins legato, as the engine means;
+// - a note-off with no note of its channel and key open on the stream, at the
+//   same instant as a note-on of that key (a zero-length note, its off sorted
+//   first as MIDI file readers and hosts do), is given after the note-on.
+// A message kept for the next block keeps every later one of its block behind
+// it, so nothing is reordered; a message the engine ignores changes nothing.
 //
 // Used on the audio thread only: fixed storage, no allocation, no locks.
 #include "engine/engine_records.h"
+#include "engine/midi_interpreter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,17 +31,27 @@ public:
     static constexpr int kMaxMessages = 128;
     static constexpr int kMaxBytes = 4096;
 
-    // One message for the current block: given to the engine, or kept.
+    // Where messages go: the engine's interpreter (a test may watch them).
+    using Sink = void (*)(synth_engine_t*, const uint8_t*, size_t, uint32_t);
+    explicit RestrikeSpacer(Sink sinkToUse = &synth_midi_process) : sink(sinkToUse) {}
+
+    // One message for the current block: given to the engine, kept for the
+    // next block, or held back to the end of this block's messages.
     void offer(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time);
 
     // Opens the block to come: the messages kept from the last one go first,
     // stamped with this block's time. Only the first call per block acts.
     void beginBlock(synth_engine_t& engine, uint32_t time);
 
+    // Before the engine renders the block: what was held back within it goes
+    // now (or is kept for the next block).
+    void endMessages(synth_engine_t& engine);
+
     // After the engine rendered the block.
     void endBlock(const synth_engine_t& engine);
 
-    // Forgets everything (prepare, reset).
+    // Forgets the blocks' messages (prepare, reset); the count of notes open
+    // on the stream stays.
     void clear();
 
     int keptMessages() const { return pools[current].count; }
@@ -40,19 +62,41 @@ private:
         uint8_t bytes[kMaxBytes];
         uint16_t offsets[kMaxMessages];
         uint16_t sizes[kMaxMessages];
+        uint32_t times[kMaxMessages];
         int count = 0;
         int used = 0;
+
+        bool add(const uint8_t* data, size_t size, uint32_t time);
+        void reset() { count = used = 0; }
     };
 
-    bool keep(const uint8_t* data, size_t size);
-    void deliver(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time);
-    void deliverKept(synth_engine_t& engine, Pool& pool, uint32_t time);
-    bool isLostRestrike(const synth_engine_t& engine, const uint8_t* data, size_t size) const;
+    // A note message the engine plays (the channel filter passes it).
+    struct Note
+    {
+        bool on = false, off = false;
+        int channel = 0, key = 0;
+    };
+    Note noteOf(const synth_engine_t& engine, const uint8_t* data, size_t size) const;
 
-    Pool pools[2];
+    void route(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time, bool late);
+    void deliver(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time);
+    void keep(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time);
+    void startKeeping(synth_engine_t& engine);
+    void releaseWaiting(synth_engine_t& engine);
+    void releaseStrays(synth_engine_t& engine);
+    bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
+    bool restrikeMayFollow(const synth_engine_t& engine) const;
+    bool struckLately(const synth_engine_t& engine, const Note& note) const;
+
+    Sink sink;
+    Pool pools[2];            // kept for the next block: the current one fills
+    Pool waiting;             // after a mono release: may go with a restrike
+    Pool strayOffs;           // note-offs of no open note, until the block's notes are in
     int current = 0;
-    bool holding = false;     // the block's later messages wait too, to keep their order
+    bool holding = false;     // the block's later messages are kept too, to keep their order
     bool blockOpen = false;
     bool gateWasOpen = false; // the mono voice held a key when the engine last rendered
     int lastKey = -1;         // and this was its key
+    uint16_t struck[2][128] = {};      // per key, the channels whose note-on the engine got this block, the last
+    uint8_t openNotes[16][128] = {};   // note-ons minus note-offs given to the engine, per channel and key
 };

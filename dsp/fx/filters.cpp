@@ -4,7 +4,10 @@
 #include "base/tables.h"
 #include "dsp/conventions.h"
 #include "dsp/fx/fx_common.h"
+#include "engine/block_ops.h"
+#include "engine/lane_transpose.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,9 +15,12 @@ namespace {
 constexpr int N = SYNTH_BLOCK_SIZE;
 constexpr int kBus = 1;
 
-float tangent_polynomial(float t)
+// For a float or, lane by lane, eight of them (the state-variable filter's
+// lanes run the same expressions, so each lane rounds as one filter alone).
+template <class T>
+[[gnu::always_inline]] inline T tangent_polynomial(T t)
 {
-    const float t2 = t * t;
+    const T t2 = t * t;
     return t + 0.31755f * t2 * t + 0.2033f * t2 * t2 * t;
 }
 
@@ -30,10 +36,6 @@ const synth_dsp_ladder_out_t ladder_outputs[11] = {
     synth_dsp_ladder_out_lp1, synth_dsp_ladder_out_lp2, synth_dsp_ladder_out_lp3, synth_dsp_ladder_out_lp4,
     synth_dsp_ladder_out_hp1, synth_dsp_ladder_out_hp2, synth_dsp_ladder_out_hp3, synth_dsp_ladder_out_hp4,
     synth_dsp_ladder_out_bp1, synth_dsp_ladder_out_bp2, synth_dsp_ladder_out_notch,
-};
-
-const synth_dsp_svf_out_t svf_outputs[4] = {
-    synth_dsp_svf_out_lp2, synth_dsp_svf_out_hp2, synth_dsp_svf_out_bp2, synth_dsp_svf_out_notch,
 };
 
 } // namespace
@@ -102,16 +104,24 @@ void synth_dsp_fx_filter_ladder::process(synth_dsp_fx_context_t* ctx)
     const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(previous_resonance, r);
     synth_dsp_ladder_stages_t st = stages;
     float* wet = ctx->scratch;
-    for (int n = 0; n < N; ++n)
-    {
-        const float fn = synth_dsp_block_ramp_at(fr, n);
-        k = 4.01f * synth_dsp_block_ramp_at(rr, n);
+    // Coefficients of ramped cutoff fn and resonance: every sample's while
+    // either moves, else the block's one set (a ramp that does not move
+    // gives every sample the same value).
+    auto coefficients = [this](float fn, float rn) {
+        k = 4.01f * rn;
         const float t = fn * 1.5707964f;
         c = fn < 0.5f ? 1.0f / (1.0f + tangent_polynomial(t))
                       : 1.0f - 1.0f / (1.0f + tangent_polynomial(1.5707964f - t));
         G = 1.0f - c;
         const float G2 = G * G;
         w = 1.0f / (1.0f + k * G2 * G2);
+    };
+    const bool moving = fr.step != 0.0f || rr.step != 0.0f;
+    coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0));
+    for (int n = 0; n < N; ++n)
+    {
+        if (moving)
+            coefficients(synth_dsp_block_ramp_at(fr, n), synth_dsp_block_ramp_at(rr, n));
         const float S = st.s4 + G * (st.s3 + G * (st.s2 + G * st.s1));
         st.u = synth_dsp_soft_clip((bus[n] * (1.0f + 0.5f * k) - k * c * S) * w);
         float v = (st.u - st.s1) * G;
@@ -134,37 +144,351 @@ void synth_dsp_fx_filter_ladder::process(synth_dsp_fx_context_t* ctx)
     synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, wet);
 }
 
-void synth_dsp_fx_filter_svf::process(synth_dsp_fx_context_t* ctx)
+// ---------------------------------------------------------------------------
+// State-variable filter. Its expressions are templates on the value type, so
+// that one instance (float) and eight side by side (lanes8_t, one instance a
+// lane) compute the same operations in the same order.
+// ---------------------------------------------------------------------------
+namespace {
+
+using v8 = synth_block::lanes8_t;
+using m8 = synth_block::lanes8i_t;
+constexpr int kSvfLanes = 8;
+
+template <class T>
+struct svf_coefficients_t
+{
+    T g, h, g_2r, two_r;
+};
+
+template <class T>
+struct svf_out_t
+{
+    T lp, hp, bp, notch;
+};
+
+// Coefficients at ramped cutoff F and resonance r.
+template <class T, class Tangent>
+[[gnu::always_inline]] inline svf_coefficients_t<T> svf_coefficients(T F, T r, Tangent tangent)
+{
+    const T R = 1.0f - 1.02f * r;
+    svf_coefficients_t<T> k;
+    k.g = tangent(F);
+    k.two_r = 2.0f * R;
+    k.g_2r = k.g + k.two_r;
+    k.h = 1.0f / (1.0f + k.two_r * k.g + k.g * k.g);
+    return k;
+}
+
+template <class T, class Clip>
+[[gnu::always_inline]] inline void svf_step(T x, const svf_coefficients_t<T>& k, T& s1, T& s2, svf_out_t<T>& o,
+                                            Clip clip)
+{
+    o.hp = (x - k.g_2r * s1 - s2) * k.h;
+    const T v = k.g * o.hp;
+    o.bp = s1 + v;
+    o.lp = s2 + k.g * o.bp;
+    o.notch = x - k.two_r * o.bp;
+    s1 = clip(o.bp + v);
+    s2 = o.lp + k.g * o.bp;
+}
+
+// Mode byte 0..3 (any other value the low-pass) as the output's index.
+int svf_mode(const synth_dsp_fx_context_t* c)
+{
+    return c->record[3] < 4 ? c->record[3] : 0;
+}
+
+// The output of mode `Mode`; kMixedModes picks each lane's by its masks.
+constexpr int kMixedModes = 4;
+
+struct svf_mode_masks_t
+{
+    m8 lp, hp, bp;
+};
+
+template <int Mode, class T>
+[[gnu::always_inline]] inline T svf_output(const svf_out_t<T>& o)
+{
+    if constexpr (Mode == 1)
+        return o.hp;
+    else if constexpr (Mode == 2)
+        return o.bp;
+    else if constexpr (Mode == 3)
+        return o.notch;
+    else
+        return o.lp;
+}
+
+// Lane by lane m ? a : b (m all ones or all zeros): one blend on AVX.
+[[gnu::always_inline]] inline v8 choose(m8 m, v8 a, v8 b)
+{
+    return m ? a : b;
+}
+
+[[gnu::always_inline]] inline v8 splat8(float x)
+{
+    return v8{x, x, x, x, x, x, x, x};
+}
+
+// The soft clipper, bit for bit: above 3 the rational part gives exactly 1
+// (3 * 36 / 108) and below -3 exactly -1, so clamping to +-3 first gives what
+// its two branches give, and a NaN still passes through. Written as a clamp
+// it takes two compare-free instructions where the branches took four.
+[[gnu::always_inline]] inline float svf_clip(float x)
+{
+    const float low = x < -3.0f ? -3.0f : x;
+    const float c = low > 3.0f ? 3.0f : low;
+    const float x2 = c * c;
+    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+// One instance's block after begin_block: the recursion writes the selected
+// output to `wet`, then the dry/wet mix.
+template <int Mode, bool Moving>
+[[gnu::always_inline]] inline void svf_finish(synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_block_ramp_t fr,
+                synth_dsp_block_ramp_t rr)
+{
+    float s1 = f->s1, s2 = f->s2;
+    svf_out_t<float> o{};
+    svf_coefficients_t<float> k =
+        svf_coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0), synth_dsp_filter_tangent);
+    for (int n = 0; n < N; ++n)
+    {
+        if (Moving)
+            k = svf_coefficients(synth_dsp_block_ramp_at(fr, n), synth_dsp_block_ramp_at(rr, n),
+                                 synth_dsp_filter_tangent);
+        svf_step(bus[n], k, s1, s2, o, svf_clip);
+        wet[n] = svf_output<Mode>(o);
+    }
+    f->s1 = s1;
+    f->s2 = s2;
+    f->g = k.g;
+    f->h = k.h;
+    f->g_2r = k.g_2r;
+    f->two_r = k.two_r;
+    f->out = {o.lp, o.hp, o.bp, o.notch};
+}
+
+template <bool Moving>
+[[gnu::always_inline]] inline void svf_finish_mode(int mode, synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_block_ramp_t fr,
+                     synth_dsp_block_ramp_t rr)
+{
+    switch (mode)
+    {
+    case 1: svf_finish<1, Moving>(f, bus, wet, fr, rr); break;
+    case 2: svf_finish<2, Moving>(f, bus, wet, fr, rr); break;
+    case 3: svf_finish<3, Moving>(f, bus, wet, fr, rr); break;
+    default: svf_finish<0, Moving>(f, bus, wet, fr, rr); break;
+    }
+}
+
+// Built for AVX2 too: the guard and the mix run eight samples a step.
+SYNTH_VECTOR_CLONES void svf_finish_alone(synth_dsp_fx_filter_svf* f, synth_dsp_fx_context_t* ctx)
 {
     const uint8_t* rec = ctx->record;
     float* bus = synth_dsp_fx_bus(ctx, rec[kBus]);
     synth_dsp_fx_guard(ctx);
-    const float F = smoothed_cutoff(&cutoff, ctx);
+    const float F = f->cutoff;
     const float r = synth_dsp_param_unipolar(rec, 5, ctx->slots);
-    const synth_dsp_svf_out_t select = rec[3] < 4 ? svf_outputs[rec[3]] : synth_dsp_svf_out_lp2;
-    const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(previous_cutoff, F);
-    const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(previous_resonance, r);
-    float* wet = ctx->scratch;
+    const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(f->previous_cutoff, F);
+    const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(f->previous_resonance, r);
+    // A ramp that does not move gives every sample the same coefficients.
+    if (fr.step != 0.0f || rr.step != 0.0f)
+        svf_finish_mode<true>(svf_mode(ctx), f, bus, ctx->scratch, fr, rr);
+    else
+        svf_finish_mode<false>(svf_mode(ctx), f, bus, ctx->scratch, fr, rr);
+    f->previous_cutoff = F;
+    f->previous_resonance = r;
+    synth_dsp_fx_dry_wet(&f->mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, ctx->scratch);
+}
+
+// ---------------------------------------------------------------------------
+// Eight instances side by side. The lane forms of the guard, the tangent and
+// the soft clipper compute both sides of each branch and select, which gives
+// each lane the value its branch gives.
+// ---------------------------------------------------------------------------
+[[gnu::always_inline]] inline v8 guard8(v8 x)
+{
+    const v8 limit = splat8(SYNTH_FX_GUARD_LIMIT);
+    const v8 high = choose(x < limit, x, limit);
+    const v8 low = choose(x != x, splat8(0.0f), -limit);
+    return choose(x > -limit, high, low);
+}
+
+[[gnu::always_inline]] inline v8 tangent8(v8 F)
+{
+    const v8 t = F * 1.5707964f;
+    return choose(F < 0.5f, tangent_polynomial(t), 1.0f / tangent_polynomial(1.5707964f - t));
+}
+
+[[gnu::always_inline]] inline v8 soft_clip8(v8 x)
+{
+    const v8 low = choose(x < -3.0f, splat8(-3.0f), x);
+    const v8 c = choose(low > 3.0f, splat8(3.0f), low);
+    const v8 x2 = c * c;
+    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+// What eight instances bring to their lanes and take back from them.
+struct svf_lanes_t
+{
+    v8 previous_cutoff, cutoff_step, previous_resonance, resonance_step;
+    v8 s1, s2;
+    v8 mix, mix_target;
+    svf_mode_masks_t modes;
+    svf_coefficients_t<v8> k; // the last sample's
+    svf_out_t<v8> out;        // the last sample's
+};
+
+// The recursion and the dry/wet mix of eight lanes, in place on their guarded
+// input x[n][0..7]: the per-sample dry/wet smoother of each lane (a settled one
+// stays where it is, as the one-instance mix keeps it).
+template <int Mode, bool Moving, bool Settled>
+[[gnu::always_inline]] inline void svf_run_lanes(float (*x)[SYNTH_LANES], int first, svf_lanes_t& L)
+{
+    v8 s1 = L.s1, s2 = L.s2, m = L.mix;
+    const v8 target = L.mix_target;
+    svf_out_t<v8> o{};
+    auto ramp = [](v8 previous, v8 step, int n) { return previous + (float) (n + 1) * step; };
+    svf_coefficients_t<v8> k = svf_coefficients(ramp(L.previous_cutoff, L.cutoff_step, 0),
+                                                 ramp(L.previous_resonance, L.resonance_step, 0), tangent8);
     for (int n = 0; n < N; ++n)
     {
-        const float R = 1.0f - 1.02f * synth_dsp_block_ramp_at(rr, n);
-        g = synth_dsp_filter_tangent(synth_dsp_block_ramp_at(fr, n));
-        two_r = 2.0f * R;
-        g_2r = g + two_r;
-        h = 1.0f / (1.0f + two_r * g + g * g);
-        const float x = bus[n];
-        out.hp = (x - g_2r * s1 - s2) * h;
-        const float v = g * out.hp;
-        out.bp = s1 + v;
-        out.lp = s2 + g * out.bp;
-        out.notch = x - two_r * out.bp;
-        s1 = synth_dsp_soft_clip(out.bp + v);
-        s2 = out.lp + g * out.bp;
-        wet[n] = select(&out);
+        if (Moving)
+            k = svf_coefficients(ramp(L.previous_cutoff, L.cutoff_step, n),
+                                 ramp(L.previous_resonance, L.resonance_step, n), tangent8);
+        const v8 in = guard8(synth_block::load8(&x[n][first]));
+        svf_step(in, k, s1, s2, o, soft_clip8);
+        v8 wet;
+        if constexpr (Mode == kMixedModes)
+            wet = choose(L.modes.lp, o.lp, choose(L.modes.hp, o.hp, choose(L.modes.bp, o.bp, o.notch)));
+        else
+            wet = svf_output<Mode>(o);
+        if (!Settled)
+            m = (m - target) * SYNTH_DSP_SMOOTH_SAMPLE + target;
+        synth_block::store8(&x[n][first], in + (wet - in) * m);
     }
-    previous_cutoff = F;
-    previous_resonance = r;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, wet);
+    L.s1 = s1;
+    L.s2 = s2;
+    L.mix = m;
+    L.k = k;
+    L.out = o;
+}
+
+template <bool Moving, bool Settled>
+[[gnu::always_inline]] inline void svf_run_lanes_mode(int mode, float (*x)[SYNTH_LANES], int first, svf_lanes_t& L)
+{
+    switch (mode)
+    {
+    case 0: svf_run_lanes<0, Moving, Settled>(x, first, L); break;
+    case 1: svf_run_lanes<1, Moving, Settled>(x, first, L); break;
+    case 2: svf_run_lanes<2, Moving, Settled>(x, first, L); break;
+    case 3: svf_run_lanes<3, Moving, Settled>(x, first, L); break;
+    default: svf_run_lanes<kMixedModes, Moving, Settled>(x, first, L); break;
+    }
+}
+
+// Up to SYNTH_LANES instances after their begin_block, eight lanes at a time
+// (dead lanes repeat the group's first instance and are dropped).
+SYNTH_VECTOR_CLONES void svf_finish_lanes(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count)
+{
+    float* buses[SYNTH_LANES];
+    for (int i = 0; i < count; ++i)
+    {
+        const synth_dsp_fx_context_t* c = contexts[i];
+        buses[i] = synth_dsp_fx_bus(c, c->record[kBus]);
+        // The bus the filter does not read is guarded as in the one-instance
+        // block; the lanes guard the one it reads.
+        synth_dsp_fx_guard_block(synth_dsp_fx_other_bus(c, c->record[kBus]));
+    }
+    const int groups = (count + kSvfLanes - 1) / kSvfLanes;
+    alignas(32) float x[N][SYNTH_LANES];
+    synth_to_lanes(x, buses, count, groups * kSvfLanes);
+    for (int group = 0; group < groups; ++group)
+    {
+        const int first = group * kSvfLanes;
+        const int live = std::min(kSvfLanes, count - first);
+        synth_dsp_fx_filter_svf* f[kSvfLanes];
+        float r[kSvfLanes];
+        int mode = svf_mode(contexts[first]);
+        bool moving = false;
+        svf_lanes_t L;
+        m8 mode_of = {};
+        for (int l = 0; l < kSvfLanes; ++l)
+        {
+            const int i = first + (l < live ? l : 0);
+            const synth_dsp_fx_context_t* c = contexts[i];
+            f[l] = static_cast<synth_dsp_fx_filter_svf*>(fxs[i]);
+            r[l] = synth_dsp_param_unipolar(c->record, 5, c->slots);
+            const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(f[l]->previous_cutoff, f[l]->cutoff);
+            const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(f[l]->previous_resonance, r[l]);
+            moving = moving || fr.step != 0.0f || rr.step != 0.0f;
+            L.previous_cutoff[l] = fr.previous;
+            L.cutoff_step[l] = fr.step;
+            L.previous_resonance[l] = rr.previous;
+            L.resonance_step[l] = rr.step;
+            L.s1[l] = f[l]->s1;
+            L.s2[l] = f[l]->s2;
+            L.mix[l] = f[l]->mix;
+            L.mix_target[l] = synth_dsp_param_unipolar(c->record, 2, c->slots);
+            mode_of[l] = svf_mode(c);
+            if (mode_of[l] != mode)
+                mode = kMixedModes;
+        }
+        L.modes = {mode_of == 0, mode_of == 1, mode_of == 2};
+        // Mixes whose next step leaves them where they are stay there all
+        // block, as the one-instance mix keeps them.
+        const m8 still = (m8) ((L.mix - L.mix_target) * SYNTH_DSP_SMOOTH_SAMPLE + L.mix_target) == (m8) L.mix;
+        bool settled = true;
+        for (int l = 0; l < kSvfLanes; ++l)
+            settled = settled && still[l] != 0;
+        if (moving)
+            settled ? svf_run_lanes_mode<true, true>(mode, x, first, L) : svf_run_lanes_mode<true, false>(mode, x, first, L);
+        else
+            settled ? svf_run_lanes_mode<false, true>(mode, x, first, L)
+                    : svf_run_lanes_mode<false, false>(mode, x, first, L);
+        for (int l = 0; l < live; ++l)
+        {
+            synth_dsp_fx_filter_svf* s = f[l];
+            s->s1 = L.s1[l];
+            s->s2 = L.s2[l];
+            s->g = L.k.g[l];
+            s->h = L.k.h[l];
+            s->g_2r = L.k.g_2r[l];
+            s->two_r = L.k.two_r[l];
+            s->out = {L.out.lp[l], L.out.hp[l], L.out.bp[l], L.out.notch[l]};
+            s->previous_cutoff = s->cutoff;
+            s->previous_resonance = r[l];
+            s->mix = L.mix[l];
+        }
+    }
+    synth_from_lanes(buses, x, count);
+}
+
+} // namespace
+
+void synth_dsp_fx_filter_svf::begin_block(synth_dsp_fx_context_t* ctx)
+{
+    smoothed_cutoff(&cutoff, ctx);
+}
+
+void synth_dsp_fx_filter_svf::process(synth_dsp_fx_context_t* ctx)
+{
+    begin_block(ctx);
+    svf_finish_alone(this, ctx);
+}
+
+void synth_dsp_fx_filter_svf::process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts,
+                                            int count)
+{
+    if (count == 1)
+    {
+        svf_finish_alone(static_cast<synth_dsp_fx_filter_svf*>(fxs[0]), contexts[0]);
+        return;
+    }
+    for (int first = 0; first < count; first += SYNTH_LANES)
+        svf_finish_lanes(fxs + first, contexts + first, std::min(SYNTH_LANES, count - first));
 }
 
 void synth_dsp_fx_simple_eq::process(synth_dsp_fx_context_t* ctx)

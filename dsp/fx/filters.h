@@ -56,10 +56,16 @@ float synth_dsp_svf_out_hp2(const synth_dsp_svf_outputs_t* o);
 float synth_dsp_svf_out_bp2(const synth_dsp_svf_outputs_t* o);
 float synth_dsp_svf_out_notch(const synth_dsp_svf_outputs_t* o);
 
+// Several voices' instances run their recursions side by side, one per
+// vector lane (group_process); each gives what process() gives it alone.
 class synth_dsp_fx_filter_svf final : public synth_dsp_fx
 {
 public:
     void process(synth_dsp_fx_context_t* context) override;
+    group_fn_t group_process() const override { return &process_group; }
+    bool groups_only_behind_a_stop() const override { return true; }
+    void begin_block(synth_dsp_fx_context_t* context) override;
+    static void process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count);
 
     float s1 = 0.0f, s2 = 0.0f;
     float g = 1.0f, h = 0.0f, g_2r = 0.0f, two_r = 0.0f;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -705,3 +706,119 @@ TEST(VoiceStagedRender, EffectGroupsRunOnceWithTheirVoicesInOrder)
         }
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The state-variable filter groups only behind an earlier effect stop, where
+// stopping moves no random draw.
+// ---------------------------------------------------------------------------
+
+// Noise into a state-variable filter, a chorus after it that draws, the
+// arpeggiator on at sixteenths: every block's start and its tail draw.
+void noiseThroughFilter(metapatch_patch_t* p)
+{
+    metapatch_make_empty_patch(p);
+    p->bytes[voicetest::osc(0, 0)] = oscType("noise");
+    p->bytes[voicetest::general(METAPATCH_GENERAL_MIX_MAIN, 0)] = 110;
+    p->bytes[voicetest::fx(0, 0)] = fxType("filter_svf");
+    p->bytes[voicetest::fx(0, 3)] = 1;  // hp2
+    p->bytes[voicetest::fx(0, 4)] = 20;
+    p->bytes[voicetest::fx(1, 0)] = fxType("chorus");
+    p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 1)] = 10;
+    p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 7)] = 1;
+}
+
+// The strike into the snare drum (grouped), two state-variable filters behind
+// it and a chorus after them.
+void snareThroughFilters(metapatch_patch_t* p)
+{
+    metapatch_make_empty_patch(p);
+    p->bytes[voicetest::osc(0, 0)] = oscType("strike");
+    p->bytes[voicetest::general(METAPATCH_GENERAL_MIX_MAIN, 0)] = 110;
+    p->bytes[voicetest::fx(0, 0)] = fxType("snare_drum");
+    for (int j : { 1, 2 })
+    {
+        p->bytes[voicetest::fx(j, 0)] = fxType("filter_svf");
+        p->bytes[voicetest::fx(j, 3)] = 1;
+        p->bytes[voicetest::fx(j, 4)] = 29;
+    }
+    p->bytes[voicetest::fx(3, 0)] = fxType("chorus");
+}
+
+// How often the voices of a staged block stop, and whether it gave the
+// one-by-one render's bits with the random table as it comes.
+int stagedStops(Side& side, uint32_t block, int voices)
+{
+    std::vector<synth_voice_frame_t*> waiting;
+    int stops = 0;
+    for (int v = 0; v < voices; ++v)
+    {
+        Voice& x = *side.voices[v];
+        x.prepare(block, 40 + (uint32_t) v);
+        synth_voice_frame_t* frame = &side.frames[v];
+        if (synth_voice_render_start(frame, x.voice.get(), &x.input, x.in_l, x.in_r, x.out_l, x.out_r, 0.8f,
+                                     side.patch.bytes, false, block, nullptr, nullptr, nullptr, SYNTH_MONITOR_NONE,
+                                     true))
+            waiting.push_back(frame);
+    }
+    while (!waiting.empty())
+    {
+        stops += (int) waiting.size();
+        synth_voice_render_groups(waiting.data(), (int) waiting.size());
+        std::vector<synth_voice_frame_t*> still;
+        for (synth_voice_frame_t* frame : waiting)
+            if (synth_voice_render_resume(frame))
+                still.push_back(frame);
+        waiting = still;
+    }
+    for (int v = 0; v < voices; ++v)
+    {
+        side.voices[v]->faded = synth_voice_frame_faded(&side.frames[v]);
+        side.voices[v]->finish();
+    }
+    return stops;
+}
+
+TEST(VoiceStagedRender, StateVariableFilterStopsOnlyWhereNoDrawMoves)
+{
+    constexpr int kVoices = 6;
+    // First in the chain: the voices do not stop there (only at the reverb),
+    // so the draws of the noise, the chorus and the arpeggiator stay in the
+    // one-by-one order: the same bits with the table as it comes.
+    {
+        metapatch_patch_t patch{};
+        noiseThroughFilter(&patch);
+        Side one(patch, kVoices, -1), staged(patch, kVoices, -1);
+        std::vector<int> active;
+        for (int v = 0; v < kVoices; ++v)
+            active.push_back(v);
+        RandomState random;
+        for (uint32_t b = 0; b < 60; ++b)
+        {
+            random.save();
+            one.render(active, false, b, false, SYNTH_MONITOR_NONE, 40);
+            const uint64_t index = synth_random_table.read_index.load();
+            random.restore();
+            const int stops = stagedStops(staged, b, kVoices);
+            EXPECT_LE(stops, kVoices) << "block " << b << ": a stop besides the reverb's";
+            EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << b;
+            for (int v : active)
+                expectSameVoice(*one.voices[v], *staged.voices[v],
+                                "block " + std::to_string(b) + " voice " + std::to_string(v));
+            if (HasFailure())
+                return;
+        }
+    }
+    // Behind the snare drum's stop both filters stop too (three effect stops
+    // a voice, and the reverb's), and each voice gives what it gives alone.
+    {
+        metapatch_patch_t patch{};
+        snareThroughFilters(&patch);
+        Side staged(patch, kVoices, -1);
+        int most = 0;
+        for (uint32_t b = 0; b < 20; ++b)
+            most = std::max(most, stagedStops(staged, b, kVoices));
+        EXPECT_GE(most, 3 * kVoices);
+        const Case cases[] = { { "snare through filters", snareThroughFilters, 2, -1, SYNTH_MONITOR_NONE } };
+        expectStagedAsOneByOne(cases, std::size(cases));
+    }
+}

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -75,6 +76,18 @@ TEST(EditorFiles, ProposedNames)
         { "", 199, false, "NorvaVPatch200-2026-03-07-09h05.norvaoxe-patch" },
         { "Lead", 0, true, "Lead-2026-03-07-09h05.norvaoxe-patch" },
         { "Caf" + juce::String::charToString(0xE9), 0, false, "Caf" + juce::String::charToString(0xE9) + ".norvaoxe-patch" },
+        // No name starts with a dot (hidden from the choosers) or a dash (an
+        // option to a shell command); one made of nothing else gets a plain one.
+        { "...Drone", 0, false, "Drone.norvaoxe-patch" },
+        { "-Lead~$(x)", 0, false, "Lead~x.norvaoxe-patch" },
+        { " - .Pad", 0, false, "Pad.norvaoxe-patch" },
+        { "($).-Bass", 0, false, "Bass.norvaoxe-patch" },
+        { "..", 1, false, "NorvaVPatch2-2026-03-07-09h05.norvaoxe-patch" },
+        { "-", 2, false, "NorvaVPatch3-2026-03-07-09h05.norvaoxe-patch" },
+        { ". - .", 3, true, "NorvaVPatch4-2026-03-07-09h05.norvaoxe-patch" },
+        { "...Drone", 0, true, "Drone-2026-03-07-09h05.norvaoxe-patch" },
+        // Only the start: dots, dashes and blanks inside or at the end stay.
+        { "a.b - c-.", 0, false, "a.b - c-..norvaoxe-patch" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(noeProposedPatchFileName(c.name, c.index, t, c.alwaysDate), c.expected) << c.name;
@@ -84,6 +97,33 @@ TEST(EditorFiles, ProposedNames)
     EXPECT_FALSE(noeIsPatchFileName("a.norvaoxe-bank"));
     EXPECT_TRUE(noeIsBankFileName("b.NorvaOxe-Bank"));
     EXPECT_EQ(noeProposedBankFileName(t), "NorvaVBank-2026-03-07-09h05.norvaoxe-bank");
+}
+
+TEST(EditorFiles, NoProposedNameIsHiddenOrReadsAsAnOption)
+{
+    // Every name of up to three characters from an alphabet of the troublesome
+    // ones and a letter, for the export and the drag-out.
+    const juce::String alphabet = juce::String(". -\t$()/a") + juce::String::charToString(0xB0);
+    const juce::Time t(2026, 2, 7, 9, 5);
+    std::vector<juce::String> names { "" };
+    for (int length = 1; length <= 3; ++length)
+        for (size_t i = 0, n = names.size(); i < n; ++i)
+            if (names[i].length() == length - 1)
+                for (int k = 0; k < alphabet.length(); ++k)
+                    names.push_back(names[i] + juce::String::charToString(alphabet[k]));
+    for (const auto& name : names)
+        for (bool alwaysDate : { false, true })
+        {
+            const juce::String proposal = noeProposedPatchFileName(name, 0, t, alwaysDate);
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_FALSE(proposal.startsWithChar('.') || proposal.startsWithChar('-') || proposal.startsWithChar(' ')
+                         || proposal.startsWithChar('\t'))
+                << proposal;
+            EXPECT_TRUE(proposal.endsWith(".norvaoxe-patch"));
+            EXPECT_FALSE(proposal.containsAnyOf("$()/" + juce::String::charToString(0xB0))) << proposal;
+            // The letter survives; without it the name is the plain one.
+            EXPECT_EQ(name.containsChar('a'), !proposal.startsWith("NorvaVPatch1-")) << proposal;
+        }
 }
 
 TEST(EditorFiles, ExportAddsTheExtensionTheImportLists)

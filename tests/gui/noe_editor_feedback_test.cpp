@@ -135,9 +135,10 @@ TEST(EditorFeedbackFollows, ManualButtonDropsItsHighlightUnderTheAlert)
 }
 
 // Help stays only while the pointer is on the component that gave it: a
-// button disabled under the pointer, a title bar whose module is emptied under
-// it and a widget deleted under it take their help down at once, and a
-// component left after it was disabled takes it down on leaving.
+// title bar whose module is emptied under it and a widget deleted under it
+// take their help down at once, and a component left after it was disabled
+// takes it down on leaving. A toolbar button disabled under the pointer keeps
+// its help (a disabled button explains itself too) until the pointer leaves.
 TEST(EditorFeedbackFollows, StatusHelpGoesWithItsComponent)
 {
     RealWindow w;
@@ -155,7 +156,7 @@ TEST(EditorFeedbackFollows, StatusHelpGoesWithItsComponent)
         ASSERT_TRUE(e.perform(juce::ApplicationCommandTarget::InvocationInfo(NOECommands::undo)));
     e.onPatchReplacedTimer();
     ASSERT_FALSE(undo.isEnabled());
-    EXPECT_TRUE(statusTitle(e).isEmpty());
+    EXPECT_EQ("Undo", statusTitle(e));
     EXPECT_FALSE(undo.hover);
     undo.mouseExit(mouseEvent(undo, { 50, 16 }));
     EXPECT_TRUE(statusTitle(e).isEmpty());

@@ -448,3 +448,173 @@ TEST(EditorRealViews, EverySlotNumberReadsWhole)
         }
     EXPECT_EQ(800, measured);
 }
+
+// The window at a size, laid out as the layout pass after a resize does.
+static void layOut(NorvaProcessorEditor& e, int width, int height)
+{
+    e.setSize(width, height);
+    e.layoutTimer.timerCallback();
+}
+
+// The help of the edited patch's bank row and of every toolbar button reads
+// whole in the status bar at the smallest and the default window size:
+// beside the meters, never under them, at a readable size.
+TEST(EditorRealViews, StatusHelpReadsWholeBesideTheMeters)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    for (const auto size : { juce::Point<int>(1175, 650), juce::Point<int>(1250, 768) })
+    {
+        const juce::String where = juce::String(size.x) + "x" + juce::String(size.y);
+        layOut(e, size.x, size.y);
+        int metersLeft = e.statusBar.getWidth();
+        for (auto* child : e.statusBar.getChildren())
+            if (child->isVisible())
+                metersLeft = std::min(metersLeft, child->getX());
+        ASSERT_LT(metersLeft, e.statusBar.getWidth() - 150) << where;
+
+        const int current = e.getCurrentPatchIndex();
+        std::vector<std::pair<juce::String, juce::String>> helps { { bank.hoverTitle(current),
+                                                                     bank.hoverText(current) } };
+        ASSERT_TRUE(helps[0].second.contains("or out of the window to make a patch file"));
+        for (const auto& button : e.buttons)
+            helps.push_back({ button->name, button->description });
+        for (const auto& [title, text] : helps)
+        {
+            e.statusBar.setInfo(title, text);
+            const auto l = e.statusBar.layout();
+            EXPECT_LE(l.areas.title.getRight(), metersLeft) << title << ", " << where;
+            EXPECT_LE(l.areas.text.getRight(), metersLeft) << title << ", " << where;
+            EXPECT_LE(l.titleFont.getStringWidthFloat(title), (float) l.areas.title.getWidth()) << title << ", " << where;
+            EXPECT_LE(l.textFont.getStringWidthFloat(text), (float) l.areas.text.getWidth()) << title << ", " << where;
+            EXPECT_GE(l.textFont.getHeight(), NOEStatusBarComponent::minTextHeight) << title << ", " << where;
+        }
+    }
+}
+
+// Ctrl+Down 45 times from slot 1 loads slot 46: after every step the list
+// shows the loaded row (the patch's name shows nowhere else); a refresh of
+// the same row leaves where the user scrolled to.
+TEST(EditorRealViews, TheBankListKeepsTheLoadedRowInView)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    layOut(e, 1250, 768);
+    const auto inView = [&](int row) {
+        return bank.listBox.getLocalBounds().contains(bank.listBox.getRowPosition(row, true));
+    };
+    w.processor->loadPatch(0);
+    e.onPatchReplacedTimer();
+    e.onBankChangedTimer();
+    ASSERT_TRUE(inView(0));
+    for (int step = 1; step <= 45; ++step)
+    {
+        ASSERT_TRUE(e.commandManager.invokeDirectly(NOECommands::nextPatch, false));
+        e.onPatchReplacedTimer(); // what a load brings; the bank itself is unchanged
+        ASSERT_EQ(step, e.getCurrentPatchIndex());
+        EXPECT_EQ(step, bank.listBox.getSelectedRow());
+        EXPECT_TRUE(inView(step)) << "slot " << step + 1;
+    }
+    ASSERT_STREQ("Solo Cello", w.processor->document.bank[45].name());
+
+    // Ctrl+Up back to the top keeps following.
+    for (int step = 44; step >= 0; --step)
+    {
+        ASSERT_TRUE(e.commandManager.invokeDirectly(NOECommands::previousPatch, false));
+        e.onPatchReplacedTimer();
+        EXPECT_TRUE(inView(step)) << "slot " << step + 1;
+    }
+
+    // Scrolled away by the user, an edit's refresh of the same row stays there.
+    bank.listBox.getViewport()->setViewPosition(0, 100 * bank.listBox.getRowHeight());
+    e.onPatchReplacedTimer();
+    EXPECT_EQ(100 * bank.listBox.getRowHeight(), bank.listBox.getViewport()->getViewPositionY());
+}
+
+// A full 16-character name on the edited patch's row reads whole beside the
+// EDIT tag at the smallest and the default size, as on any other row.
+TEST(EditorRealViews, AFullNameReadsBesideTheEditTag)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    const juce::Font rowFont; // the font a row is painted with
+    for (const auto size : { juce::Point<int>(1175, 650), juce::Point<int>(1250, 768) })
+    {
+        layOut(e, size.x, size.y);
+        const int h = bank.listBox.getRowHeight(), width = bank.listBox.getVisibleRowWidth();
+        const auto tag = NOEBankComponent::tagBox(width, h);
+        for (const bool tagged : { true, false })
+        {
+            const auto area = NOEBankComponent::nameArea(width, h, tagged);
+            if (tagged)
+                EXPECT_LE((float) area.getRight() + 2.0f, tag.getX());
+            for (int slot = 0; slot < 71; ++slot)
+                for (const juce::String name : { juce::String("ABCDEFGHIJKLMNOP"),
+                                                 juce::String(w.processor->document.bank[slot].name()) })
+                {
+                    const auto font = NOEBankComponent::nameFont(rowFont, name, area.getWidth());
+                    EXPECT_LE(font.getStringWidthFloat(name), (float) area.getWidth()) << name << " " << size.x;
+                    EXPECT_GE(font.getHeight(), 11.0f) << name;
+                }
+        }
+    }
+
+    // Drawn: no ink of the name inside the tag, and the name's last letter is drawn.
+    auto& stored = w.processor->document.bank[slotOfTestPatch];
+    std::memcpy(stored.name(), "ABCDEFGHIJKLMNOP", 16);
+    const int h = bank.listBox.getRowHeight(), width = bank.listBox.getVisibleRowWidth();
+    const auto withName = rowImage(bank, slotOfTestPatch, width);
+    std::memcpy(stored.name(), "ABCDEFGHIJKLMNO ", 16);
+    const auto withoutP = rowImage(bank, slotOfTestPatch, width);
+    const auto tag = NOEBankComponent::tagBox(width, h).getSmallestIntegerContainer();
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < width; ++x)
+            if (withName.getPixelAt(x, y) != withoutP.getPixelAt(x, y))
+            {
+                ++differing;
+                EXPECT_LT(x, tag.getX()) << "the P drawn under the tag";
+            }
+    EXPECT_GT(differing, 5);
+}
+
+// Every bank row paints each of its pixels in the current appearance: the
+// list's own background fill does not reach behind the rows (its viewport is
+// opaque), so a row that left pixels unpainted showed, on the screen, the
+// previous appearance's white behind the new white names after View >
+// Appearance > Dark.
+TEST(EditorRealViews, BankRowsPaintEveryPixel)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    layOut(e, 1250, 768);
+    const int h = bank.listBox.getRowHeight(), width = bank.listBox.getVisibleRowWidth();
+    const juce::Colour stale(0xffff00ffu); // what the back buffer held
+    for (const auto appearance : { NOECommands::appearanceDark, NOECommands::appearanceLight })
+    {
+        e.perform(juce::ApplicationCommandTarget::InvocationInfo(appearance));
+        for (const int row : { 0, 3, e.getCurrentPatchIndex(), 70, 150, 199 })
+            for (const bool selected : { false, true })
+            {
+                juce::Image image(juce::Image::ARGB, width, h, false);
+                image.clear(image.getBounds(), stale);
+                {
+                    juce::Graphics g(image);
+                    bank.paintListBoxItem(row, g, width, h, selected);
+                }
+                int left = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < width; ++x)
+                        left += image.getPixelAt(x, y) == stale ? 1 : 0;
+                EXPECT_EQ(0, left) << "row " << row + 1 << (selected ? " selected" : "");
+                // Away from the name, the swatch and the tag: the row's background.
+                EXPECT_EQ(image.getPixelAt(width - h - 8, 1),
+                          bank.findColour(selected ? lightAccentColourId : backgroundColourId))
+                    << "row " << row + 1;
+            }
+    }
+}

@@ -17,12 +17,15 @@
 #include "ui/editor/NOEMatrixCommands.h"
 #include "ui/editor/NOEPatchClipboard.h"
 #include "ui/editor/NOEPatchFiles.h"
+#include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOEToolbarMenus.h"
 #include "ui/editor/NorvaProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace
@@ -92,6 +95,88 @@ int usedMappings(const metapatch_patch_t& p)
 NOEAlertWindow* modalAlert()
 {
     return dynamic_cast<NOEAlertWindow*>(juce::Component::getCurrentlyModalComponent());
+}
+
+struct RefusedEntry
+{
+    const char* typed; // through the field's filter: letters never arrive
+    const char* shown;
+    bool byReturn;     // Return on the dialog, else a click on OK
+    int refusalResult; // 1: the refusal's OK; 0: a click beside it
+};
+
+// Each entry typed over the field and confirmed brings the alert
+// `refusalTitle` above the entry dialog, which stays open with the editor
+// dimmed and disabled; when the alert goes, the dialog is back on top with the
+// entry in its field, and `unchanged` still holds.
+void expectRefusedWithTheDialogOpen(Window& w, NOEAlertWindow* dialog, juce::TextEditor* field,
+                                    const juce::String& refusalTitle, std::initializer_list<RefusedEntry> entries,
+                                    const std::function<bool()>& unchanged)
+{
+    const auto undo = w.undoCount();
+    for (const RefusedEntry& c : entries)
+    {
+        SCOPED_TRACE(c.typed);
+        field->selectAll(); // typed over, as the user does
+        field->insertTextAtCaret(c.typed);
+        if (c.byReturn)
+            EXPECT_TRUE(static_cast<juce::Component*>(dialog)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+        else
+            dialog->triggerButtonClick("OK");
+        dispatchPending();
+        auto* refusal = modalAlert();
+        ASSERT_NE(nullptr, refusal);
+        ASSERT_NE(dialog, refusal);
+        EXPECT_EQ(refusalTitle, refusal->getName());
+        EXPECT_EQ(1, refusal->getNumButtons());
+        // The dialog stays up under it, the editor dimmed and disabled.
+        EXPECT_TRUE(dialog->isCurrentlyModal(false));
+        EXPECT_FALSE(w.e().isEnabled());
+        EXPECT_TRUE(w.e().overlay.isShown());
+
+        refusal->exitModalState(c.refusalResult);
+        dispatchPending();
+        EXPECT_EQ(dialog, modalAlert());
+        EXPECT_EQ(juce::String(c.shown), field->getText());
+        EXPECT_FALSE(w.e().isEnabled());
+        EXPECT_TRUE(w.e().overlay.isShown());
+        EXPECT_TRUE(unchanged());
+        EXPECT_EQ(undo, w.undoCount());
+    }
+}
+
+// Closes the dialog each way it closes: `entry` typed over the field and
+// confirmed (by Return or by OK), then, with the dialog shown again by
+// `open`, Cancel with an empty field. Each time the dialog goes at once and
+// leaves the editor enabled and undimmed.
+void expectTakenThenCancelled(Window& w, NOEAlertWindow* dialog, const juce::String& fieldName, const char* entry,
+                              bool byReturn, const std::function<void()>& open)
+{
+    for (const bool cancel : { false, true })
+    {
+        SCOPED_TRACE(cancel ? "Cancel" : entry);
+        if (cancel)
+        {
+            open();
+            dispatchPending();
+            dialog = modalAlert();
+        }
+        ASSERT_NE(nullptr, dialog);
+        juce::TextEditor* field = dialog->getTextEditor(fieldName);
+        ASSERT_NE(nullptr, field);
+        field->selectAll();
+        field->insertTextAtCaret(cancel ? "" : entry);
+        if (cancel)
+            dialog->triggerButtonClick("Cancel");
+        else if (byReturn)
+            EXPECT_TRUE(static_cast<juce::Component*>(dialog)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+        else
+            dialog->triggerButtonClick("OK");
+        dispatchPending();
+        EXPECT_EQ(nullptr, juce::Component::getCurrentlyModalComponent());
+        EXPECT_TRUE(w.e().isEnabled());
+        EXPECT_FALSE(w.e().overlay.isShown());
+    }
 }
 } // namespace
 
@@ -429,6 +514,67 @@ TEST(EditorWiring, AlertsAppearAboveTheDimmedEditor)
     EXPECT_TRUE(e.isEnabled());
     EXPECT_FALSE(e.overlay.isShown());
     EXPECT_EQ(tuningUndo, w.undoCount());
+}
+
+TEST(EditorWiring, AnInvalidReferenceToneKeepsTheDialogOpenForASecondTry)
+{
+    Window w;
+    const auto undo = w.undoCount();
+    const synth_document_t before = w.doc();
+    w.e().tuningActions->showReferenceToneDialog(2);
+    dispatchPending();
+    NOEAlertWindow* dialog = modalAlert();
+    ASSERT_NE(nullptr, dialog);
+    juce::TextEditor* field = dialog->getTextEditor(NOEReferenceToneDialog::fieldName);
+    ASSERT_NE(nullptr, field);
+
+    expectRefusedWithTheDialogOpen(w, dialog, field, "Invalid Frequency",
+                                   { { "abc", "", false, 1 },
+                                     { "0", "0", false, 1 },
+                                     { "16000", "16000", false, 0 },
+                                     { "99999", "99999", true, 1 } },
+                                   [&]
+                                   { return std::memcmp(before.tunings, w.doc().tunings, sizeof before.tunings) == 0; });
+
+    // The second try is taken; Cancel still closes at once and writes nothing.
+    expectTakenThenCancelled(w, dialog, NOEReferenceToneDialog::fieldName, "432", false,
+                             [&] { w.e().tuningActions->showReferenceToneDialog(3); });
+    EXPECT_STREQ("A4=432Hz", w.doc().tunings[2].name);
+    EXPECT_EQ(0, std::memcmp(&before.tunings[3], &w.doc().tunings[3], sizeof before.tunings[3]));
+    EXPECT_EQ(undo + 1, w.undoCount());
+}
+
+TEST(EditorWiring, AnInvalidTempoKeepsTheDialogOpenForASecondTry)
+{
+    Window w;
+    w.doc().internalClockTempo = 133;
+    const auto undo = w.undoCount();
+    auto menu = noeTempoMenu(w.e());
+    editor_test::findItem(menu, "Set Internal Tempo (133 BPM)...")->action();
+    dispatchPending();
+    NOEAlertWindow* dialog = modalAlert();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(juce::String("Internal Tempo"), dialog->getName());
+    juce::TextEditor* field = dialog->getTextEditor("bpm");
+    ASSERT_NE(nullptr, field);
+
+    expectRefusedWithTheDialogOpen(w, dialog, field, "Invalid Tempo",
+                                   { { "", "", false, 1 },
+                                     { "abc", "", true, 1 },
+                                     { "0", "0", false, 0 },
+                                     { "000", "000", true, 1 } },
+                                   [&] { return w.doc().internalClockTempo == 133; });
+
+    // The second try is taken, raised to the lowest tempo; Cancel still closes
+    // at once and writes nothing.
+    expectTakenThenCancelled(w, dialog, "bpm", "3", true, [&] {
+        menu = noeTempoMenu(w.e());
+        const auto* item = editor_test::findItem(menu, "Set Internal Tempo (5 BPM)...");
+        ASSERT_NE(nullptr, item);
+        item->action();
+    });
+    EXPECT_EQ(5, w.doc().internalClockTempo);
+    EXPECT_EQ(undo + 1, w.undoCount());
 }
 
 TEST(EditorWiring, SettingsWindowDimsTheEditorUntilItCloses)

@@ -158,6 +158,46 @@ TEST_F(ToolbarFixture, DisabledButtonIgnoresTheMouse)
     EXPECT_FALSE(button.hover);
 }
 
+TEST_F(ToolbarFixture, ADisabledButtonStillExplainsItself)
+{
+    juce::Component parent;
+    NOEToolbarButton button(editor);
+    parent.addAndMakeVisible(button);
+    wire(button);
+    button.setSize(32, 32);
+
+    // Disabled by itself (nothing to redo): the help, no highlight, no click.
+    button.setEnabled(false);
+    button.mouseEnter(mouseEvent(button, { 5, 5 }));
+    EXPECT_EQ(editor.log, (std::vector<std::string> { "status Undo | Undo the last change" }));
+    EXPECT_EQ(editor.statusOwner, &button);
+    EXPECT_FALSE(button.hover);
+    button.mouseDown(mouseEvent(button, { 5, 5 }));
+    button.mouseUp(mouseEvent(button, { 5, 5 }));
+    EXPECT_TRUE(calls.empty());
+    button.mouseExit(mouseEvent(button, { 40, 5 }));
+    EXPECT_EQ(editor.log.back(), "clear");
+    EXPECT_EQ(editor.statusOwner, nullptr);
+
+    // Enabled and hovered, then disabled by its own last click: the help stays.
+    editor.log.clear();
+    button.setEnabled(true);
+    button.mouseEnter(mouseEvent(button, { 5, 5 }));
+    EXPECT_TRUE(button.hover);
+    button.setEnabled(false);
+    EXPECT_FALSE(button.hover);
+    EXPECT_EQ(editor.log, (std::vector<std::string> { "status Undo | Undo the last change" }));
+    EXPECT_EQ(editor.statusOwner, &button);
+
+    // A dialog disables the editor around it: the help goes.
+    parent.setEnabled(false);
+    EXPECT_EQ(editor.log.back(), "clear");
+    EXPECT_EQ(editor.statusOwner, nullptr);
+    editor.log.clear();
+    button.mouseEnter(mouseEvent(button, { 5, 5 }));
+    EXPECT_TRUE(editor.log.empty());
+}
+
 TEST_F(ToolbarFixture, ButtonBodyAndForegroundColours)
 {
     // Sampled: the corner (surround), the body just inside it, and for a text button the caption ink.

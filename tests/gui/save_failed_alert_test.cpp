@@ -6,6 +6,7 @@
 #include "temp_folder_support.h"
 
 #include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOESavedFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <unordered_set>
+#include <string>
+#include <vector>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -115,6 +123,58 @@ TEST(SaveFailedAlert, SaysWhatIsWrongAndKeepsOnlyAnEarlierFileThatIsThere)
           lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
                   "~/.config/Norva V.settings is a folder, not a file.",
                   "Move or rename that folder, then quit again." }) },
+        // What the program refuses to write in place of, said as the program's own refusal, with no
+        // earlier file to keep.
+        { "a pipe where the file belongs",
+          [settingsIn, withFolder](const juce::File& home)
+          {
+              withFolder(home);
+              ::mkfifo(settingsIn(home).getFullPathName().toRawUTF8(), 0600);
+              return settingsIn(home);
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config/Norva V.settings is a pipe (FIFO), not a regular file, so Norva V does not write to it.",
+                  "Remove or rename it, then quit again." }) },
+        { "a socket where the file belongs",
+          [settingsIn, withFolder](const juce::File& home)
+          {
+              withFolder(home);
+              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+              sockaddr_un address = {};
+              address.sun_family = AF_UNIX;
+              const auto path = settingsIn(home).getFullPathName();
+              std::strncpy(address.sun_path, path.toRawUTF8(), sizeof address.sun_path - 1);
+              EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+              ::close(fd);
+              return settingsIn(home);
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config/Norva V.settings is a socket, not a regular file, so Norva V does not write to it.",
+                  "Remove or rename it, then quit again." }) },
+        { "a link to a device",
+          [settingsIn, withFolder](const juce::File& home)
+          {
+              withFolder(home);
+              juce::File("/dev/null").createSymbolicLink(settingsIn(home), true);
+              return settingsIn(home);
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config/Norva V.settings is a device, not a regular file, so Norva V does not write to it.",
+                  "Remove or rename it, then quit again." }) },
+        { "a link to itself",
+          [settingsIn, withFolder](const juce::File& home)
+          {
+              withFolder(home);
+              ::symlink("Norva V.settings", settingsIn(home).getFullPathName().toRawUTF8());
+              return settingsIn(home);
+          },
+          "the damaged file there could not be moved aside",
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config/Norva V.settings is a link that leads nowhere: it leads round in a loop of links (to itself).",
+                  "Remove the link, or point it to a file, then quit again." }) },
         { "disk full, an earlier file", withEarlierFile, "cannot write: " + juce::String(std::strerror(ENOSPC)),
           lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings", "The disk is full.",
                   "The earlier file is kept as it was.", "Free some disk space, then quit again." }) },
@@ -200,4 +260,158 @@ TEST(SaveFailedAlert, ThePathFitsOnOneLineOfTheAlert)
         // The text is laid out in the window's width less its margins.
         EXPECT_LE(font.getStringWidthFloat(shown), (float) (window.getWidth() - 40)) << name;
     }
+}
+
+// At start, what stands where a settings file or its folder belongs: the
+// alert says what it is and what to do, never that a file that is not there
+// "could not be read" or "could not be moved aside".
+TEST(SaveFailedAlert, TheStartSaysWhatStandsWhereAFileBelongs)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File& config, const juce::File& file)> make;
+        const char* says;    // in the alert
+        const char* notSaid; // never in it
+    };
+    const Case cases[] = {
+        { "~/.config a file", [](const juce::File& config, const juce::File&) { config.replaceWithText("x"); },
+          "~/.config is a file, not a folder. So Norva V can neither read nor save its settings there, and starts "
+          "from the defaults. Move or rename it, then start Norva V again.",
+          "could not" },
+        { "a link to itself",
+          [](const juce::File&, const juce::File& file) {
+              file.getParentDirectory().createDirectory();
+              ::symlink(file.getFileName().toRawUTF8(), file.getFullPathName().toRawUTF8());
+          },
+          "is a link that leads nowhere: it leads round in a loop of links (to itself). So Norva V can neither read "
+          "nor save its settings there, and starts from the defaults. Remove the link, or point it to a file, then "
+          "start Norva V again.",
+          "could not be moved aside" },
+        { "a FIFO",
+          [](const juce::File&, const juce::File& file) {
+              file.getParentDirectory().createDirectory();
+              ::mkfifo(file.getFullPathName().toRawUTF8(), 0600);
+          },
+          "It is not a regular file, so it is left as it is and nothing is saved in its place", "could not be moved" },
+        { "a folder, set aside",
+          [](const juce::File&, const juce::File& file) {
+              file.getParentDirectory().createDirectory();
+              file.createDirectory();
+          },
+          "The file is kept unchanged as:", "could not be moved" },
+    };
+    for (const bool editorFile : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (editorFile ? " (the editor's file)" : " (the state's file)"));
+            TemporaryHome t;
+            const auto config = t.home.getChildFile(".config");
+            juce::PropertiesFile::Options options;
+            options.applicationName = editorFile ? "NorvaV" : "Norva V";
+            options.filenameSuffix = editorFile ? ".xml" : ".settings";
+            options.folderName = editorFile ? "~/.config/Norva V" : "~/.config";
+            const auto file = options.getDefaultFile();
+            c.make(config, file);
+            juce::ApplicationProperties properties;
+            properties.setStorageParameters(options);
+            std::optional<juce::File> kept;
+            auto* settings = NOESettings::openUserSettings(properties, &kept);
+            ASSERT_TRUE(kept.has_value()) << "not found wanting";
+            const auto shown = editorFile ? NOESavedFiles::settingsUnreadable(NOESavedFiles::fileOf(*settings), *kept)
+                                          : NOESavedFiles::stateUnreadable(NOESavedFiles::fileOf(*settings), *kept);
+            EXPECT_TRUE(shown.contains(c.says)) << shown;
+            EXPECT_FALSE(shown.contains(c.notSaid)) << shown;
+        }
+}
+
+// A home folder whose path the program cannot hold as text: said at once,
+// in one line with the bytes shown; a path of any text passes.
+TEST(SaveFailedAlert, AHomeFolderThatIsNotTextIsSaidAtOnce)
+{
+    struct Case
+    {
+        const char* home;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "/home/caf\xc3\xa9", false },          // é in UTF-8
+        { "/home/\xf0\x9f\x8e\xb9 keys", false }, // U+1F3B9
+        { "/home/caf\xe9", true },               // é in Latin-1
+        { "/home/\xc0\xaf", true },              // an overlong '/'
+        { "/home/\xed\xa0\x80", true },          // a surrogate
+        { "/home/\xe2\x82", true },              // cut short
+        { "/home/\xff", true },
+        { "/home/tab\tname", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.home);
+        const auto problem = NOESavedFiles::homeFolderProblem(c.home);
+        EXPECT_EQ(!problem.empty(), c.refused) << problem;
+        if (c.refused)
+        {
+            EXPECT_EQ(problem.find('\n'), std::string::npos);
+            EXPECT_NE(problem.find("/home/"), std::string::npos);
+            EXPECT_NE(problem.find("\\x"), std::string::npos) << "the byte is shown as it is";
+        }
+    }
+}
+
+// Every byte string of up to three bytes is judged text exactly when it is a
+// run of shortest encodings of code points (surrogates excluded), as JUCE
+// writes them; every code point past U+FFFF passes in its four bytes, and
+// every four-byte string led by F0-F4 passes exactly when it is one of them.
+TEST(SaveFailedAlert, TextIsExactlyWhatShortestEncodingsMake)
+{
+    // JUCE's strings end at a zero: U+0000 is the one byte 0.
+    const auto encode = [](juce::juce_wchar c) {
+        return c == 0 ? std::string(1, '\0') : juce::String::charToString(c).toStdString();
+    };
+    // Which strings of one, two and three bytes encode one code point, as bits
+    // indexed by the bytes (first byte lowest); the four-byte ones as a set.
+    std::vector<bool> one(1u << 8), two(1u << 16), three(1u << 24);
+    std::unordered_set<std::string> four;
+    for (juce::juce_wchar c = 0; c <= 0x10ffff; ++c)
+    {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        const auto e = encode(c);
+        uint32_t index = 0;
+        for (size_t k = 0; k < e.size() && k < 3; ++k)
+            index |= (uint32_t) (uint8_t) e[k] << (8 * k);
+        (e.size() == 1 ? one : e.size() == 2 ? two : three)[index] = e.size() <= 3;
+        if (e.size() == 4)
+            four.insert(e);
+    }
+    ASSERT_EQ(four.size(), 0x100000u);
+    // A run of such encodings: split every way.
+    const auto made = [&](uint32_t n, size_t length) {
+        const uint32_t a = n & 0xff, b = (n >> 8) & 0xff, c = n >> 16;
+        switch (length)
+        {
+            case 1: return (bool) one[a];
+            case 2: return two[n] || (one[a] && one[b]);
+            default: return three[n] || (one[a] && two[n >> 8]) || (two[n & 0xffff] && one[c]) || (one[a] && one[b] && one[c]);
+        }
+    };
+    std::string bytes;
+    for (size_t length = 1; length <= 3; ++length)
+        for (uint32_t n = 0; n < (1u << (8 * length)); ++n)
+        {
+            bytes.resize(length);
+            for (size_t k = 0; k < length; ++k)
+                bytes[k] = (char) (n >> (8 * k));
+            ASSERT_EQ(NOESavedFiles::isStrictUtf8(bytes), made(n, length)) << "length " << length << " value " << n;
+        }
+    for (const auto& e : four)
+        ASSERT_TRUE(NOESavedFiles::isStrictUtf8(e));
+    // Each lead, every second and third byte, the last at each edge of the continuation range.
+    for (int lead = 0xf0; lead <= 0xf4; ++lead)
+        for (int n = 0; n < 0x10000; ++n)
+            for (const int last : { 0x00, 0x41, 0x7f, 0x80, 0x9f, 0xbf, 0xc0, 0xff })
+            {
+                const std::string candidate{ (char) lead, (char) (n >> 8), (char) n, (char) last };
+                ASSERT_EQ(NOESavedFiles::isStrictUtf8(candidate), four.count(candidate) == 1) << lead << " " << n;
+            }
 }

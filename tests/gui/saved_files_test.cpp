@@ -8,6 +8,7 @@
 #include "savedfiles/saved_files_support.h"
 
 #include "processor/NorvaProcessor.h"
+#include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEEditorCommands.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -207,6 +209,86 @@ TEST(SavedFiles, DamagedStateFileIsKeptAsItWasAndReported)
         EXPECT_EQ(1, keptFiles(folder, file.getFileName()).size());
         EXPECT_TRUE(sameBytes(contentOf(kept[0]), damaged));
     }
+}
+
+// Once a partial restore has set the file aside, what was restored is the
+// file at once: a crash (no later save) before any edit or quit still leaves
+// the next start the restored document, not the factory bank.
+TEST(SavedFiles, APartlyRestoredStateIsWrittenAtOnce)
+{
+    juce::MemoryBlock good;
+    {
+        TempFolder temp;
+        good = withoutCheckSum(writeGoodFile(temp.getFile()));
+    }
+    const auto& partial = damageCases[std::size(damageCases) - 1];
+    ASSERT_TRUE(partial.partial);
+    TempFolder temp;
+    const auto folder = temp.getFile();
+    const auto file = appOptions(folder).getDefaultFile();
+    partial.damage(file, good);
+    auto processor = std::make_unique<NorvaProcessor>();
+    auto restored = std::make_unique<synth_document_t>();
+    {
+        Start start(folder, *processor);
+        ASSERT_EQ(1, start.notices.size());
+        ASSERT_TRUE(start.notices[0].startsWith("Part of the saved state")) << start.notices[0];
+        std::memcpy(restored.get(), &processor->document, sizeof *restored);
+        // Killed here: nothing more is saved.
+        start.settings->setNeedsToBeSaved(false);
+    }
+    ASSERT_TRUE(file.existsAsFile()) << "nothing was written in place of the file set aside";
+    auto next = std::make_unique<NorvaProcessor>();
+    Start again(folder, *next);
+    EXPECT_TRUE(again.notices.isEmpty()) << again.notices.joinIntoString("|");
+    EXPECT_EQ(123, next->document.internalClockTempo);
+    EXPECT_TRUE(sameDocument(*restored, next->document));
+}
+
+// Every file set aside is named before the program ends: a hidden marker
+// beside it, made before the move, goes only when an alert names it; a run
+// after a crash finds what the last one never named, once.
+TEST(SavedFiles, AFileSetAsideStaysUntoldUntilAnAlertNamesIt)
+{
+    TempFolder temp;
+    const auto folder = temp.getFile();
+    const auto file = folder.getChildFile("Norva V.settings");
+    ASSERT_TRUE(file.replaceWithText("damaged"));
+    const auto kept = NOESavedFiles::setAside(file);
+    ASSERT_TRUE(kept.existsAsFile());
+    const auto marker = folder.getChildFile("." + kept.getFileName() + ".untold");
+    EXPECT_TRUE(marker.existsAsFile());
+    EXPECT_TRUE(NOESavedFiles::untold().contains(kept));
+    EXPECT_TRUE(NOESavedFiles::untoldByEarlierStart(file).isEmpty()) << "this run's own file counted as an earlier run's";
+    NOESavedFiles::told("an alert about something else");
+    EXPECT_TRUE(NOESavedFiles::untold().contains(kept));
+    {
+        NOEAlertWindow alert(NOESavedFiles::alertTitle, NOESavedFiles::stateUnreadable(file, kept), nullptr);
+    }
+    EXPECT_FALSE(NOESavedFiles::untold().contains(kept));
+    EXPECT_FALSE(marker.exists());
+
+    // What a run killed before its alert leaves: the kept file and its marker.
+    const auto earlier = folder.getChildFile("Norva V.settings.unreadable-2026-12-14-235959");
+    ASSERT_TRUE(earlier.replaceWithText("damaged before"));
+    ASSERT_TRUE(folder.getChildFile("." + earlier.getFileName() + ".untold").replaceWithText(""));
+    // A marker whose move never happened (killed between the two) is dropped.
+    const auto never = folder.getChildFile(".Norva V.settings.unreadable-2026-12-14-235958.untold");
+    ASSERT_TRUE(never.replaceWithText(""));
+    const auto found = NOESavedFiles::untoldByEarlierStart(file);
+    ASSERT_EQ(1, found.size());
+    EXPECT_EQ(found[0], earlier);
+    EXPECT_FALSE(never.exists());
+    EXPECT_TRUE(NOESavedFiles::untoldByEarlierStart(file).isEmpty()) << "found twice";
+    const auto sentence = NOESavedFiles::setAsideByEarlierStart(earlier);
+    EXPECT_TRUE(sentence.contains(earlier.getFullPathName()));
+    // Ended by a signal: the one line names it, and it is told.
+    const auto line = NOESavedFiles::untoldLine(NOESavedFiles::untold());
+    EXPECT_TRUE(line.contains(earlier.getFullPathName())) << line;
+    EXPECT_FALSE(line.containsChar('\n'));
+    EXPECT_TRUE(NOESavedFiles::untold().isEmpty());
+    EXPECT_FALSE(folder.getChildFile("." + earlier.getFileName() + ".untold").exists());
+    EXPECT_EQ("damaged before", earlier.loadFileAsString());
 }
 
 TEST(SavedFiles, GoodStateFileRestoresSilently)

@@ -255,54 +255,6 @@ TEST(SingleInstance, OneFileByAnyPathIsOneGuardAndTwoFilesAreTwo)
     }
 }
 
-TEST(SingleInstance, HoldsWhateverTheFolderHolds)
-{
-    TempFolder temp;
-    struct State
-    {
-        const char* name;
-        std::function<void(const juce::File& folder)> make;
-    };
-    const State states[] = {
-        { "a running.lock linked to a file",
-          [&](const juce::File& folder) {
-              temp.root.getChildFile("target").replaceWithText("keep");
-              temp.root.getChildFile("target").createSymbolicLink(folder.getChildFile("running.lock"), true);
-          } },
-        { "a dangling running.lock",
-          [](const juce::File& folder) {
-              juce::File("/nonexistent/norva-lock").createSymbolicLink(folder.getChildFile("running.lock"), true);
-          } },
-        { "a running.lock that is a folder",
-          [](const juce::File& folder) { folder.getChildFile("running.lock").createDirectory(); } },
-        { "a stale running.socket file",
-          [](const juce::File& folder) { folder.getChildFile("running.socket").replaceWithText(""); } },
-        { "a read-only folder without a lock file",
-          [](const juce::File& folder) { ::chmod(folder.getFullPathName().toRawUTF8(), 0555); } },
-        { "a folder that is a dangling link",
-          [&](const juce::File& folder) {
-              folder.deleteRecursively();
-              temp.root.getChildFile("gone").createSymbolicLink(folder, true);
-          } },
-    };
-    int index = 0;
-    for (const auto& state : states)
-    {
-        SCOPED_TRACE(state.name);
-        const auto config = temp.root.getChildFile("config" + juce::String(index++));
-        const auto folder = config.getChildFile("Norva V");
-        folder.createDirectory();
-        state.make(folder);
-        const auto before = listing(temp.root);
-        const auto settings = config.getChildFile("Norva V.settings");
-        Guard first, second;
-        ASSERT_EQ(first.claim(settings), Guard::Claim::first);
-        ASSERT_EQ(second.claim(settings), Guard::Claim::another);
-        EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
-        EXPECT_EQ(listing(temp.root), before) << "the guard changed something on disk";
-    }
-}
-
 TEST(SingleInstance, HoldsForAPathFarLongerThanASocketAddress)
 {
     TempFolder temp;
@@ -380,7 +332,9 @@ TEST(SingleInstance, StartsAtTheSameInstantLeaveExactlyOneFirst)
             for (auto& guard : guards)
             {
                 if (guard.get() != first)
+                {
                     ASSERT_EQ(askAndAnswer(*first, *guard), Guard::Raise::raised) << "round " << round;
+                }
             }
         }
     }
@@ -442,13 +396,40 @@ bool isPrivate(const std::string& folder)
     return ::stat(folder.c_str(), &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
 }
 
-TEST(SingleInstance, TheLockIsAFileOnlyThisUserCanReach)
+// The places a guard of its own looks in: a runtime root and a temporary
+// folder under the test's folder, so that a case can make, remove or spoil
+// them.
+struct Places
+{
+    explicit Places(const juce::File& root)
+        : runUser(root.getChildFile("run")), tmp(root.getChildFile("tmp")),
+          own(tmp.getChildFile("norva-v-" + juce::String((int) ::geteuid())))
+    {
+        runUser.createDirectory();
+        tmp.createDirectory();
+        ::chmod(tmp.getFullPathName().toRawUTF8(), 01777);
+    }
+    Guard::Places places() const
+    {
+        return { runUser.getFullPathName().toStdString(), tmp.getFullPathName().toStdString() };
+    }
+    juce::File runUser, tmp, own;
+};
+
+juce::File privateFolder(const juce::File& folder)
+{
+    folder.createDirectory();
+    ::chmod(folder.getFullPathName().toRawUTF8(), 0700);
+    return folder;
+}
+
+TEST(SingleInstance, EveryLockIsAFileOnlyThisUserCanReach)
 {
     TempFolder temp;
-    const auto runtime = temp.root.getChildFile("runtime");
+    const Places where(temp.root);
+    const auto runtime = privateFolder(temp.root.getChildFile("runtime"));
     const auto open = temp.root.getChildFile("open");
-    ASSERT_TRUE(runtime.createDirectory() && open.createDirectory());
-    ::chmod(runtime.getFullPathName().toRawUTF8(), 0700);
+    ASSERT_TRUE(open.createDirectory());
     ::chmod(open.getFullPathName().toRawUTF8(), 0755);
     const auto config = temp.root.getChildFile("config");
     const auto settings = config.getChildFile("Norva V.settings");
@@ -456,7 +437,7 @@ TEST(SingleInstance, TheLockIsAFileOnlyThisUserCanReach)
     {
         const char* name;
         const char* runtimeFolder; // $XDG_RUNTIME_DIR
-        bool inIt;                 // the lock goes there
+        bool inIt;                 // a lock goes there too
     };
     const std::string runtimePath = runtime.getFullPathName().toStdString();
     const std::string openPath = open.getFullPathName().toStdString();
@@ -466,32 +447,250 @@ TEST(SingleInstance, TheLockIsAFileOnlyThisUserCanReach)
         { "a relative runtime folder", "runtime", false },
         { "no runtime folder", nullptr, false },
     };
+    const auto beside = Guard::canonicalPath(config.getFullPathName().toStdString()) + "/.Norva V.settings.lock";
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         ScopedEnvironment xdg("XDG_RUNTIME_DIR", c.runtimeFolder);
-        Guard first, second;
+        Guard first(where.places()), second(where.places());
         ASSERT_EQ(first.claim(settings), Guard::Claim::first);
         EXPECT_TRUE(config.isDirectory()) << "the missing settings folder was not made";
-        const std::string lock = first.lockFile();
-        const std::string folder = lock.substr(0, lock.rfind('/'));
+        EXPECT_EQ(first.lockFile(), beside) << "the lock beside the settings file decides";
+        const auto& locks = first.lockFiles();
+        ASSERT_EQ(locks.size(), c.inIt ? 3u : 2u);
+        EXPECT_EQ(locks[1].substr(0, locks[1].rfind('/')), where.own.getFullPathName().toStdString());
+        EXPECT_TRUE(isPrivate(where.own.getFullPathName().toStdString()));
         if (c.inIt)
-            EXPECT_EQ(folder, c.runtimeFolder);
-        else
         {
-            EXPECT_NE(folder, openPath);
-            EXPECT_TRUE(isPrivate(folder) || folder == Guard::canonicalPath(config.getFullPathName().toStdString()))
-                << lock;
+                EXPECT_EQ(locks[2].substr(0, locks[2].rfind('/')), runtimePath);
         }
-        struct stat status;
-        ASSERT_EQ(::lstat(lock.c_str(), &status), 0) << lock;
-        EXPECT_TRUE(S_ISREG(status.st_mode));
-        EXPECT_EQ(status.st_uid, ::geteuid());
-        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        for (const auto& lock : locks)
+        {
+            struct stat status;
+            ASSERT_EQ(::lstat(lock.c_str(), &status), 0) << lock;
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_uid, ::geteuid());
+            EXPECT_EQ(status.st_mode & 0777, 0600u);
+            EXPECT_NE(lock.substr(0, lock.rfind('/')), openPath);
+        }
         EXPECT_EQ(second.claim(settings), Guard::Claim::another);
-        EXPECT_EQ(second.lockFile(), lock);
+        EXPECT_EQ(second.lockFile(), beside);
         EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
     }
+}
+
+// Two starts with the same settings file, each in an environment of its
+// own, and what changes between them (what a logout and a new login do to a
+// copy started with nohup): always one copy.
+TEST(SingleInstance, TheSettingsFileAloneDecidesWhateverTheEnvironment)
+{
+    enum Runtime
+    {
+        xdgA,      // $XDG_RUNTIME_DIR names folder A
+        xdgB,      // ... folder B
+        standard,  // unset; <run>/<uid> is there
+        none,      // unset; no <run>/<uid>
+    };
+    enum Between
+    {
+        nothing,
+        standardAppears,   // <run>/<uid> made after the first start
+        runtimeRemade,     // the first start's runtime folder removed and made again
+        standardRemoved,   // <run>/<uid> removed
+    };
+    enum Settings
+    {
+        writable,
+        noLockBeside,     // nothing can be made beside the settings file
+        nothingOfOurOwn,  // ... nor in the own temporary folder: a socket name decides
+    };
+    struct Case
+    {
+        const char* name;
+        Runtime first;
+        Between between;
+        Runtime second;
+        Settings settingsFolder;
+    };
+    const Case cases[] = {
+        { "XDG set, then unset without <run>/<uid>", xdgA, nothing, none, writable },
+        { "XDG set, then unset with <run>/<uid>", xdgA, nothing, standard, writable },
+        { "two different runtime folders", xdgA, nothing, xdgB, writable },
+        { "<run>/<uid> absent, then appears", none, standardAppears, standard, writable },
+        { "<run>/<uid> present, then removed", standard, standardRemoved, none, writable },
+        { "XDG's folder removed and made again", xdgA, runtimeRemade, xdgA, writable },
+        { "<run>/<uid> removed and made again", standard, runtimeRemade, standard, writable },
+        { "no lock beside: XDG set, then unset", xdgA, nothing, none, noLockBeside },
+        { "no lock beside: two runtime folders", xdgA, nothing, xdgB, noLockBeside },
+        { "no lock beside: runtime folder made again", xdgA, runtimeRemade, xdgA, noLockBeside },
+        { "nothing of our own: XDG set, then unset", xdgA, nothing, none, nothingOfOurOwn },
+        { "nothing of our own: runtime folder made again", standard, runtimeRemade, standard, nothingOfOurOwn },
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const Places where(temp.root);
+        const auto a = temp.root.getChildFile("runtime-a"), b = temp.root.getChildFile("runtime-b");
+        const auto standardFolder = where.runUser.getChildFile(juce::String((int) ::geteuid()));
+        privateFolder(a);
+        privateFolder(b);
+        const auto apply = [&](Runtime r) {
+            const juce::File folder = r == xdgA ? a : r == xdgB ? b : juce::File();
+            if (folder != juce::File())
+                ::setenv("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+            else
+                ::unsetenv("XDG_RUNTIME_DIR");
+            if (r == standard)
+                privateFolder(standardFolder);
+            if (r == none)
+                standardFolder.deleteRecursively();
+        };
+        ScopedEnvironment keep("XDG_RUNTIME_DIR", nullptr);
+        const auto config = temp.root.getChildFile("config" + juce::String(index++));
+        ASSERT_TRUE(config.createDirectory());
+        const auto settings = config.getChildFile("Norva V.settings");
+        if (c.settingsFolder != writable)
+        {
+                ASSERT_TRUE(config.getChildFile(".Norva V.settings.lock").createDirectory());
+        }
+        if (c.settingsFolder == nothingOfOurOwn)
+        {
+                ASSERT_TRUE(where.own.replaceWithText("not a folder"));
+        }
+
+        apply(c.first);
+        Guard first(where.places());
+        ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+        switch (c.between)
+        {
+            case nothing: break;
+            case standardAppears: privateFolder(standardFolder); break;
+            case standardRemoved: standardFolder.deleteRecursively(); break;
+            case runtimeRemade:
+            {
+                const auto folder = c.first == standard ? standardFolder : a;
+                ASSERT_TRUE(folder.deleteRecursively());
+                privateFolder(folder);
+                break;
+            }
+        }
+        apply(c.second);
+        Guard second(where.places());
+        ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+        EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+    }
+}
+
+// No lock file can be made (nothing beside the settings file, the own
+// temporary folder another user's or a link), and another user holds the
+// socket name that would stand in for one: every start is refused rather
+// than run unguarded.
+TEST(SingleInstance, WithoutALockOfItsOwnAStartIsRefusedNotRunUnguarded)
+{
+    TempFolder temp;
+    const Places where(temp.root);
+    const auto config = temp.root.getChildFile("config");
+    ASSERT_TRUE(config.createDirectory());
+    ASSERT_TRUE(config.getChildFile(".Norva V.settings.lock").createDirectory());
+    const auto settings = config.getChildFile("Norva V.settings");
+    const auto elsewhere = temp.root.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    ASSERT_TRUE(elsewhere.createSymbolicLink(where.own, true));
+    const auto before = listing(elsewhere);
+    {
+        Guard first(where.places()), second(where.places());
+        ASSERT_EQ(first.claim(settings), Guard::Claim::first) << "the socket name stands in";
+        EXPECT_TRUE(first.lockFile().empty());
+        ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+        EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+    }
+    EXPECT_EQ(listing(elsewhere), before) << "the guard wrote through the link";
+    if (!Stranger::possible())
+        GTEST_SKIP() << "another user's process needs root to make";
+    Stranger squatter({ Guard::names(::geteuid(), Guard::key(settings))[0] }, Stranger::listens);
+    ASSERT_EQ(squatter.report(), 'h');
+    Guard first(where.places()), second(where.places());
+    EXPECT_EQ(first.claim(settings), Guard::Claim::refused);
+    EXPECT_FALSE(first.reason().isEmpty());
+    EXPECT_EQ(second.claim(settings), Guard::Claim::refused);
+}
+
+// What lies where a lock goes, or where the own temporary folder goes (a
+// link to a bait folder, a dangling link into it, a FIFO, a folder): a
+// start neither hangs, nor follows it, nor changes it, and two starts make
+// one copy. The lock beside the settings file cannot be made, so that the
+// others count.
+TEST(SingleInstance, HoldsWhateverTheFolderHolds)
+{
+    struct Thing
+    {
+        const char* name;
+        std::function<void(const std::string& path, const juce::File& bait)> make;
+    };
+    const Thing things[] = {
+        { "a link to a file",
+          [](const std::string& path, const juce::File& bait) {
+              bait.getChildFile("file").replaceWithText("keep");
+              ASSERT_EQ(::symlink(bait.getChildFile("file").getFullPathName().toRawUTF8(), path.c_str()), 0);
+          } },
+        { "a dangling link",
+          [](const std::string& path, const juce::File& bait) {
+              ASSERT_EQ(::symlink(bait.getChildFile("missing").getFullPathName().toRawUTF8(), path.c_str()), 0);
+          } },
+        { "a link to a folder",
+          [](const std::string& path, const juce::File& bait) {
+              ASSERT_EQ(::symlink(bait.getFullPathName().toRawUTF8(), path.c_str()), 0);
+          } },
+        { "a FIFO", [](const std::string& path, const juce::File&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); } },
+        { "a folder open to others",
+          [](const std::string& path, const juce::File&) {
+              ASSERT_EQ(::mkdir(path.c_str(), 0777), 0);
+              ::chmod(path.c_str(), 0777);
+          } },
+    };
+    enum Place
+    {
+        ownFolder,   // /tmp/norva-v-<uid>
+        ownLock,     // the lock in it
+        runtimeLock, // the lock in the runtime folder
+    };
+    for (const auto place : { ownFolder, ownLock, runtimeLock })
+        for (const auto& thing : things)
+        {
+            SCOPED_TRACE(std::string(thing.name) + " at place " + std::to_string(place));
+            TempFolder temp;
+            const Places where(temp.root);
+            const auto runtime = privateFolder(temp.root.getChildFile("runtime"));
+            ScopedEnvironment xdg("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8());
+            const auto bait = temp.root.getChildFile("bait");
+            ASSERT_TRUE(bait.createDirectory());
+            const auto config = temp.root.getChildFile("config");
+            ASSERT_TRUE(config.createDirectory());
+            ASSERT_TRUE(config.getChildFile(".Norva V.settings.lock").createDirectory());
+            const auto settings = config.getChildFile("Norva V.settings");
+            const auto lockName = "norva-v." + Guard::key(settings) + ".lock";
+            if (place == ownLock)
+                privateFolder(where.own);
+            const std::string path = place == ownFolder ? where.own.getFullPathName().toStdString()
+                                     : place == ownLock ? where.own.getFullPathName().toStdString() + "/" + lockName
+                                                        : runtime.getFullPathName().toStdString() + "/" + lockName;
+            thing.make(path, bait);
+            struct stat before, after;
+            ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+            const auto baitBefore = listing(bait);
+            Guard first(where.places()), second(where.places());
+            ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+            for (const auto& lock : first.lockFiles())
+                EXPECT_NE(lock, path);
+            ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+            EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+            EXPECT_EQ(before.st_mode, after.st_mode);
+            EXPECT_EQ(before.st_ino, after.st_ino);
+            EXPECT_EQ(listing(bait), baitBefore) << "the guard reached through what lay there";
+        }
 }
 
 // Whatever lies where the lock file goes, a start neither hangs nor follows

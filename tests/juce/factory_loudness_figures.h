@@ -6,16 +6,16 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.546, // 0 Round Sub
     -25.429, // 1 Acid Ladder
     -25.441, // 2 Reese Bass
-    -25.631, // 3 Saw FM Growl
+    -25.634, // 3 Saw FM Growl
     -25.455, // 4 Pluck Bass
     -25.532, // 5 Sub Stack
     -25.553, // 6 Fold Bass
     -25.544, // 7 Wobble Sync
     -25.686, // 8 VA Lead
-    -25.380, // 9 Sync Scream
+    -25.552, // 9 Sync Scream
     -25.652, // 10 Square Flute
     -25.479, // 11 Wind Whistle
-    -25.406, // 12 Chip Lead
+    -25.408, // 12 Chip Lead
     -25.355, // 13 FM Bell Lead
     -28.058, // 14 Harmonic Lead
     -26.125, // 15 Phase Lead
@@ -27,8 +27,8 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.458, // 21 Map Scan Pad
     -25.622, // 22 Chord Pad
     -25.615, // 23 Saw FM Pad
-    -25.513, // 24 Drawbar Organ
-    -25.598, // 25 Jazz Organ
+    -25.521, // 24 Drawbar Organ
+    -25.602, // 25 Jazz Organ
     -26.330, // 26 Reed Piano
     -25.361, // 27 Bell Piano
     -27.146, // 28 Clav Funk
@@ -50,7 +50,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -26.861, // 44 Accordion
     -26.022, // 45 Solo Cello
     -25.364, // 46 Bowed Glass
-    -25.635, // 47 Bowed String
+    -25.346, // 47 Bowed String
     -25.563, // 48 Ensemble
     -25.532, // 49 Tremolo Strings
     -25.467, // 50 Filter Bank Vox
@@ -63,7 +63,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -22.848, // 57 Euclid Perc
     -25.000, // 58 Hex Groove
     -27.287, // 59 Particle Rain
-    -28.891, // 60 Data Burst
+    -28.887, // 60 Data Burst
     -30.445, // 61 Ring Bell FX
     -30.182, // 62 Noise Sweep
     -25.862, // 63 Wind Storm

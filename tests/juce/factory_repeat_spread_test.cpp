@@ -167,7 +167,14 @@ const Performance kMono100 = { "mono at 100 % gate", false, kSixteenthSamples, 6
 // MIDI that block carries over to the next.
 const Performance kMono100Small = { "mono 100 %, 16-smp", false, kSixteenthSamples, 6.0, 16, 20 };
 
-std::vector<double> sixteenthLevels(int slot, const Performance& perf)
+// Both channels of the sixteen sixteenths of `perf`, or with `held` of one
+// note held over all of them.
+struct Take
+{
+    std::vector<float> left, right;
+};
+
+Take sixteenths(int slot, const Performance& perf, bool held = false)
 {
     const std::unique_ptr<NorvaProcessor> processor =
         norva::test::factoryProcessor(slot, perf.poly, 0x5EED0001ull, kRate, perf.block);
@@ -176,20 +183,22 @@ std::vector<double> sixteenthLevels(int slot, const Performance& perf)
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
-    std::vector<double> power(kSixteenths, 0.0);
     const int length = kSixteenths * kSixteenthSamples;
+    Take take;
+    take.left.reserve((size_t) length);
+    take.right.reserve((size_t) length);
     for (int start = -kPrerollBlocks * kBlock; start < length; start += block)
     {
         buffer.clear();
         midi.clear();
         // A note's off comes before the next note's on at the same sample.
-        for (int i = 0; i < kSixteenths; ++i)
+        for (int i = 0; i < kSixteenths && !held; ++i)
         {
             const int off = i * kSixteenthSamples + perf.gateSamples + perf.lateBy - start;
             if (off >= 0 && off < block)
                 midi.addEvent(juce::MidiMessage::noteOff(1, 60), off);
         }
-        for (int i = 0; i < kSixteenths; ++i)
+        for (int i = 0; i < (held ? 1 : kSixteenths); ++i)
         {
             const int on = i * kSixteenthSamples + perf.lateBy - start;
             if (on >= 0 && on < block)
@@ -201,14 +210,33 @@ std::vector<double> sixteenthLevels(int slot, const Performance& perf)
             const int at = start + n;
             if (at < 0 || at >= length)
                 continue;
-            const double l = buffer.getSample(0, n), r = buffer.getSample(1, n);
-            power[(size_t) (at / kSixteenthSamples)] += 0.5 * (l * l + r * r);
+            take.left.push_back(buffer.getSample(0, n));
+            take.right.push_back(buffer.getSample(1, n));
         }
     }
     p.releaseResources();
+    return take;
+}
+
+// Mean power of both channels over [from, to), in dB; of a - b when b is given.
+double powerDb(const Take& a, size_t from, size_t to, const Take* b = nullptr)
+{
+    double e = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        const double l = a.left[i] - (b ? b->left[i] : 0.0f), r = a.right[i] - (b ? b->right[i] : 0.0f);
+        e += 0.5 * (l * l + r * r);
+    }
+    return 10.0 * std::log10(e / (double) (to - from) + 1e-30);
+}
+
+// The level of each sixteenth: its mean power in dB.
+std::vector<double> sixteenthLevels(int slot, const Performance& perf)
+{
+    const Take take = sixteenths(slot, perf);
     std::vector<double> levels;
-    for (double e : power)
-        levels.push_back(10.0 * std::log10(e / kSixteenthSamples + 1e-30));
+    for (size_t i = 0; i < (size_t) kSixteenths; ++i)
+        levels.push_back(powerDb(take, i * kSixteenthSamples, (i + 1) * kSixteenthSamples));
     return levels;
 }
 
@@ -241,10 +269,9 @@ INSTANTIATE_TEST_SUITE_P(Factory, RepeatedNotes, ::testing::Range(0, norva::gen:
 
 } // namespace
 
-// At 100 % gate the note-off and the next note-on fall into one engine block,
-// so in mono the gate never closes: a drum or a pluck must still strike on
-// every note, from the new-note trigger the re-struck key raises. Sustained
-// sounds play such a repeat as one held note, as the engine means.
+// At 100 % gate the note-off and the next note-on fall into one engine block;
+// in mono the processor gives the repeat to the engine a block later, so the
+// gate closes for that block and a drum or a pluck strikes on every note.
 class StruckRepeatedNotes : public ::testing::TestWithParam<int>
 {
 };
@@ -276,3 +303,53 @@ TEST(StruckRepeatedNotesSmallBlocks, EverySixteenthIsStruckFromCarriedMidi)
 
 INSTANTIATE_TEST_SUITE_P(Factory, StruckRepeatedNotes, ::testing::ValuesIn(struckSlots()),
                          [](const ::testing::TestParamInfo<int>& i) { return "slot" + std::to_string(i.param); });
+
+// Sustained sounds struck again. A sound whose envelope attacks in no time
+// continues from where it stands when its gate opens again, so a full-gate
+// repeat played as one held note; these sounds strike instead: in the 30 ms
+// after each repeat their sound departs from that of one held note by no less
+// than 25 dB under it, and no repeat is more than 4 dB under the first (the
+// organs' rotary speakers sway their sixteenths by up to 2.5 dB).
+namespace
+{
+constexpr size_t kStrikeSamples = 1440; // 30 ms
+constexpr double kDepartsDb = -25.0, kUnderFirstDb = 4.0;
+
+const Sound sustained[] = {
+    { 3, "Saw FM Growl", "its velocity envelope attacks again from where it stands" },
+    { 9, "Sync Scream", "its velocity envelope attacks again from where it stands" },
+    { 12, "Chip Lead", "its velocity envelope attacks again from where it stands" },
+    { 24, "Drawbar Organ", "its level is 0 while the key is up: click and percussion again" },
+    { 25, "Jazz Organ", "its level is 0 while the key is up: click and percussion again" },
+    { 60, "Data Burst", "its velocity envelope attacks again from where it stands" },
+};
+
+class RestruckSustainedSound : public ::testing::TestWithParam<Sound>
+{
+};
+
+TEST_P(RestruckSustainedSound, AFullGateRepeatStrikesAgain)
+{
+    norva::test::ensureMessageManager();
+    const Sound& s = GetParam();
+    const Take repeated = sixteenths(s.slot, kMono100), held = sixteenths(s.slot, kMono100, true);
+    const double first = powerDb(repeated, 0, kSixteenthSamples);
+    double leastDeparture = 1e9, mostUnder = -1e9;
+    for (size_t i = 1; i < (size_t) kSixteenths; ++i)
+    {
+        const size_t at = i * kSixteenthSamples;
+        const double departs = powerDb(repeated, at, at + kStrikeSamples, &held) - powerDb(held, at, at + kStrikeSamples);
+        const double under = first - powerDb(repeated, at, at + kSixteenthSamples);
+        leastDeparture = std::min(leastDeparture, departs);
+        mostUnder = std::max(mostUnder, under);
+        EXPECT_GE(departs, kDepartsDb) << s.name << " (" << s.why << "): repeat " << i
+                                       << " plays on as one held note";
+        EXPECT_LE(under, kUnderFirstDb) << s.name << " (" << s.why << "): repeat " << i << " under the first";
+    }
+    std::printf("[restruck] %2d %-14s departs from a held note by %.1f dB or more; at most %.1f dB under the first\n",
+                s.slot, s.name, leastDeparture, mostUnder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, RestruckSustainedSound, ::testing::ValuesIn(sustained),
+                         [](const ::testing::TestParamInfo<Sound>& i) { return "slot" + std::to_string(i.param.slot); });
+} // namespace

@@ -1027,4 +1027,55 @@ TEST(FactoryHeldNoteDefaults, ZarniBowdAtItsDefaultsHoldsItsNote)
     HeldPlayer player(patch);
     holdOverKeys(player, { -1, { 24, 96 } }, "Zarni BOWD", 0, kBowdDefaultsExceptions);
 }
+
+// A released bowed note ends: Bowed String (slot 47), each key from 24 to 96 held 1.5 s at
+// velocity 100 and let go, falls 40 dB under its level at the release (the mean power of the
+// last 100 ms held) within 2 s, read in 10 ms windows over the 4 s after the release. Its
+// string resonator loses the same share of its level every period, so before the patch damped
+// it a low string rang on for seconds: key 36 fell 40 dB in 6.7 s.
+TEST(FactoryRelease, ABowedStringFallsFortyDecibelsWithinTwoSeconds)
+{
+    norva::test::ensureMessageManager();
+    constexpr int kSlot = 47, kBlock = 480; // 10 ms
+    constexpr int kHeldBlocks = 150, kReleaseBlocks = 400, kRefBlocks = 10;
+    constexpr double kFallDb = 40.0, kWithinSeconds = 2.0;
+    ASSERT_STREQ(sounds[kSlot].name, "Bowed String");
+    for (int key = 24; key <= 96; key += 6)
+    {
+        Harness h(false);
+        h.p().loadPatch((uint64_t) kSlot);
+        h.prepare(48000.0, kBlock);
+        h.runMs(300); // the slot change completes before the note
+        h.midi.clear();
+        std::vector<double> power; // per block, both channels
+        for (int b = 0; b < kHeldBlocks + kReleaseBlocks; ++b)
+        {
+            if (b == 0)
+                h.send(juce::MidiMessage::noteOn(1, key, (uint8_t) 100), 0);
+            if (b == kHeldBlocks)
+                h.send(juce::MidiMessage::noteOff(1, key), 0);
+            h.run(kBlock);
+            h.midi.clear();
+            double e = 0.0;
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const double l = h.buffer.getSample(0, i), r = h.buffer.getSample(1, i);
+                e += 0.5 * (l * l + r * r);
+            }
+            power.push_back(e / kBlock);
+        }
+        double ref = 0.0;
+        for (int b = kHeldBlocks - kRefBlocks; b < kHeldBlocks; ++b)
+            ref += power[(size_t) b] / kRefBlocks;
+        ASSERT_GT(ref, 1e-8) << "key " << key << " is not heard";
+        int last = -1; // the last window after the release within 40 dB of the release level
+        for (int b = kHeldBlocks; b < kHeldBlocks + kReleaseBlocks; ++b)
+            if (10.0 * std::log10(power[(size_t) b] / ref + 1e-30) > -kFallDb)
+                last = b - kHeldBlocks;
+        const double seconds = (last + 1) * kBlock / 48000.0;
+        std::printf("[bowed release] key %d: 40 dB under its release level after %.2f s%s\n", key, seconds,
+                    last + 1 == kReleaseBlocks ? " or more" : "");
+        EXPECT_LE(seconds, kWithinSeconds) << "Bowed String key " << key << " rings on after its release";
+    }
+}
 } // namespace

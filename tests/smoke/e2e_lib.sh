@@ -96,17 +96,21 @@ e2e_display() {
 
 # e2e_as_ordinary_user APP HOME : sets as_user (a command prefix) and app.
 # As root the program runs as "nobody" (root ignores the permissions the
-# tests depend on); HOME is given to that user. A checkout under a private
+# tests depend on; NORVA_E2E_UID names another uid, so that runs side by
+# side keep out of each other's /tmp/norva-v-<uid> and /run/user/<uid>);
+# HOME is given to that user. e2e_uid is the uid the program runs as. A checkout under a private
 # folder (root's home) is out of that user's reach: the program's folder is
 # copied where it can run it.
 as_user=()
+e2e_uid=$(id -u)
 e2e_as_ordinary_user() {
     app="$1"
     [ "$(id -u)" -eq 0 ] || return 0
     need setpriv
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user nobody (setpriv failed)"
-    chown -R 65534:65534 "$2"
+    e2e_uid=${NORVA_E2E_UID:-65534}
+    as_user=(setpriv --reuid="$e2e_uid" --regid="$e2e_uid" --clear-groups --)
+    "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user $e2e_uid (setpriv failed)"
+    chown -R "$e2e_uid:$e2e_uid" "$2"
     if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
         e2e_appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
         at_exit 'rm -rf "$e2e_appcopy"'

@@ -11,9 +11,9 @@
 #     it was. Started under nohup, SIGHUP stays ignored.
 #  2. A second start ends with status 0 and one line, the running window
 #     comes up over a window covering it, and the first copy's edit is saved
-#     at its quit, whatever ~/.config/Norva V holds: running.lock linked to a
-#     file, a dangling running.lock, the folder read-only without a lock
-#     file, and with a HOME of more than 130 bytes.
+#     at its quit, whatever lies where the lock beside the settings file goes
+#     (~/.config/.Norva V.settings.lock): a link to a file, a dangling link;
+#     with ~/.config/Norva V read-only, and with a HOME of more than 130 bytes.
 #  3. Two starts at the same instant: one copy runs; the other ends with
 #     status 0 once the running copy's window is up and raised.
 #  4. A stopped first copy (SIGSTOP): the second start ends with status 1
@@ -28,6 +28,16 @@
 #     saved at its quit. A case this machine cannot make is skipped, saying why.
 #  6. A first copy killed with SIGKILL leaves nothing behind: the next start
 #     runs.
+#  7. The environment changes between two starts (as root only: /run/user/<uid>
+#     is made and removed here), a table: XDG_RUNTIME_DIR set, then unset with
+#     and without /run/user/<uid>; two different runtime folders; /run/user/<uid>
+#     appearing after the first start; the runtime folder removed and made again
+#     under the running copy (a logout and a new login); ~/.config read-only
+#     without a lock file and /tmp/norva-v-<uid> another user's folder, then a
+#     link to one. Each time the second start raises the running window in one
+#     line (one copy) and the first copy's edit is saved at its quit. With that
+#     and the socket name that stands in held by another user, a start ends
+#     with status 1 and one line rather than run unguarded.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -75,7 +85,7 @@ edit_knob() {
     wait_until 120 editor_sharp "$base/ready.png" || fail "the editor was not drawn sharp within 120 s"
     "$tool" act "Norva V" snap 0 20 40 40 drag 16 40 0 -40 changed 60 > /dev/null || fail "the knob edit was not drawn within 60 s"
 }
-own() { [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$@"; return 0; }
+own() { [ "$(id -u)" -eq 0 ] && chown -R "$e2e_uid:$e2e_uid" "$@"; return 0; }
 
 # A window of another program covers the app's, so that a raise shows.
 pixel() { import -window root "$base/screen.png" 2> /dev/null && convert "$base/screen.png" -format "%[pixel:p{600,400}]" info:; }
@@ -90,10 +100,11 @@ cover() {
 uncover() { kill "$cover_pid" 2> /dev/null; wait "$cover_pid" 2> /dev/null; cover_pid=""; }
 
 # A second start with HOME=$1: one line, status 0, the running window raised.
-second_start_raises() { # home label
-    local log="$base/second.log"
+second_start_raises() { # home label [command prefix...]
+    local log="$base/second.log" home="$1" label="$2"; shift 2
+    set -- "$home" "$label" "$@"
     cover
-    launch "$1" "$log"
+    launch "$home" "$log" "${@:3}"
     local second=$started
     wait_exit "$second" 120 || fail "$2: the second start did not end within 120 s"
     grep -v '^startup ' "$log" > "$base/second.lines"
@@ -116,7 +127,8 @@ quit_app "$out/instance_guard_0.log"
 settings_of() { echo "$1/.config/Norva V.settings"; }
 factory_volume=$(volume_of "$(settings_of "$prepared")")
 [ -n "$factory_volume" ] || fail "no saved state after the first run"
-ls -A "$prepared/.config/Norva V" | grep -q running && fail "the guard left a file in the settings folder"
+[ -f "$prepared/.config/.Norva V.settings.lock" ] || fail "no lock file beside the settings file"
+ls -A "$prepared/.config/Norva V" | grep -q lock && fail "the guard left a file in the editor's settings folder"
 new_home() { # name -> prints the path of a home with the prepared settings
     local home="$base/$1"
     mkdir -p "$home"
@@ -202,11 +214,13 @@ for state in lock-to-file lock-dangling read-only long-home; do
         *) home=$(new_home "$state") ;;
     esac
     folder="$home/.config/Norva V"
+    lock="$home/.config/.Norva V.settings.lock"
     case "$state" in
-        lock-to-file) echo keep > "$home/target"; own "$home/target"; ln -s ../../target "$folder/running.lock" ;;
-        lock-dangling) ln -s /nonexistent/norva-running.lock "$folder/running.lock" ;;
-        read-only) rm -f "$folder/running.lock" "$folder/running.socket"; chmod 555 "$folder" ;;
+        lock-to-file) echo keep > "$home/target"; own "$home/target"; rm -f "$lock"; ln -s ../target "$lock" ;;
+        lock-dangling) rm -f "$lock"; ln -s /nonexistent/norva-running.lock "$lock" ;;
+        read-only) chmod 555 "$folder" ;;
     esac
+    chown -h "$e2e_uid:$e2e_uid" "$lock" 2> /dev/null
     [ "$state" = read-only ] || own "$folder"
     log="$out/instance_guard_$state.log"
     start_app "$home" "$log"
@@ -217,8 +231,8 @@ for state in lock-to-file lock-dangling read-only long-home; do
     saved=$(volume_of "$(settings_of "$home")")
     [ -n "$saved" ] && [ "$saved" != "$factory_volume" ] || fail "$state: the first copy's edit is not in the settings"
     case "$state" in
-        lock-to-file) [ "$(cat "$home/target")" = keep ] && [ -L "$folder/running.lock" ] || fail "$state: the linked lock or its target changed" ;;
-        lock-dangling) [ -L "$folder/running.lock" ] || fail "$state: the dangling link was touched" ;;
+        lock-to-file) [ "$(cat "$home/target")" = keep ] && [ -L "$lock" ] || fail "$state: the linked lock or its target changed" ;;
+        lock-dangling) [ -L "$lock" ] && [ ! -e /nonexistent/norva-running.lock ] || fail "$state: the dangling link was touched" ;;
         read-only) chmod 755 "$folder" ;;
     esac
     echo "$state: one copy ran; its edit (master volume $saved) was saved at its quit"
@@ -292,7 +306,7 @@ else
     at_exit 'signal_ours TERM "$stranger_pid"'
     stranger() { # mode home; sets stranger_pid, output in $base/stranger.out
         local names
-        names=$(python3 "$base/guard_stranger.py" names 65534 "$(settings_of "$2")") || fail "no guard names"
+        names=$(python3 "$base/guard_stranger.py" names "$e2e_uid" "$(settings_of "$2")") || fail "no guard names"
         "${stranger_user[@]}" "$stranger_python" "$base/guard_stranger.py" "$1" $names > "$base/stranger.out" 2>&1 &
         stranger_pid=$!
     }
@@ -343,6 +357,101 @@ start_app "$home" "$log"
 second_start_raises "$home" "after SIGKILL"
 quit_app "$log"
 echo "after SIGKILL the next start ran and guarded as before"
+
+# --- 7. the environment of each start ------------------------------------------------------
+run_user="/run/user/$e2e_uid"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the environment cases: making and removing /run/user/<uid> needs root"
+elif [ -e "$run_user" ]; then
+    echo "SKIP: the environment cases: $run_user is there already (a session of that user): left alone"
+else
+    own_temp="/tmp/norva-v-$e2e_uid"
+    private() { mkdir -p "$1" && chown "$e2e_uid:$e2e_uid" "$1" && chmod 700 "$1"; }
+    made_run=""; [ -d /run/user ] || { mkdir -p /run/user; made_run=1; }
+    at_exit 'rm -rf "$run_user"; [ -n "$made_run" ] && rmdir /run/user 2> /dev/null'
+    at_exit 'if [ -n "${own_temp_kept:-}" ]; then rm -rf "$own_temp"; mv "$own_temp_kept" "$own_temp"; fi'
+    # The environment of a start: a command prefix.
+    environment() { # xdgA | xdgB | unset
+        case "$1" in
+            xdgA) echo env "XDG_RUNTIME_DIR=$base/runtime-a" ;;
+            xdgB) echo env "XDG_RUNTIME_DIR=$base/runtime-b" ;;
+            unset) echo env -u XDG_RUNTIME_DIR ;;
+        esac
+    }
+    # case | /run/user/<uid> at the first start | first | what changes | second
+    env_cases=(
+        "xdg-then-unset absent xdgA - unset"
+        "xdg-then-unset present xdgA - unset"
+        "two-runtime-folders absent xdgA - xdgB"
+        "two-runtime-folders present xdgA - xdgB"
+        "run-user-appears absent unset make-run-user unset"
+        "xdg-folder-made-again absent xdgA remake-a xdgA"
+        "run-user-made-again present unset remake-run-user unset"
+        "read-only-other-users-tmp absent xdgA - unset"
+        "read-only-tmp-a-link present xdgA - unset"
+    )
+    printf '%-28s %-8s %-6s %-16s %-6s | %s\n' case run-user first between second "result" > "$out/instance_guard_environment.txt"
+    for entry in "${env_cases[@]}"; do
+        read -r name run_state first between second <<< "$entry"
+        home=$(new_home "env-$name")
+        rm -rf "$run_user" "$base/runtime-a" "$base/runtime-b"
+        private "$base/runtime-a"; private "$base/runtime-b"
+        [ "$run_state" = present ] && private "$run_user"
+        case "$name" in
+            read-only-*)
+                # Nothing can be made beside the settings file, and the own
+                # folder under /tmp is another user's (or a link to one).
+                rm -f "$home/.config/.Norva V.settings.lock"; chmod 555 "$home/.config"
+                if [ -z "${own_temp_kept:-}" ] && [ -e "$own_temp" ]; then own_temp_kept="$own_temp.kept-$$"; mv "$own_temp" "$own_temp_kept"; fi
+                rm -rf "$own_temp" "$base/theirs"
+                mkdir -p "$base/theirs"; chown 65533:65533 "$base/theirs"; chmod 755 "$base/theirs"
+                if [ "$name" = read-only-tmp-a-link ]; then ln -s "$base/theirs" "$own_temp"; chown -h 65533:65533 "$own_temp"
+                else mkdir "$own_temp"; chown 65533:65533 "$own_temp"; chmod 755 "$own_temp"; fi ;;
+        esac
+        log="$out/instance_guard_env_$name.log"
+        start_app "$home" "$log" $(environment "$first")
+        edit_knob
+        case "$between" in
+            make-run-user) private "$run_user" ;;
+            remake-a) rm -rf "$base/runtime-a"; private "$base/runtime-a" ;;
+            remake-run-user) rm -rf "$run_user"; private "$run_user" ;;
+        esac
+        second_start_raises "$home" "environment $name" $(environment "$second")
+        copies=$(pgrep -u "$e2e_uid" -f "^$app\$" | wc -l)
+        [ "$copies" -eq 1 ] || fail "environment $name: $copies copies run"
+        case "$name" in read-only-*)
+            [ -z "$(ls -A "$base/theirs")" ] || fail "environment $name: the guard wrote into the other user's folder: $(ls -A "$base/theirs")"
+            chmod 755 "$home/.config" ;; # so that the quit can save the edit
+        esac
+        quit_app "$log"
+        saved=$(volume_of "$(settings_of "$home")")
+        [ -n "$saved" ] && [ "$saved" != "$factory_volume" ] || fail "environment $name: the first copy's edit is not in the settings"
+        printf '%-28s %-8s %-6s %-16s %-6s | %s\n' "$name" "$run_state" "$first" "$between" "$second" \
+            "one copy; second start status 0: $(cat "$base/second.lines"); edit kept (master volume $saved)" \
+            | tee -a "$out/instance_guard_environment.txt"
+    done
+    # No lock file anywhere, and the socket name that stands in held by
+    # another user: refused, in one line, status 1.
+    if setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" -c '' 2> /dev/null; then
+        home=$(new_home env-refused)
+        rm -f "$home/.config/.Norva V.settings.lock"; chmod 555 "$home/.config"
+        first_name=$(python3 "$here/guard_stranger.py" names "$e2e_uid" "$(settings_of "$home")" | head -n1)
+        setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" "$base/guard_stranger.py" squat "$first_name" > "$base/stranger.out" 2>&1 &
+        stranger_pid=$!
+        wait_until 30 holding || fail "refused: the other user holds nothing"
+        launch "$home" "$base/refused.log" env -u XDG_RUNTIME_DIR
+        refused=$started
+        wait_exit "$refused" 120 || fail "refused: the start did not end within 120 s"
+        grep -v '^startup ' "$base/refused.log" > "$base/refused.lines"
+        signal_ours TERM "$stranger_pid"; wait "$stranger_pid" 2> /dev/null; stranger_pid=""
+        chmod 755 "$home/.config"
+        echo "refused: status $rc: $(cat "$base/refused.lines")" | tee -a "$out/instance_guard_environment.txt"
+        [ "$rc" -eq 1 ] && [ "$(wc -l < "$base/refused.lines")" -eq 1 ] && grep -q "cannot make sure that no other copy runs" "$base/refused.lines" \
+            || fail "refused: the start was not refused in one line with status 1"
+    else
+        echo "SKIP: the refused case: uid 65533 cannot run $stranger_python"
+    fi
+fi
 
 echo "instance guard check passed"
 exit 0

@@ -8,8 +8,8 @@
 #  3. The app starts: the alert says the files could not be moved aside; the
 #     quit's save fails and says so; S and E are unchanged.
 #  4. The user makes the folders writable, as the alert advises, and quits:
-#     the app exits, each damaged file is kept aside byte for byte and a new
-#     S and E are in place.
+#     each damaged file is kept aside byte for byte, an alert names both
+#     before the app exits, and a new S and E are in place.
 #  5. S becomes a link (mode 0600) and a killed save's temporary file lies
 #     beside it: the start removes that file; a knob edit is saved through
 #     the link, which stays a link, into a file still of mode 0600.
@@ -71,7 +71,7 @@ head -c $(( $(stat -c %s "$settings") / 2 )) "$settings" > "$home/damaged_s"
 sed '0,/<VALUE/s//<WALUE/' "$editor" > "$home/damaged_e"
 cp "$home/damaged_s" "$settings"
 cp "$home/damaged_e" "$editor"
-[ "$(id -u)" -eq 0 ] && chown 65534:65534 "$settings" "$editor" "$home/damaged_s" "$home/damaged_e"
+[ "$(id -u)" -eq 0 ] && chown "$e2e_uid:$e2e_uid" "$settings" "$editor" "$home/damaged_s" "$home/damaged_e"
 chmod 555 "$home/.config/Norva V" "$home/.config"
 
 # --- 3. the start reports them; the quit's save fails and says so ------------------
@@ -93,13 +93,18 @@ ls "$settings".unreadable-* "$editor".unreadable-* > /dev/null 2>&1 && fail "a f
 # --- 4. the user makes the folders writable and quits ------------------------------
 chmod 755 "$home/.config" "$home/.config/Norva V"
 close "Settings Not Saved" # Cancel: the app stays
+: > "$alerts"
 close_main
+# The quit's save moved the damaged files aside: named before the app ends.
+"$tool" wait "Damaged File Kept" 120 > /dev/null || fail "the files set aside at the quit were not named"
+close "Damaged File Kept"
 wait_quit "$out/readonly_smoke_2.log"
 for pair in "$settings:$home/damaged_s" "$editor:$home/damaged_e"; do
     file="${pair%%:*}"; damaged="${pair#*:}"
     kept=$(ls "$file".unreadable-* 2> /dev/null)
     [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "not one kept file beside $file: $kept"
     cmp -s "$kept" "$damaged" || fail "the kept $kept differs from the damaged file"
+    grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "the alert at the quit does not name $kept"; }
     echo "kept byte for byte: $kept ($(stat -c %s "$kept") bytes)"
 done
 python3 "$here/saved_state.py" check "$settings" > /dev/null || fail "no saved state in the new S"
@@ -113,7 +118,7 @@ chmod 600 "$home/dotfiles/norva.settings"
 ln -s ../dotfiles/norva.settings "$settings"
 stale=$(python3 "$here/saved_state.py" temp-name "$settings") # a name the program's saves make
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filt' > "$stale"
-[ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$home/dotfiles" "$home/dotfiles/norva.settings" "$settings" "$stale"
+[ "$(id -u)" -eq 0 ] && chown -h "$e2e_uid:$e2e_uid" "$home/dotfiles" "$home/dotfiles/norva.settings" "$settings" "$stale"
 cp "$home/dotfiles/norva.settings" "$home/before"
 start_app "$out/readonly_smoke_3.log"
 # The settings are read (and the stale file removed) before the window is made.

@@ -26,6 +26,20 @@
 #     /dev/zero. Each starts to its window (the time is printed); a damaged
 #     file is set aside byte for byte and named in the alert, a pipe or a
 #     device is named and left as it is; SIGTERM ends the program.
+#  7. A file set aside is named before the program ends, however it ends:
+#     S cut to half its length and no E (the first-run dialog comes first,
+#     the alert waits behind it), and E cut in half: closing the window shows
+#     the alert naming the kept file before the quit; SIGTERM prints one line
+#     naming it; after SIGKILL the next start's alert names it.
+#  8. A partly restored state (one bank patch's text cut): the start says so
+#     and writes what was restored to S at once; after SIGKILL the next start
+#     has the restored document (not the factory bank) and says nothing.
+#  9. What stands where a file belongs, a table: ~/.config a file (the start
+#     says so, once, not that a file "could not be read"), S a pipe, a socket,
+#     a link to itself: each start and quit says what it is and what to do,
+#     and no quit speaks of an earlier file that is not there.
+# 10. A HOME whose path holds a Latin-1 byte: the start ends with status 1
+#     and one line naming the path, and nothing is made anywhere.
 set -u
 app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
@@ -44,7 +58,7 @@ e2e_display -noreset
 
 mkdir -p "$home/.config"
 e2e_as_ordinary_user "$app" "$home"
-mine() { [ "$(id -u)" -eq 0 ] && chown -h 65534:65534 "$@"; return 0; }
+mine() { [ "$(id -u)" -eq 0 ] && chown -h "$e2e_uid:$e2e_uid" "$@" 2> /dev/null; return 0; }
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 export JACK_DEFAULT_SERVER="norva_saved_check_none_$$" JACK_NO_START_SERVER=1
 settings="$home/.config/Norva V.settings"
@@ -273,6 +287,145 @@ for entry in "${hostile_cases[@]}"; do
     echo "$name in $which ($kind, $size bytes): window after $window_ms ms, set aside or named, SIGTERM status $rc"
     rm -f "$target".unreadable-* "$home/hostile_copy"
 done
+
+# --- 7. a file set aside is named however the program ends -----------------------------
+# ends | file damaged
+told_cases=(
+    "close S" "term S" "kill S"
+    "close E" "term E" "kill E"
+)
+for entry in "${told_cases[@]}"; do
+    read -r ends which <<< "$entry"
+    rm -f "$settings" "$editor" "$settings".unreadable-* "$editor".unreadable-* "$home/.config/".*.untold "$home/.config/Norva V/".*.untold
+    if [ "$which" = S ]; then
+        head -c $(( $(stat -c %s "$home/good_s") / 2 )) "$home/good_s" > "$settings"; target="$settings"
+    else
+        cp "$home/good_s" "$settings"
+        head -c $(( $(stat -c %s "$home/good_e") / 2 )) "$home/good_e" > "$editor"; target="$editor"
+    fi
+    mine "$settings" "$editor"
+    log="$out/saved_files_7_${ends}_$which.log"
+    start_app "$log"
+    # A first run (no E, or E set aside): the first-run dialog is up, the alert behind it.
+    "$tool" wait "Audio/MIDI Settings" 120 > /dev/null || { cat "$alerts"; fail "$ends $which: no first-run dialog within 120 s"; }
+    kept=$(kept_of "$target")
+    [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "$ends $which: not one kept file beside $target: $kept"
+    grep -qF "$kept" "$alerts" && fail "$ends $which: the alert was shown before the dialog closed (the case needs it waiting)"
+    case "$ends" in
+        close)
+            "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"
+            "$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts" "$log"; fail "$ends $which: the window closed without the alert"; }
+            grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "$ends $which: the alert does not name $kept"; }
+            close_dialog "Damaged File Kept"
+            wait_exit "$app_pid" 180 || fail "$ends $which: the app did not quit after the alert"
+            app_pid=""
+            said="the alert, then the quit (status $rc)" ;;
+        term)
+            kill -TERM "$app_pid"
+            wait_exit "$app_pid" 180 || fail "$ends $which: the app did not end on SIGTERM"
+            app_pid=""
+            grep -v '^startup \|^autosave ' "$log" > "$home/lines"
+            [ "$(wc -l < "$home/lines")" -eq 1 ] && grep -qF "set aside and kept unchanged as $kept" "$home/lines" \
+                || { cat "$log"; fail "$ends $which: SIGTERM did not name $kept in one line"; }
+            said="one line on SIGTERM (status $rc): $(cat "$home/lines")" ;;
+        kill)
+            kill -KILL "$app_pid"; wait "$app_pid" 2> /dev/null; app_pid=""
+            first_run=""; grep -qs 'name="DidFirstRun" val="1"' "$editor" || first_run=1
+            start_app "$log.next"
+            [ -n "$first_run" ] && close_dialog "Audio/MIDI Settings"
+            "$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts"; fail "$ends $which: the next start did not name the file set aside"; }
+            grep -q "When Norva V last ran" "$alerts" && grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "$ends $which: the next start's alert does not name $kept"; }
+            close_dialog "Damaged File Kept"
+            quit_app "$log.next"
+            said="SIGKILL; the next start's alert: $(grep -m1 'When Norva V' "$alerts" | cut -c1-60)..." ;;
+    esac
+    [ "$rc" -eq 0 ] || { cat "$log"; fail "$ends $which: exit status $rc"; }
+    # Told once: the start after says nothing of it.
+    first_run=""; grep -qs 'name="DidFirstRun" val="1"' "$editor" || first_run=1
+    start_app "$log.after"
+    [ -n "$first_run" ] && close_dialog "Audio/MIDI Settings"
+    quit_app "$log.after"
+    grep -qF "$kept" "$alerts" && { cat "$alerts"; fail "$ends $which: $kept was named again by a later start"; }
+    echo "told: $which cut in half, ended by $ends: $said"
+done
+rm -f "$settings".unreadable-* "$editor".unreadable-*
+cp "$home/good_s" "$settings"; cp "$home/good_e" "$editor"; mine "$settings" "$editor"
+
+# --- 8. a partly restored state is written at once ------------------------------------------
+cp "$home/good_s" "$settings"
+python3 "$here/saved_state.py" edit "$settings" masterVolume=77 || fail "could not edit S"
+python3 "$here/saved_state.py" cut-patch "$settings" || fail "could not cut a bank patch"
+mine "$settings"
+start_app "$out/saved_files_8.log"
+"$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts"; fail "partial: no alert"; }
+grep -q "Part of the saved state could not be restored (1 bank patch)" "$alerts" || { cat "$alerts"; fail "partial: the alert does not say so"; }
+restored_now() { sound "$settings" && python3 "$here/saved_state.py" check "$settings" masterVolume=77 > /dev/null 2>&1; }
+wait_until 60 restored_now || fail "partial: what was restored was not written to S"
+written_ms=$waited_ms
+kill -KILL "$app_pid"; wait "$app_pid" 2> /dev/null; app_pid=""
+start_app "$out/saved_files_8.log"
+quit_app "$out/saved_files_8.log"
+[ -s "$alerts" ] && { cat "$alerts"; fail "partial: the start after SIGKILL showed an alert"; }
+python3 "$here/saved_state.py" check "$settings" masterVolume=77 || fail "partial: the start after SIGKILL lost the restored document"
+echo "partial restore: S written with what was restored ${written_ms} ms after the window; after SIGKILL the next start had it (master volume 77), no alert"
+rm -f "$settings".unreadable-*
+cp "$home/good_s" "$settings"; mine "$settings"
+
+# --- 9. what stands where a file belongs --------------------------------------------------
+# case | what the start's alert says (empty: no alert) | what the quit's line says
+kinds=(
+    "config-a-file|~/.config is a file, not a folder. So Norva V can neither read nor save|~/.config is a file, not a folder"
+    "pipe|It is not a regular file, so it is left as it is|~/.config/Norva V.settings is a pipe (FIFO), not a regular file, so Norva V does not write to it"
+    "socket|It is not a regular file, so it is left as it is|~/.config/Norva V.settings is a socket, not a regular file, so Norva V does not write to it"
+    "self-link|~/.config/Norva V.settings is a link that leads nowhere|~/.config/Norva V.settings is a link that leads nowhere"
+)
+for entry in "${kinds[@]}"; do
+    IFS='|' read -r name start_says quit_says <<< "$entry"
+    rm -rf "$home/.config.kept"; mv "$home/.config" "$home/.config.kept"; mkdir "$home/.config"; mine "$home/.config"
+    case "$name" in
+        config-a-file) rmdir "$home/.config"; echo x > "$home/.config" ;;
+        pipe) mkfifo "$settings" ;;
+        socket) python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$settings" ;;
+        self-link) ln -s "Norva V.settings" "$settings" ;;
+    esac
+    [ "$name" = config-a-file ] || cp -a "$home/.config.kept/Norva V" "$home/.config/"
+    mine "$home/.config" "$settings" 2> /dev/null
+    log="$out/saved_files_9_$name.log"
+    start_app "$log"
+    # No editor's settings to read: a first run, its dialog before the alert.
+    [ "$name" = config-a-file ] && close_dialog "Audio/MIDI Settings"
+    "$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts"; fail "$name: no alert at start"; }
+    grep -qF "$start_says" "$alerts" || { cat "$alerts"; fail "$name: the start's alert does not say \"$start_says\""; }
+    grep -q "could not be read\|could not be moved aside" "$alerts" && [ "$name" != pipe ] && [ "$name" != socket ] \
+        && { cat "$alerts"; fail "$name: the start's alert says what is not so"; }
+    [ "$(grep -c "So Norva V can neither" "$alerts")" -le 1 ] || { cat "$alerts"; fail "$name: said twice"; }
+    start_alert=$(sed -n 2p "$alerts")
+    close_dialog "Damaged File Kept"
+    kill -TERM "$app_pid"
+    wait_exit "$app_pid" 180 || fail "$name: the app did not end on SIGTERM"
+    app_pid=""
+    grep -v '^startup \|^autosave ' "$log" > "$home/lines"
+    grep -qF "$quit_says" "$home/lines" || { cat "$log"; fail "$name: the quit's line does not say \"$quit_says\""; }
+    grep -q "earlier file\|The system reported\|is a folder, not a file" "$home/lines" && { cat "$log"; fail "$name: the quit's line says what is not so"; }
+    echo "kind $name: start: \"$(echo "$start_alert" | cut -c1-110)\"; SIGTERM status $rc: \"$(cut -c1-200 "$home/lines")\""
+    rm -rf "$home/.config"; mv "$home/.config.kept" "$home/.config"
+done
+
+# --- 10. a HOME whose path is not text ----------------------------------------------------
+latin="$home/caf$(printf '\xe9')"
+mkdir -p "$latin"; mine "$latin"
+listing_before=$(find "$home" -newer "$home/good_s" 2> /dev/null | grep -av "alerts.txt" | sort; find /tmp -maxdepth 1 -name 'caf*' 2> /dev/null)
+"${as_user[@]}" env HOME="$latin" "$app" > "$out/saved_files_10.log" 2>&1 &
+app_pid=$!
+wait_exit "$app_pid" 120 || fail "Latin-1 HOME: the start did not end"
+app_pid=""
+lines=$(grep -v '^startup ' "$out/saved_files_10.log")
+echo "Latin-1 HOME: status $rc: $lines" | cat -v
+[ "$rc" -eq 1 ] && [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ] && printf '%s' "$lines" | grep -q 'caf\\xe9' \
+    || fail "Latin-1 HOME: not refused in one line naming the path"
+[ -z "$(ls -A "$latin")" ] || fail "Latin-1 HOME: something was made in it: $(ls -A "$latin")"
+listing_after=$(find "$home" -newer "$home/good_s" 2> /dev/null | grep -av "alerts.txt" | sort; find /tmp -maxdepth 1 -name 'caf*' 2> /dev/null)
+[ "$listing_before" = "$listing_after" ] || fail "Latin-1 HOME: something was made: $(diff <(echo "$listing_before") <(echo "$listing_after"))"
 
 echo "saved files check passed"
 exit 0

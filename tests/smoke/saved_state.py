@@ -12,6 +12,8 @@ the XML text and a NUL).
   saved_state.py setting SETTINGS name value       sets a value of the settings file as the
                                                    program writes it: XML text as the VALUE's
                                                    element, anything else as its "val"
+  saved_state.py cut-patch SETTINGS                 cuts 40 characters of the first bank
+                                                   patch's text (its record fails its check)
   saved_state.py temp-name FILE [HEX8]             prints the name of a temporary file a save
                                                    of FILE makes (what a save killed part way
                                                    leaves beside it)
@@ -162,6 +164,10 @@ def main():
             if found != v:
                 sys.exit("%s is %s, expected %s" % (k, found, v))
         return
+    if mode == "cut-patch":
+        start = xml_text.index(">", xml_text.index("<Patch ")) + 1
+        xml_text = xml_text[:start] + xml_text[start + 40 :]
+        pairs = []
     for k, v in pairs:
         # Edit the text in place so that everything else stays byte for byte.
         xml_text, count = re.subn(r'(<State\b[^>]*\s%s=")[^"]*(")' % re.escape(k), r"\g<1>%s\g<2>" % v, xml_text, 1)

@@ -142,7 +142,7 @@ echo "a burst of three drags made one write: master volume $written -> $burst"
 step "4. a file-size limit: the save fails with EFBIG, reported like a full disk"
 export NORVA_ALERT_LOG="$home/alerts.txt"
 app_env+=(NORVA_ALERT_LOG="$NORVA_ALERT_LOG")
-touch "$NORVA_ALERT_LOG" && chown 65534:65534 "$NORVA_ALERT_LOG" 2> /dev/null
+touch "$NORVA_ALERT_LOG" && chown "$e2e_uid:$e2e_uid" "$NORVA_ALERT_LOG" 2> /dev/null
 cp "$settings" "$home/before"
 ( ulimit -f 50; exec "${as_user[@]}" "${app_env[@]}" "$app" > "$out/process_4.log" 2>&1 ) &
 app_pid=$!

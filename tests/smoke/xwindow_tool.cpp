@@ -18,7 +18,8 @@
 //                                            into the window that has the keyboard focus
 //   xwindow_tool act "<title>" <action>...   plays input into the window, coordinates from its
 //                                            top-left corner:
-//                                              click X Y | drag X Y DX DY | key SPEC | sleep SECONDS
+//                                              click X Y | move X Y | drag X Y DX DY | key SPEC | sleep SECONDS
+//                                              | resize W H
 //                                              | menus N SECONDS (wait until N pop-up windows are open;
 //                                              0: until none is; +N: N more than at the
 //                                              last "popups", which counts them)
@@ -456,6 +457,19 @@ int main(int argc, char** argv)
                 if (ctrl)
                     XTestFakeKeyEvent(d, ctrlCode, False, CurrentTime);
                 pause(200);
+            }
+            else if (a == "move" && i + 2 < argc)
+            {
+                // The pointer alone, for hover help.
+                moveTo(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
+                i += 2;
+            }
+            else if (a == "resize" && i + 2 < argc)
+            {
+                // As a window manager would on a drag of the window's corner.
+                XResizeWindow(d, w, (unsigned) std::atoi(argv[i + 1]), (unsigned) std::atoi(argv[i + 2]));
+                pause(300);
+                i += 2;
             }
             else if (a == "sleep" && i + 1 < argc)
             {

@@ -46,6 +46,14 @@ BAD = [
 ]
 
 
+# A device rate is a whole number of hertz from 8000 to 384000, written in
+# digits: a fraction is refused, never rounded or cut.
+BAD_RATES = ["44100.5", "44100.9", "48000.0", "4.8e4", "7999", "384001", "0", "-48000", "", " ", "48000x",
+             "0x1f40", "nan", "inf", "99999999999999999999"]
+for rate in BAD_RATES:
+    BAD.append((["--rate", rate] + NOTE, "--rate must be a whole number from 8000 to 384000"))
+
+
 def run(args):
     return subprocess.run([render] + args, capture_output=True, text=True, timeout=120)
 
@@ -59,9 +67,10 @@ r = run(["--help"])
 if r.returncode != 0 or "usage: norva_render" not in r.stdout or "one hour" not in r.stdout:
     failures.append("--help: exit %d, stdout %r" % (r.returncode, r.stdout[:200]))
 # --help says how slots are counted, that a bank file needs a slot (as the
-# command line above shows) and that mono is the default mode.
+# command line above shows), that mono is the default mode and that a rate is
+# whole hertz (a fractional one is refused above).
 for words in ("the window numbers the", "needs --slot", "without --slot and --bank-file, slot 0 of the factory bank",
-              "default mono"):
+              "default mono", "--rate HZ device rate, a whole number of Hz: 8000..384000"):
     if words not in " ".join(r.stdout.split()):
         failures.append("--help does not say %r" % words)
 
@@ -143,6 +152,18 @@ def wav_peak(path):
         raise ValueError("expected 32-bit float samples")
     values = struct.unpack("<%df" % (len(samples) // 4), samples[: len(samples) // 4 * 4])
     return max((abs(v) for v in values), default=0.0)
+
+
+# The lowest and the highest rate, and one between, are taken as given: the
+# WAV file says exactly that rate.
+for rate in ("8000", "44100", "384000"):
+    r = run(["--out", out, "--rate", rate, "--tail", "0"] + NOTE)
+    with open(out, "rb") as f:
+        head = f.read(4096) if r.returncode == 0 else b""
+    fmt_at = head.find(b"fmt ")
+    written = struct.unpack("<I", head[fmt_at + 12 : fmt_at + 16])[0] if fmt_at >= 0 else None
+    if r.returncode != 0 or written != int(rate):
+        failures.append("--rate %s: exit %d, the file says %r Hz" % (rate, r.returncode, written))
 
 
 # Sixteen keys at full velocity in poly mode: far beyond full scale when raw.

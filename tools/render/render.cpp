@@ -69,7 +69,7 @@ const char* const kUsage =
     "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw] [--count-allocations]\n"
     "\n"
     "  --out FILE        the 32-bit float WAV file to write\n"
-    "  --rate HZ         device rate, 8000..384000 (default 48000)\n"
+    "  --rate HZ         device rate, a whole number of Hz: 8000..384000 (default 48000)\n"
     "  --block N         device block size, 1..8192 (default 512)\n"
     "  --patch FILE      play this patch file (.norvaoxe-patch or .syx)\n"
     "  --bank-file FILE  play a slot of this bank file (.norvaoxe-bank); needs --slot\n"
@@ -184,7 +184,7 @@ Options parse(int argc, char** argv)
         else if (a == "--out")
             o.out = next();
         else if (a == "--rate")
-            o.rate = parseNumber(next(), "--rate", 8000.0, 384000.0);
+            o.rate = parseInteger(next(), "--rate", 8000, 384000); // a device rate is whole hertz
         else if (a == "--block")
             o.block = parseInteger(next(), "--block", 1, 8192);
         else if (a == "--patch")
@@ -254,11 +254,22 @@ juce::MidiMessageSequence loadEvents(const Options& o)
             seq.addSequence(*file.getTrack(t), 0.0);
         seq.updateMatchedPairs();
     }
+    // The notes in time order, at one instant the note-offs first, as a MIDI
+    // file reads and a host sends them (the processor gives a zero-length
+    // note's off after its own on), whatever the order of the arguments.
+    std::vector<juce::MidiMessage> notes;
     for (const auto& n : o.notes)
     {
-        seq.addEvent(juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity).withTimeStamp(n.startMs / 1000.0));
-        seq.addEvent(juce::MidiMessage::noteOff(1, n.key).withTimeStamp((n.startMs + n.lengthMs) / 1000.0));
+        notes.push_back(juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity).withTimeStamp(n.startMs / 1000.0));
+        notes.push_back(juce::MidiMessage::noteOff(1, n.key).withTimeStamp((n.startMs + n.lengthMs) / 1000.0));
     }
+    std::stable_sort(notes.begin(), notes.end(), [](const juce::MidiMessage& a, const juce::MidiMessage& b) {
+        if (a.getTimeStamp() != b.getTimeStamp())
+            return a.getTimeStamp() < b.getTimeStamp();
+        return a.isNoteOff() && !b.isNoteOff();
+    });
+    for (const auto& m : notes)
+        seq.addEvent(m);
     seq.sort();
     return seq;
 }

@@ -193,20 +193,41 @@ juce::Rectangle<float> NOEBankComponent::numberBox(int h)
     return { 3.0f, 3.0f, std::max((float) (h - 6), widest + 4.0f), (float) (h - 6) };
 }
 
-juce::Rectangle<int> NOEBankComponent::nameArea(int w, int h)
+juce::Rectangle<int> NOEBankComponent::nameArea(int w, int h, bool tagged)
 {
     const int x = (int) std::ceil(numberBox(h).getRight()) + 4;
-    return { x, -1, std::max(0, w - x + 2), h };
+    // Beside the EDIT tag, not under it.
+    const int right = tagged ? (int) tagBox(w, h).getX() - 2 : w + 2;
+    return { x, -1, std::max(0, right - x), h };
+}
+
+juce::Rectangle<float> NOEBankComponent::tagBox(int w, int h)
+{
+    return { (float) (w - h + (h - 24) / 2 - 4), 3.0f, 24.0f, (float) (h - 6) };
+}
+
+juce::Font NOEBankComponent::nameFont(const juce::Font& rowFont, const juce::String& name, int areaWidth)
+{
+    // A long name (16 wide letters) is drawn smaller rather than cut.
+    return noeFontToFit(rowFont, name, (float) areaWidth, std::min(rowFont.getHeight(), 11.0f));
 }
 
 void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bool selected)
 {
     const NOEPatchNameRecord record = delegate.getPatchName(row);
     const int c = record.colour < NOEPatchColourCount ? record.colour : 0;
-    if (selected)
-        g.fillAll(findColour(lightAccentColourId));
+    // Every row paints its whole background: the list's own fill never
+    // reaches behind the rows (its viewport is opaque and paints nothing), so
+    // an unfilled row kept the pixels of the previous appearance.
+    g.fillAll(findColour(selected ? lightAccentColourId : backgroundColourId));
     g.setColour(findColour(selected ? lightAccentTextColourId : textColourId));
-    g.drawText(nameOf(record), nameArea(w, h), juce::Justification::left, true);
+    const bool current = row == delegate.getCurrentPatchIndex();
+    const juce::String name = nameOf(record);
+    const auto area = nameArea(w, h, current);
+    const auto rowFont = g.getCurrentFont();
+    g.setFont(nameFont(rowFont, name, area.getWidth()));
+    g.drawText(name, area, juce::Justification::left, true);
+    g.setFont(rowFont);
 
     const uint32_t* palette = NOEAccentPalette[0][c];
     const juce::Rectangle<float> swatch = numberBox(h);
@@ -219,9 +240,9 @@ void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h
     g.setColour(juce::Colour(palette[0]));
     g.drawRoundedRectangle(swatch, 2.0f, 1.0f);
 
-    if (row == delegate.getCurrentPatchIndex())
+    if (current)
     {
-        const juce::Rectangle<float> tag((float) (w - h + (h - 24) / 2 - 4), 3.0f, 24.0f, (float) (h - 6));
+        const auto tag = tagBox(w, h);
         g.setColour(findColour(lightAccentColourId));
         g.fillRoundedRectangle(tag, 2.0f);
         g.setColour(findColour(lightAccentTextColourId));

@@ -36,8 +36,12 @@ public:
     // as wide as the widest number (200) needs, so every number reads whole.
     static juce::Font numberFont();
     static juce::Rectangle<float> numberBox(int rowHeight);
-    // Where a row's name is drawn; it starts right of the swatch.
-    static juce::Rectangle<int> nameArea(int rowWidth, int rowHeight);
+    // Where a row's name is drawn: right of the swatch and, on the edited
+    // patch's row (tagged), left of the EDIT tag, whose box tagBox gives.
+    static juce::Rectangle<int> nameArea(int rowWidth, int rowHeight, bool tagged = false);
+    static juce::Rectangle<float> tagBox(int rowWidth, int rowHeight);
+    // The row's font, smaller when the name would not fit its area whole.
+    static juce::Font nameFont(const juce::Font& rowFont, const juce::String& name, int areaWidth);
     void listBoxItemClicked(int row, const juce::MouseEvent&) override;
     juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;
     bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails&, juce::StringArray& files,

@@ -60,17 +60,57 @@ NOEStatusBarComponent::TextAreas NOEStatusBarComponent::textAreas(int w, int h, 
     return { { C + 6, 5, D, B }, { C - b + 6, 5, b, B } };
 }
 
+juce::Range<int> NOEStatusBarComponent::textSpan() const
+{
+    // Beside the children: left-aligned text ends 4 pixels before the
+    // leftmost one, right-aligned text starts 4 pixels after the rightmost.
+    int lo = 6, hi = getWidth() - 6;
+    for (auto* child : getChildren())
+        if (child->isVisible())
+        {
+            if (alignRight)
+                lo = std::max(lo, child->getRight() + 4);
+            else
+                hi = std::min(hi, child->getX() - 4);
+        }
+    return { lo, std::max(lo, hi) };
+}
+
+NOEStatusBarComponent::Layout NOEStatusBarComponent::layout() const
+{
+    Layout l { {}, titleFont(), textFont() };
+    const int tw = (int) std::ceil(l.titleFont.getStringWidthFloat(title));
+    const int xw = (int) std::ceil(l.textFont.getStringWidthFloat(text));
+    if (swapFonts)
+        std::swap(l.titleFont, l.textFont);
+    l.areas = textAreas(getWidth(), getHeight(), tw, xw);
+    // Never under the children (the meters): what does not fit beside them
+    // is drawn smaller, down to minTextHeight, and only then cut.
+    const auto span = textSpan();
+    for (auto* r : { &l.areas.title, &l.areas.text })
+        *r = r->withLeft(juce::jlimit(span.getStart(), span.getEnd(), r->getX()))
+                 .withRight(juce::jlimit(span.getStart(), span.getEnd(), r->getRight()));
+    if (l.textFont.getStringWidthFloat(text) > (float) std::max(0, l.areas.text.getWidth() - 4))
+    {
+        l.textFont = noeFontToFit(l.textFont, text, (float) std::max(0, l.areas.text.getWidth() - 4),
+                                  std::min(l.textFont.getHeight(), minTextHeight));
+        const int fitted = (int) std::ceil(l.textFont.getStringWidthFloat(text)) + 4;
+        // Right-aligned, the smaller text still ends where the title begins.
+        if (alignRight && fitted < l.areas.text.getWidth())
+            l.areas.text = l.areas.text.withLeft(l.areas.text.getRight() - fitted);
+    }
+    return l;
+}
+
 void NOEStatusBarComponent::paint(juce::Graphics& g)
 {
     g.fillAll(findColour(darkAccentColourId));
     if (title.isEmpty() && text.isEmpty())
         return;
-    auto fTitle = titleFont(), fText = textFont();
-    const int tw = (int) std::ceil(fTitle.getStringWidthFloat(title));
-    const int xw = (int) std::ceil(fText.getStringWidthFloat(text));
-    if (swapFonts)
-        std::swap(fTitle, fText);
-    const auto areas = textAreas(getWidth(), getHeight(), tw, xw);
+    const auto l = layout();
+    const auto& areas = l.areas;
+    const auto& fTitle = l.titleFont;
+    const auto& fText = l.textFont;
     const auto justification = alignRight ? juce::Justification::centredRight : juce::Justification::centredLeft;
     g.setColour(findColour(darkAccentTextColourId));
     g.setFont(fTitle);

@@ -31,6 +31,17 @@ public:
         juce::Rectangle<int> title, text;
     };
     TextAreas textAreas(int w, int h, int tw, int xw) const;
+    // Where title and text may be drawn: beside the children, never under them.
+    juce::Range<int> textSpan() const;
+    // The areas and fonts paint uses now: textAreas kept within textSpan, and
+    // a text too long for its area in a smaller font (not below minTextHeight).
+    struct Layout
+    {
+        TextAreas areas;
+        juce::Font titleFont, textFont;
+    };
+    Layout layout() const;
+    static constexpr float minTextHeight = 10.0f;
     juce::Font titleFont() const;
     juce::Font textFont() const;
 

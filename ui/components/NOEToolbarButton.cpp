@@ -126,8 +126,25 @@ void NOEToolbarButton::paint(juce::Graphics& g)
     }
 }
 
+bool NOEToolbarButton::parentsEnabled() const
+{
+    const auto* parent = getParentComponent();
+    return parent == nullptr || parent->isEnabled();
+}
+
 void NOEToolbarButton::mouseEnter(const juce::MouseEvent&)
 {
+    if (!isEnabled())
+    {
+        // A button disabled by itself (nothing to redo) still says what it
+        // does, unlit; under a dialog, which disables the editor, none does.
+        if (parentsEnabled())
+        {
+            editor.showStatusMessage(name, description);
+            editor.statusOwner = this;
+        }
+        return;
+    }
     if (!noeHoverEnter(*this, editor, name, description))
         return;
     hover = true;
@@ -148,7 +165,10 @@ void NOEToolbarButton::enablementChanged()
     // dialog is up, so the highlight and the help go now.
     if (isEnabled())
         return;
-    noeHoverDropped(*this, editor);
+    // Disabled by itself under the pointer (the last redo done), its help
+    // stays: it explains the disabled button too.
+    if (!parentsEnabled())
+        noeHoverDropped(*this, editor);
     hover = false;
     pressed = false;
     repaint();

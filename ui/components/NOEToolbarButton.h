@@ -28,6 +28,8 @@ public:
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void enablementChanged() override;
+    // Whether the editor around the button takes input (no dialog is up).
+    bool parentsEnabled() const;
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;

@@ -191,7 +191,10 @@ NOEAlertWindow::NOEAlertWindow(const juce::String& title, const juce::String& me
 {
     // Every alert the program shows is made here (the forms have no message).
     if (message.isNotEmpty())
+    {
         NOESavedFiles::logAlert(title, message);
+        NOESavedFiles::told(message);
+    }
     if (associatedComponent != nullptr)
         setLookAndFeel(&associatedComponent->getLookAndFeel());
     setOpaque(false);
@@ -255,6 +258,50 @@ void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& field
                 if (auto* field = safe->getTextEditor(fieldName))
                     field->grabKeyboardFocus();
         });
+}
+
+void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName, int okResult,
+                           const juce::String& fieldName, std::function<bool(const juce::String&)> accepts,
+                           std::function<std::unique_ptr<juce::AlertWindow>()> makeRefusal)
+{
+    juce::Component::SafePointer<juce::AlertWindow> safe(&window);
+    auto check = [safe, okResult, fieldName, accepts, makeRefusal]
+    {
+        if (safe == nullptr)
+            return;
+        const juce::TextEditor* field = safe->getTextEditor(fieldName);
+        if (field != nullptr && accepts && accepts(field->getText()))
+        {
+            safe->exitModalState(okResult);
+            return;
+        }
+        std::unique_ptr<juce::AlertWindow> refusal = makeRefusal ? makeRefusal() : nullptr;
+        if (refusal == nullptr)
+            return;
+        refusal->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+        if (safe->isAlwaysOnTop()) // in a plug-in host: else it could open behind the dialog
+            refusal->setAlwaysOnTop(true);
+        // Not through the editor's modal forms, which would enable the editor
+        // and hide the overlay under the still open dialog when it goes.
+        refusal.release()->enterModalState(true,
+                                           juce::ModalCallbackFunction::create(
+                                               [safe, fieldName](int)
+                                               {
+                                                   if (safe == nullptr)
+                                                       return;
+                                                   if (auto* f = safe->getTextEditor(fieldName))
+                                                   {
+                                                       if (f->isShowing())
+                                                           f->grabKeyboardFocus();
+                                                       f->selectAll();
+                                                   }
+                                               }),
+                                           true);
+    };
+    // The window's own button, which its shortcut key triggers too.
+    for (auto* child : window.getChildren())
+        if (auto* ok = dynamic_cast<juce::TextButton*>(child); ok != nullptr && ok->getName() == okName)
+            ok->onClick = check;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class DimmingOverlay
@@ -76,6 +77,16 @@ private:
 
 // Gives the named text field the keyboard focus once the window is up.
 void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName);
+
+// An entry dialog that keeps its entry: the window's button `okName` (and its
+// key) closes it with `okResult` only when `accepts` takes the text of the
+// field `fieldName`. Otherwise the alert that `makeRefusal` returns (if any)
+// gets an "OK" and shows above the still open window, which keeps the editor
+// dimmed and disabled meanwhile; when the alert goes, the field has the focus
+// again with its text selected.
+void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName, int okResult,
+                           const juce::String& fieldName, std::function<bool(const juce::String&)> accepts,
+                           std::function<std::unique_ptr<juce::AlertWindow>()> makeRefusal);
 
 // The three modal forms. The overlay's owner is the editor, which is
 // disabled while the dialog is up.

@@ -206,7 +206,7 @@ int noeClampTempo(int bpm)
 
 bool noeSetInternalTempo(NOECommandHost& host, int bpm)
 {
-    if (bpm < 1)
+    if (!noeIsValidTempoEntry(bpm))
         return false;
     writeDocument(host, [bpm](synth_document_t& doc) { doc.internalClockTempo = (uint16_t) noeClampTempo(bpm); });
     host.getProcessor().tempoBroadcaster.sendChangeMessage();

@@ -43,6 +43,11 @@ void noeSetPolyphony(NOECommandHost& host, int voices);
 void noeToggleForceInternalClock(NOECommandHost& host);
 // The leading decimal digits of a tempo entry (0 when there are none).
 int noeParseTempoEntry(const juce::String& text);
+// An entry the tempo dialog takes (then stored through noeClampTempo).
+constexpr bool noeIsValidTempoEntry(int bpm)
+{
+    return bpm >= 1;
+}
 // A tempo of at least 1 as stored: at most 500, at least 5.
 int noeClampTempo(int bpm);
 // False (nothing changed) for an entry below 1.

@@ -69,10 +69,13 @@ void refreshBankList(juce::Component& bankList, int row, bool scrollToRow)
 {
     if (auto* b = dynamic_cast<NOEBankComponent*>(&bankList))
     {
+        // Another row loaded (a key, a command, undo, a program change): the
+        // list keeps it in view. The same row refreshed leaves the scroll alone.
+        const bool moved = b->listBox.getSelectedRow() != row;
         b->listBox.updateContent();
         b->listBox.selectRow(row, true, true);
         b->repaint();
-        if (scrollToRow)
+        if (scrollToRow || moved)
             b->listBox.scrollToEnsureRowIsOnscreen(row);
     }
     else if (auto* p = dynamic_cast<NOEBankListPlaceholder*>(&bankList))

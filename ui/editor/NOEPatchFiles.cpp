@@ -55,7 +55,10 @@ juce::File lastFolderUsed;
 
 juce::String noeFileNameFromPatchName(const juce::String& name)
 {
-    return name.removeCharacters(removedCharacters);
+    // A leading dot hides the file from the choosers and listings; a leading
+    // dash makes it read as an option on a command line; leading blanks are
+    // dropped with them so that neither comes back after a blank.
+    return name.removeCharacters(removedCharacters).trimCharactersAtStart(". -\t");
 }
 
 juce::String noeFileDateSuffix(juce::Time time)

@@ -22,7 +22,8 @@ enum class NOEFileResult
 };
 
 // --- names ---
-// The patch name with the characters that file systems or shells dislike removed.
+// The patch name with the characters that file systems or shells dislike
+// removed, and with no leading dot, dash or blank.
 juce::String noeFileNameFromPatchName(const juce::String& name);
 // "-YYYY-MM-DD-HHhMM" in local time.
 juce::String noeFileDateSuffix(juce::Time time);

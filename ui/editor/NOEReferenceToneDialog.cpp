@@ -27,6 +27,13 @@ int readFrequency(const juce::String& text)
     return value;
 }
 
+int enteredFrequency(juce::AlertWindow& window)
+{
+    const juce::TextEditor* field = window.getTextEditor(fieldName);
+    const int hz = field != nullptr ? readFrequency(field->getText()) : 0;
+    return isValidFrequency(hz) ? hz : 0;
+}
+
 juce::String slotName(int hz)
 {
     return "A4=" + juce::String(hz) + "Hz";

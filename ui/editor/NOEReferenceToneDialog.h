@@ -25,6 +25,10 @@ constexpr bool isValidFrequency(int hz)
     return hz >= 1 && hz <= 15999;
 }
 
+// The window's field read as a frequency the dialog takes, or 0 when it is
+// out of range (empty, 0, 16000 and above).
+int enteredFrequency(juce::AlertWindow& window);
+
 // The slot name of a reference-tone tuning, "A4=432Hz".
 juce::String slotName(int hz);
 } // namespace NOEReferenceToneDialog

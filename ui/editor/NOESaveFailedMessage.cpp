@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace NOESavedFiles
@@ -56,19 +57,12 @@ int errorIn(const juce::String& reason)
     return 0;
 }
 
-struct Cause
-{
-    juce::String what, remedy;
-};
+using Cause = PathProblem;
 
 Cause causeOf(const juce::File& file, const juce::String& reason)
 {
-    if (file.isDirectory())
-        return { shown(file) + " is a folder, not a file.", "Move or rename that folder" };
-    if (const auto blocker = notAFolderOnTheWay(file); blocker != juce::File())
-        return { isLinkToNothing(blocker) ? shown(blocker) + " is a link to something that is not there."
-                                          : shown(blocker) + " is a file, not a folder.",
-                 "Move or rename it" };
+    if (auto problem = pathProblem(file); problem.what.isNotEmpty())
+        return problem;
     // The folder as it is now tells a read-only disk or a missing permission.
     const auto folder = nearestFolder(file);
     int error = errorIn(reason);
@@ -93,6 +87,41 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
 }
 } // namespace
 
+PathProblem pathProblem(const juce::File& file)
+{
+    if (const auto blocker = notAFolderOnTheWay(file); blocker != juce::File())
+        return { isLinkToNothing(blocker) ? shown(blocker) + " is a link to something that is not there."
+                                          : shown(blocker) + " is a file, not a folder.",
+                 "Move or rename it" };
+    const auto path = file.getFullPathName();
+    struct stat info;
+    if (::lstat(path.toRawUTF8(), &info) != 0)
+        return {};
+    if (S_ISLNK(info.st_mode) && ::stat(path.toRawUTF8(), &info) != 0 && errno == ELOOP)
+        return { shown(file) + " is a link that leads nowhere: it leads round in a loop of links (to itself).",
+                 "Remove the link, or point it to a file" };
+    // Through a link, what it leads to (JUCE's own test takes a socket for a folder).
+    if (::stat(path.toRawUTF8(), &info) != 0)
+        return {};
+    const char* kind = S_ISDIR(info.st_mode)    ? nullptr
+                       : S_ISFIFO(info.st_mode) ? "a pipe (FIFO)"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                         : "";
+    if (kind == nullptr)
+        return { shown(file) + " is a folder, not a file.", "Move or rename that folder" };
+    if (*kind != 0)
+        return { shown(file) + " is " + kind + ", not a regular file, so Norva V does not write to it.",
+                 "Remove or rename it" };
+    return {};
+}
+
+bool isRegularFile(const juce::File& file)
+{
+    struct stat info;
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 juce::String saveFailedCause(const juce::File& file, const juce::String& reason)
 {
     return causeOf(file, reason).what.trimCharactersAtEnd(".");
@@ -102,7 +131,7 @@ juce::String saveFailed(const juce::File& file, const juce::String& reason)
 {
     const auto cause = causeOf(file, reason);
     // An earlier file is kept only where there is one.
-    const juce::String kept = file.existsAsFile() ? "The earlier file is kept as it was.\n" : juce::String();
+    const juce::String kept = isRegularFile(file) ? "The earlier file is kept as it was.\n" : juce::String();
     return "Norva V could not save its settings to\n" + shown(file) + "\n" + cause.what + "\n" + kept + cause.remedy
            + ", then quit again.";
 }

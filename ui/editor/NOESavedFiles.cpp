@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pwd.h>
 #include <random>
 #include <set>
 #include <sys/file.h>
@@ -35,6 +36,17 @@ bool renameNoReplace(const juce::File& from, const juce::File& to)
 #endif
     // A file system without the flag: check, then rename.
     return !to.exists() && ::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+// A file that could not be read because of what stands in its path says so
+// instead: the same words for the two files when a folder is in the way.
+juce::String blockedSentence(const juce::File& file)
+{
+    const auto problem = pathProblem(file);
+    if (problem.what.isEmpty() || isSpecialFile(file))
+        return {};
+    return problem.what + " So Norva V can neither read nor save its settings there, and starts from the defaults. "
+           + problem.remedy + ", then start Norva V again.";
 }
 
 juce::String keptSentence(const juce::File& file, const juce::File& kept)
@@ -143,6 +155,23 @@ static int createTemporaryFile(const std::string& path, std::string& name)
     return -1;
 }
 
+namespace
+{
+constexpr const char* untoldSuffix = ".untold";
+
+juce::File markerOf(const juce::File& kept)
+{
+    return kept.getSiblingFile("." + kept.getFileName() + untoldSuffix);
+}
+
+// Files set aside and not yet named to the user, by full path.
+std::set<juce::String>& untoldFiles()
+{
+    static std::set<juce::String> files;
+    return files;
+}
+} // namespace
+
 juce::File setAside(const juce::File& file, juce::Time when)
 {
     if (!file.exists())
@@ -151,12 +180,102 @@ juce::File setAside(const juce::File& file, juce::Time when)
     for (int n = 1; n < 1000; ++n)
     {
         const auto target = file.getSiblingFile(n == 1 ? base : base + "-" + juce::String(n));
+        // The marker first: a kill between the two leaves a marker of nothing,
+        // never a kept file nobody is told of.
+        const auto marker = markerOf(target);
+        const int fd = ::open(marker.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            ::close(fd);
         if (renameNoReplace(file, target))
+        {
+            const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+            untoldFiles().insert(target.getFullPathName());
             return target;
-        if (!target.exists())
+        }
+        const bool taken = existsOrIsLink(target);
+        if (fd >= 0) // made for this move, which did not happen (an earlier kept file's marker stays)
+            ::unlink(marker.getFullPathName().toRawUTF8());
+        if (!taken)
             return {}; // the rename failed for another reason (the folder is not writable)
     }
     return {};
+}
+
+juce::Array<juce::File> untold()
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    juce::Array<juce::File> files;
+    for (const auto& path : untoldFiles())
+        files.add(juce::File(path));
+    return files;
+}
+
+void told(const juce::String& text)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    for (auto i = untoldFiles().begin(); i != untoldFiles().end();)
+    {
+        if (!text.contains(*i))
+        {
+            ++i;
+            continue;
+        }
+        ::unlink(markerOf(juce::File(*i)).getFullPathName().toRawUTF8());
+        i = untoldFiles().erase(i);
+    }
+}
+
+juce::Array<juce::File> untoldByEarlierStart(const juce::File& file)
+{
+    juce::Array<juce::File> found;
+    juce::Array<juce::File> names{ file };
+    names.addIfNotAlreadyThere(resolveLinks(file));
+    for (const auto& f : names)
+    {
+        const auto folder = f.getParentDirectory();
+        if (!folder.isDirectory())
+            continue;
+        const auto prefix = "." + f.getFileName() + ".unreadable-";
+        for (const auto& marker : folder.findChildFiles(juce::File::findFiles, false,
+                                                        prefix + "*" + untoldSuffix))
+        {
+            const auto name = marker.getFileName();
+            const auto kept = folder.getChildFile(name.substring(1, name.length() - (int) std::strlen(untoldSuffix)));
+            const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+            if (untoldFiles().count(kept.getFullPathName()))
+                continue; // this run's own
+            if (!existsOrIsLink(kept))
+            {
+                ::unlink(marker.getFullPathName().toRawUTF8()); // the move never happened, or the user took it
+                continue;
+            }
+            untoldFiles().insert(kept.getFullPathName());
+            found.add(kept);
+        }
+    }
+    return found;
+}
+
+juce::String setAsideByEarlierStart(const juce::File& kept)
+{
+    return "When Norva V last ran, it set a damaged file aside and ended before it could tell you. "
+           "The file is kept unchanged as:\n"
+           + kept.getFullPathName();
+}
+
+juce::String setAsideMeanwhile(const juce::File& kept)
+{
+    return "A damaged file was set aside. The file is kept unchanged as:\n" + kept.getFullPathName();
+}
+
+juce::String untoldLine(const juce::Array<juce::File>& kept)
+{
+    juce::StringArray paths;
+    for (const auto& f : kept)
+        paths.add(f.getFullPathName());
+    const auto line = "Norva V: a damaged file was set aside and kept unchanged as " + paths.joinIntoString(", ");
+    told(line);
+    return line;
 }
 
 juce::File keepAside(const juce::File& file)
@@ -233,6 +352,8 @@ void removeStaleTemporaryFiles(const juce::File& file)
 
 juce::String stateUnreadable(const juce::File& file, const juce::File& kept)
 {
+    if (const auto blocked = kept == juce::File() ? blockedSentence(file) : juce::String(); blocked.isNotEmpty())
+        return blocked;
     return "The saved state could not be read, so Norva V started with the factory bank. " + keptSentence(file, kept);
 }
 
@@ -258,6 +379,8 @@ juce::String statePartlyRestored(const synth_state_restore_report_t& report, con
 
 juce::String settingsUnreadable(const juce::File& file, const juce::File& kept)
 {
+    if (const auto blocked = kept == juce::File() ? blockedSentence(file) : juce::String(); blocked.isNotEmpty())
+        return blocked;
     return "The settings file could not be read, so the settings start from their defaults. "
            + keptSentence(file, kept);
 }
@@ -290,7 +413,12 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
     // restored, or no state and none of the keys written only with it (the
     // window position), so that the file written is one the next start takes.
     if (restoredState)
+    {
         settings.setValue(stateKey, restoredState());
+        // At once: a crash before the next save would leave the next start
+        // nothing but the factory bank.
+        saveIfNeeded(settings);
+    }
     else
         NOESettings::removeWithDependents(settings, NOESettings::standaloneKeys(), stateKey);
     if (r->read)
@@ -517,6 +645,57 @@ void DelayedSave::timerCallback()
     stopTimer();
     // A failure keeps the change pending; the save at quit reports it.
     saveIfNeeded(settings);
+}
+
+bool isStrictUtf8(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto c = (unsigned char) bytes[i];
+        const int length = c < 0x80 ? 1 : c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
+        if (length == 0 || i + (size_t) length > bytes.size())
+            return false;
+        uint32_t code = length == 1 ? c : c & (0x7f >> length);
+        for (int k = 1; k < length; ++k)
+        {
+            const auto next = (unsigned char) bytes[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xd800 && code < 0xe000))) || (length == 4 && (code < 0x10000 || code > 0x10ffff)))
+            return false;
+        i += (size_t) length;
+    }
+    return true;
+}
+
+std::string homeFolderProblem(const char* home)
+{
+    if (home == nullptr || *home == 0)
+        return {};
+    const std::string bytes(home);
+    // Paths are text to the program: only bytes that read back as themselves will do.
+    if (isStrictUtf8(bytes) && juce::String::fromUTF8(home).toStdString() == bytes)
+        return {};
+    std::string shown;
+    for (const unsigned char c : bytes)
+    {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, c < 0x20 || c >= 0x7f ? "\\x%02x" : "%c", c);
+        shown += escaped;
+    }
+    return "Norva V cannot start: the path of the home folder (" + shown
+           + ") is not UTF-8 text, so its settings could be neither read nor saved there; rename the folder or start "
+             "Norva V with HOME set to another";
+}
+
+std::string homeFolderProblem()
+{
+    if (const char* home = std::getenv("HOME"))
+        return homeFolderProblem(home);
+    const auto* entry = ::getpwuid(::getuid());
+    return homeFolderProblem(entry != nullptr ? entry->pw_dir : nullptr);
 }
 
 void logAlert(const juce::String& title, const juce::String& message)

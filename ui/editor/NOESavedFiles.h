@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace NOESavedFiles
 {
@@ -21,6 +22,26 @@ inline constexpr const char* stateKey = "filterState";
 // is taken: an earlier set-aside file is never replaced. Returns where it
 // went, or File() when it could not be moved.
 juce::File setAside(const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
+
+// Every file set aside is named to the user before the program ends: a
+// hidden marker beside it (".<kept name>.untold", made before the move)
+// stays until an alert has named it, so that a start after a crash or a
+// kill says what the last one could not.
+// The files set aside and not yet named in an alert (this run's, and the
+// earlier runs' that untoldByEarlierStart found).
+juce::Array<juce::File> untold();
+// An alert showing `text` is up: every untold file it names is told.
+void told(const juce::String& text);
+// The files an earlier run set aside beside `file` (or beside the file a
+// link at `file` points to) and never named; each counts as untold from now.
+juce::Array<juce::File> untoldByEarlierStart(const juce::File& file);
+// The alert's sentences for an untold file: set aside by an earlier run, or
+// by this one (at a save, say) without a sentence of its own.
+juce::String setAsideByEarlierStart(const juce::File& kept);
+juce::String setAsideMeanwhile(const juce::File& kept);
+// The line on stderr for untold files when a signal ends the program; they
+// count as told once it is written.
+juce::String untoldLine(const juce::Array<juce::File>& kept);
 
 // setAside for a damaged file; through a link, for the file the link points
 // to (set aside in its own folder, the link stays). When it cannot be moved (a read-only folder)
@@ -128,6 +149,18 @@ juce::File resolveLinks(const juce::File& file);
 // the errno of the write that failed (ENOSPC when nothing more could be written).
 int writeAll(int fd, const void* data, size_t size);
 
+// What stands where a settings file or one of its folders should be, in the
+// user's words (a file where a folder belongs, a link that leads nowhere, a
+// pipe, a socket, a device, a folder), and what to do; both empty when
+// nothing does.
+struct PathProblem
+{
+    juce::String what, remedy;
+};
+PathProblem pathProblem(const juce::File& file);
+// Whether a regular file is at `file` (through links).
+bool isRegularFile(const juce::File& file);
+
 // The alert when the settings could not be saved at quit: the file (under
 // the home folder as ~/...), what is wrong in plain words, whether an earlier
 // file is kept. `reason` is the failed save's message.
@@ -135,6 +168,17 @@ inline constexpr const char* saveFailedTitle = "Settings Not Saved";
 juce::String saveFailed(const juce::File& file, const juce::String& reason);
 // What is wrong, in the user's words, without the alert's advice (one line, no full stop).
 juce::String saveFailedCause(const juce::File& file, const juce::String& reason);
+
+// Why the settings files cannot be kept under the home folder `home` (the
+// bytes of $HOME, or of the user's entry when it is unset, as the system
+// gives them): a path that is not UTF-8 text, which every path the program
+// builds from it would garble. One line for the user, or nothing.
+std::string homeFolderProblem(const char* home);
+// Whether `bytes` are UTF-8 text in its one shortest form: no surrogates,
+// nothing past U+10FFFF (what a path must be for the program to hold it).
+bool isStrictUtf8(const std::string& bytes);
+// The same for this process's home folder.
+std::string homeFolderProblem();
 
 // Test hook: when the environment variable NORVA_ALERT_LOG names a file,
 // the title and text of every alert are appended to it (the alert window

@@ -81,6 +81,12 @@ juce::PopupMenu noeTempoMenu(NOECommandHost& host)
     return menu;
 }
 
+namespace
+{
+const char* const tempoRefusalTitle = "Invalid Tempo";
+const char* const tempoRefusalMessage = "The tempo must be a positive number.";
+} // namespace
+
 void noeShowTempoDialog(NOECommandHost& host)
 {
     auto* window = new NOEAlertWindow("Internal Tempo", {}, &host.getEditorComponent());
@@ -90,6 +96,15 @@ void noeShowTempoDialog(NOECommandHost& host)
     if (auto* field = window->getTextEditor("bpm"))
         field->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(3, "0123456789"), true);
     noeFocusTextFieldLater(*window, "bpm");
+    juce::Component::SafePointer<juce::Component> editor(&host.getEditorComponent());
+    noeCloseOnlyWhenValid(
+        *window, "OK", 1, "bpm", [](const juce::String& text) { return noeIsValidTempoEntry(noeParseTempoEntry(text)); },
+        [editor]() -> std::unique_ptr<juce::AlertWindow>
+        {
+            if (editor == nullptr)
+                return nullptr;
+            return std::make_unique<NOEAlertWindow>(tempoRefusalTitle, tempoRefusalMessage, editor.getComponent());
+        });
     noeShowModalAboveOverlay(host.getOverlay(), window,
                              [&host](NOEAlertWindow& w, int result)
                              { noeHandleTempoDialogResult(host, result, w.getTextEditorContents("bpm")); });
@@ -100,5 +115,5 @@ void noeHandleTempoDialogResult(NOECommandHost& host, int result, const juce::St
     if (result == 0)
         return;
     if (!noeSetInternalTempo(host, noeParseTempoEntry(entry)))
-        host.showMessage("Invalid Tempo", "The tempo must be a positive number.");
+        host.showMessage(tempoRefusalTitle, tempoRefusalMessage);
 }

@@ -33,7 +33,9 @@ bool noeMonitorButtonClicked(NOECommandHost& host, NOEMonitorPoints& points, NOE
                              std::function<void()> refresh);
 
 juce::PopupMenu noeTempoMenu(NOECommandHost& host);
-// The "Internal Tempo" dialog (text field "bpm").
+// The "Internal Tempo" dialog (text field "bpm"). Its OK (and Return) with an
+// entry below 1 shows "Invalid Tempo" above it and keeps it open.
 void noeShowTempoDialog(NOECommandHost& host);
-// Its result: 0 cancels; an entry below 1 shows "Invalid Tempo".
+// Its result: 0 cancels; an entry below 1 (a window closed otherwise than by
+// its OK) shows "Invalid Tempo".
 void noeHandleTempoDialogResult(NOECommandHost& host, int result, const juce::String& entry);

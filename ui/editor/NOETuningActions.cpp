@@ -1,6 +1,7 @@
 #include "ui/editor/NOETuningActions.h"
 
 #include "tuning/builtin_tunings.h"
+#include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOESavedFiles.h"
@@ -129,6 +130,15 @@ void NOETuningActions::showReferenceToneDialog(int slot)
                                                   juce::MessageBoxIconType::NoIcon);
     NOEReferenceToneDialog::populate(*window);
     std::weak_ptr<NOETuningActions*> weak = alive;
+    noeCloseOnlyWhenValid(
+        *window, "OK", NOEReferenceToneDialog::okResult, NOEReferenceToneDialog::fieldName,
+        [](const juce::String& text) {
+            return NOEReferenceToneDialog::isValidFrequency(NOEReferenceToneDialog::readFrequency(text));
+        },
+        [weak]() -> std::unique_ptr<juce::AlertWindow> {
+            const auto owner = weak.lock();
+            return owner != nullptr && *owner != nullptr ? (*owner)->frequencyRefusal() : nullptr;
+        });
     DialogCallback done = [weak, slot](juce::AlertWindow& w, int result) {
         const auto owner = weak.lock();
         if (owner != nullptr && *owner != nullptr)
@@ -147,13 +157,23 @@ void NOETuningActions::showReferenceToneDialog(int slot)
                        false);
 }
 
+std::unique_ptr<juce::AlertWindow> NOETuningActions::frequencyRefusal()
+{
+    using namespace NOEReferenceToneDialog;
+    if (hooks.createDialogWindow)
+        return hooks.createDialogWindow(invalidTitle, invalidMessage);
+    NOESavedFiles::logAlert(invalidTitle, invalidMessage);
+    return std::make_unique<juce::AlertWindow>(invalidTitle, invalidMessage, juce::MessageBoxIconType::NoIcon);
+}
+
 void NOETuningActions::onReferenceToneEntered(int slot, juce::AlertWindow& window, int result)
 {
     if (result == NOEReferenceToneDialog::cancelResult)
         return;
-    const juce::TextEditor* field = window.getTextEditor(NOEReferenceToneDialog::fieldName);
-    const int hz = field != nullptr ? NOEReferenceToneDialog::readFrequency(field->getText()) : 0;
-    if (!NOEReferenceToneDialog::isValidFrequency(hz))
+    // OK closes the dialog only with a valid value; a window closed with
+    // another result and an invalid value still writes nothing.
+    const int hz = NOEReferenceToneDialog::enteredFrequency(window);
+    if (hz == 0)
     {
         alert(NOEReferenceToneDialog::invalidTitle, NOEReferenceToneDialog::invalidMessage);
         return;

@@ -58,6 +58,8 @@ private:
     NOETuningMenuActions menuActions();
     void apply(int slot, const juce::String& name, const synth_tuning_definition_t& definition);
     void alert(const juce::String& title, const juce::String& message);
+    // The "Invalid Frequency" alert shown above the still open dialog.
+    std::unique_ptr<juce::AlertWindow> frequencyRefusal();
 
     NorvaProcessor& processor;
     Hooks hooks;
