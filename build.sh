@@ -87,7 +87,9 @@ case "$cmd" in
         # A target on the UI opens a display: a private one, so no other X server's end stops the run.
         display=()
         head -n 1 "tests/fuzz/fuzz_$name.cpp" | grep -q "fuzz-link:.*norva_ui" && display=(xvfb-run -a)
-        "${display[@]}" "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        # UBSan's reports halt the run with a stack (the build makes them non-recoverable too).
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+            "${display[@]}" "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
             "build-fuzz/corpus/$name" "tests/fuzz/corpus/$name"
         ;;
     *)

@@ -167,7 +167,7 @@ public:
         // guard as the editor's before JUCE's XML reader sees them.
         auto* windowSettings = NOESettings::openUserSettings(appProperties, &keptSettings);
         const bool jackChosen = windowSettings != nullptr
-                                && savedSetupChoseJack(windowSettings->getXmlValue("audioSetup").get());
+                                && savedSetupChoseJack(NOESettings::xmlValue(*windowSettings, "audioSetup").get());
         mainWindow = std::make_unique<NorvaWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),

@@ -19,6 +19,9 @@ if(NORVA_FUZZ)
         message(FATAL_ERROR "NORVA_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
     endif()
     # Instrument everything for coverage; the fuzz executables add the libFuzzer main.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # UBSan halts at its first report (a recoverable one would scroll by and
+    # the run end as if nothing were found).
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,4 +1,5 @@
 #include "processor/DocumentState.h"
+#include "processor/StrictXmlRead.h"
 
 #include "patch/patch_xml_juce.h"
 #include "tuning/tuning_name.h"
@@ -266,153 +267,6 @@ void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest)
     BinaryWrapper::copyXmlToBinary(*synth_state_to_xml(doc), dest);
 }
 
-namespace
-{
-bool isXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isNameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-}
-
-bool isNameChar(char c)
-{
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The tags of a text as JUCE's reader reads them, without recursion: each
-// start tag, attribute and closing tag must be in the plain form the writer
-// produces, so that this reading and JUCE's agree on where every tag ends.
-class XmlShape
-{
-public:
-    XmlShape(std::string_view t, size_t from, size_t maxElements) : text(t), at(from), elementLimit(maxElements) {}
-
-    bool read()
-    {
-        while (at < text.size())
-        {
-            if (text[at] != '<')
-                ++at;
-            else if (at + 1 < text.size() && text[at + 1] == '/')
-            {
-                at += 2;
-                if (!name() || (skipSpace(), !take('>')) || depth == 0)
-                    return false;
-                --depth;
-            }
-            else if (!startTag())
-                return false;
-        }
-        return true;
-    }
-
-private:
-    bool take(char c)
-    {
-        if (at >= text.size() || text[at] != c)
-            return false;
-        ++at;
-        return true;
-    }
-
-    void skipSpace()
-    {
-        while (at < text.size() && isXmlSpace(text[at]))
-            ++at;
-    }
-
-    bool name()
-    {
-        const size_t start = at;
-        if (at >= text.size() || !isNameStart(text[at]))
-            return false;
-        while (at < text.size() && isNameChar(text[at]))
-            ++at;
-        return names.insert(text.substr(start, at - start)).second ? names.size() <= synth_xml_max_names : true;
-    }
-
-    bool startTag()
-    {
-        ++at; // '<'
-        if (!name() || ++elements > elementLimit)
-            return false;
-        for (;;)
-        {
-            skipSpace();
-            if (at + 1 < text.size() && text[at] == '/' && text[at + 1] == '>')
-                return (at += 2), true;
-            if (take('>'))
-                return ++depth <= synth_xml_max_depth;
-            if (!name() || (skipSpace(), !take('=')))
-                return false;
-            skipSpace();
-            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
-                return false;
-            const char quote = text[at++];
-            const size_t start = at;
-            size_t references = 0;
-            for (; at < text.size() && text[at] != quote; ++at)
-            {
-                if (text[at] == '<')
-                    return false;
-                references += text[at] == '&' ? 1 : 0;
-            }
-            if (at >= text.size())
-                return false;
-            // Each reference costs JUCE's reader a copy of the value read so far.
-            referenceWork += references * (at - start);
-            if (referenceWork > synth_xml_max_reference_work)
-                return false;
-            ++at;
-        }
-    }
-
-    std::string_view text;
-    size_t at;
-    size_t elementLimit;
-    size_t depth = 0, elements = 0, referenceWork = 0;
-    std::unordered_set<std::string_view> names;
-};
-} // namespace
-
-// JUCE 7's XML reader has faults that a corrupt blob can reach: it reads past
-// the end of a text that ends inside a multi-byte UTF-8 sequence or inside an
-// unterminated entity ("&#x" at the end steps over the terminator), it loops
-// forever on a processing instruction or comment followed by text inside an
-// element, it recurses once per level, and each reference in an attribute
-// value copies the value read so far. The writer only ever produces
-// well-formed UTF-8, the leading declaration, "&name;" / "&#n;" entities and
-// shallow trees, so any other text is refused.
-bool synth_xml_text_is_safe(std::string_view text, size_t maxElements)
-{
-    if (text.size() > (size_t) std::numeric_limits<int>::max()
-        || !juce::CharPointer_UTF8::isValidString(text.data(), (int) text.size()))
-        return false;
-    size_t bodyStart = 0;
-    if (text.starts_with("<?xml"))
-    {
-        const size_t end = text.find("?>");
-        if (end == std::string_view::npos)
-            return false;
-        bodyStart = end + 2;
-    }
-    if (text.find("<?", bodyStart) != std::string_view::npos || text.find("<!", bodyStart) != std::string_view::npos)
-        return false;
-    for (size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1))
-    {
-        size_t i = amp + 1;
-        while (i < text.size() && i - amp <= 10 && (std::isalnum((unsigned char) text[i]) || text[i] == '#'))
-            ++i;
-        if (i == amp + 1 || i >= text.size() || text[i] != ';')
-            return false;
-    }
-    return XmlShape(text, bodyStart, maxElements).read();
-}
-
 bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t& defaults, synth_document_t& out,
                       synth_state_restore_report_t* report)
 {
@@ -432,9 +286,7 @@ bool synth_state_load(const void* data, int sizeInBytes, const synth_document_t&
     // The text ends at its length or at its first NUL, as JUCE would read it.
     const size_t length = strnlen(text, (size_t) std::min((int) stored, sizeInBytes - 8));
     const std::string_view xmlText(text, length);
-    if (!synth_xml_text_is_safe(xmlText))
-        return false;
-    auto xml = juce::parseXML(juce::String::fromUTF8(text, (int) length));
+    const auto xml = synth_read_xml(xmlText, synth_state_xml_limits);
     if (xml == nullptr || !xml->hasTagName("State"))
         return false;
     std::memcpy(&out, &defaults, sizeof(out));

@@ -37,31 +37,6 @@ std::unique_ptr<juce::XmlElement> synth_state_to_xml(const synth_document_t& doc
 bool synth_state_from_xml(const juce::XmlElement& root, synth_document_t& doc,
                           synth_state_restore_report_t* report = nullptr);
 
-// JUCE's XML reader recurses once per level of nesting (so do the element's
-// destructor and writer): every text it reads is held to this depth first.
-// The program's own XML nests a few levels.
-inline constexpr size_t synth_xml_max_depth = 256;
-// The most elements a saved state holds (a full bank holds a few hundred):
-// each costs the reader far more memory than its text.
-inline constexpr size_t synth_state_max_elements = 1 << 16;
-// The most distinct tag and attribute names: JUCE keeps each name once in a
-// sorted pool, so that every new one costs as much as the pool's size (the
-// program's own XML uses a few dozen).
-inline constexpr size_t synth_xml_max_names = 4096;
-// JUCE's reader copies an attribute's whole value so far for each reference
-// in it: the sum over attributes of references times length is held to this.
-inline constexpr size_t synth_xml_max_reference_work = size_t(1) << 28;
-
-// Whether JUCE's XML reader can read this text without running into its
-// faults (reads past the end, endless loops, a recursion as deep as the text,
-// work growing with the square of a value's length) and without more than
-// `maxElements` elements: the text is read once, in linear time, without
-// recursion, and only text whose every tag it reads the way JUCE's reader
-// reads it (ASCII names, quoted attribute values without '<', closing tags
-// "</name>"), nested at most synth_xml_max_depth deep, with at most
-// synth_xml_max_names distinct names, is taken.
-bool synth_xml_text_is_safe(std::string_view text, size_t maxElements = synth_state_max_elements);
-
 // The binary-wrapped form ("VC2!" magic, length, UTF-8 XML, NUL).
 void synth_state_save(const synth_document_t& doc, juce::MemoryBlock& dest);
 

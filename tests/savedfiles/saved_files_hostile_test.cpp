@@ -5,6 +5,7 @@
 // file at a settings file's name. Each start ends with the file set aside
 // and named, or (not a regular file) left alone and named; none crashes,
 // blocks or reads without end.
+#include "processor/StrictXmlRead.h"
 #include "savedfiles/saved_files_support.h"
 #include "support/repeated_text.h"
 
@@ -103,8 +104,9 @@ TEST(SavedFilesHostile, StrictReaderFindsAnAttributeTwiceAmongMany)
         std::string text;
         bool wellFormed;
     };
+    // (Within the limit of distinct names.)
     std::string many = "<a";
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 4000; ++i)
         many += " n" + std::to_string(i) + "=\"\"";
     const Case cases[] = {
         { "two distinct", "<a x=\"1\" y=\"2\"/>", true },
@@ -112,69 +114,11 @@ TEST(SavedFilesHostile, StrictReaderFindsAnAttributeTwiceAmongMany)
         { "twice, apart", "<a x=\"1\" y=\"2\" z=\"3\" x=\"4\"/>", false },
         { "twice in a child", "<r><a y=\"1\" y=\"1\"></a></r>", false },
         { "the same on two elements", "<r x=\"1\"><a x=\"1\"/></r>", true },
-        { "20000 distinct", many + "/>", true },
-        { "20000 and the first again", many + " n0=\"\"/>", false },
+        { "4000 distinct", many + "/>", true },
+        { "4000 and the first again", many + " n0=\"\"/>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.wellFormed, NOESettings::xmlTextIsStrictlyWellFormed(c.text)) << c.name;
-}
-
-TEST(SavedFilesHostile, XmlForJucesReaderIsHeldToItsDepthElementsAndShape)
-{
-    const size_t limit = synth_xml_max_depth;
-    const std::string longValue = "<a v=\"" + repeated("&lt;", 2000) + "\"/>";
-    struct Case
-    {
-        const char* name;
-        std::string text;
-        bool safe;
-    };
-    const Case cases[] = {
-        { "nested to the limit", nested(limit), true },
-        { "one deeper", nested(limit + 1), false },
-        { "30,000 deep", nested(30000), false },
-        { "deep, never closed", repeated("<a>", 30000), false },
-        { "deep empty elements do not nest", "<r>" + repeated("<a/>", 30000) + "</r>", true },
-        { "deep with the declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n" + nested(limit + 1), false },
-        { "siblings, shallow", "<r>" + repeated("<a>x</a>", 1000) + "</r>", true },
-        { "attributes", "<a x=\"1\" y='2' z = \"&amp;&#10;\">t</a>", true },
-        { "a closing tag with space", "<a></a  >", true },
-        { "a closing tag at the top", "</a>", false },
-        { "more closing tags than opened", "<a></a></a>", false },
-        { "an unquoted attribute", "<a x=1>" + nested(10) + "</a>", false },
-        { "a quote after the name", "<a \"x>" + nested(300) + "</a>", false },
-        { "'<' in a value", "<a x=\"<b>\"></a>", false },
-        { "an unfinished value", "<a x=\"", false },
-        { "a name JUCE reads further", "<a\xc3\xa9></a\xc3\xa9>", false },
-        { "space before the name", "< a></a>", false },
-        { "a comment", "<a><!-- x --></a>", false },
-        { "a processing instruction", "<a><?x?></a>", false },
-        { "many references in a short value", longValue, true },
-        { "references that make the reading quadratic",
-          "<a v=\"" + repeated("&lt;", 1 << 16) + "\"/>", false },
-        { "the same spread over many values",
-          "<r>" + repeated("<a v=\"" + repeated("&lt;", 4096) + "\"/>", 8) + "</r>", false },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.safe, synth_xml_text_is_safe(c.text)) << c.name;
-
-    // Distinct names (each a new entry in JUCE's pool of names).
-    const auto distinct = [](size_t n, bool asAttributes) {
-        std::string t = asAttributes ? "<r" : "<r>";
-        for (size_t i = 0; i < n; ++i)
-            t += asAttributes ? " n" + std::to_string(i) + "=\"\"" : "<n" + std::to_string(i) + "/>";
-        return t + (asAttributes ? "/>" : "</r>");
-    };
-    for (const bool asAttributes : { false, true })
-    {
-        EXPECT_TRUE(synth_xml_text_is_safe(distinct(synth_xml_max_names - 1, asAttributes))) << asAttributes;
-        EXPECT_FALSE(synth_xml_text_is_safe(distinct(synth_xml_max_names, asAttributes))) << asAttributes;
-    }
-
-    // The element limit is the caller's.
-    const auto flat = "<r>" + repeated("<V/>", 99) + "</r>";
-    EXPECT_TRUE(synth_xml_text_is_safe(flat, 100));
-    EXPECT_FALSE(synth_xml_text_is_safe(flat, 99));
 }
 
 TEST(SavedFilesHostile, AValuesDeclaredSizeMustBeWhatItHolds)
@@ -242,7 +186,7 @@ TEST(SavedFilesHostile, EveryHostileFileIsSetAsideAndNamed)
         { "S holding </PROPERTIES>", true, bytesOf(juce::String("</PROPERTIES>")) },
         { "E holding </PROPERTIES>", false, bytesOf(juce::String("</PROPERTIES>")) },
         { "a state nested 30,000 deep", true, savedWith(s, stateKey, deepState(30000)) },
-        { "a state nested one deeper than the limit", true, savedWith(s, stateKey, deepState(synth_xml_max_depth)) },
+        { "a state nested one deeper than the limit", true, savedWith(s, stateKey, deepState(synth_state_xml_limits.maxDepth)) },
         { "the devices nested 30,000 deep as text", true, savedWith(s, "audioSetup", deepSetup) },
         { "the devices as text, holding text before an element", true,
           savedWith(s, "audioSetup", "<DEVICESETUP deviceType=\"ALSA\">x<a><b/></a></DEVICESETUP>") },
@@ -276,7 +220,7 @@ TEST(SavedFilesHostile, XmlTextUnderAnUnknownKeyIsKeptAndSavedAsText)
 {
     TempFolder source;
     const auto s = saveStandaloneFile(source.getFile());
-    for (const auto& value : { juce::String(nested(synth_xml_max_depth + 44)),
+    for (const auto& value : { juce::String(nested(synth_state_xml_limits.maxDepth + 44)),
                                       juce::String("<a>x<b><c/></b></a>"), juce::String("<a><b>x</b><c><d/></c></a>") })
     {
         SCOPED_TRACE(value.substring(0, 40));

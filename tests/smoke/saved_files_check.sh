@@ -19,7 +19,10 @@
 #  6. Files made to crash, block or slow the start (a table): S with "</xml",
 #     S and E holding "</PROPERTIES>", a state nested 30,000 deep, the devices
 #     as text nested 30,000 deep, a state whose size reads "-1.", a value of
-#     400,000 "&lt;" (1.6 MB), 60 MB of "<V/>", S a pipe, S a link to
+#     400,000 "&lt;" (1.6 MB), 60 MB of "<V/>", S of 149 bytes whose state
+#     holds an overlong '<' before "?x?>y" (JUCE's reader looped), a state of
+#     60,000 overlong "<a>" (it overflowed the stack), a state ending in an
+#     overlong '&' and "#x" (it read past the end), S a pipe, S a link to
 #     /dev/zero. Each starts to its window (the time is printed); a damaged
 #     file is set aside byte for byte and named in the alert, a pipe or a
 #     device is named and left as it is; SIGTERM ends the program.
@@ -202,6 +205,14 @@ def with_value(name, val):  # val as it stands in the attribute
     text = re.sub(rb'\s*<VALUE name="%s"(?:[^>]*/>|>.*?</VALUE>)' % name, b"", plain, flags=re.S)
     return text.replace(b"</PROPERTIES>", b'  <VALUE name="%s" val="%s"/>\n</PROPERTIES>' % (name, val))
 
+def state_bytes(body, nul=True):  # the wrapper around any bytes; without the NUL the text ends with the value
+    data = b"VC2!" + struct.pack("<I", len(body) + (1 if nul else 0)) + body + (b"\0" if nul else b"")
+    n = int.from_bytes(data, "little")
+    return ("%d.%s" % (len(data), "".join(TABLE[(n >> (6 * i)) & 63] for i in range((len(data) * 8 + 5) // 6)))).encode()
+
+def lone_state(value):  # an S holding nothing but the state
+    return b'<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="filterState" val="%s"/>\n</PROPERTIES>\n' % value
+
 def escaped(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;").encode()
 
@@ -213,6 +224,10 @@ cases = {
     "size_minus_one": lambda: re.sub(rb'(name="filterState" val=")[0-9]+\.', rb"\g<1>-1.", plain),
     "references": lambda: with_value(b"keyOfANewerVersion", b"&lt;" * 400000),
     "elements": lambda: b"<PROPERTIES>" + b"<V/>" * (15 * 1024 * 1024) + b"</PROPERTIES>",
+    # C0 BC is an overlong '<', C0 A6 an overlong '&': JUCE's reader reads them as markup.
+    "overlong_pi": lambda: lone_state(state_bytes(b"<State>\xC0\xBC?x?>y</State>")),
+    "overlong_60000": lambda: lone_state(state_bytes(b"<State>" + b"\xC0\xBCa>" * 60000)),
+    "overlong_amp_hex": lambda: lone_state(state_bytes(b"<State>\xC0\xA6#x", nul=False)),
 }
 with open(out, "wb") as f:
     f.write(cases[case]())
@@ -228,6 +243,9 @@ hostile_cases=(
     "size_minus_one S damaged"
     "references S damaged"
     "elements S damaged"
+    "overlong_pi S damaged"
+    "overlong_60000 S damaged"
+    "overlong_amp_hex S damaged"
     "pipe S special"
     "dev_zero S special"
 )

@@ -1,6 +1,7 @@
 #include "ui/editor/NOEEditorSettings.h"
 
 #include "processor/DocumentState.h"
+#include "processor/StrictXmlRead.h"
 #include "ui/editor/NOESavedFiles.h"
 
 #include <algorithm>
@@ -52,15 +53,17 @@ const KnownKey editorTable[] = {
 
 // A settings file is far smaller; anything larger is not one.
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
-// A settings file holds a few dozen elements; each costs JUCE's reader far
-// more memory than its text, so a text of more is not one either.
-constexpr size_t maxSettingsElements = 10000;
 
 bool fail(juce::String* why, const juce::String& text)
 {
     if (why != nullptr)
         *why = text;
     return false;
+}
+
+juce::String notWellFormed(const strict_xml_report_t& report)
+{
+    return "not well-formed XML (" + juce::String(report.fault) + " at byte " + juce::String((juce::int64) report.at) + ")";
 }
 
 bool isInteger(const juce::String& v, int low, int high)
@@ -81,14 +84,9 @@ bool valueIsOfKind(const KnownKey& key, const juce::String& value, const juce::X
         // The saves write it as an element; JUCE reads the same text from the attribute too.
         if (value.isEmpty())
             return true;
-        // Whole (JUCE's reader takes an element cut short), and safe to read.
-        const auto text = value.trim();
-        if (!(text.endsWith("/>") || text.endsWith("</DEVICESETUP>"))
-            || !synth_xml_text_is_safe(value.toStdString(), maxSettingsElements))
-            return false;
         // (The device manager writes no text; JUCE's one-line writer cannot
         // write an element that follows text.)
-        const auto parsed = juce::parseXML(value);
+        const auto parsed = synth_read_xml(value, synth_settings_xml_limits);
         return parsed != nullptr && parsed->hasTagName("DEVICESETUP") && !xmlHoldsText(*parsed);
     }
     if (element != nullptr)
@@ -108,295 +106,6 @@ bool valueIsOfKind(const KnownKey& key, const juce::String& value, const juce::X
     }
     return false;
 }
-
-// A strict reading of the XML forms a settings file takes (see
-// xmlTextIsStrictlyWellFormed). The text is checked for UTF-8 and XML's
-// characters first; the markup is ASCII, so the rest reads bytes.
-class StrictXmlReader
-{
-public:
-    explicit StrictXmlReader(std::string_view t) : text(t) {}
-
-    bool read(juce::String* why)
-    {
-        if (!charactersAreXml())
-            return fail(why);
-        if (text.substr(0, 5) == "<?xml" && text.size() > 5 && isSpace(text[5]) && !declaration())
-            return fail(why);
-        skipSpace();
-        if (!elementTree())
-            return fail(why);
-        skipSpace();
-        if (at < text.size())
-        {
-            fault = "text after the root element";
-            return fail(why);
-        }
-        return true;
-    }
-
-private:
-    bool fail(juce::String* why)
-    {
-        if (why != nullptr)
-            *why = "not well-formed XML (" + juce::String(fault) + " at byte " + juce::String((juce::int64) at) + ")";
-        return false;
-    }
-
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
-    static bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-    static bool isXmlChar(uint32_t c)
-    {
-        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-               || (c >= 0x10000 && c <= 0x10FFFF);
-    }
-
-    bool charactersAreXml()
-    {
-        for (at = 0; at < text.size();)
-        {
-            const auto b = (uint8_t) text[at];
-            int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-            if (extra < 0 || text.size() - at <= (size_t) extra)
-                return (fault = "a byte that is not UTF-8"), false;
-            uint32_t c = extra == 0 ? b : (uint32_t) (b & (0x3F >> extra));
-            for (int k = 1; k <= extra; ++k)
-            {
-                const auto next = (uint8_t) text[at + (size_t) k];
-                if ((next & 0xC0) != 0x80)
-                    return (fault = "a byte that is not UTF-8"), false;
-                c = (c << 6) | (next & 0x3F);
-            }
-            const uint32_t least[] = { 0, 0x80, 0x800, 0x10000 };
-            if (c < least[extra] || !isXmlChar(c))
-                return (fault = "a character XML does not allow"), false;
-            at += (size_t) extra + 1;
-        }
-        at = 0;
-        return true;
-    }
-
-    void skipSpace()
-    {
-        while (at < text.size() && isSpace(text[at]))
-            ++at;
-    }
-
-    bool literal(std::string_view s)
-    {
-        if (text.substr(at, s.size()) != s)
-            return false;
-        at += s.size();
-        return true;
-    }
-
-    bool name(std::string_view& out)
-    {
-        const size_t start = at;
-        if (at >= text.size() || !isNameStart(text[at]))
-            return (fault = "a name expected"), false;
-        while (at < text.size() && isNameChar(text[at]))
-            ++at;
-        out = text.substr(start, at - start);
-        return true;
-    }
-
-    bool equals()
-    {
-        skipSpace();
-        if (!literal("="))
-            return (fault = "'=' expected"), false;
-        skipSpace();
-        return true;
-    }
-
-    // &lt; &gt; &amp; &apos; &quot; &#N; &#xH; naming an XML character.
-    bool reference()
-    {
-        ++at; // '&'
-        const size_t end = text.find(';', at);
-        if (end == std::string_view::npos || end - at > 12)
-            return (fault = "an unfinished reference"), false;
-        const auto body = text.substr(at, end - at);
-        at = end + 1;
-        if (body == "lt" || body == "gt" || body == "amp" || body == "apos" || body == "quot")
-            return true;
-        if (body.empty() || body[0] != '#')
-            return (fault = "an unknown reference"), false;
-        const bool hex = body.substr(0, 2) == "#x";
-        const auto digits = body.substr(hex ? 2 : 1);
-        if (digits.empty())
-            return (fault = "an unknown reference"), false;
-        uint32_t c = 0;
-        for (const char d : digits)
-        {
-            const int v = d >= '0' && d <= '9'                ? d - '0'
-                          : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                          : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                            : -1;
-            if (v < 0)
-                return (fault = "a bad character reference"), false;
-            c = c * (hex ? 16u : 10u) + (uint32_t) v;
-            if (c > 0x10FFFF)
-                return (fault = "a bad character reference"), false;
-        }
-        if (!isXmlChar(c))
-            return (fault = "a bad character reference"), false;
-        return true;
-    }
-
-    bool quoted(std::string_view* value = nullptr)
-    {
-        if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
-            return (fault = "a quoted value expected"), false;
-        const char quote = text[at++];
-        const size_t start = at;
-        for (;;)
-        {
-            if (at >= text.size())
-                return (fault = "an unfinished value"), false;
-            const char c = text[at];
-            if (c == quote)
-                break;
-            if (c == '<')
-                return (fault = "'<' in a value"), false;
-            if (c == '&')
-            {
-                if (!reference())
-                    return false;
-            }
-            else
-                ++at;
-        }
-        if (value != nullptr)
-            *value = text.substr(start, at - start);
-        ++at;
-        return true;
-    }
-
-    // <?xml version="1.0" [encoding="UTF-8"] [standalone="yes|no"]?>, in this order.
-    bool declaration()
-    {
-        at = 5;
-        const char* const names[] = { "version", "encoding", "standalone" };
-        int next = 0;
-        for (;;)
-        {
-            const size_t before = at;
-            skipSpace();
-            if (literal("?>"))
-                return next > 0 || ((fault = "no version in the XML declaration"), false);
-            std::string_view n, v;
-            if (at == before || !name(n) || !equals() || !quoted(&v))
-                return (fault = "a bad XML declaration"), false;
-            if (next == 0 && n != "version")
-                return (fault = "no version in the XML declaration"), false;
-            while (next < 3 && n != names[next])
-                ++next;
-            const bool good = (next == 0 && v == "1.0")
-                              || (next == 1 && juce::String::fromUTF8(v.data(), (int) v.size()).equalsIgnoreCase("UTF-8"))
-                              || (next == 2 && (v == "yes" || v == "no"));
-            if (!good)
-                return (fault = "a bad XML declaration"), false;
-            ++next;
-        }
-    }
-
-    // A start tag; `empty` tells whether it closed itself.
-    bool startTag(std::string_view& tag, bool& empty)
-    {
-        ++at; // '<'
-        if (!name(tag))
-            return false;
-        if (++elements > maxSettingsElements)
-            return (fault = "too many elements"), false;
-        attributes.clear();
-        for (;;)
-        {
-            const size_t before = at;
-            skipSpace();
-            const bool closes = literal("/>");
-            if (closes || literal(">"))
-            {
-                empty = closes;
-                return noAttributeTwice();
-            }
-            std::string_view attribute;
-            if (at == before)
-                return (fault = "no space before an attribute"), false;
-            if (!name(attribute) || !equals() || !quoted())
-                return false;
-            attributes.push_back(attribute);
-        }
-    }
-
-    // Sorted, so that a tag of many attributes costs no more than its length.
-    bool noAttributeTwice()
-    {
-        std::sort(attributes.begin(), attributes.end());
-        if (std::adjacent_find(attributes.begin(), attributes.end()) != attributes.end())
-            return (fault = "an attribute twice"), false;
-        return true;
-    }
-
-    // The root and everything in it, without recursion (a deep text cannot
-    // exhaust the stack).
-    bool elementTree()
-    {
-        std::vector<std::string_view> open;
-        if (at >= text.size() || text[at] != '<')
-            return (fault = "no root element"), false;
-        do
-        {
-            if (at >= text.size())
-                return (fault = "an element not closed"), false;
-            const char c = text[at];
-            if (c == '<' && at + 1 < text.size() && text[at + 1] == '/')
-            {
-                at += 2;
-                std::string_view tag;
-                if (!name(tag))
-                    return false;
-                skipSpace();
-                // (A closing tag where the root should start closes nothing.)
-                if (open.empty() || tag != open.back() || !literal(">"))
-                    return (fault = "a closing tag that does not match"), false;
-                open.pop_back();
-            }
-            else if (c == '<')
-            {
-                std::string_view tag;
-                bool empty = false;
-                if (!startTag(tag, empty))
-                    return false;
-                if (!empty)
-                    open.push_back(tag);
-                // JUCE's reader, which reads the text next, recurses per level.
-                if (open.size() > maxDepth)
-                    return (fault = "elements nested too deep"), false;
-            }
-            else if (c == '&')
-            {
-                if (!reference())
-                    return false;
-            }
-            else if (c == '>' && at >= 2 && text[at - 1] == ']' && text[at - 2] == ']')
-                return (fault = "']]>' in text"), false;
-            else
-                ++at;
-        } while (!open.empty());
-        return true;
-    }
-
-    // A settings file nests four deep.
-    static constexpr size_t maxDepth = 32;
-    std::string_view text;
-    size_t at = 0;
-    size_t elements = 0;
-    std::vector<std::string_view> attributes;
-    const char* fault = nullptr;
-};
 
 const KnownKey* find(const KeyTable& keys, const juce::String& name)
 {
@@ -430,6 +139,11 @@ bool xmlHoldsText(const juce::XmlElement& e)
         if (child->isTextElement() || xmlHoldsText(*child))
             return true;
     return false;
+}
+
+std::unique_ptr<juce::XmlElement> xmlValue(const juce::PropertySet& settings, const juce::String& key)
+{
+    return synth_read_xml(settings.getValue(key), synth_settings_xml_limits);
 }
 
 const KeyTable& standaloneKeys()
@@ -489,19 +203,12 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     // JUCE reads the text up to its first NUL; the program never writes one.
     if (strnlen(bytes, size) != size)
         return fail(why, "a NUL byte");
-    const std::string_view text(bytes, size);
-    // The cheaper reading first: it stops at the first name too many.
-    if (!synth_xml_text_is_safe(text, maxSettingsElements))
-        return fail(why, "text JUCE's XML reader cannot take");
-    if (!xmlTextIsStrictlyWellFormed(text, why))
-        return false;
-    // (The strict reading above also finds a file cut short, even inside its
-    // last closing tag, which JUCE's reader would take as whole.)
-    const auto whole = juce::String::fromUTF8(bytes, (int) size);
-    juce::XmlDocument parser(whole);
-    const auto root = parser.getDocumentElement();
+    // The one judgement of XML, which also finds a file cut short, even
+    // inside its last closing tag (JUCE's reader would take it as whole).
+    strict_xml_report_t report;
+    const auto root = synth_read_xml(std::string_view(bytes, size), synth_settings_xml_limits, &report);
     if (root == nullptr)
-        return fail(why, "not XML: " + parser.getLastParseError());
+        return fail(why, notWellFormed(report));
     if (!root->hasTagName("PROPERTIES"))
         return fail(why, "another root");
     // (Counted: reaching an attribute by its index walks the list.)
@@ -551,7 +258,8 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
 
 bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why)
 {
-    return StrictXmlReader(text).read(why);
+    strict_xml_report_t report;
+    return strict_xml_scan(text, synth_settings_xml_limits, &report) || fail(why, notWellFormed(report));
 }
 
 const KeyTable& keysForFile(const juce::File& file)

@@ -82,17 +82,17 @@ bool decodeBase64Value(const juce::String& value, juce::MemoryBlock& data);
 // settingsFileIsSound with the editor's keys.
 bool settingsFileIsReadable(const juce::File& file);
 
-// Whether `text` is well-formed XML 1.0 in the forms a settings file takes:
-// an optional XML declaration (version 1.0, UTF-8), one root element with
-// attributes, child elements, character data and the predefined or
-// numeric character references, whitespace around it; nothing else (no
-// comment, processing instruction, CDATA section or document type, none of
-// which the program writes). ASCII names only. `why` receives the fault.
+// Whether `text` is XML the program reads (see strict_xml_scan) within a
+// settings file's limits. `why` receives the fault.
 bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why = nullptr);
 
 // Whether an element below `e` is text. Recursive: for trees of a bounded
-// depth (see synth_xml_text_is_safe).
+// depth (see strict_xml_limits_t).
 bool xmlHoldsText(const juce::XmlElement& e);
+
+// The XML a value holds, read through the one judgement of XML within a
+// settings file's limits; nullptr when it holds none the judgement takes.
+std::unique_ptr<juce::XmlElement> xmlValue(const juce::PropertySet& settings, const juce::String& key);
 
 // The table of the settings file at `file` (a ".settings" file is the
 // standalone window's).

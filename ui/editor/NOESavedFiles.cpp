@@ -1,6 +1,7 @@
 #include "ui/editor/NOESavedFiles.h"
 
 #include "ui/editor/NOEEditorSettings.h"
+#include "processor/StrictXmlRead.h"
 
 #include <cerrno>
 #include <climits>
@@ -548,7 +549,9 @@ juce::Result replaceFileAtomically(const juce::File& target, const void* data, s
     return juce::Result::ok();
 }
 
-juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
+namespace
+{
+juce::MemoryBlock settingsFileText(const juce::StringPairArray& values, bool xmlAsElements)
 {
     // The XML form JUCE's properties file writes and reads.
     juce::XmlElement doc("PROPERTIES");
@@ -560,8 +563,9 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
         // Values that are XML are stored as such (devices, window state),
         // when they read back as the same text. XML holding text stays text:
         // JUCE's one-line writer cannot write an element that follows text.
-        if (value.startsWithChar('<') && synth_xml_text_is_safe(value.toStdString()))
-            if (auto child = juce::parseXML(value); child != nullptr && !NOESettings::xmlHoldsText(*child))
+        if (xmlAsElements && value.startsWithChar('<'))
+            if (auto child = synth_read_xml(value, synth_settings_xml_limits);
+                child != nullptr && !NOESettings::xmlHoldsText(*child))
                 if (child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
                 {
                     e->addChildElement(child.release());
@@ -573,6 +577,19 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
     juce::MemoryOutputStream text;
     doc.writeTo(text, {});
     return text.getMemoryBlock();
+}
+} // namespace
+
+juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
+{
+    // Values stored as elements add their elements, depth and names to the
+    // file's: when the whole would be more than the next start takes, they
+    // are stored as text.
+    auto text = settingsFileText(values, true);
+    if (!strict_xml_scan(std::string_view(static_cast<const char*>(text.getData()), text.getSize()),
+                         synth_settings_xml_limits))
+        text = settingsFileText(values, false);
+    return text;
 }
 
 juce::Result saveIfNeeded(juce::PropertiesFile& settings)
