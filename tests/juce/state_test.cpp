@@ -188,7 +188,7 @@ TEST(State, TuningNamesAndIndexes)
 {
     const juce::String table = juce::Base64::toBase64(juce::String::repeatedString("AAA", 128).toRawUTF8(), 384);
     const juce::String xml = "<State><Tunings>"
-                             "<Tuning name=\"  Bohlen\x01Pierce  \" index=\"1\">" + table + "</Tuning>"
+                             "<Tuning name=\"  Bohlen&#1;Pierce  \" index=\"1\">" + table + "</Tuning>"
                              "<Tuning name=\"Ignored\" index=\"8\">" + table + "</Tuning>"
                              "<Tuning name=\"ABCDEFGHIJKLMNOPQ\" index=\"2\">not base64!</Tuning>"
                              "<Other name=\"x\" index=\"3\"/>"
@@ -348,6 +348,15 @@ TEST(State, RestoreReportsWhatItLeftOut)
         EXPECT_GE(at, 0) << what;
         return wrap(full.substring(0, at) + with + full.substring(at + (int) std::strlen(what)));
     };
+    // The first element named `what` after `from`, opening and closing tags, named `with`.
+    auto renamedElement = [&](const char* from, const char* what, const char* with) {
+        const juce::String open = juce::String("<") + what + " ", close = juce::String("</") + what + ">";
+        const int start = full.indexOf(full.indexOf(from), open);
+        const int end = full.indexOf(start, close);
+        EXPECT_TRUE(start >= 0 && end > start) << what;
+        return wrap(full.substring(0, start) + "<" + with + " " + full.substring(start + open.length(), end) + "</"
+                    + with + ">" + full.substring(end + close.length()));
+    };
     auto dropElement = [&](const char* open, const char* close) {
         const int start = full.indexOf(open);
         const int end = full.indexOf(start, close) + (int) std::strlen(close);
@@ -368,7 +377,7 @@ TEST(State, RestoreReportsWhatItLeftOut)
     };
     const Case cases[] = {
         { "as written", block, complete },
-        { "a bank patch that is not a patch", edited("<Bank", "<Patch ", "<Match "),
+        { "a bank patch that is not a patch", renamedElement("<Bank", "Patch", "Match"),
           with([](auto& r) { r.patchesDropped = 1; }) },
         { "a bank patch's Base64 damaged", edited("<Bank", "\">", "\">!!"), with([](auto& r) { r.patchesDropped = 1; }) },
         { "the edited patch damaged", edited("<CurrentPatch", "\">", "\">!!"),
