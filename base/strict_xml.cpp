@@ -252,6 +252,7 @@ private:
         {
             const size_t before = at;
             skipSpace();
+            const bool spaced = at != before;
             if (literal("?>"))
                 return next > 0 || fail("no version in the XML declaration");
             // (The declaration's names are not JUCE's: they take no room in its pool.)
@@ -260,7 +261,7 @@ private:
             while (at < text.size() && isNameChar(text[at]))
                 ++at;
             n = text.substr(nameStart, at - nameStart);
-            if (at == before || n.empty() || !equals() || !quoted(&v))
+            if (!spaced || n.empty() || !equals() || !quoted(&v))
                 return fail("a bad XML declaration");
             if (next == 0 && n != "version")
                 return fail("no version in the XML declaration");

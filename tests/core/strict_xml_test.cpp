@@ -109,6 +109,8 @@ TEST(StrictXml, RefusesWhatJucesReaderReadsOtherwise)
         { "the declaration", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><a/>", true },
         { "a declaration of another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", false },
         { "a declaration after space", " <?xml version=\"1.0\"?><a/>", false },
+        { "declaration attributes without space between", "<?xml version=\"1.0\"encoding=\"UTF-8\"?><a/>", false },
+        { "a declaration without space before its version", "<?xmlversion=\"1.0\"?><a/>", false },
         { "an attribute twice", "<a x=\"1\" x=\"2\"/>", false },
         { "no space between attributes", "<a x=\"1\"y=\"2\"/>", false },
         { "many references in a short value", longValue, true },

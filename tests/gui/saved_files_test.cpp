@@ -291,6 +291,24 @@ TEST(SavedFiles, AFileSetAsideStaysUntoldUntilAnAlertNamesIt)
     EXPECT_EQ("damaged before", earlier.loadFileAsString());
 }
 
+// Kept names of one second differ only by an ending ("-2"): an alert naming
+// the later one has not named the first.
+TEST(SavedFiles, AnAlertNamingALongerKeptNameLeavesTheShorterUntold)
+{
+    TempFolder temp;
+    const auto file = temp.getFile().getChildFile("Norva V.settings");
+    ASSERT_TRUE(file.replaceWithText("damaged"));
+    const auto first = NOESavedFiles::setAside(file);
+    ASSERT_TRUE(file.replaceWithText("damaged again"));
+    const auto second = NOESavedFiles::setAside(file);
+    ASSERT_NE(first, second);
+    NOESavedFiles::told("Kept as " + second.getFullPathName() + ".");
+    EXPECT_TRUE(NOESavedFiles::untold().contains(first));
+    EXPECT_FALSE(NOESavedFiles::untold().contains(second));
+    NOESavedFiles::told("Kept as " + first.getFullPathName());
+    EXPECT_FALSE(NOESavedFiles::untold().contains(first));
+}
+
 TEST(SavedFiles, GoodStateFileRestoresSilently)
 {
     TempFolder temp;

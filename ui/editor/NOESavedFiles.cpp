@@ -210,12 +210,25 @@ juce::Array<juce::File> untold()
     return files;
 }
 
+// A kept file's name is named in the text only where no longer kept name
+// (the same with "-2" after it, say) stands there instead.
+static bool namesFile(const juce::String& text, const juce::String& path)
+{
+    for (int at = text.indexOf(path); at >= 0; at = text.indexOf(at + 1, path))
+    {
+        const auto next = text[at + path.length()];
+        if (next != '-' && !juce::CharacterFunctions::isDigit(next))
+            return true;
+    }
+    return false;
+}
+
 void told(const juce::String& text)
 {
     const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
     for (auto i = untoldFiles().begin(); i != untoldFiles().end();)
     {
-        if (!text.contains(*i))
+        if (!namesFile(text, *i))
         {
             ++i;
             continue;
