@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -231,16 +234,77 @@ template <int Mode, class T>
     return v8{x, x, x, x, x, x, x, x};
 }
 
+// The lane forms of the guard, the tangent and the soft clipper compute both
+// sides of each branch and select, which gives each lane the value its branch
+// gives.
+[[gnu::always_inline]] inline v8 guard8(v8 x)
+{
+    const v8 limit = splat8(SYNTH_FX_GUARD_LIMIT);
+    const v8 high = choose(x < limit, x, limit);
+    const v8 low = choose(x != x, splat8(0.0f), -limit);
+    return choose(x > -limit, high, low);
+}
+
+[[gnu::always_inline]] inline v8 tangent8(v8 F)
+{
+    const v8 t = F * 1.5707964f;
+    return choose(F < 0.5f, tangent_polynomial(t), 1.0f / tangent_polynomial(1.5707964f - t));
+}
+
+[[gnu::always_inline]] inline v8 soft_clip8(v8 x)
+{
+    const v8 low = choose(x < -3.0f, splat8(-3.0f), x);
+    const v8 c = choose(low > 3.0f, splat8(3.0f), low);
+    const v8 x2 = c * c;
+    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
 // The soft clipper, bit for bit: above 3 the rational part gives exactly 1
 // (3 * 36 / 108) and below -3 exactly -1, so clamping to +-3 first gives what
 // its two branches give, and a NaN still passes through. Written as a clamp
 // it takes two compare-free instructions where the branches took four.
 [[gnu::always_inline]] inline float svf_clip(float x)
 {
+#if defined(__SSE__)
+    // maxss(-3, x) is -3 > x ? -3 : x and minss(3, y) is 3 < y ? 3 : y, the
+    // two selects (a NaN x is kept), in one instruction each where the
+    // compiler would put back two branches.
+    const float c = _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set_ss(x))));
+#else
     const float low = x < -3.0f ? -3.0f : x;
     const float c = low > 3.0f ? 3.0f : low;
+#endif
     const float x2 = c * c;
     return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+// Every sample's coefficients of a block whose cutoff or resonance ramps.
+// They do not depend on the recursion, so they are computed eight samples a
+// step, each lane rounding as the one-sample form does.
+struct svf_ramp_t
+{
+    alignas(32) float g[N];
+    alignas(32) float h[N];
+    alignas(32) float g_2r[N];
+    alignas(32) float two_r[N];
+};
+
+[[gnu::always_inline]] inline void svf_ramp_coefficients(synth_dsp_block_ramp_t fr, synth_dsp_block_ramp_t rr,
+                                                         svf_ramp_t& c)
+{
+    static_assert(N % kSvfLanes == 0, "whole steps of eight samples");
+    const v8 first = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+    for (int n = 0; n < N; n += kSvfLanes)
+    {
+        // (float) (n + 1) of synth_dsp_block_ramp_at, exact in every lane.
+        const v8 at = first + (float) n;
+        const svf_coefficients_t<v8> k =
+            svf_coefficients(fr.previous + at * fr.step, rr.previous + at * rr.step, tangent8);
+        synth_block::store8(c.g + n, k.g);
+        synth_block::store8(c.h + n, k.h);
+        synth_block::store8(c.g_2r + n, k.g_2r);
+        synth_block::store8(c.two_r + n, k.two_r);
+    }
 }
 
 // One instance's block after begin_block: the recursion writes the selected
@@ -251,13 +315,17 @@ template <int Mode, bool Moving>
 {
     float s1 = f->s1, s2 = f->s2;
     svf_out_t<float> o{};
-    svf_coefficients_t<float> k =
-        svf_coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0), synth_dsp_filter_tangent);
+    svf_coefficients_t<float> k{};
+    svf_ramp_t ramp;
+    if (Moving)
+        svf_ramp_coefficients(fr, rr, ramp);
+    else
+        k = svf_coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0), synth_dsp_filter_tangent);
+#pragma GCC unroll 4
     for (int n = 0; n < N; ++n)
     {
         if (Moving)
-            k = svf_coefficients(synth_dsp_block_ramp_at(fr, n), synth_dsp_block_ramp_at(rr, n),
-                                 synth_dsp_filter_tangent);
+            k = {ramp.g[n], ramp.h[n], ramp.g_2r[n], ramp.two_r[n]};
         svf_step(bus[n], k, s1, s2, o, svf_clip);
         wet[n] = svf_output<Mode>(o);
     }
@@ -301,33 +369,6 @@ SYNTH_VECTOR_CLONES void svf_finish_alone(synth_dsp_fx_filter_svf* f, synth_dsp_
     f->previous_cutoff = F;
     f->previous_resonance = r;
     synth_dsp_fx_dry_wet(&f->mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, ctx->scratch);
-}
-
-// ---------------------------------------------------------------------------
-// Eight instances side by side. The lane forms of the guard, the tangent and
-// the soft clipper compute both sides of each branch and select, which gives
-// each lane the value its branch gives.
-// ---------------------------------------------------------------------------
-[[gnu::always_inline]] inline v8 guard8(v8 x)
-{
-    const v8 limit = splat8(SYNTH_FX_GUARD_LIMIT);
-    const v8 high = choose(x < limit, x, limit);
-    const v8 low = choose(x != x, splat8(0.0f), -limit);
-    return choose(x > -limit, high, low);
-}
-
-[[gnu::always_inline]] inline v8 tangent8(v8 F)
-{
-    const v8 t = F * 1.5707964f;
-    return choose(F < 0.5f, tangent_polynomial(t), 1.0f / tangent_polynomial(1.5707964f - t));
-}
-
-[[gnu::always_inline]] inline v8 soft_clip8(v8 x)
-{
-    const v8 low = choose(x < -3.0f, splat8(-3.0f), x);
-    const v8 c = choose(low > 3.0f, splat8(3.0f), low);
-    const v8 x2 = c * c;
-    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
 // What eight instances bring to their lanes and take back from them.
