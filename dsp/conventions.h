@@ -149,11 +149,16 @@ inline void synth_dsp_fx_send(float* gain, float target, const float* bus, float
             wet[n] = bus[n] * g;
         return;
     }
+    // The smoother's steps one after another, then the products side by side.
+    alignas(32) float gains[SYNTH_BLOCK_SIZE];
+#pragma GCC unroll 8
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         g = synth_dsp_smooth(g, target, coefficient);
-        wet[n] = bus[n] * g;
+        gains[n] = g;
     }
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        wet[n] = bus[n] * gains[n];
     *gain = g;
 }
 
@@ -170,11 +175,16 @@ inline void synth_dsp_fx_dry_wet(float* mix, float target, float* bus, const flo
             bus[n] = bus[n] + (wet[n] - bus[n]) * m;
         return;
     }
+    // The smoother's steps one after another, then the mix side by side.
+    alignas(32) float mixes[SYNTH_BLOCK_SIZE];
+#pragma GCC unroll 8
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         m = synth_dsp_smooth(m, target, coefficient);
-        bus[n] = bus[n] + (wet[n] - bus[n]) * m;
+        mixes[n] = m;
     }
+    for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
+        bus[n] = bus[n] + (wet[n] - bus[n]) * mixes[n];
     *mix = m;
 }
 

@@ -275,6 +275,20 @@ inline bool has_non_finite(const float* __restrict x)
     return largest >= 0x7F800000u;
 }
 
+// True when every sample of the block is +0 or -0 (an OR of the magnitudes'
+// bits, which vectorises).
+inline bool silent(const float* __restrict x)
+{
+    uint32_t any = 0;
+    for (int i = 0; i < N; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        any |= bits & 0x7FFFFFFFu;
+    }
+    return any == 0;
+}
+
 // Up to 32 peak followers e = (e - |x|) * SYNTH_SMOOTH_SLOW + |x| over one
 // block, one lane each, so that the recursions run as vector lanes instead of
 // one after another.

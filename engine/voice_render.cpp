@@ -95,10 +95,30 @@ struct meters_t
 
     void finish()
     {
+        // A follower at 0 over a silent block stays at +0 (every step is
+        // (0 - 0) * c + 0), so only the others run: a bus nothing plays into
+        // (the aux bus of most sounds) costs no vector lanes.
         float e[SYNTH_SIGNAL_LEVELS];
+        const float* live_x[SYNTH_SIGNAL_LEVELS];
+        int live_k[SYNTH_SIGNAL_LEVELS];
+        int live = 0;
         for (int k = 0; k < count; ++k)
+        {
             e[k] = std::isfinite(state[index[k]]) ? state[index[k]] : 0.0f;
-        synth_block::follow_lanes(e, x, count);
+            if (e[k] == 0.0f && synth_block::silent(x[k]))
+                e[k] = 0.0f;
+            else
+            {
+                live_x[live] = x[k];
+                live_k[live++] = k;
+            }
+        }
+        float f[SYNTH_SIGNAL_LEVELS];
+        for (int j = 0; j < live; ++j)
+            f[j] = e[live_k[j]];
+        synth_block::follow_lanes(f, live_x, live);
+        for (int j = 0; j < live; ++j)
+            e[live_k[j]] = f[j];
         for (int k = 0; k < count; ++k)
         {
             state[index[k]] = e[k];

@@ -573,8 +573,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     // blocker (their AC coupling), then the soft clipper.
     if (engine.standalone)
     {
-        synth_output_block_dc(&dcBlockers[0], rs->mixLeft, SYNTH_BLOCK_SIZE);
-        synth_output_block_dc(&dcBlockers[1], rs->mixRight, SYNTH_BLOCK_SIZE);
+        synth_output_block_dc_stereo(dcBlockers, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
         synth_output_soft_clip(&engine.soft_clip_envelope, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
     }
 

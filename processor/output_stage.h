@@ -54,22 +54,48 @@ struct synth_output_dc_blocker_t
     float x1 = 0.0f, y1 = 0.0f; // last input and output
 };
 
-inline void synth_output_block_dc(synth_output_dc_blocker_t* state, float* x, int count)
+constexpr float SYNTH_OUTPUT_DC_POLE = 0.99869186f; // exp(-2 pi 10 / 48000)
+
+// Once the input has gone quiet the tail ends at exact 0 (from 180 dB under
+// full scale, within about 0.3 s of an offset of 0.05) rather than decaying
+// for seconds through the denormals.
+inline void synth_output_dc_store(synth_output_dc_blocker_t* state, float x1, float y1)
 {
-    constexpr float kPole = 0.99869186f; // exp(-2 pi 10 / 48000)
-    float x1 = state->x1, y1 = state->y1;
-    for (int i = 0; i < count; ++i)
-    {
-        const float y = x[i] - x1 + kPole * y1;
-        x1 = x[i];
-        y1 = y;
-        x[i] = y;
-    }
-    // Once the input has gone quiet the tail ends at exact 0 (from 180 dB
-    // under full scale, within about 0.3 s of an offset of 0.05) rather than
-    // decaying for seconds through the denormals.
     if (std::fabs(y1) < 1e-9f && x1 == 0.0f)
         y1 = 0.0f;
     state->x1 = x1;
     state->y1 = y1;
+}
+
+inline void synth_output_block_dc(synth_output_dc_blocker_t* state, float* x, int count)
+{
+    float x1 = state->x1, y1 = state->y1;
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = x[i] - x1 + SYNTH_OUTPUT_DC_POLE * y1;
+        x1 = x[i];
+        y1 = y;
+        x[i] = y;
+    }
+    synth_output_dc_store(state, x1, y1);
+}
+
+// Both channels at once, each as synth_output_block_dc gives it: the two
+// recursions side by side in the lanes of one vector.
+inline void synth_output_block_dc_stereo(synth_output_dc_blocker_t* state, float* left, float* right, int count)
+{
+    typedef float pair_t __attribute__((vector_size(8)));
+    pair_t x1 = {state[0].x1, state[1].x1}, y1 = {state[0].y1, state[1].y1};
+#pragma GCC unroll 4
+    for (int i = 0; i < count; ++i)
+    {
+        const pair_t x = {left[i], right[i]};
+        const pair_t y = x - x1 + SYNTH_OUTPUT_DC_POLE * y1;
+        x1 = x;
+        y1 = y;
+        left[i] = y[0];
+        right[i] = y[1];
+    }
+    synth_output_dc_store(&state[0], x1[0], y1[0]);
+    synth_output_dc_store(&state[1], x1[1], y1[1]);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using norva::test::Harness;
@@ -575,6 +576,39 @@ TEST(ProcessorBlock, OutputDcBlockerTakesOutTheOffsetAndPassesTheAudibleRange)
         EXPECT_EQ(quiet.back(), 0.0f);
         EXPECT_EQ(dc.y1, 0.0f);
     }
+}
+
+// The program runs both channels' blockers side by side; each channel must
+// come out as its own blocker gives it, bit for bit, the quiet tail's end at
+// exact 0 included (a signal, then silence; a block of every odd length).
+TEST(ProcessorBlock, OutputDcBlockerOfBothChannelsIsEachChannelsOwn)
+{
+    std::vector<float> left(48000), right(48000);
+    uint32_t seed = 74;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const bool quiet = i >= 24000;
+        left[i] = quiet ? 0.0f : (float) (seed >> 8) / 16777216.0f - 0.3f;
+        right[i] = quiet ? 0.0f : 0.25f * std::sin((float) i * 0.001f);
+    }
+    std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+    synth_output_dc_blocker_t mono[2], stereo[2];
+    size_t at = 0;
+    for (int count = 1; at < left.size(); count = count % 97 + 2)
+    {
+        const int n = (int) std::min<size_t>((size_t) count, left.size() - at);
+        synth_output_block_dc(&mono[0], l1.data() + at, n);
+        synth_output_block_dc(&mono[1], r1.data() + at, n);
+        synth_output_block_dc_stereo(stereo, l2.data() + at, r2.data() + at, n);
+        at += (size_t) n;
+        ASSERT_EQ(std::memcmp(&mono[0], &stereo[0], sizeof mono[0]), 0) << at;
+        ASSERT_EQ(std::memcmp(&mono[1], &stereo[1], sizeof mono[1]), 0) << at;
+    }
+    EXPECT_EQ(std::memcmp(l1.data(), l2.data(), l1.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(r1.data(), r2.data(), r1.size() * sizeof(float)), 0);
+    EXPECT_EQ(stereo[0].y1, 0.0f);
+    EXPECT_EQ(stereo[1].y1, 0.0f);
 }
 
 TEST(ProcessorBlock, UnusableConverterGivesSilenceAtNormalCost)
