@@ -14,6 +14,12 @@ synth_dsp_mod* synth_dsp_create_mod(uint8_t type, void* slot, void* scratch);
 // random table when it is built or processes a block.
 bool synth_dsp_fx_may_draw(uint8_t type);
 
+// True for a modulator type whose object may take values from the shared
+// random table when it is built or processes a block: the LFOs (types 1-4),
+// whose new object draws its first random step and whose random shape draws
+// at every cycle.
+inline bool synth_dsp_mod_may_draw(uint8_t type) { return (uint8_t) (type - 1) < 4; }
+
 // How long, in ms, an effect of the type with this record can still bring
 // back input it has heard (delay times, grain and pitch-shifter buffers,
 // short lines); 0 for a type without such memory or an id out of range.

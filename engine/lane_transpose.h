@@ -25,9 +25,11 @@ inline void synth_to_lanes(float (*to)[SYNTH_LANES], const float* const* from, i
                 _mm_store_ps(&to[j][l0], _mm_setzero_ps());
             continue;
         }
+        // Lanes past count read a row of zeros.
+        alignas(16) static const float kZeros[48] = {};
         const float* r[4];
         for (int i = 0; i < 4; ++i)
-            r[i] = l0 + i < count ? from[l0 + i] : from[l0];
+            r[i] = l0 + i < count ? from[l0 + i] : kZeros;
         for (int j = 0; j < 48; j += 4)
         {
             __m128 a = _mm_loadu_ps(r[0] + j), b = _mm_loadu_ps(r[1] + j), c = _mm_loadu_ps(r[2] + j),
@@ -38,11 +40,6 @@ inline void synth_to_lanes(float (*to)[SYNTH_LANES], const float* const* from, i
             _mm_store_ps(&to[j + 2][l0], c);
             _mm_store_ps(&to[j + 3][l0], d);
         }
-        // Lanes past count repeat a real one: clear them.
-        for (int i = 0; i < 4; ++i)
-            if (l0 + i >= count)
-                for (int j = 0; j < 48; ++j)
-                    to[j][l0 + i] = 0.0f;
     }
 #else
     for (int l = 0; l < width; ++l)
@@ -68,9 +65,20 @@ inline void synth_from_lanes(float* const* to, const float (*from)[SYNTH_LANES],
             _mm_storeu_ps(to[l0 + 2] + j, c);
             _mm_storeu_ps(to[l0 + 3] + j, d);
         }
-    for (int l = l0; l < count; ++l)
-        for (int j = 0; j < 48; ++j)
-            to[l][j] = from[j][l];
+    // The last one to three lanes: whole columns of four turned round, the
+    // rows of the live lanes kept.
+    if (l0 < count)
+        for (int j = 0; j < 48; j += 4)
+        {
+            __m128 a = _mm_load_ps(&from[j][l0]), b = _mm_load_ps(&from[j + 1][l0]),
+                   c = _mm_load_ps(&from[j + 2][l0]), d = _mm_load_ps(&from[j + 3][l0]);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_storeu_ps(to[l0] + j, a);
+            if (l0 + 1 < count)
+                _mm_storeu_ps(to[l0 + 1] + j, b);
+            if (l0 + 2 < count)
+                _mm_storeu_ps(to[l0 + 2] + j, c);
+        }
 #else
     for (int l = 0; l < count; ++l)
         for (int j = 0; j < 48; ++j)

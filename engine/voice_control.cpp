@@ -1,5 +1,6 @@
 #include "engine/voice_control.h"
 
+#include "engine/dsp_factories.h"
 #include "engine/envelope.h"
 #include "engine/matrix.h"
 #include "base/random_table.h"
@@ -136,15 +137,27 @@ key_list_t list_of(const uint8_t* notes, const uint8_t* velocities, uint8_t coun
 // ---------------------------------------------------------------------------
 // 2. Clock divisions and sync reset
 // ---------------------------------------------------------------------------
+// Whether the block's clock starts its divisions again.
+bool clock_resets(const synth_voice_t* v, const synth_voice_input_t* in, bool sync_reset)
+{
+    return sync_reset || in->transport_restart || v->sync_pending;
+}
+
+// Ticks since the divisions' start, as the block's clock step makes it.
+uint32_t clock_ticks_since_start(const synth_voice_t* v, const synth_voice_input_t* in, bool sync_reset)
+{
+    return in->clock_ticks - (clock_resets(v, in, sync_reset) ? in->clock_ticks : v->sync_base);
+}
+
 uint32_t step_clock(synth_voice_t* v, const synth_voice_input_t* in, bool sync_reset)
 {
-    if (sync_reset || in->transport_restart || v->sync_pending)
+    const uint32_t rel = clock_ticks_since_start(v, in, sync_reset);
+    if (clock_resets(v, in, sync_reset))
     {
         v->sync_pending = 0;
         v->sync_base = in->clock_ticks;
         std::memset(v->sync_times, 0, sizeof v->sync_times);
     }
-    const uint32_t rel = in->clock_ticks - v->sync_base;
     for (int d = 0; d < SYNTH_SYNC_DIVISIONS; ++d)
     {
         if ((uint64_t) (uint32_t) (rel - v->sync_times[d]) >= synth_dsp_tempo_division_table[d])
@@ -237,53 +250,99 @@ void arp_step(synth_voice_t* v, const arp_params_t& p, const key_list_t& list, u
         v->triggers[SYNTH_TRIGGER_ARP_STEP] = 1;
 }
 
+// The arpeggiator's parameters from its record and the block's slots.
+arp_params_t arp_params(const uint8_t* arp_rec, const synth_mod_slots_t* slots)
+{
+    arp_params_t ap;
+    ap.mode = arp_rec[kArpMode] < SYNTH_ARP_MODE_OFF ? arp_rec[kArpMode] : SYNTH_ARP_MODE_OFF;
+    ap.rate = arp_rec[kArpRate];
+    ap.enabled = arp_rec[kArpEnabled];
+    ap.repeats = arp_rec[kArpRepeats];
+    ap.gate_value = synth_dsp_param(arp_rec, kArpGate, slots);
+    ap.swing = synth_param_bipolar(arp_rec, kArpSwing, slots);
+    ap.distance = synth_dsp_param(arp_rec, kArpDistance, slots);
+    ap.offset = synth_dsp_param(arp_rec, kArpOffset, slots);
+    return ap;
+}
+
+// The keys the arpeggiator plays: the latched ones in latch mode.
+key_list_t arp_keys(const synth_voice_input_t* in, uint8_t enabled)
+{
+    return enabled == kArpLatch ? list_of(in->latched_notes, in->latched_velocities, in->latched_count)
+                                : list_of(in->held_notes, in->held_velocities, in->held_count);
+}
+
+// What the arpeggiator does in a block. It runs whether or not it is enabled
+// (a disabled one's steps still draw), so a step here is a random draw.
+enum class arp_move_t
+{
+    waits,  // for its step trigger: the gate is open only in the block of a step
+    starts, // a step at position 0 of the pattern
+    stops,  // no key left
+    steps,
+    holds
+};
+
+// From the rate and swing of its parameters (all it reads of them).
+arp_move_t arp_move(const synth_arp_state_t& a, uint8_t rate, float swing, uint32_t keys, uint32_t rel,
+                    bool remembered_step)
+{
+    uint64_t div = 0;
+    if (rate < SYNTH_ARP_RATE_TRIGGER)
+        div = synth_dsp_tempo_division_table[rate];
+    else if (!remembered_step)
+        return arp_move_t::waits;
+    if (!a.running && keys != 0)
+        return arp_move_t::starts;
+    if (a.running && keys == 0)
+        return arp_move_t::stops;
+    if (!a.running)
+        return arp_move_t::holds;
+    float s = swing;
+    if (a.swing_phase == 0)
+        s = -s;
+    const float interval = (float) div * (1.0f - s);
+    return (uint32_t) interval <= (uint32_t) (rel - a.last_step_tick) ? arp_move_t::steps : arp_move_t::holds;
+}
+
 // Returns the arpeggiator gate of the block.
 bool run_arpeggiator(synth_voice_t* v, const synth_voice_input_t* in, const arp_params_t& p, uint32_t rel,
                      bool remembered_step)
 {
     synth_arp_state_t& a = v->arp;
-    uint64_t div = 0;
+    const key_list_t list = arp_keys(in, p.enabled);
+    const uint32_t n = list.count;
+    const arp_move_t move = arp_move(a, p.rate, p.swing, n, rel, remembered_step);
+    if (move == arp_move_t::waits)
+        return false;
     float gate_length = 0.0f;
     if (p.rate < SYNTH_ARP_RATE_TRIGGER)
     {
-        div = synth_dsp_tempo_division_table[p.rate];
+        const uint64_t div = synth_dsp_tempo_division_table[p.rate];
         const float g = p.gate_value < 127.0f ? p.gate_value / 64.0f : 2.0f;
         gate_length = (float) div * g;
     }
-    else if (!remembered_step)
-        return false; // waits for the step trigger; its gate is open only in the block of a step
-
-    const key_list_t list = p.enabled == kArpLatch ? list_of(in->latched_notes, in->latched_velocities, in->latched_count)
-                                                   : list_of(in->held_notes, in->held_velocities, in->held_count);
-    const uint32_t n = list.count;
-    float s = p.swing;
-    if (a.swing_phase == 0)
-        s = -s;
-
-    if (!a.running && n != 0)
+    switch (move)
     {
+    case arp_move_t::starts:
         // The start step plays position 0 of the pattern and leaves the swing phase.
         a = synth_arp_state_t{};
         a.running = 1;
         a.step_counter = 0;
         arp_step(v, p, list, rel);
-    }
-    else if (a.running && n == 0)
-    {
+        break;
+    case arp_move_t::stops:
         a.running = 0;
         a.gate = 0;
         a.has_notes = 0;
         return false;
-    }
-    else if (a.running)
-    {
-        const float interval = (float) div * (1.0f - s);
-        if ((uint32_t) interval <= (uint32_t) (rel - a.last_step_tick))
-        {
-            ++a.step_counter;
-            a.swing_phase ^= 1;
-            arp_step(v, p, list, rel);
-        }
+    case arp_move_t::steps:
+        ++a.step_counter;
+        a.swing_phase ^= 1;
+        arp_step(v, p, list, rel);
+        break;
+    default:
+        break;
     }
     const bool open = a.running && (uint32_t) (rel - a.last_step_tick) <= (uint32_t) gate_length;
     a.gate = open ? 1 : 0;
@@ -448,6 +507,22 @@ uint64_t synth_arp_order_index(uint8_t mode, uint64_t k_, uint64_t n_)
     return (uint64_t) (i < 0 ? 0 : i >= n ? n - 1 : i);
 }
 
+bool synth_voice_control_may_draw(const synth_voice_t* v, const synth_voice_input_t* in, const uint8_t* patch,
+                                  const synth_mod_slots_t* slots)
+{
+    for (int i = 0; i < SYNTH_MOD_SLOTS; ++i)
+        if (synth_dsp_mod_may_draw(patch[kModOffset + i * kModStride]))
+            return true;
+    // The arpeggiator's step as the block's control layer will judge it, from
+    // the trigger flags and the clock it will read.
+    const uint8_t* arp_rec = general(patch, METAPATCH_GENERAL_ARP);
+    const uint32_t rel = clock_ticks_since_start(v, in, v->triggers[SYNTH_TRIGGER_SYNC_RESET] != 0);
+    const arp_move_t move =
+        arp_move(v->arp, arp_rec[kArpRate], synth_param_bipolar(arp_rec, kArpSwing, slots),
+                 arp_keys(in, arp_rec[kArpEnabled]).count, rel, v->triggers[SYNTH_TRIGGER_ARP_STEP] != 0);
+    return move == arp_move_t::starts || move == arp_move_t::steps;
+}
+
 bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
 {
     const synth_voice_input_t* in = io->input;
@@ -503,15 +578,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     const bool N = in->new_note != 0 && !expression_active;
 
     // 4. Arpeggiator.
-    arp_params_t ap;
-    ap.mode = arp_rec[kArpMode] < SYNTH_ARP_MODE_OFF ? arp_rec[kArpMode] : SYNTH_ARP_MODE_OFF;
-    ap.rate = arp_rec[kArpRate];
-    ap.enabled = arp_rec[kArpEnabled];
-    ap.repeats = arp_rec[kArpRepeats];
-    ap.gate_value = synth_dsp_param(arp_rec, kArpGate, slots);
-    ap.swing = synth_param_bipolar(arp_rec, kArpSwing, slots);
-    ap.distance = synth_dsp_param(arp_rec, kArpDistance, slots);
-    ap.offset = synth_dsp_param(arp_rec, kArpOffset, slots);
+    const arp_params_t ap = arp_params(arp_rec, slots);
     const bool arp_gate = run_arpeggiator(v, in, ap, rel, remembered_step);
 
     // 5. Effective gate and note.

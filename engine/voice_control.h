@@ -23,6 +23,14 @@ struct synth_control_io_t
 // trigger flags raised here and by the modulators stay set for the next block.
 bool synth_voice_control(synth_voice_t* voice, const synth_control_io_t* io);
 
+// Whether the control layer of the voice's block (synth_voice_control with
+// this input, image and slots, the voice as it stands) may take values from
+// the shared random table: a modulator of a type that may draw, or a step of
+// the arpeggiator (which steps, and draws, whether or not it is enabled).
+// The judgement runs the control layer's own clock and arpeggiator decisions.
+bool synth_voice_control_may_draw(const synth_voice_t* voice, const synth_voice_input_t* input, const uint8_t* patch,
+                                  const synth_mod_slots_t* slots);
+
 // ---------------------------------------------------------------------------
 // Arpeggiator orders (mode 0..14, n held notes, k a position in the pattern)
 // ---------------------------------------------------------------------------

@@ -648,20 +648,26 @@ inline void stage_own_image(stage_t* s)
 }
 
 // Whether stopping at effect slot j leaves every random draw where it is.
-// Every voice of the call stops where this one does (the metered one, which
-// never stops, draws all its block before the others' later stages). After
-// an effect stop the voices' stages up to j run one voice after another with
-// no draw between them, so the rest of each block keeps its place in the
-// draw order; before any, the block's own draws at its start would come
-// between.
+// Every voice of the call stops where this one does or renders its whole
+// block (the metered one, which never stops, among them). A stop at j puts
+// the rest of this voice's block after the earlier stages of the voices
+// behind it. That moves no draw when the rest draws nothing: no later effect
+// that may draw and a control layer that will not (its own judgement of its
+// modulators and arpeggiator step). Nor does it after an effect the voice
+// already stopped at in the block with no drawing effect between: the
+// voices' stages up to j then run one voice after another with no draw
+// between them.
 [[gnu::always_inline]] inline bool stop_moves_no_draw(const stage_t* s, int j)
 {
-    if (s->fx_stop < 0)
+    auto draws = [s](int from, int to) {
+        for (int k = from; k < to; ++k)
+            if (synth_dsp_fx_may_draw(s->patch[kFxOffset + k * kStride]))
+                return true;
         return false;
-    for (int k = s->fx_stop + 1; k < j; ++k)
-        if (synth_dsp_fx_may_draw(s->patch[kFxOffset + k * kStride]))
-            return false;
-    return true;
+    };
+    if (s->fx_stop >= 0 && !draws(s->fx_stop + 1, j))
+        return true;
+    return !draws(j + 1, SYNTH_FX_SLOTS) && !synth_voice_control_may_draw(s->v, s->input, s->patch, &s->mb.slots);
 }
 
 // 7. Effects from slot `from` on, in place on the buses; true when the voice
