@@ -744,6 +744,22 @@ void snareThroughFilters(metapatch_patch_t* p)
     p->bytes[voicetest::fx(3, 0)] = fxType("chorus");
 }
 
+// Noise into a state-variable filter with nothing after it that draws, the
+// arpeggiator (on or off: a disabled one steps and draws too) at a rate that
+// steps every few blocks, and an LFO in the first modulator slot or none.
+void noiseThroughLoneFilter(metapatch_patch_t* p, bool arp_on, bool lfo)
+{
+    metapatch_make_empty_patch(p);
+    p->bytes[voicetest::osc(0, 0)] = oscType("noise");
+    p->bytes[voicetest::general(METAPATCH_GENERAL_MIX_MAIN, 0)] = 110;
+    p->bytes[voicetest::fx(0, 0)] = fxType("filter_svf");
+    p->bytes[voicetest::fx(0, 3)] = 1; // hp2
+    p->bytes[voicetest::fx(0, 4)] = 20;
+    p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 1)] = 13; // every 2 ticks: 8 blocks here
+    p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 7)] = arp_on ? 1 : 0;
+    p->bytes[voicetest::mod(0, 0)] = lfo ? 1 : 0; // lfo_simple, or none (the empty patch has one)
+}
+
 // How often the voices of a staged block stop, and whether it gave the
 // one-by-one render's bits with the random table as it comes.
 int stagedStops(Side& side, uint32_t block, int voices)
@@ -776,6 +792,59 @@ int stagedStops(Side& side, uint32_t block, int voices)
         side.voices[v]->finish();
     }
     return stops;
+}
+
+// A first filter stops its voices in the blocks where the rest of each
+// voice's block draws nothing: not where an arpeggiator step comes in the
+// control layer, never with an LFO in the patch. Either way the staged render
+// gives the one-by-one bits with the table as it comes.
+TEST(VoiceStagedRender, FirstStateVariableFilterStopsWhereTheRestDrawsNothing)
+{
+    constexpr int kVoices = 6;
+    struct Variant
+    {
+        const char* name;
+        bool arp_on, lfo;
+    };
+    for (const Variant& variant : { Variant{ "arpeggiator off", false, false }, Variant{ "arpeggiator on", true, false },
+                                    Variant{ "an LFO", false, true } })
+    {
+        SCOPED_TRACE(variant.name);
+        metapatch_patch_t patch{};
+        noiseThroughLoneFilter(&patch, variant.arp_on, variant.lfo);
+        Side one(patch, kVoices, -1), staged(patch, kVoices, -1);
+        std::vector<int> active;
+        for (int v = 0; v < kVoices; ++v)
+            active.push_back(v);
+        RandomState random;
+        int filter_blocks = 0;
+        for (uint32_t b = 0; b < 80; ++b)
+        {
+            random.save();
+            one.render(active, false, b, false, SYNTH_MONITOR_NONE, 40); // as stagedStops lets go
+            const uint64_t index = synth_random_table.read_index.load();
+            random.restore();
+            const int stops = stagedStops(staged, b, kVoices);
+            EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << b;
+            for (int v : active)
+                expectSameVoice(*one.voices[v], *staged.voices[v],
+                                "block " + std::to_string(b) + " voice " + std::to_string(v));
+            if (HasFailure())
+                return;
+            // A voice stops at most once at the reverb, at the filter too
+            // where it may.
+            filter_blocks += stops > kVoices ? 1 : 0;
+        }
+        // Where the voices' arpeggiators step (every eighth block while the
+        // keys are held), none stops at the filter.
+        if (variant.lfo)
+            EXPECT_EQ(filter_blocks, 0);
+        else
+        {
+            EXPECT_GT(filter_blocks, 40);
+            EXPECT_LT(filter_blocks, 80);
+        }
+    }
 }
 
 TEST(VoiceStagedRender, StateVariableFilterStopsOnlyWhereNoDrawMoves)
