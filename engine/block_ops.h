@@ -275,6 +275,24 @@ inline bool has_non_finite(const float* __restrict x)
     return largest >= 0x7F800000u;
 }
 
+// bytes (a multiple of 32) from src to dst, a vector at a time. The compiler
+// turns a plain copy of a few hundred bytes into a string move, a step per
+// eight bytes.
+template <size_t Bytes>
+[[gnu::always_inline]] inline void copy_vectors(void* __restrict dst, const void* __restrict src)
+{
+    static_assert(Bytes % sizeof(lanes8_t) == 0, "whole vectors");
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+#pragma GCC unroll 32
+    for (size_t i = 0; i < Bytes; i += sizeof(lanes8_t))
+    {
+        lanes8_t v;
+        std::memcpy(&v, s + i, sizeof v);
+        std::memcpy(d + i, &v, sizeof v);
+    }
+}
+
 // True when every sample of the block is +0 or -0 (an OR of the magnitudes'
 // bits, which vectorises).
 inline bool silent(const float* __restrict x)

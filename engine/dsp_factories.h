@@ -12,7 +12,20 @@ synth_dsp_mod* synth_dsp_create_mod(uint8_t type, void* slot, void* scratch);
 
 // True for an effect type whose object may take values from the shared
 // random table when it is built or processes a block.
-bool synth_dsp_fx_may_draw(uint8_t type);
+inline bool synth_dsp_fx_may_draw(uint8_t type)
+{
+    switch (type)
+    {
+    case 2:  // string_resonator: its strings' steps and bursts
+    case 3:  // snare_drum: the strike's noise and jitter
+    case 25: // chorus: its random modulation
+    case 26: // phaser: the chorus's modulation
+    case 35: // granular_processor: its grains' scatter
+        return true;
+    default:
+        return false;
+    }
+}
 
 // True for a modulator type whose object may take values from the shared
 // random table when it is built or processes a block: the LFOs (types 1-4),

@@ -89,7 +89,7 @@ struct meters_t
     }
     void note_copy(int i, const float* buffer)
     {
-        std::memcpy(copy[copies], buffer, sizeof copy[0]);
+        synth_block::copy_vectors<sizeof copy[0]>(copy[copies], buffer);
         note(i, copy[copies++]);
     }
 
@@ -435,10 +435,10 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
 // back at once, so the voices rendering meanwhile never see them. Copied only
 // here: a voice that does not stop renders on the caller's image as
 // synth_voice_render does.
-inline void stage_own_image(stage_t* s)
+[[gnu::always_inline]] inline void stage_own_image(stage_t* s)
 {
     uint8_t* shared = s->patch;
-    std::memcpy(s->image, shared, SYNTH_LIVE_PATCH_SIZE);
+    synth_block::copy_vectors<SYNTH_LIVE_PATCH_SIZE>(s->image, shared);
     synth_mod_slots_t& slots = s->mb.slots;
     for (int i = 0; i < s->mb.used; ++i)
         if (slots.target[i] != nullptr)
@@ -826,9 +826,21 @@ inline void stage_own_image(stage_t* s)
     synth_matrix_report_and_restore(v, patch, &s->mb);
 
     // Trigger time stamps.
+    // Eight flags at a time: most blocks fire none of them.
     const uint32_t block_counter = s->block_counter;
-    for (int i = 0; i < SYNTH_TRIGGER_COUNT; ++i)
-        v->trigger_times[i] = v->triggers[i] != 0 ? block_counter : v->trigger_times[i];
+    uint8_t fired[32] = {};
+    static_assert(SYNTH_TRIGGER_COUNT <= 32, "four words of flags");
+    std::memcpy(fired, v->triggers, SYNTH_TRIGGER_COUNT);
+    for (int w = 0; w < SYNTH_TRIGGER_COUNT; w += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, fired + w, sizeof word);
+        if (word == 0)
+            continue;
+        for (int i = w; i < w + 8 && i < SYNTH_TRIGGER_COUNT; ++i)
+            if (fired[i] != 0)
+                v->trigger_times[i] = block_counter;
+    }
     v->last_block = block_counter;
 
     if (!s->reverb_waits)

@@ -96,18 +96,3 @@ bool synth_dsp_fx_class_info(uint8_t type, synth_dsp_class_info_t* info)
     info->scratch_bytes = fx_rows[type].scratch_bytes;
     return true;
 }
-
-bool synth_dsp_fx_may_draw(uint8_t type)
-{
-    switch (type)
-    {
-    case 2:  // string_resonator: its strings' steps and bursts
-    case 3:  // snare_drum: the strike's noise and jitter
-    case 25: // chorus: its random modulation
-    case 26: // phaser: the chorus's modulation
-    case 35: // granular_processor: its grains' scatter
-        return true;
-    default:
-        return false;
-    }
-}
