@@ -5,6 +5,9 @@
 #include "base/tables.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // 1.25 x the mean of the log and linear curves at |g| (at most 1), with g's sign.
 inline float synth_output_gain(float g)
@@ -81,21 +84,57 @@ inline void synth_output_block_dc(synth_output_dc_blocker_t* state, float* x, in
 }
 
 // Both channels at once, each as synth_output_block_dc gives it: the two
-// recursions side by side in the lanes of one vector.
+// recursions side by side in the lanes of one vector, four frames a step
+// (the differences x[i] - x[i - 1] taken four at a time), the frames past a
+// multiple of four one channel at a time.
 inline void synth_output_block_dc_stereo(synth_output_dc_blocker_t* state, float* left, float* right, int count)
 {
-    typedef float pair_t __attribute__((vector_size(8)));
-    pair_t x1 = {state[0].x1, state[1].x1}, y1 = {state[0].y1, state[1].y1};
-#pragma GCC unroll 4
-    for (int i = 0; i < count; ++i)
+    float x1[2] = {state[0].x1, state[1].x1}, y1[2] = {state[0].y1, state[1].y1};
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 4)
     {
-        const pair_t x = {left[i], right[i]};
-        const pair_t y = x - x1 + SYNTH_OUTPUT_DC_POLE * y1;
-        x1 = x;
-        y1 = y;
-        left[i] = y[0];
-        right[i] = y[1];
+        const __m128 pole = _mm_set1_ps(SYNTH_OUTPUT_DC_POLE);
+        __m128 y = _mm_setr_ps(y1[0], y1[1], 0.0f, 0.0f); // lanes 0 and 1: left, right
+        __m128 last_l = _mm_set_ps(x1[0], 0.0f, 0.0f, 0.0f), last_r = _mm_set_ps(x1[1], 0.0f, 0.0f, 0.0f);
+        // (last[3], x[0], x[1], x[2]): each input's predecessor.
+        auto previous = [](__m128 last, __m128 x) {
+            const __m128 t = _mm_shuffle_ps(last, x, _MM_SHUFFLE(0, 0, 3, 3));
+            return _mm_shuffle_ps(t, x, _MM_SHUFFLE(2, 1, 2, 0));
+        };
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 xl = _mm_loadu_ps(left + i), xr = _mm_loadu_ps(right + i);
+            const __m128 dl = _mm_sub_ps(xl, previous(last_l, xl));
+            const __m128 dr = _mm_sub_ps(xr, previous(last_r, xr));
+            last_l = xl;
+            last_r = xr;
+            const __m128 d01 = _mm_unpacklo_ps(dl, dr); // l0 r0 l1 r1
+            const __m128 d23 = _mm_unpackhi_ps(dl, dr); // l2 r2 l3 r3
+            const __m128 y0 = _mm_add_ps(d01, _mm_mul_ps(pole, y));
+            const __m128 y1v = _mm_add_ps(_mm_movehl_ps(d01, d01), _mm_mul_ps(pole, y0));
+            const __m128 y2 = _mm_add_ps(d23, _mm_mul_ps(pole, y1v));
+            y = _mm_add_ps(_mm_movehl_ps(d23, d23), _mm_mul_ps(pole, y2));
+            const __m128 y01 = _mm_movelh_ps(y0, y1v), y23 = _mm_movelh_ps(y2, y);
+            _mm_storeu_ps(left + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(right + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        y1[0] = _mm_cvtss_f32(y);
+        y1[1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        x1[0] = _mm_cvtss_f32(_mm_shuffle_ps(last_l, last_l, _MM_SHUFFLE(3, 3, 3, 3)));
+        x1[1] = _mm_cvtss_f32(_mm_shuffle_ps(last_r, last_r, _MM_SHUFFLE(3, 3, 3, 3)));
     }
+#endif
+    float* channels[2] = {left, right};
+    for (int c = 0; c < 2; ++c)
+        for (int k = i; k < count; ++k)
+        {
+            float* x = channels[c];
+            const float y = x[k] - x1[c] + SYNTH_OUTPUT_DC_POLE * y1[c];
+            x1[c] = x[k];
+            y1[c] = y;
+            x[k] = y;
+        }
     synth_output_dc_store(&state[0], x1[0], y1[0]);
     synth_output_dc_store(&state[1], x1[1], y1[1]);
 }
