@@ -278,6 +278,43 @@ template <int Mode, class T>
     return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
+#if defined(__SSE__)
+// A float in the low lane of a vector register. The one-instance recursion
+// runs on it so that the clipper's clamp (maxss and minss, which take such
+// registers) moves no value into a vector and back each sample; every
+// operation is the float one (addss, subss, mulss, divss).
+struct lane0_t
+{
+    __m128 v;
+};
+[[gnu::always_inline]] inline lane0_t lane0(float x) { return {_mm_set_ss(x)}; }
+[[gnu::always_inline]] inline lane0_t operator+(lane0_t a, lane0_t b) { return {_mm_add_ss(a.v, b.v)}; }
+[[gnu::always_inline]] inline lane0_t operator-(lane0_t a, lane0_t b) { return {_mm_sub_ss(a.v, b.v)}; }
+[[gnu::always_inline]] inline lane0_t operator*(lane0_t a, lane0_t b) { return {_mm_mul_ss(a.v, b.v)}; }
+[[gnu::always_inline]] inline lane0_t operator/(lane0_t a, lane0_t b) { return {_mm_div_ss(a.v, b.v)}; }
+[[gnu::always_inline]] inline lane0_t operator+(lane0_t a, float b) { return a + lane0(b); }
+[[gnu::always_inline]] inline lane0_t operator*(float a, lane0_t b) { return lane0(a) * b; }
+
+[[gnu::always_inline]] inline lane0_t svf_clip(lane0_t x)
+{
+    const lane0_t c = {_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), x.v))};
+    const lane0_t x2 = c * c;
+    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+using svf_scalar_t = lane0_t;
+[[gnu::always_inline]] inline lane0_t svf_scalar(float x) { return lane0(x); }
+[[gnu::always_inline]] inline float svf_float(lane0_t x) { return _mm_cvtss_f32(x.v); }
+[[gnu::always_inline]] inline lane0_t svf_load(const float* p) { return {_mm_load_ss(p)}; }
+[[gnu::always_inline]] inline void svf_store(float* p, lane0_t x) { _mm_store_ss(p, x.v); }
+#else
+using svf_scalar_t = float;
+[[gnu::always_inline]] inline float svf_scalar(float x) { return x; }
+[[gnu::always_inline]] inline float svf_float(float x) { return x; }
+[[gnu::always_inline]] inline float svf_load(const float* p) { return *p; }
+[[gnu::always_inline]] inline void svf_store(float* p, float x) { *p = x; }
+#endif
+
 // Every sample's coefficients of a block whose cutoff or resonance ramps.
 // They do not depend on the recursion, so they are computed eight samples a
 // step, each lane rounding as the one-sample form does.
@@ -313,29 +350,31 @@ template <int Mode, bool Moving>
 [[gnu::always_inline]] inline void svf_finish(synth_dsp_fx_filter_svf* f, float* bus, float* wet, synth_dsp_block_ramp_t fr,
                 synth_dsp_block_ramp_t rr)
 {
-    float s1 = f->s1, s2 = f->s2;
-    svf_out_t<float> o{};
-    svf_coefficients_t<float> k{};
+    using S = svf_scalar_t;
+    S s1 = svf_scalar(f->s1), s2 = svf_scalar(f->s2);
+    svf_out_t<S> o{};
+    svf_coefficients_t<float> block{};
     svf_ramp_t ramp;
     if (Moving)
         svf_ramp_coefficients(fr, rr, ramp);
     else
-        k = svf_coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0), synth_dsp_filter_tangent);
+        block = svf_coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0), synth_dsp_filter_tangent);
+    svf_coefficients_t<S> k = {svf_scalar(block.g), svf_scalar(block.h), svf_scalar(block.g_2r), svf_scalar(block.two_r)};
 #pragma GCC unroll 4
     for (int n = 0; n < N; ++n)
     {
         if (Moving)
-            k = {ramp.g[n], ramp.h[n], ramp.g_2r[n], ramp.two_r[n]};
-        svf_step(bus[n], k, s1, s2, o, svf_clip);
-        wet[n] = svf_output<Mode>(o);
+            k = {svf_load(ramp.g + n), svf_load(ramp.h + n), svf_load(ramp.g_2r + n), svf_load(ramp.two_r + n)};
+        svf_step(svf_load(bus + n), k, s1, s2, o, [](S x) { return svf_clip(x); });
+        svf_store(wet + n, svf_output<Mode>(o));
     }
-    f->s1 = s1;
-    f->s2 = s2;
-    f->g = k.g;
-    f->h = k.h;
-    f->g_2r = k.g_2r;
-    f->two_r = k.two_r;
-    f->out = {o.lp, o.hp, o.bp, o.notch};
+    f->s1 = svf_float(s1);
+    f->s2 = svf_float(s2);
+    f->g = svf_float(k.g);
+    f->h = svf_float(k.h);
+    f->g_2r = svf_float(k.g_2r);
+    f->two_r = svf_float(k.two_r);
+    f->out = {svf_float(o.lp), svf_float(o.hp), svf_float(o.bp), svf_float(o.notch)};
 }
 
 template <bool Moving>
