@@ -55,7 +55,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.532, // 49 Tremolo Strings
     -25.467, // 50 Filter Bank Vox
     -23.413, // 51 Analog Kick
-    -23.991, // 52 Snare Model
+    -24.016, // 52 Snare Model
     -20.386, // 53 Zarni Snare
     -20.443, // 54 Metal Hat
     -26.333, // 55 Steel Drum
