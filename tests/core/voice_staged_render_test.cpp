@@ -712,16 +712,22 @@ TEST(VoiceStagedRender, EffectGroupsRunOnceWithTheirVoicesInOrder)
 // stopping moves no random draw.
 // ---------------------------------------------------------------------------
 
-// Noise into a state-variable filter, a chorus after it that draws, the
-// arpeggiator on at sixteenths: every block's start and its tail draw.
-void noiseThroughFilter(metapatch_patch_t* p)
+// Noise into a state-variable high-pass, first in the chain.
+void noiseIntoFilter(metapatch_patch_t* p)
 {
     metapatch_make_empty_patch(p);
     p->bytes[voicetest::osc(0, 0)] = oscType("noise");
     p->bytes[voicetest::general(METAPATCH_GENERAL_MIX_MAIN, 0)] = 110;
     p->bytes[voicetest::fx(0, 0)] = fxType("filter_svf");
-    p->bytes[voicetest::fx(0, 3)] = 1;  // hp2
+    p->bytes[voicetest::fx(0, 3)] = 1; // hp2
     p->bytes[voicetest::fx(0, 4)] = 20;
+}
+
+// Noise into a state-variable filter, a chorus after it that draws, the
+// arpeggiator on at sixteenths: every block's start and its tail draw.
+void noiseThroughFilter(metapatch_patch_t* p)
+{
+    noiseIntoFilter(p);
     p->bytes[voicetest::fx(1, 0)] = fxType("chorus");
     p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 1)] = 10;
     p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 7)] = 1;
@@ -749,12 +755,7 @@ void snareThroughFilters(metapatch_patch_t* p)
 // steps every few blocks, and an LFO in the first modulator slot or none.
 void noiseThroughLoneFilter(metapatch_patch_t* p, bool arp_on, bool lfo)
 {
-    metapatch_make_empty_patch(p);
-    p->bytes[voicetest::osc(0, 0)] = oscType("noise");
-    p->bytes[voicetest::general(METAPATCH_GENERAL_MIX_MAIN, 0)] = 110;
-    p->bytes[voicetest::fx(0, 0)] = fxType("filter_svf");
-    p->bytes[voicetest::fx(0, 3)] = 1; // hp2
-    p->bytes[voicetest::fx(0, 4)] = 20;
+    noiseIntoFilter(p);
     p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 1)] = 13; // every 2 ticks: 8 blocks here
     p->bytes[voicetest::general(METAPATCH_GENERAL_ARP, 7)] = arp_on ? 1 : 0;
     p->bytes[voicetest::mod(0, 0)] = lfo ? 1 : 0; // lfo_simple, or none (the empty patch has one)
@@ -798,6 +799,22 @@ int stagedStops(Side& side, uint32_t block, int voices)
 // voice's block draws nothing: not where an arpeggiator step comes in the
 // control layer, never with an LFO in the patch. Either way the staged render
 // gives the one-by-one bits with the table as it comes.
+// Block b of `one` rendered one by one and of `staged` staged, from the same
+// random table: the same bits and draws expected; the staged block's stops.
+int stagedBlockAsOneByOne(Side& one, Side& staged, const std::vector<int>& active, uint32_t b, int voices)
+{
+    RandomState random;
+    random.save();
+    one.render(active, false, b, false, SYNTH_MONITOR_NONE, 40); // lets go as stagedStops does
+    const uint64_t index = synth_random_table.read_index.load();
+    random.restore();
+    const int stops = stagedStops(staged, b, voices);
+    EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << b;
+    for (int v : active)
+        expectSameVoice(*one.voices[v], *staged.voices[v], "block " + std::to_string(b) + " voice " + std::to_string(v));
+    return stops;
+}
+
 TEST(VoiceStagedRender, FirstStateVariableFilterStopsWhereTheRestDrawsNothing)
 {
     constexpr int kVoices = 6;
@@ -816,19 +833,10 @@ TEST(VoiceStagedRender, FirstStateVariableFilterStopsWhereTheRestDrawsNothing)
         std::vector<int> active;
         for (int v = 0; v < kVoices; ++v)
             active.push_back(v);
-        RandomState random;
         int filter_blocks = 0;
         for (uint32_t b = 0; b < 80; ++b)
         {
-            random.save();
-            one.render(active, false, b, false, SYNTH_MONITOR_NONE, 40); // as stagedStops lets go
-            const uint64_t index = synth_random_table.read_index.load();
-            random.restore();
-            const int stops = stagedStops(staged, b, kVoices);
-            EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << b;
-            for (int v : active)
-                expectSameVoice(*one.voices[v], *staged.voices[v],
-                                "block " + std::to_string(b) + " voice " + std::to_string(v));
+            const int stops = stagedBlockAsOneByOne(one, staged, active, b, kVoices);
             if (HasFailure())
                 return;
             // A voice stops at most once at the reverb, at the filter too
@@ -860,19 +868,10 @@ TEST(VoiceStagedRender, StateVariableFilterStopsOnlyWhereNoDrawMoves)
         std::vector<int> active;
         for (int v = 0; v < kVoices; ++v)
             active.push_back(v);
-        RandomState random;
         for (uint32_t b = 0; b < 60; ++b)
         {
-            random.save();
-            one.render(active, false, b, false, SYNTH_MONITOR_NONE, 40);
-            const uint64_t index = synth_random_table.read_index.load();
-            random.restore();
-            const int stops = stagedStops(staged, b, kVoices);
+            const int stops = stagedBlockAsOneByOne(one, staged, active, b, kVoices);
             EXPECT_LE(stops, kVoices) << "block " << b << ": a stop besides the reverb's";
-            EXPECT_EQ(synth_random_table.read_index.load(), index) << "block " << b;
-            for (int v : active)
-                expectSameVoice(*one.voices[v], *staged.voices[v],
-                                "block " + std::to_string(b) + " voice " + std::to_string(v));
             if (HasFailure())
                 return;
         }
