@@ -254,8 +254,11 @@ public:
     // A stop moves the rest of the voice's block (its random draws among
     // them) after the earlier stages of the voices behind it. A class whose
     // group only saves time answers true: the voice then stops at it only
-    // where that moves no draw, after an effect it already stopped at in the
-    // block with no effect between that may draw (synth_dsp_fx_may_draw).
+    // where that moves no draw: where nothing after it in the voice's block
+    // may draw (no later effect that may, synth_dsp_fx_may_draw, and a
+    // control layer that will not, synth_voice_control_may_draw), or after
+    // an effect it already stopped at in the block with no effect between
+    // that may draw.
     virtual bool groups_only_behind_a_stop() const { return false; }
 };
 

@@ -106,7 +106,7 @@ struct meters_t
         {
             e[k] = std::isfinite(state[index[k]]) ? state[index[k]] : 0.0f;
             if (e[k] == 0.0f && synth_block::silent(x[k]))
-                e[k] = 0.0f;
+                e[k] = 0.0f; // +0, as the steps give it where the state held -0
             else
             {
                 live_x[live] = x[k];
@@ -648,10 +648,9 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
 }
 
 // Whether stopping at effect slot j leaves every random draw where it is.
-// Every voice of the call stops where this one does or renders its whole
-// block (the metered one, which never stops, among them). A stop at j puts
-// the rest of this voice's block after the earlier stages of the voices
-// behind it. That moves no draw when the rest draws nothing: no later effect
+// A stop at j puts the rest of this voice's block after the earlier stages
+// of the voices behind it, whether they stop or not (the metered one never
+// does). That moves no draw when the rest draws nothing: no later effect
 // that may draw and a control layer that will not (its own judgement of its
 // modulators and arpeggiator step). Nor does it after an effect the voice
 // already stopped at in the block with no drawing effect between: the
