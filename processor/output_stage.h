@@ -70,16 +70,22 @@ inline void synth_output_dc_store(synth_output_dc_blocker_t* state, float x1, fl
     state->y1 = y1;
 }
 
-inline void synth_output_block_dc(synth_output_dc_blocker_t* state, float* x, int count)
+// Samples [from, count) of one channel, its last input and output carried.
+inline void synth_output_dc_run(float* x, int from, int count, float& x1, float& y1)
 {
-    float x1 = state->x1, y1 = state->y1;
-    for (int i = 0; i < count; ++i)
+    for (int i = from; i < count; ++i)
     {
         const float y = x[i] - x1 + SYNTH_OUTPUT_DC_POLE * y1;
         x1 = x[i];
         y1 = y;
         x[i] = y;
     }
+}
+
+inline void synth_output_block_dc(synth_output_dc_blocker_t* state, float* x, int count)
+{
+    float x1 = state->x1, y1 = state->y1;
+    synth_output_dc_run(x, 0, count, x1, y1);
     synth_output_dc_store(state, x1, y1);
 }
 
@@ -125,16 +131,8 @@ inline void synth_output_block_dc_stereo(synth_output_dc_blocker_t* state, float
         x1[1] = _mm_cvtss_f32(_mm_shuffle_ps(last_r, last_r, _MM_SHUFFLE(3, 3, 3, 3)));
     }
 #endif
-    float* channels[2] = {left, right};
-    for (int c = 0; c < 2; ++c)
-        for (int k = i; k < count; ++k)
-        {
-            float* x = channels[c];
-            const float y = x[k] - x1[c] + SYNTH_OUTPUT_DC_POLE * y1[c];
-            x1[c] = x[k];
-            y1[c] = y;
-            x[k] = y;
-        }
+    synth_output_dc_run(left, i, count, x1[0], y1[0]);
+    synth_output_dc_run(right, i, count, x1[1], y1[1]);
     synth_output_dc_store(&state[0], x1[0], y1[0]);
     synth_output_dc_store(&state[1], x1[1], y1[1]);
 }

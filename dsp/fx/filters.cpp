@@ -251,31 +251,28 @@ template <int Mode, class T>
     return choose(F < 0.5f, tangent_polynomial(t), 1.0f / tangent_polynomial(1.5707964f - t));
 }
 
-[[gnu::always_inline]] inline v8 soft_clip8(v8 x)
+// The soft clipper, bit for bit: above 3 the rational part gives exactly 1
+// (3 * 36 / 108) and below -3 exactly -1, so clamping to +-3 first gives what
+// its two branches give, and a NaN still passes through. Each form below
+// clamps in its own way, then takes this part.
+template <class T>
+[[gnu::always_inline]] inline T svf_clip_rational(T c)
 {
-    const v8 low = choose(x < -3.0f, splat8(-3.0f), x);
-    const v8 c = choose(low > 3.0f, splat8(3.0f), low);
-    const v8 x2 = c * c;
+    const T x2 = c * c;
     return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 
-// The soft clipper, bit for bit: above 3 the rational part gives exactly 1
-// (3 * 36 / 108) and below -3 exactly -1, so clamping to +-3 first gives what
-// its two branches give, and a NaN still passes through. Written as a clamp
-// it takes two compare-free instructions where the branches took four.
+[[gnu::always_inline]] inline v8 soft_clip8(v8 x)
+{
+    const v8 low = choose(x < -3.0f, splat8(-3.0f), x);
+    return svf_clip_rational(choose(low > 3.0f, splat8(3.0f), low));
+}
+
+// The one-instance form where the low-lane form below is not built.
 [[gnu::always_inline]] inline float svf_clip(float x)
 {
-#if defined(__SSE__)
-    // maxss(-3, x) is -3 > x ? -3 : x and minss(3, y) is 3 < y ? 3 : y, the
-    // two selects (a NaN x is kept), in one instruction each where the
-    // compiler would put back two branches.
-    const float c = _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), _mm_set_ss(x))));
-#else
     const float low = x < -3.0f ? -3.0f : x;
-    const float c = low > 3.0f ? 3.0f : low;
-#endif
-    const float x2 = c * c;
-    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    return svf_clip_rational(low > 3.0f ? 3.0f : low);
 }
 
 #if defined(__SSE__)
@@ -295,11 +292,11 @@ struct lane0_t
 [[gnu::always_inline]] inline lane0_t operator+(lane0_t a, float b) { return a + lane0(b); }
 [[gnu::always_inline]] inline lane0_t operator*(float a, lane0_t b) { return lane0(a) * b; }
 
+// maxss(-3, x) is -3 > x ? -3 : x and minss(3, y) is 3 < y ? 3 : y: the two
+// selects (a NaN x is kept), one instruction each.
 [[gnu::always_inline]] inline lane0_t svf_clip(lane0_t x)
 {
-    const lane0_t c = {_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), x.v))};
-    const lane0_t x2 = c * c;
-    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    return svf_clip_rational(lane0_t{_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), x.v))});
 }
 
 using svf_scalar_t = lane0_t;
