@@ -27,6 +27,20 @@ inline void synth_dsp_add_harmonic(double* sum, int n, int k, double phase)
     }
 }
 
+// The soft clipper's rational part, for a float or a vector of them: exactly
+// 1 at 3 and -1 at -3, so a form that clamps to +-3 first gives what the
+// branches below give.
+#pragma GCC diagnostic push
+// Always inlined: a vector T crosses no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class T>
+[[gnu::always_inline]] inline T synth_dsp_soft_clip_rational(T x)
+{
+    const T x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+#pragma GCC diagnostic pop
+
 // Soft clipper x (x^2 + 27) / (9 x^2 + 27) for |x| <= 3, the sign of x beyond:
 // a cubic-like saturation that meets +-1 with zero slope at +-3.
 inline float synth_dsp_soft_clip(float x)
@@ -35,8 +49,7 @@ inline float synth_dsp_soft_clip(float x)
         return 1.0f;
     if (x < -3.0f)
         return -1.0f;
-    const float x2 = x * x;
-    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    return synth_dsp_soft_clip_rational(x);
 }
 
 // Fast approximation of 2^p: the float whose bit pattern is the integer part

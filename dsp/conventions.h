@@ -56,10 +56,22 @@ inline synth_dsp_block_ramp_t synth_dsp_block_ramp(float previous, float target)
     return synth_dsp_block_ramp_t{previous, (target - previous) * SYNTH_DSP_BLOCK_RECIP};
 }
 
+// The ramp's value at `at` (n + 1 for sample n), for floats or vectors of
+// them: lanes of samples (a vector `at`) or of ramps.
+#pragma GCC diagnostic push
+// Always inlined: a vector T crosses no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class P, class A>
+[[gnu::always_inline]] inline auto synth_dsp_ramp_value(P previous, P step, A at)
+{
+    return previous + at * step;
+}
+#pragma GCC diagnostic pop
+
 // Value used by sample n = 0..47.
 inline float synth_dsp_block_ramp_at(synth_dsp_block_ramp_t r, int n)
 {
-    return r.previous + (float) (n + 1) * r.step;
+    return synth_dsp_ramp_value(r.previous, r.step, (float) (n + 1));
 }
 
 // ---------------------------------------------------------------------------

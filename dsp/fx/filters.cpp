@@ -27,6 +27,15 @@ template <class T>
     return t + 0.31755f * t2 * t + 0.2033f * t2 * t2 * t;
 }
 
+// tan(F * pi / 2), mirrored through 1 / tan above 0.5. Eight lanes take both
+// sides and select, which gives each lane the value of its own side.
+template <class T>
+[[gnu::always_inline]] inline T filter_tangent(T F)
+{
+    const T t = F * 1.5707964f;
+    return F < 0.5f ? tangent_polynomial(t) : 1.0f / tangent_polynomial(1.5707964f - t);
+}
+
 // Cutoff of a filter for the block: keyfollowed, block-smoothed.
 float smoothed_cutoff(float* cutoff, const synth_dsp_fx_context_t* c)
 {
@@ -63,10 +72,7 @@ float synth_dsp_filter_cutoff(uint8_t cutoff, uint8_t keyfollow, const synth_dsp
 
 float synth_dsp_filter_tangent(float F)
 {
-    const float t = F * 1.5707964f;
-    if (F < 0.5f)
-        return tangent_polynomial(t);
-    return 1.0f / tangent_polynomial(1.5707964f - t);
+    return filter_tangent(F);
 }
 
 float synth_dsp_ladder_out_lp1(const synth_dsp_ladder_stages_t* s) { return s->y1; }
@@ -89,11 +95,6 @@ float synth_dsp_ladder_out_bp2(const synth_dsp_ladder_stages_t* s)
     return 4.0f * s->y2 - 8.0f * s->y3 + 4.0f * s->y4;
 }
 float synth_dsp_ladder_out_notch(const synth_dsp_ladder_stages_t* s) { return s->u - 2.0f * s->y1 + 2.0f * s->y2; }
-
-float synth_dsp_svf_out_lp2(const synth_dsp_svf_outputs_t* o) { return o->lp; }
-float synth_dsp_svf_out_hp2(const synth_dsp_svf_outputs_t* o) { return o->hp; }
-float synth_dsp_svf_out_bp2(const synth_dsp_svf_outputs_t* o) { return o->bp; }
-float synth_dsp_svf_out_notch(const synth_dsp_svf_outputs_t* o) { return o->notch; }
 
 void synth_dsp_fx_filter_ladder::process(synth_dsp_fx_context_t* ctx)
 {
@@ -148,9 +149,10 @@ void synth_dsp_fx_filter_ladder::process(synth_dsp_fx_context_t* ctx)
 }
 
 // ---------------------------------------------------------------------------
-// State-variable filter. Its expressions are templates on the value type, so
-// that one instance (float) and eight side by side (lanes8_t, one instance a
-// lane) compute the same operations in the same order.
+// State-variable filter. Its expressions, and the guard, tangent, soft
+// clipper and ramp they use, are templates on the value type, so that one
+// instance (float) and eight side by side (lanes8_t, one instance a lane)
+// compute the same operations in the same order.
 // ---------------------------------------------------------------------------
 namespace {
 
@@ -171,28 +173,49 @@ struct svf_out_t
 };
 
 // Coefficients at ramped cutoff F and resonance r.
-template <class T, class Tangent>
-[[gnu::always_inline]] inline svf_coefficients_t<T> svf_coefficients(T F, T r, Tangent tangent)
+template <class T>
+[[gnu::always_inline]] inline svf_coefficients_t<T> svf_coefficients(T F, T r)
 {
     const T R = 1.0f - 1.02f * r;
     svf_coefficients_t<T> k;
-    k.g = tangent(F);
+    k.g = filter_tangent(F);
     k.two_r = 2.0f * R;
     k.g_2r = k.g + k.two_r;
     k.h = 1.0f / (1.0f + k.two_r * k.g + k.g * k.g);
     return k;
 }
 
-template <class T, class Clip>
-[[gnu::always_inline]] inline void svf_step(T x, const svf_coefficients_t<T>& k, T& s1, T& s2, svf_out_t<T>& o,
-                                            Clip clip)
+// The soft clipper's clamps, x < low ? low : x and x > high ? high : x (lane
+// by lane for a vector; a NaN x is kept).
+template <class T>
+[[gnu::always_inline]] inline T at_least(T x, float low)
+{
+    return x < low ? low : x;
+}
+
+template <class T>
+[[gnu::always_inline]] inline T at_most(T x, float high)
+{
+    return x > high ? high : x;
+}
+
+// The soft clipper, bit for bit with synth_dsp_soft_clip: clamped to +-3 its
+// rational part gives what the branches give, and a NaN still passes through.
+template <class T>
+[[gnu::always_inline]] inline T svf_soft_clip(T x)
+{
+    return synth_dsp_soft_clip_rational(at_most(at_least(x, -3.0f), 3.0f));
+}
+
+template <class T>
+[[gnu::always_inline]] inline void svf_step(T x, const svf_coefficients_t<T>& k, T& s1, T& s2, svf_out_t<T>& o)
 {
     o.hp = (x - k.g_2r * s1 - s2) * k.h;
     const T v = k.g * o.hp;
     o.bp = s1 + v;
     o.lp = s2 + k.g * o.bp;
     o.notch = x - k.two_r * o.bp;
-    s1 = clip(o.bp + v);
+    s1 = svf_soft_clip(o.bp + v);
     s2 = o.lp + k.g * o.bp;
 }
 
@@ -229,52 +252,6 @@ template <int Mode, class T>
     return m ? a : b;
 }
 
-[[gnu::always_inline]] inline v8 splat8(float x)
-{
-    return v8{x, x, x, x, x, x, x, x};
-}
-
-// The lane forms of the guard, the tangent and the soft clipper compute both
-// sides of each branch and select, which gives each lane the value its branch
-// gives.
-[[gnu::always_inline]] inline v8 guard8(v8 x)
-{
-    const v8 limit = splat8(SYNTH_FX_GUARD_LIMIT);
-    const v8 high = choose(x < limit, x, limit);
-    const v8 low = choose(x != x, splat8(0.0f), -limit);
-    return choose(x > -limit, high, low);
-}
-
-[[gnu::always_inline]] inline v8 tangent8(v8 F)
-{
-    const v8 t = F * 1.5707964f;
-    return choose(F < 0.5f, tangent_polynomial(t), 1.0f / tangent_polynomial(1.5707964f - t));
-}
-
-// The soft clipper, bit for bit: above 3 the rational part gives exactly 1
-// (3 * 36 / 108) and below -3 exactly -1, so clamping to +-3 first gives what
-// its two branches give, and a NaN still passes through. Each form below
-// clamps in its own way, then takes this part.
-template <class T>
-[[gnu::always_inline]] inline T svf_clip_rational(T c)
-{
-    const T x2 = c * c;
-    return c * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
-}
-
-[[gnu::always_inline]] inline v8 soft_clip8(v8 x)
-{
-    const v8 low = choose(x < -3.0f, splat8(-3.0f), x);
-    return svf_clip_rational(choose(low > 3.0f, splat8(3.0f), low));
-}
-
-// The one-instance form where the low-lane form below is not built.
-[[gnu::always_inline]] inline float svf_clip(float x)
-{
-    const float low = x < -3.0f ? -3.0f : x;
-    return svf_clip_rational(low > 3.0f ? 3.0f : low);
-}
-
 #if defined(__SSE__)
 // A float in the low lane of a vector register. The one-instance recursion
 // runs on it so that the clipper's clamp (maxss and minss, which take such
@@ -292,12 +269,10 @@ struct lane0_t
 [[gnu::always_inline]] inline lane0_t operator+(lane0_t a, float b) { return a + lane0(b); }
 [[gnu::always_inline]] inline lane0_t operator*(float a, lane0_t b) { return lane0(a) * b; }
 
-// maxss(-3, x) is -3 > x ? -3 : x and minss(3, y) is 3 < y ? 3 : y: the two
-// selects (a NaN x is kept), one instruction each.
-[[gnu::always_inline]] inline lane0_t svf_clip(lane0_t x)
-{
-    return svf_clip_rational(lane0_t{_mm_min_ss(_mm_set_ss(3.0f), _mm_max_ss(_mm_set_ss(-3.0f), x.v))});
-}
+// The clipper's clamps as maxss(low, x), low > x ? low : x, and minss(high,
+// x), high < x ? high : x: the two selects, one instruction each.
+[[gnu::always_inline]] inline lane0_t at_least(lane0_t x, float low) { return {_mm_max_ss(_mm_set_ss(low), x.v)}; }
+[[gnu::always_inline]] inline lane0_t at_most(lane0_t x, float high) { return {_mm_min_ss(_mm_set_ss(high), x.v)}; }
 
 using svf_scalar_t = lane0_t;
 [[gnu::always_inline]] inline lane0_t svf_scalar(float x) { return lane0(x); }
@@ -332,8 +307,8 @@ struct svf_ramp_t
     {
         // (float) (n + 1) of synth_dsp_block_ramp_at, exact in every lane.
         const v8 at = first + (float) n;
-        const svf_coefficients_t<v8> k =
-            svf_coefficients(fr.previous + at * fr.step, rr.previous + at * rr.step, tangent8);
+        const svf_coefficients_t<v8> k = svf_coefficients(synth_dsp_ramp_value(fr.previous, fr.step, at),
+                                                          synth_dsp_ramp_value(rr.previous, rr.step, at));
         synth_block::store8(c.g + n, k.g);
         synth_block::store8(c.h + n, k.h);
         synth_block::store8(c.g_2r + n, k.g_2r);
@@ -355,23 +330,18 @@ template <int Mode, bool Moving>
     if (Moving)
         svf_ramp_coefficients(fr, rr, ramp);
     else
-        block = svf_coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0), synth_dsp_filter_tangent);
+        block = svf_coefficients(synth_dsp_block_ramp_at(fr, 0), synth_dsp_block_ramp_at(rr, 0));
     svf_coefficients_t<S> k = {svf_scalar(block.g), svf_scalar(block.h), svf_scalar(block.g_2r), svf_scalar(block.two_r)};
 #pragma GCC unroll 4
     for (int n = 0; n < N; ++n)
     {
         if (Moving)
             k = {svf_load(ramp.g + n), svf_load(ramp.h + n), svf_load(ramp.g_2r + n), svf_load(ramp.two_r + n)};
-        svf_step(svf_load(bus + n), k, s1, s2, o, [](S x) { return svf_clip(x); });
+        svf_step(svf_load(bus + n), k, s1, s2, o);
         svf_store(wet + n, svf_output<Mode>(o));
     }
     f->s1 = svf_float(s1);
     f->s2 = svf_float(s2);
-    f->g = svf_float(k.g);
-    f->h = svf_float(k.h);
-    f->g_2r = svf_float(k.g_2r);
-    f->two_r = svf_float(k.two_r);
-    f->out = {svf_float(o.lp), svf_float(o.hp), svf_float(o.bp), svf_float(o.notch)};
 }
 
 template <bool Moving>
@@ -414,8 +384,6 @@ struct svf_lanes_t
     v8 s1, s2;
     v8 mix, mix_target;
     svf_mode_masks_t modes;
-    svf_coefficients_t<v8> k; // the last sample's
-    svf_out_t<v8> out;        // the last sample's
 };
 
 // The recursion and the dry/wet mix of eight lanes, in place on their guarded
@@ -427,16 +395,18 @@ template <int Mode, bool Moving, bool Settled>
     v8 s1 = L.s1, s2 = L.s2, m = L.mix;
     const v8 target = L.mix_target;
     svf_out_t<v8> o{};
-    auto ramp = [](v8 previous, v8 step, int n) { return previous + (float) (n + 1) * step; };
-    svf_coefficients_t<v8> k = svf_coefficients(ramp(L.previous_cutoff, L.cutoff_step, 0),
-                                                 ramp(L.previous_resonance, L.resonance_step, 0), tangent8);
+    // Sample n's coefficients, each lane's ramp at n + 1.
+    auto coefficients = [&L](int n) {
+        return svf_coefficients(synth_dsp_ramp_value(L.previous_cutoff, L.cutoff_step, (float) (n + 1)),
+                                synth_dsp_ramp_value(L.previous_resonance, L.resonance_step, (float) (n + 1)));
+    };
+    svf_coefficients_t<v8> k = coefficients(0);
     for (int n = 0; n < N; ++n)
     {
         if (Moving)
-            k = svf_coefficients(ramp(L.previous_cutoff, L.cutoff_step, n),
-                                 ramp(L.previous_resonance, L.resonance_step, n), tangent8);
-        const v8 in = guard8(synth_block::load8(&x[n][first]));
-        svf_step(in, k, s1, s2, o, soft_clip8);
+            k = coefficients(n);
+        const v8 in = synth_dsp_fx_limit(synth_block::load8(&x[n][first]), SYNTH_FX_GUARD_LIMIT);
+        svf_step(in, k, s1, s2, o);
         v8 wet;
         if constexpr (Mode == kMixedModes)
             wet = choose(L.modes.lp, o.lp, choose(L.modes.hp, o.hp, choose(L.modes.bp, o.bp, o.notch)));
@@ -449,8 +419,6 @@ template <int Mode, bool Moving, bool Settled>
     L.s1 = s1;
     L.s2 = s2;
     L.mix = m;
-    L.k = k;
-    L.out = o;
 }
 
 template <bool Moving, bool Settled>
@@ -530,11 +498,6 @@ SYNTH_VECTOR_CLONES void svf_finish_lanes(synth_dsp_fx* const* fxs, synth_dsp_fx
             synth_dsp_fx_filter_svf* s = f[l];
             s->s1 = L.s1[l];
             s->s2 = L.s2[l];
-            s->g = L.k.g[l];
-            s->h = L.k.h[l];
-            s->g_2r = L.k.g_2r[l];
-            s->two_r = L.k.two_r[l];
-            s->out = {L.out.lp[l], L.out.hp[l], L.out.bp[l], L.out.notch[l]};
             s->previous_cutoff = s->cutoff;
             s->previous_resonance = r[l];
             s->mix = L.mix[l];

@@ -45,17 +45,6 @@ public:
     float mix = 0.0f;
 };
 
-struct synth_dsp_svf_outputs_t
-{
-    float lp, hp, bp, notch;
-};
-
-typedef float (*synth_dsp_svf_out_t)(const synth_dsp_svf_outputs_t*);
-float synth_dsp_svf_out_lp2(const synth_dsp_svf_outputs_t* o);
-float synth_dsp_svf_out_hp2(const synth_dsp_svf_outputs_t* o);
-float synth_dsp_svf_out_bp2(const synth_dsp_svf_outputs_t* o);
-float synth_dsp_svf_out_notch(const synth_dsp_svf_outputs_t* o);
-
 // Several voices' instances run their recursions side by side, one per
 // vector lane (group_process); each gives what process() gives it alone.
 class synth_dsp_fx_filter_svf final : public synth_dsp_fx
@@ -68,8 +57,6 @@ public:
     static void process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts, int count);
 
     float s1 = 0.0f, s2 = 0.0f;
-    float g = 1.0f, h = 0.0f, g_2r = 0.0f, two_r = 0.0f;
-    synth_dsp_svf_outputs_t out{};
     float previous_cutoff = 0.0f, previous_resonance = 0.0f;
     float cutoff = 0.0f; // block-smoothed
     float mix = 0.0f;

@@ -19,13 +19,19 @@ constexpr float SYNTH_FX_GUARD_LIMIT = 64.0f;
 constexpr float SYNTH_FX_LINE_LIMIT = 8.0f;
 
 // x held to +-limit; NaN reads 0. Written as selects, which need no branch,
-// so that the loops over blocks vectorise.
-inline float synth_dsp_fx_limit(float x, float limit)
+// so that the loops over blocks vectorise. T is a float or a vector of them
+// (lane by lane the same selects).
+#pragma GCC diagnostic push
+// Always inlined: a vector T crosses no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class T>
+[[gnu::always_inline]] inline T synth_dsp_fx_limit(T x, float limit)
 {
-    const float high = x < limit ? x : limit;
-    const float low = x != x ? 0.0f : -limit; // also NaN
+    const T high = x < limit ? x : limit;
+    const T low = x != x ? 0.0f : -limit; // also NaN
     return x > -limit ? high : low;
 }
+#pragma GCC diagnostic pop
 
 inline float synth_dsp_fx_guard(float x)
 {

@@ -43,6 +43,19 @@ float reference_cutoff(float* cutoff, const synth_dsp_fx_context_t* c)
     return *cutoff;
 }
 
+// The four outputs of the state-variable filter's step and the one each mode
+// byte selects (any other value the low-pass).
+struct SvfOutputs
+{
+    float lp, hp, bp, notch;
+
+    float of_mode(uint8_t mode) const
+    {
+        const float outs[4] = {lp, hp, bp, notch};
+        return outs[mode < 4 ? mode : 0];
+    }
+};
+
 struct ReferenceSvf
 {
     float s1 = 0.0f, s2 = 0.0f, previous_cutoff = 0.0f, previous_resonance = 0.0f, cutoff = 0.0f, mix = 0.0f;
@@ -54,13 +67,10 @@ struct ReferenceSvf
         synth_dsp_fx_guard(c);
         const float F = reference_cutoff(&cutoff, c);
         const float r = synth_dsp_param_unipolar(rec, 5, c->slots);
-        const synth_dsp_svf_out_t outs[4] = {synth_dsp_svf_out_lp2, synth_dsp_svf_out_hp2, synth_dsp_svf_out_bp2,
-                                             synth_dsp_svf_out_notch};
-        const synth_dsp_svf_out_t select = rec[3] < 4 ? outs[rec[3]] : synth_dsp_svf_out_lp2;
         const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(previous_cutoff, F);
         const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(previous_resonance, r);
         float wet[N];
-        synth_dsp_svf_outputs_t out{};
+        SvfOutputs out{};
         for (int n = 0; n < N; ++n)
         {
             const float R = 1.0f - 1.02f * synth_dsp_block_ramp_at(rr, n);
@@ -76,7 +86,7 @@ struct ReferenceSvf
             out.notch = x - two_r * out.bp;
             s1 = synth_dsp_soft_clip(out.bp + v);
             s2 = out.lp + g * out.bp;
-            wet[n] = select(&out);
+            wet[n] = out.of_mode(rec[3]);
         }
         previous_cutoff = F;
         previous_resonance = r;
@@ -277,8 +287,7 @@ TEST(FilterCoefficients, LadderAsWithPerSampleCoefficients)
 // ---------------------------------------------------------------------------
 std::vector<float> state_of(const svf_t* f)
 {
-    return {f->s1, f->s2, f->g, f->h, f->g_2r, f->two_r, f->out.lp, f->out.hp, f->out.bp, f->out.notch,
-            f->previous_cutoff, f->previous_resonance, f->cutoff, f->mix};
+    return {f->s1, f->s2, f->previous_cutoff, f->previous_resonance, f->cutoff, f->mix};
 }
 
 void run_group(const Setting& s, int count, int blocks)
