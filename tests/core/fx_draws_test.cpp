@@ -3,11 +3,8 @@
 // no effect between it and an earlier stop draws. Every other type is built
 // and run with random records (every byte value), triggers, gates and loud
 // input, and must leave the table and its generator where they were.
-#include "base/random_table.h"
 #include "engine/dsp_factories.h"
-#include "patch/catalogue.h"
-#include "support/module_harness.h"
-#include "support/random_state.h"
+#include "support/draw_check.h"
 
 #include <gtest/gtest.h>
 
@@ -16,79 +13,39 @@
 
 namespace {
 
+using norva::test::DrawInputs;
 using norva::test::FxDirectRig;
 using norva::test::FxHarness;
 
-bool table_moved(const norva::test::RandomState& before)
-{
-    return synth_random_table.read_index.load() != before.index || synth_random_generator_state() != before.generator;
-}
-
 TEST(EffectDraws, OnlyTheNamedTypesDraw)
 {
-    uint32_t seed = 0x2545F491u;
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return seed;
-    };
-    int drawing = 0;
-    for (int type = 1; type < METAPATCH_FX_TYPE_COUNT; ++type)
-    {
-        if (synth_dsp_fx_may_draw((uint8_t) type))
-        {
-            ++drawing;
-            continue;
-        }
-        SCOPED_TRACE(metapatch_type_by_index(METAPATCH_SECTION_FX, type)->id);
-        for (int record = 0; record < 24; ++record)
-        {
-            norva::test::RandomState before;
-            before.save();
-            FxHarness h((uint8_t) type); // built here: its construction counts too
-            if (h.object() == nullptr)
-                break;
+    norva::test::expect_only_named_types_draw<FxHarness>(
+        METAPATCH_SECTION_FX, METAPATCH_FX_TYPE_COUNT, synth_dsp_fx_may_draw, 5,
+        [](FxHarness& h, int b, DrawInputs& in) {
             FxDirectRig rig(h);
-            for (int k = 1; k < 20; ++k)
-                h.record[k] = (uint8_t) (record == 0 ? 0 : record == 1 ? 127 : next() % 256);
-            for (int slot = 0; slot < SYNTH_MOD_SLOT_COUNT; ++slot)
-                h.slots.value[slot] = (float) (next() % 128);
-            for (int b = 0; b < 40; ++b)
+            for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
             {
-                for (auto& t : h.triggers)
-                    t = (uint8_t) (next() % 4 == 0);
-                for (auto& g : h.gates)
-                    g = (uint8_t) (next() % 2);
-                for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
-                {
-                    rig.main[n] = std::sin(0.1f * (float) (b * SYNTH_BLOCK_SIZE + n)) * (float) (next() % 4);
-                    rig.aux[n] = (float) (int) (next() % 200) / 100.0f - 1.0f;
-                }
-                rig.process();
+                rig.main[n] = std::sin(0.1f * (float) (b * SYNTH_BLOCK_SIZE + n)) * (float) (in.next() % 4);
+                rig.aux[n] = in.bipolar();
             }
-            ASSERT_FALSE(table_moved(before)) << "record " << record;
-        }
-    }
-    EXPECT_EQ(drawing, 5);
+            rig.process();
+            return true;
+        });
 }
 
 // The named types do draw (each in its own way: on a strike, a burst, a
 // random modulation shape, a grain), so the list says something.
 TEST(EffectDraws, TheNamedTypesDraw)
 {
-    for (int type = 1; type < METAPATCH_FX_TYPE_COUNT; ++type)
-    {
-        if (!synth_dsp_fx_may_draw((uint8_t) type))
-            continue;
-        SCOPED_TRACE(metapatch_type_by_index(METAPATCH_SECTION_FX, type)->id);
+    norva::test::for_each_named_type(METAPATCH_SECTION_FX, METAPATCH_FX_TYPE_COUNT, synth_dsp_fx_may_draw,
+                                     [](uint8_t type) {
         bool moved = false;
         uint32_t seed = 12345u + (uint32_t) type;
         for (int record = 0; record < 64 && !moved; ++record)
         {
             norva::test::RandomState before;
             before.save();
-            FxHarness h((uint8_t) type);
+            FxHarness h(type);
             FxDirectRig rig(h);
             for (int k = 1; k < 20; ++k)
             {
@@ -104,11 +61,11 @@ TEST(EffectDraws, TheNamedTypesDraw)
                 for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
                     rig.main[n] = rig.aux[n] = 0.5f * std::sin(0.05f * (float) (b * SYNTH_BLOCK_SIZE + n));
                 rig.process();
-                moved = table_moved(before);
+                moved = norva::test::random_table_moved(before);
             }
         }
         EXPECT_TRUE(moved);
-    }
+    });
 }
 
 } // namespace
