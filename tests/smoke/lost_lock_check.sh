@@ -33,7 +33,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 need python3
 e2e_need_xtest
 
-base=$(mktemp -d)
+# Not under /tmp: a start in a private /tmp must still find the home folder.
+base=$(mktemp -d -p /var/tmp)
 chmod 755 "$base"
 at_exit 'chmod -R u+rwx "$base" 2> /dev/null; rm -rf "$base"'
 pids=()
@@ -66,13 +67,13 @@ close_dialog() { "$tool" wait "$1" 120 > /dev/null && close_and_wait_gone "$1" 6
 load_slot() { # row downs
     local keys=() i
     for ((i = 0; i < $2; i++)); do keys+=(key ctrl+Down); done
-    "$tool" act "Norva V" focus 60 snap 0 40 200 300 click 80 $(( 67 + ($1 - 1) * 22 )) "${keys[@]}" changed 60 > /dev/null
+    "$tool" act "Norva V" snap 0 40 200 300 click 80 $(( 67 + ($1 - 1) * 22 )) "${keys[@]}" changed 60 > /dev/null
 }
 quit_window() { # pid log
     "$tool" close "Norva V" 5 > /dev/null || return 1
     wait_exit "$1" 180 || { cat "$2"; return 1; }
 }
-made_under() { find "$1" -mindepth 1 2> /dev/null | sed "s|^$1|~|" | sort | tr '\n' ' '; }
+made_under() { find "$1" -mindepth 1 2> /dev/null | sed "s|^$2|~|" | sort | tr '\n' ' '; }
 
 # --- a prepared settings folder: the first run's dialog done once ---------------
 prepared="$base/prepared"
@@ -144,7 +145,8 @@ for entry in "${lock_cases[@]}"; do
         lock-a-folder) [ -d "$lock" ] || problem "$name: the folder at the lock's place changed" ;;
         lock-a-dangling-link) [ -L "$lock" ] && [ ! -e "$base/nowhere" ] || problem "$name: something was made at the link's end" ;;
         lock-roots-file) [ "$(stat -c %u:%a "$lock")" = 0:600 ] && [ ! -s "$lock" ] || problem "$name: root's file changed" ;;
-        read-only-config) [ -z "$(ls -A "$own_temp")" ] || problem "$name: the guard wrote into the other user's folder" ;;
+        read-only-config) [ -z "$(ls -A "$own_temp")" ] || problem "$name: the guard wrote into the other user's folder"
+            rm -rf "$own_temp" ;;
     esac
 done
 
@@ -159,7 +161,7 @@ else
     lock="$home/.config/.Norva V.settings.lock"
     rm -f "$lock"; mkdir "$lock"; own "$lock"
     cp "$here/guard_stranger.py" "$base/"; chmod 755 "$base/guard_stranger.py"
-    first_name=$(python3 "$here/guard_stranger.py" names "$e2e_uid" "$home/.config/Norva V.settings" | head -n1)
+    first_name=$(python3 "$here/guard_stranger.py" names "$e2e_uid" "$home/.config/Norva V.settings" | sed -n 1p)
     setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" "$base/guard_stranger.py" squat "$first_name" > "$base/stranger.out" 2>&1 &
     stranger_pid=$!
     at_exit 'signal_ours TERM "$stranger_pid"'
@@ -221,7 +223,7 @@ for entry in "${link_cases[@]}"; do
     else
         start_says="(no alert)"
     fi
-    made=$(made_under "$home/media")
+    made=$(made_under "$home/media" "$home")
     echo "$name: start alert: \"$start_says\"; made at the link's end: ${made:-nothing}"
     case "$name" in
         *-dangling) echo "$start_says" | grep -q "$at is a link to ~/media/usb/dotfiles/config, which is not there.*Make that folder (mount the disk it is on), or remove the link" \
@@ -252,7 +254,7 @@ for entry in "${link_cases[@]}"; do
         config-dangling) saved=$(bank_index "$drive/Norva V.settings") ;;
         *) saved=$(bank_index "$home/.config/Norva V.settings") ;;
     esac
-    echo "$name: once the way was there: status $rc, S bankIndex $saved; made: $(made_under "$home/media")"
+    echo "$name: once the way was there: status $rc, S bankIndex $saved; made: $(made_under "$home/media" "$home")"
     [ "$rc" -eq 0 ] || problem "$name: status $rc at the quit"
     [ "$saved" = 3 ] || problem "$name: S's bankIndex is $saved, not 3"
 done
