@@ -320,10 +320,9 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
     refusedReason = {};
     doubtReason = {};
     // The folder's inode names the lock: made now, not by the first save, so
-    // that a later start finds the same one.
-    // Made along the path as given: never at the end of a link that leads
-    // nowhere (a drive not mounted), where the settings would vanish once
-    // the link leads somewhere again.
+    // that a later start finds the same one; along the path as given, never
+    // at the end of a link that leads nowhere (a drive not mounted), where
+    // the settings would vanish once the link leads somewhere again.
     if (!settingsFile.getParentDirectory().isDirectory())
         settingsFile.getParentDirectory().createDirectory();
     const juce::File canonical(juce::String(canonicalPath(settingsFile.getFullPathName().toStdString())));
