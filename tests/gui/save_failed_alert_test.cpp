@@ -524,7 +524,9 @@ TEST(SaveFailedAlert, AFolderOnTheWayThatLeadsNowhereIsSaidAtStartAndNothingIsMa
             EXPECT_EQ(blocker.loadFileAsString(), "the user's");
             continue;
         }
-        EXPECT_TRUE(NOESavedFiles::saveFailed(file, failed.getErrorMessage()).contains(c.says)) << failed.getErrorMessage();
+        const auto what = NOESavedFiles::pathProblem(file).what;
+        EXPECT_TRUE(what.isNotEmpty() && juce::String(c.says).startsWith(what)) << what;
+        EXPECT_TRUE(NOESavedFiles::saveFailed(file, failed.getErrorMessage()).contains(what)) << failed.getErrorMessage();
 
         // The drive mounted, with the user's own file at the link's end.
         ASSERT_TRUE(drive.getChildFile("dotfiles/config").createDirectory());
