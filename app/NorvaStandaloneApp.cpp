@@ -193,6 +193,7 @@ public:
             mainWindow->toFront(true);
             raiseX11Window((unsigned long) (juce::pointer_sized_uint) mainWindow->getWindowHandle());
         });
+        sayGuardDoubt();
         if (NorvaStartupTrace::enabled)
         {
             timerProbe = std::make_unique<TimerGapProbe>();
@@ -322,6 +323,29 @@ private:
         quit();
         return false;
     }
+
+    // A copy that cannot make sure it is the only one runs, but says so and
+    // what to do: on stderr, and in an alert once the window is up.
+    void sayGuardDoubt()
+    {
+        const auto& doubt = singleInstance.doubt();
+        if (doubt.isEmpty())
+            return;
+        const auto folder = appProperties.getStorageParameters().getDefaultFile().getParentDirectory().getFullPathName();
+        const auto text = "Norva V cannot make sure that it is the only copy running with the settings in " + folder
+                          + ": " + doubt.what
+                          + ", and another user of this computer holds the name that would stand in for it. A copy "
+                            "started another way (with a /tmp of its own, as a service) would not be found, and two "
+                            "copies would write over each other's settings when they quit.\n\n"
+                          + doubt.remedy + ", then quit Norva V and start it again.";
+        std::fprintf(stderr, "Norva V: %s\n", text.replace("\n\n", " ").toRawUTF8());
+        std::fflush(stderr);
+        juce::MessageManager::callAsync([this, text] {
+            if (auto* editor = getEditor())
+                editor->showModalAboveOverlay(guardDoubtTitle, text);
+        });
+    }
+    static constexpr const char* guardDoubtTitle = "Norva V Cannot Guard Its Settings";
 
     NorvaProcessor* getProcessor() const
     {

@@ -158,6 +158,31 @@ int openLockFile(const std::string& path, uid_t user)
     return fd;
 }
 
+// What keeps the lock beside the settings file from being taken, and what
+// to do, in the user's words.
+NorvaSingleInstance::Doubt lockProblem(const std::string& path, int error, uid_t user)
+{
+    struct stat status;
+    juce::String what, remedy = "Remove it (it holds nothing; Norva V makes it anew)";
+    if (::lstat(path.c_str(), &status) != 0)
+    {
+        what = "cannot be made (" + juce::String(std::strerror(error)) + ")";
+        remedy = "Make its folder writable";
+    }
+    else if (S_ISLNK(status.st_mode))
+        what = ::stat(path.c_str(), &status) == 0 ? "is a link, which the lock never follows"
+                                                  : "is a link to something that is not there";
+    else if (S_ISDIR(status.st_mode))
+        what = "is a folder";
+    else if (status.st_uid != user)
+        what = "belongs to another user" + juce::String(status.st_uid == 0 ? " (root; a run as root left it)" : "");
+    else if (!S_ISREG(status.st_mode))
+        what = "is not a regular file";
+    else
+        what = "cannot be locked (" + juce::String(std::strerror(error)) + ")";
+    return { "the lock file " + juce::String(path) + " " + what, remedy };
+}
+
 bool isStopped(pid_t pid)
 {
     char path[64];
@@ -293,11 +318,14 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
 {
     closeAll();
     refusedReason = {};
+    doubtReason = {};
     // The folder's inode names the lock: made now, not by the first save, so
-    // that a later start finds the same one.
+    // that a later start finds the same one; along the path as given, never
+    // at the end of a link that leads nowhere (a drive not mounted), where
+    // the settings would vanish once the link leads somewhere again.
+    if (!settingsFile.getParentDirectory().isDirectory())
+        settingsFile.getParentDirectory().createDirectory();
     const juce::File canonical(juce::String(canonicalPath(settingsFile.getFullPathName().toStdString())));
-    if (!canonical.getParentDirectory().isDirectory())
-        canonical.getParentDirectory().createDirectory();
     const auto settingsKey = key(settingsFile);
     series = names(user, settingsKey);
 
@@ -317,6 +345,7 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
     };
     bool decided = false; // a lock that depends on the settings file alone is held
     int error = 0;
+    std::vector<int> lockError(candidates.size(), 0); // why each was not taken
     for (size_t i = 0; i < candidates.size(); ++i)
     {
         const auto& place = candidates[i];
@@ -325,7 +354,7 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
         const int fd = openLockFile(place, user);
         if (fd < 0)
         {
-            error = -fd;
+            error = lockError[i] = -fd;
             continue;
         }
         int result;
@@ -350,65 +379,80 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
             lockPath = place;
             return Claim::another;
         }
-        error = errno;
+        error = lockError[i] = errno;
         ::close(fd);
     }
     if (decided)
         lockPath = heldPaths.front();
+    const bool besideHeld = !heldPaths.empty() && heldPaths.front() == candidates[0];
+    const int besideError = besideHeld ? 0 : lockError.front();
 
-    if (!decided)
+    // Whatever lock this start took, the first name of the series, which
+    // only one process can bind, meets every start with this settings file
+    // however it was guarded (a private /tmp, a runtime folder or none).
+    const auto yieldTo = [this](int fd, pid_t pid) {
+        for (const int held : heldFds)
+            ::close(held);
+        heldFds.clear();
+        heldPaths.clear();
+        lockPath.clear();
+        holderFd = fd;
+        holderPid = pid;
+        return Claim::another;
+    };
+    const auto since = Clock::now();
+    juce::String nameTaken; // why the first name is not this start's
+    for (;;)
     {
-        // No lock file that every start finds: the first name of the series,
-        // which only one process can bind, decides instead.
-        const auto since = Clock::now();
-        for (;;)
+        listenFd = bindAndListen(series.front());
+        if (listenFd >= 0)
+            break;
+        if (listenFd != -EADDRINUSE)
         {
-            listenFd = bindAndListen(series.front());
-            if (listenFd >= 0)
-                break;
-            if (listenFd != -EADDRINUSE)
-            {
-                refusedReason = "no lock file could be made (" + juce::String(std::strerror(error))
-                                + ") and no socket either: " + juce::String(std::strerror(-listenFd));
-                closeAll();
-                return Claim::refused;
-            }
+            nameTaken = "no socket either: " + juce::String(std::strerror(-listenFd));
             listenFd = -1;
-            // Bound: a copy of ours (it may not listen yet), or another user's.
-            sockaddr_un address;
-            const auto length = abstractAddress(series.front(), address);
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
-            {
-                pid_t pid = 0;
-                if (peerUser(fd, &pid) == user)
-                {
-                    for (const int held : heldFds)
-                        ::close(held);
-                    heldFds.clear();
-                    heldPaths.clear();
-                    lockPath.clear();
-                    holderFd = fd;
-                    holderPid = pid;
-                    return Claim::another;
-                }
-                ::close(fd);
-                refusedReason = "no lock file could be made (" + juce::String(std::strerror(error))
-                                + ") and another user holds the name that would stand in for one";
-                closeAll();
-                return Claim::refused;
-            }
-            if (fd >= 0)
-                ::close(fd);
-            if (elapsedMs(since) >= listenPatienceMs)
-            {
-                refusedReason = "no lock file could be made (" + juce::String(std::strerror(error))
-                                + ") and the name that would stand in for one is held but not answered";
-                closeAll();
-                return Claim::refused;
-            }
-            ::usleep(10000);
+            break;
         }
+        listenFd = -1;
+        // Bound: a copy of ours (it may not listen yet), or another user's.
+        sockaddr_un address;
+        const auto length = abstractAddress(series.front(), address);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+        {
+            pid_t pid = 0;
+            if (peerUser(fd, &pid) == user)
+                return yieldTo(fd, pid);
+            ::close(fd);
+            nameTaken = "another user holds the name that would stand in for one";
+            break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (elapsedMs(since) >= listenPatienceMs)
+        {
+            nameTaken = "the name that would stand in for one is held but not answered";
+            break;
+        }
+        ::usleep(10000);
+    }
+    if (listenFd < 0)
+    {
+        // A copy of ours that another user's name pushed along the series.
+        for (size_t i = 1; i < series.size(); ++i)
+        {
+            pid_t pid = 0;
+            if (const int fd = connectToOwn(series[i], user, pid); fd >= 0)
+                return yieldTo(fd, pid);
+        }
+        if (!decided)
+        {
+            refusedReason = "no lock file could be made (" + juce::String(std::strerror(error)) + ") and " + nameTaken;
+            closeAll();
+            return Claim::refused;
+        }
+        if (!besideHeld)
+            doubtReason = lockProblem(candidates[0], besideError, user);
     }
 
     // The first free name of the series. Names another user holds cost only

@@ -11,9 +11,14 @@
 // while the settings folder cannot be written, and the same in the runtime
 // folder ($XDG_RUNTIME_DIR, else /run/user/<uid>, when private), which meets
 // copies that lock only there. A lock held by another start means another
-// copy runs. Where neither of the first two can be made, the first socket
-// name of the series (below) decides, and where another user holds that
-// name the start is refused: never two copies unguarded. The holder keeps
+// copy runs. Whatever lock it took, every start then binds the first socket
+// name of the series (below), or finds a copy of ours there: so a start
+// meets a running copy however each was guarded (a private /tmp, say).
+// Where another user holds that name, a copy of ours is looked for on the
+// rest of the series; then without a lock of the first two the start is
+// refused, and without the one beside the settings file it runs but cannot
+// be sure that it is the only copy (doubt()): never two copies unguarded
+// or unsaid. The holder keeps
 // the descriptors for its lifetime; the kernel drops the locks however the
 // process ends, so nothing stale is left.
 //
@@ -57,10 +62,19 @@ public:
     };
     // Takes the locks for `settingsFile` and starts listening for raise
     // requests, which wait until answer() is called. Creates the settings
-    // folder when it is missing (the first save would), and the lock files.
+    // folder when it is missing (the first save would) along the path as
+    // given, never at the end of a link that leads nowhere, and the lock files.
     Claim claim(const juce::File& settingsFile);
     // Why the last claim was refused.
     const juce::String& reason() const { return refusedReason; }
+    // After Claim::first: empty when this copy is sure to be the only one;
+    // otherwise what stands in the way and what to do, in the user's words.
+    struct Doubt
+    {
+        juce::String what, remedy;
+        bool isEmpty() const { return what.isEmpty(); }
+    };
+    const Doubt& doubt() const { return doubtReason; }
     // The deciding lock file of the last claim (the held one's for another;
     // empty when a socket name decides).
     const std::string& lockFile() const { return lockPath; }
@@ -111,4 +125,5 @@ private:
     int holderFd = -1; // a second start: the connection to the running copy
     pid_t holderPid = 0;
     juce::String refusedReason;
+    Doubt doubtReason;
 };

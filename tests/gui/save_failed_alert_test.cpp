@@ -113,7 +113,8 @@ TEST(SaveFailedAlert, SaysWhatIsWrongAndKeepsOnlyAnEarlierFileThatIsThere)
           },
           {},
           lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
-                  "~/.config is a link to something that is not there.", "Move or rename it, then quit again." }) },
+                  "~/.config is a link to ~/gone, which is not there.",
+                  "Make that folder (mount the disk it is on), or remove the link, then quit again." }) },
         { "a folder where the file belongs",
           [settingsIn](const juce::File& home)
           {
@@ -453,4 +454,93 @@ TEST(SaveFailedAlert, TextIsExactlyWhatShortestEncodingsMake)
                 const std::string candidate{ (char) lead, (char) (n >> 8), (char) n, (char) last };
                 ASSERT_EQ(NOESavedFiles::isStrictUtf8(candidate), four.count(candidate) == 1) << lead << " " << n;
             }
+}
+
+// A folder on the way that is a link leading nowhere (a drive not mounted)
+// or a file: the start says what it is and what to do, nothing is read,
+// moved or made at the link's end, and the settings stay in memory (each
+// save fails and says why) until the user decides; a file that turns up
+// there later (the drive mounted), which this run never read, is never
+// written over, and once nothing is there the save goes through.
+TEST(SaveFailedAlert, AFolderOnTheWayThatLeadsNowhereIsSaidAtStartAndNothingIsMadeThere)
+{
+    struct Case
+    {
+        const char* what;
+        bool editorFile;
+        const char* blocker; // under the home folder
+        bool link;           // a link to ~/drive/dotfiles/config, else a file
+        const char* says;
+    };
+    const Case cases[] = {
+        { "~/.config a link to nothing, the state's file", false, ".config", true,
+          "~/.config is a link to ~/drive/dotfiles/config, which is not there. So Norva V can neither read nor save "
+          "its settings there, and starts from the defaults. Make that folder (mount the disk it is on), or remove "
+          "the link, then start Norva V again." },
+        { "~/.config a link to nothing, the editor's file", true, ".config", true,
+          "~/.config is a link to ~/drive/dotfiles/config, which is not there." },
+        { "~/.config/Norva V a link to nothing", true, ".config/Norva V", true,
+          "~/.config/Norva V is a link to ~/drive/dotfiles/config, which is not there." },
+        { "~/.config/Norva V a file", true, ".config/Norva V", false,
+          "~/.config/Norva V is a file, not a folder. So Norva V can neither read nor save its settings there" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryHome t;
+        const auto blocker = t.home.getChildFile(c.blocker);
+        const auto drive = t.home.getChildFile("drive");
+        ASSERT_TRUE(blocker.getParentDirectory().createDirectory());
+        if (c.link)
+            ASSERT_EQ(::symlink(drive.getChildFile("dotfiles/config").getFullPathName().toRawUTF8(),
+                                blocker.getFullPathName().toRawUTF8()), 0);
+        else
+            ASSERT_TRUE(blocker.replaceWithText("the user's"));
+        juce::PropertiesFile::Options options;
+        options.applicationName = c.editorFile ? "NorvaV" : "Norva V";
+        options.filenameSuffix = c.editorFile ? ".xml" : ".settings";
+        options.folderName = c.editorFile ? "~/.config/Norva V" : "~/.config";
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters(options);
+        std::optional<juce::File> kept;
+        auto* settings = NOESettings::openUserSettings(properties, &kept);
+        ASSERT_TRUE(kept.has_value()) << "not said at the start";
+        EXPECT_EQ(*kept, juce::File()) << "nothing is there to keep";
+        const auto file = NOESavedFiles::fileOf(*settings);
+        EXPECT_EQ(file, options.getDefaultFile());
+        const auto shown = c.editorFile ? NOESavedFiles::settingsUnreadable(file, *kept)
+                                        : NOESavedFiles::stateUnreadable(file, *kept);
+        EXPECT_TRUE(shown.contains(c.says)) << shown;
+
+        // Edits stay in memory: every save fails and makes nothing.
+        const juce::String key = c.editorFile ? NOESettings::didFirstRun : "shouldMuteInput";
+        settings->setValue(key, true);
+        const auto failed = NOESavedFiles::saveIfNeeded(*settings);
+        EXPECT_TRUE(failed.failed());
+        EXPECT_TRUE(settings->needsToBeSaved());
+        EXPECT_FALSE(drive.exists()) << "made at the link's end";
+        if (!c.link)
+        {
+            EXPECT_EQ(blocker.loadFileAsString(), "the user's");
+            continue;
+        }
+        const auto what = NOESavedFiles::pathProblem(file).what;
+        EXPECT_TRUE(what.isNotEmpty() && juce::String(c.says).startsWith(what)) << what;
+        EXPECT_TRUE(NOESavedFiles::saveFailed(file, failed.getErrorMessage()).contains(what)) << failed.getErrorMessage();
+
+        // The drive mounted, with the user's own file at the link's end.
+        ASSERT_TRUE(drive.getChildFile("dotfiles/config").createDirectory());
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText("the user's settings"));
+        const auto refused = NOESavedFiles::saveIfNeeded(*settings);
+        ASSERT_TRUE(refused.failed());
+        EXPECT_EQ(file.loadFileAsString(), "the user's settings");
+        const auto message = NOESavedFiles::saveFailed(file, refused.getErrorMessage());
+        EXPECT_TRUE(message.contains("It was not there when Norva V started")) << message;
+        EXPECT_TRUE(message.contains("choose Quit Anyway")) << message;
+        // Moved away by the user: this run's settings go there.
+        ASSERT_TRUE(file.deleteFile());
+        EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
+        EXPECT_TRUE(file.loadFileAsString().contains("name=\"" + key + "\" val=\"1\"")) << file.loadFileAsString();
+    }
 }

@@ -829,3 +829,121 @@ TEST(SingleInstance, AStrangerCannotRaiseTheWindow)
     EXPECT_EQ(raised, 0);
 }
 } // namespace
+
+// The lock beside the settings file cannot be taken (a folder, a dangling
+// link, another user's file stands there), or could not when the first copy
+// started, and each start is guarded another way: the first by a /tmp of
+// its own (or by the socket name alone), the second by another /tmp (a
+// private one, as a service has) or by the lock made meanwhile. Every start
+// asks the socket name whatever lock it took: one copy.
+TEST(SingleInstance, StartsGuardedEachItsOwnWayStillMakeOneCopy)
+{
+    enum Blocker
+    {
+        folder,
+        danglingLink,
+        anotherUsersFile, // as a run as root with the user's HOME leaves it
+    };
+    struct Case
+    {
+        const char* name;
+        Blocker blocker;
+        bool firstHasNoTemp;    // the first start's own /tmp folder is another's: the socket name guards it
+        bool removedInBetween;  // the blocker goes before the second start, which takes the lock beside
+    };
+    const Case cases[] = {
+        { "a folder; two private /tmp", folder, false, false },
+        { "a dangling link; two private /tmp", danglingLink, false, false },
+        { "another user's file; two private /tmp", anotherUsersFile, false, false },
+        { "a folder; the first guarded by its name, the second takes the lock made meanwhile", folder, true, true },
+        { "a folder; the first guarded by its /tmp, the second takes the lock made meanwhile", folder, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.blocker == anotherUsersFile && !Stranger::possible())
+        {
+            std::printf("skipped: %s (another user's file needs root)\n", c.name);
+            continue;
+        }
+        TempFolder temp;
+        const auto config = temp.root.getChildFile("config");
+        ASSERT_TRUE(config.createDirectory());
+        const auto settings = config.getChildFile("Norva V.settings");
+        const auto lock = config.getChildFile(".Norva V.settings.lock");
+        const auto path = lock.getFullPathName().toStdString();
+        switch (c.blocker)
+        {
+            case folder: ASSERT_TRUE(lock.createDirectory()); break;
+            case danglingLink: ASSERT_EQ(::symlink(temp.root.getChildFile("missing").getFullPathName().toRawUTF8(), path.c_str()), 0); break;
+            case anotherUsersFile:
+                ASSERT_TRUE(lock.replaceWithText(""));
+                ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+                ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+                break;
+        }
+        const Places one(temp.root.getChildFile("one")), two(temp.root.getChildFile("two"));
+        if (c.firstHasNoTemp)
+            ASSERT_TRUE(one.own.replaceWithText("not a folder"));
+        Guard first(one.places());
+        ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+        EXPECT_TRUE(first.doubt().isEmpty()) << "the socket name is this copy's: sure";
+        if (c.removedInBetween)
+            ASSERT_TRUE(lock.deleteRecursively());
+        Guard second(two.places());
+        ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+        EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+        if (c.blocker == danglingLink)
+            EXPECT_FALSE(temp.root.getChildFile("missing").exists()) << "the lock was made at the link's end";
+    }
+}
+
+// Another user holds the socket name: a copy of ours on a later name of the
+// series is still found, and a copy without the lock beside the settings
+// file runs but says that it cannot be sure and what stands in the way.
+TEST(SingleInstance, WithTheNameHeldByAnotherUserACopyWithoutTheLockBesideSaysItCannotBeSure)
+{
+    if (!Stranger::possible())
+        GTEST_SKIP() << "another user's process needs root to make";
+    TempFolder temp;
+    const auto config = temp.root.getChildFile("config");
+    ASSERT_TRUE(config.createDirectory());
+    const auto settings = config.getChildFile("Norva V.settings");
+    Stranger squatter({ Guard::names(::geteuid(), Guard::key(settings))[0] }, Stranger::listens);
+    ASSERT_EQ(squatter.report(), 'h');
+    const Places one(temp.root.getChildFile("one")), two(temp.root.getChildFile("two"));
+    {
+        Guard first(one.places()), second(two.places());
+        ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+        EXPECT_TRUE(first.doubt().isEmpty()) << "the lock beside the settings file is held: sure";
+        ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+        EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+    }
+    const auto lock = config.getChildFile(".Norva V.settings.lock");
+    ASSERT_TRUE(lock.deleteFile());
+    ASSERT_TRUE(lock.createDirectory());
+    Guard first(one.places()), second(two.places());
+    ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+    EXPECT_TRUE(first.doubt().what.contains(lock.getFullPathName() + " is a folder")) << first.doubt().what;
+    EXPECT_TRUE(first.doubt().remedy.startsWith("Remove it")) << first.doubt().remedy;
+    // A second start with a /tmp of its own finds the first on the next name.
+    ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+    EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+}
+
+// The settings folder is a link that leads nowhere (a drive not mounted):
+// nothing is made at its end, and two starts still make one copy.
+TEST(SingleInstance, MakesNothingAtTheEndOfALinkThatLeadsNowhere)
+{
+    TempFolder temp;
+    const auto drive = temp.root.getChildFile("media/usb/dotfiles/config");
+    const auto config = temp.root.getChildFile("config");
+    ASSERT_TRUE(drive.createSymbolicLink(config, true));
+    const auto settings = config.getChildFile("Norva V.settings");
+    const Places where(temp.root.getChildFile("places"));
+    Guard first(where.places()), second(where.places());
+    ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+    EXPECT_FALSE(temp.root.getChildFile("media").exists()) << "the guard made the folders at the link's end";
+    ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+    EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+}

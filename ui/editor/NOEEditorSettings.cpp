@@ -300,6 +300,7 @@ enum class Found
     sound,
     damaged,
     notRegular, // a pipe, a device, a socket: never read, left alone
+    blocked,    // a folder on the way is a file or a link that leads nowhere: nothing read, moved or made
 };
 
 // Reads the file at `path` once, without blocking: only a regular file, as
@@ -313,6 +314,8 @@ Found judgeFile(const juce::File& file, const KeyTable& keys, juce::String* why)
     if (fd < 0)
     {
         const int error = errno;
+        if (NOESavedFiles::blockerOnTheWay(file) != juce::File())
+            return fail(why, "a folder on the way is not one"), Found::blocked;
         struct stat info;
         if (::stat(path.toRawUTF8(), &info) != 0)
             return error == ENOENT && !file.exists() ? Found::sound : (fail(why, "unreadable"), Found::damaged);
@@ -410,8 +413,12 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
     }
 
     // Anything but a regular file is left alone (a pipe would block the
-    // start, a device would never end); a damaged file is moved aside.
-    const auto kept = found == Found::notRegular ? juce::File() : NOESavedFiles::keepAside(file);
+    // start, a device would never end), and so is a path through a file or
+    // a link that leads nowhere (a drive not mounted: the edits stay in
+    // memory until the user decides); a damaged file is moved aside.
+    const auto kept = found == Found::notRegular || found == Found::blocked ? juce::File() : NOESavedFiles::keepAside(file);
+    if (found == Found::blocked)
+        NOESavedFiles::noteBlockedAtStart(file);
     if (keptAs != nullptr)
         *keptAs = kept;
     struct stat info;

@@ -26,9 +26,9 @@ bool isLinkToNothing(const juce::File& f)
 {
     return f.isSymbolicLink() && !f.exists();
 }
+} // namespace
 
-// The folder on the way to `file` that is not one (from the top down), or none.
-juce::File notAFolderOnTheWay(const juce::File& file)
+juce::File blockerOnTheWay(const juce::File& file)
 {
     juce::Array<juce::File> folders;
     for (auto f = file.getParentDirectory(); f.getParentDirectory() != f; f = f.getParentDirectory())
@@ -39,6 +39,8 @@ juce::File notAFolderOnTheWay(const juce::File& file)
     return {};
 }
 
+namespace
+{
 // The nearest folder of `file` that exists.
 juce::File nearestFolder(const juce::File& file)
 {
@@ -63,6 +65,10 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
 {
     if (auto problem = pathProblem(file); problem.what.isNotEmpty())
         return problem;
+    if (reason == turnedUpUnread)
+        return { "It was not there when Norva V started (a folder on its way led nowhere), so this run never read it "
+                 "and does not write over it.",
+                 "To keep it, choose Quit Anyway; to save this run's settings there instead, move it away" };
     // The folder as it is now tells a read-only disk or a missing permission.
     const auto folder = nearestFolder(file);
     int error = errorIn(reason);
@@ -89,10 +95,18 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
 
 PathProblem pathProblem(const juce::File& file)
 {
-    if (const auto blocker = notAFolderOnTheWay(file); blocker != juce::File())
-        return { isLinkToNothing(blocker) ? shown(blocker) + " is a link to something that is not there."
-                                          : shown(blocker) + " is a file, not a folder.",
-                 "Move or rename it" };
+    if (const auto blocker = blockerOnTheWay(file); blocker != juce::File())
+    {
+        if (!isLinkToNothing(blocker))
+            return { shown(blocker) + " is a file, not a folder.", "Move or rename it" };
+        struct stat info;
+        if (::stat(blocker.getFullPathName().toRawUTF8(), &info) != 0 && errno == ELOOP)
+            return { shown(blocker) + " is a link that leads round in a loop of links.", "Fix or remove the link" };
+        // Where it leads, as written: a drive not mounted is the usual cause.
+        const auto target = blocker.getLinkedTarget();
+        return { shown(blocker) + " is a link to " + shown(target) + ", which is not there.",
+                 "Make that folder (mount the disk it is on), or remove the link" };
+    }
     const auto path = file.getFullPathName();
     struct stat info;
     if (::lstat(path.toRawUTF8(), &info) != 0)

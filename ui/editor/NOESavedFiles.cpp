@@ -305,6 +305,18 @@ juce::File keepAside(const juce::File& file)
     return kept;
 }
 
+std::set<juce::String>& blockedAtStart()
+{
+    static std::set<juce::String> files;
+    return files;
+}
+
+void noteBlockedAtStart(const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    blockedAtStart().insert(file.getFullPathName());
+}
+
 bool isKeptInPlace(const juce::File& file)
 {
     const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
@@ -623,6 +635,14 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
         keptInPlace().erase(file.getFullPathName());
     }
 
+    // Its path led nowhere at the start (a drive not mounted): a file found
+    // there now is the user's, which this run never read.
+    if (const std::lock_guard<std::mutex> guard(keptInPlaceMutex); blockedAtStart().count(file.getFullPathName()) != 0)
+    {
+        if (blockerOnTheWay(file) == juce::File() && existsOrIsLink(file))
+            return juce::Result::fail(turnedUpUnread);
+    }
+
     // Values without one that every saved file holds are nothing of the
     // program's (their file was set aside): a file of them would be judged
     // damaged at the next start, so none is written.
@@ -634,7 +654,11 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     const auto text = settingsFileText(settings.getAllProperties());
     const auto result = replaceFileAtomically(file, text.getData(), text.getSize());
     if (result.wasOk())
+    {
         settings.setNeedsToBeSaved(false);
+        const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
+        blockedAtStart().erase(file.getFullPathName());
+    }
     return result;
 }
 

@@ -51,6 +51,14 @@ juce::File keepAside(const juce::File& file);
 // Whether `file` is a damaged file that keepAside could not move yet.
 bool isKeptInPlace(const juce::File& file);
 
+// `file` could not be read at the start because a folder on its way was a
+// file or a link that leads nowhere (see blockerOnTheWay): nothing is made
+// there, the settings stay in memory, and a file that turns up there later
+// (the drive mounted meanwhile), never read by this run, is never written
+// over: its save fails with this reason.
+void noteBlockedAtStart(const juce::File& file);
+inline constexpr const char* turnedUpUnread = "a settings file turned up there after the start, unread";
+
 // Whether something other than a regular file or a folder is at `file`
 // (through links): a pipe, a device or a socket, which is never read.
 bool isSpecialFile(const juce::File& file);
@@ -158,6 +166,10 @@ struct PathProblem
     juce::String what, remedy;
 };
 PathProblem pathProblem(const juce::File& file);
+// The folder on the way to `file` that is not one, from the top down: a file,
+// or a link that leads nowhere (followed, it would make the folders at its
+// end); File() when there is none.
+juce::File blockerOnTheWay(const juce::File& file);
 // Whether a regular file is at `file` (through links).
 bool isRegularFile(const juce::File& file);
 
