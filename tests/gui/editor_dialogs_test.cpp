@@ -694,14 +694,21 @@ TEST(EditorModal, ViewSettingsAndCloseTakeNoSnapshot)
 
 namespace
 {
-// Picks `name` in the chooser on screen (JUCE's own dialog: no desktop
-// chooser is installed under Xvfb) and closes it with `result`.
-bool answerChooser(const juce::String& title, const juce::File& folder, const juce::String& name, int result)
+// The chooser on screen with that title (JUCE's own dialog: no desktop
+// chooser is installed under Xvfb), or null.
+juce::FileChooserDialogBox* chooserOnScreen(const juce::String& title)
 {
     auto* mcm = juce::ModalComponentManager::getInstance();
     auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
                                                  : nullptr;
-    if (box == nullptr || box->getName() != title)
+    return box != nullptr && box->getName() == title ? box : nullptr;
+}
+
+// Picks `name` in the chooser on screen and closes it with `result`.
+bool answerChooser(const juce::String& title, const juce::File& folder, const juce::String& name, int result)
+{
+    auto* box = chooserOnScreen(title);
+    if (box == nullptr)
         return false;
     auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
     if (browser == nullptr)
@@ -778,11 +785,8 @@ TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
 // The chooser on screen: its folder and the name in its file name field.
 juce::String chooserProposal(const juce::String& title, juce::File& root)
 {
-    auto* mcm = juce::ModalComponentManager::getInstance();
-    auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
-                                                 : nullptr;
-    auto* browser = box != nullptr && box->getName() == title ? findDescendant<juce::FileBrowserComponent>(*box)
-                                                               : nullptr;
+    auto* box = chooserOnScreen(title);
+    auto* browser = box != nullptr ? findDescendant<juce::FileBrowserComponent>(*box) : nullptr;
     if (browser == nullptr)
         return "(no chooser)";
     root = browser->getRoot();
@@ -928,11 +932,8 @@ void typeAtEditorWindow(juce::Component& editor, const juce::String& text)
 // The chooser on screen with its browser in `folder`; its name field.
 juce::TextEditor* chooserFieldIn(const juce::String& title, const juce::File& folder)
 {
-    auto* mcm = juce::ModalComponentManager::getInstance();
-    auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
-                                                 : nullptr;
-    auto* browser = box != nullptr && box->getName() == title ? findDescendant<juce::FileBrowserComponent>(*box)
-                                                               : nullptr;
+    auto* box = chooserOnScreen(title);
+    auto* browser = box != nullptr ? findDescendant<juce::FileBrowserComponent>(*box) : nullptr;
     if (browser == nullptr)
         return nullptr;
     browser->setRoot(folder);
