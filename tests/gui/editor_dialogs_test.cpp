@@ -694,14 +694,21 @@ TEST(EditorModal, ViewSettingsAndCloseTakeNoSnapshot)
 
 namespace
 {
-// Picks `name` in the chooser on screen (JUCE's own dialog: no desktop
-// chooser is installed under Xvfb) and closes it with `result`.
-bool answerChooser(const juce::String& title, const juce::File& folder, const juce::String& name, int result)
+// The chooser on screen with that title (JUCE's own dialog: no desktop
+// chooser is installed under Xvfb), or null.
+juce::FileChooserDialogBox* chooserOnScreen(const juce::String& title)
 {
     auto* mcm = juce::ModalComponentManager::getInstance();
     auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
                                                  : nullptr;
-    if (box == nullptr || box->getName() != title)
+    return box != nullptr && box->getName() == title ? box : nullptr;
+}
+
+// Picks `name` in the chooser on screen and closes it with `result`.
+bool answerChooser(const juce::String& title, const juce::File& folder, const juce::String& name, int result)
+{
+    auto* box = chooserOnScreen(title);
+    if (box == nullptr)
         return false;
     auto* browser = findDescendant<juce::FileBrowserComponent>(*box);
     if (browser == nullptr)
@@ -778,11 +785,8 @@ TEST(EditorModal, ChoosersExportAndImportAboveTheOverlay)
 // The chooser on screen: its folder and the name in its file name field.
 juce::String chooserProposal(const juce::String& title, juce::File& root)
 {
-    auto* mcm = juce::ModalComponentManager::getInstance();
-    auto* box = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::FileChooserDialogBox*>(mcm->getModalComponent(0))
-                                                 : nullptr;
-    auto* browser = box != nullptr && box->getName() == title ? findDescendant<juce::FileBrowserComponent>(*box)
-                                                               : nullptr;
+    auto* box = chooserOnScreen(title);
+    auto* browser = box != nullptr ? findDescendant<juce::FileBrowserComponent>(*box) : nullptr;
     if (browser == nullptr)
         return "(no chooser)";
     root = browser->getRoot();
@@ -911,5 +915,88 @@ TEST(EditorModal, CancelOverwriteGoesBackToTheChooser)
         EXPECT_EQ(existing.loadFileAsString(), "kept");
         EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFiles));
     }
+}
+// Keys as a display without a window manager delivers them while a chooser
+// opens: to the editor's window, whose peer hands them to the component
+// with the keyboard focus (to the modal window when that is in the editor).
+void typeAtEditorWindow(juce::Component& editor, const juce::String& text)
+{
+    auto* peer = editor.getPeer();
+    ASSERT_NE(nullptr, peer);
+    for (const auto c : text)
+        peer->handleKeyPress(juce::KeyPress((int) c, {}, c));
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    dispatchPending();
+}
+
+// The chooser on screen with its browser in `folder`; its name field.
+juce::TextEditor* chooserFieldIn(const juce::String& title, const juce::File& folder)
+{
+    auto* box = chooserOnScreen(title);
+    auto* browser = box != nullptr ? findDescendant<juce::FileBrowserComponent>(*box) : nullptr;
+    if (browser == nullptr)
+        return nullptr;
+    browser->setRoot(folder);
+    return noeChooserNameField(*box);
+}
+
+// Every save chooser opens with its name field focused and the name
+// selected: what is typed replaces it and Return saves under it (the bank,
+// the patch, and the chooser the overwrite question's Cancel opens again).
+TEST(EditorModal, SaveChoosersTakeTheTypedNameAtOnce)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ChooserScene scene("Pluck Bass");
+    auto& host = scene.host;
+    const juce::File& folder = scene.folder;
+    const juce::File taken = folder.getChildFile("taken.norvaoxe-bank");
+    ASSERT_TRUE(taken.replaceWithText("kept"));
+    host.editor.grabKeyboardFocus();
+
+    struct Case
+    {
+        const char* title;
+        std::function<void()> open; // null: the chooser already on screen
+        const char* shown; // the name field's text; empty: the bank's dated name
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "Export bank", [&] { noeExportBankWithChooser(host); }, "", "mybank", "mybank.norvaoxe-bank" },
+        { "Export patch", [&] { noeExportPatchWithChooser(host); }, "Pluck Bass.norvaoxe-patch", "zzz",
+          "zzz.norvaoxe-patch" },
+        { "Export bank", [&] { noeExportBankWithChooser(host); }, "", "taken", nullptr },
+        { "Export bank", nullptr, "taken", "other", "other.norvaoxe-bank" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.title) + ", " + c.typed);
+        if (c.open)
+            c.open();
+        dispatchPending();
+        auto* field = chooserFieldIn(c.title, folder);
+        ASSERT_NE(nullptr, field);
+        if (*c.shown != 0)
+            EXPECT_EQ(field->getText(), c.shown);
+        else
+            EXPECT_TRUE(field->getText().startsWith("NorvaVBank-")) << field->getText();
+        EXPECT_TRUE(field->hasKeyboardFocus(false));
+        EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
+        typeAtEditorWindow(host.editor, c.typed);
+        if (c.written == nullptr)
+        {
+            // "taken" lands on a file: the question, answered Cancel.
+            EXPECT_EQ(answerAlert(0), "File already exists");
+            dispatchPending();
+            continue;
+        }
+        EXPECT_TRUE(folder.getChildFile(c.written).existsAsFile());
+        EXPECT_TRUE(host.editor.isEnabled());
+    }
+    EXPECT_EQ(taken.loadFileAsString(), "kept");
+    // Nothing else written: the three names typed and the file that was there.
+    EXPECT_EQ(4, folder.getNumberOfChildFiles(juce::File::findFiles));
+    EXPECT_TRUE(host.messages.empty());
 }
 } // namespace

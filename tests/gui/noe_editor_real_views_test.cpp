@@ -478,6 +478,14 @@ TEST(EditorRealViews, StatusHelpReadsWholeBesideTheMeters)
         std::vector<std::pair<juce::String, juce::String>> helps { { bank.hoverTitle(current),
                                                                      bank.hoverText(current) } };
         ASSERT_TRUE(helps[0].second.contains("or out of the window to make a patch file"));
+        // The widest: the last slot's number and a full name of wide letters, edited.
+        auto& last = w.processor->document.bank[NOEBankComponent::rowCount - 1];
+        std::memcpy(last.name(), "WWWWWWWWWWWWWWWW", 16);
+        w.processor->loadPatch(NOEBankComponent::rowCount - 1);
+        helps.push_back({ bank.hoverTitle(NOEBankComponent::rowCount - 1), bank.hoverText(NOEBankComponent::rowCount - 1) });
+        ASSERT_EQ(helps[0].second, helps[1].second);
+        ASSERT_TRUE(helps[1].first.endsWith("WWWWWWWWWWWWWWWW")) << helps[1].first;
+        w.processor->loadPatch((uint64_t) current);
         for (const auto& button : e.buttons)
             helps.push_back({ button->name, button->description });
         for (const auto& [title, text] : helps)
@@ -489,6 +497,8 @@ TEST(EditorRealViews, StatusHelpReadsWholeBesideTheMeters)
             EXPECT_LE(l.titleFont.getStringWidthFloat(title), (float) l.areas.title.getWidth()) << title << ", " << where;
             EXPECT_LE(l.textFont.getStringWidthFloat(text), (float) l.areas.text.getWidth()) << title << ", " << where;
             EXPECT_GE(l.textFont.getHeight(), NOEStatusBarComponent::minTextHeight) << title << ", " << where;
+            EXPECT_GE(l.titleFont.getHeight(), NOEStatusBarComponent::minTextHeight) << title << ", " << where;
+            EXPECT_LE(l.areas.title.getRight(), l.areas.text.getX()) << title << ", " << where;
         }
     }
 }
@@ -533,6 +543,54 @@ TEST(EditorRealViews, TheBankListKeepsTheLoadedRowInView)
     EXPECT_EQ(100 * bank.listBox.getRowHeight(), bank.listBox.getViewport()->getViewPositionY());
 }
 
+// Scrolled away from the loaded row by the user, the list stays where it is
+// through every refresh a command brings (Save Patch writes the bank,
+// Randomize Patch renames the patch): only another row loaded moves it.
+TEST(EditorRealViews, CommandsOnTheLoadedRowLeaveTheListWhereTheUserScrolled)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    layOut(e, 1250, 768);
+    w.processor->loadPatch(45);
+    e.onPatchReplacedTimer();
+    const int rowHeight = bank.listBox.getRowHeight();
+    // Randomize first, so that Save Patch has something to write.
+    for (const int command : { (int) NOECommands::randomizePatch, (int) NOECommands::savePatch })
+    {
+        SCOPED_TRACE(NOECommands::findRow(command)->shortName);
+        bank.listBox.getViewport()->setViewPosition(0, 150 * rowHeight);
+        const metapatch_patch_t current = w.processor->document.currentPatch, stored = w.processor->document.bank[45];
+        ASSERT_TRUE(e.commandManager.invokeDirectly(command, false));
+        const bool changed = command == NOECommands::savePatch
+                                 ? std::memcmp(&stored, &w.processor->document.bank[45], sizeof stored) != 0
+                                 : std::memcmp(&current, &w.processor->document.currentPatch, sizeof current) != 0;
+        EXPECT_TRUE(changed) << "the command did nothing";
+        // Whatever refreshes the command sets going, each in turn.
+        e.onEditFlushTimer();
+        e.onPatchReplacedTimer();
+        e.onBankChangedTimer();
+        EXPECT_EQ(45, bank.listBox.getSelectedRow());
+        EXPECT_EQ(150 * rowHeight, bank.listBox.getViewport()->getViewPositionY());
+    }
+}
+
+// The window opening on a patch far down the bank shows its row: the
+// refresh before the first layout has no rows to scroll, the layout does it.
+TEST(EditorRealViews, TheFirstLayoutShowsTheLoadedRow)
+{
+    RealWindow w;
+    auto& e = w.e();
+    auto& bank = *w.bank();
+    bank.setBounds({}); // as before the window's first layout
+    ASSERT_EQ(0, bank.listBox.getHeight());
+    w.processor->loadPatch(150);
+    e.onPatchReplacedTimer();
+    e.onBankChangedTimer();
+    layOut(e, 1250, 768);
+    EXPECT_TRUE(bank.listBox.getLocalBounds().contains(bank.listBox.getRowPosition(150, true)));
+}
+
 // A full 16-character name on the edited patch's row reads whole beside the
 // EDIT tag at the smallest and the default size, as on any other row.
 TEST(EditorRealViews, AFullNameReadsBesideTheEditTag)
@@ -552,13 +610,48 @@ TEST(EditorRealViews, AFullNameReadsBesideTheEditTag)
             if (tagged)
                 EXPECT_LE((float) area.getRight() + 2.0f, tag.getX());
             for (int slot = 0; slot < 71; ++slot)
-                for (const juce::String name : { juce::String("ABCDEFGHIJKLMNOP"),
+                for (const juce::String name : { juce::String("ABCDEFGHIJKLMNOP"), juce::String("WWWWWWWWWWWWWWWW"),
                                                  juce::String(w.processor->document.bank[slot].name()) })
                 {
                     const auto font = NOEBankComponent::nameFont(rowFont, name, area.getWidth());
                     EXPECT_LE(font.getStringWidthFloat(name), (float) area.getWidth()) << name << " " << size.x;
                     EXPECT_GE(font.getHeight(), 11.0f) << name;
+                    // Narrowed only for the widest letters: 16 W's to about 0.69 beside the tag.
+                    EXPECT_GE(font.getHorizontalScale(), name.containsOnly("W") ? 0.65f : 1.0f) << name << " " << size.x;
+                    if (name.containsOnly("W"))
+                        RecordProperty((tagged ? "wideNameScaleEdited" : "wideNameScale") + std::to_string(size.x),
+                                       juce::String(font.getHorizontalScale(), 3).toStdString() + " in "
+                                           + std::to_string(area.getWidth()) + " px, "
+                                           + juce::String(rowFont.withHeight(11.0f).getStringWidthFloat(name), 1)
+                                                 .toStdString()
+                                           + " px at 11 px");
                 }
+            // The widest name as drawn: every W, no ellipsis; its ink as that of
+            // the name laid out whole in the row's font and place.
+            const juce::String wide("WWWWWWWWWWWWWWWW");
+            auto& stored = w.processor->document.bank[tagged ? e.getCurrentPatchIndex() : 150];
+            const auto kept = stored;
+            std::memcpy(stored.name(), wide.toRawUTF8(), 16);
+            const auto row = rowImage(bank, tagged ? e.getCurrentPatchIndex() : 150, width);
+            stored = kept;
+            juce::Image whole(juce::Image::RGB, width, h, true);
+            {
+                juce::Graphics g(whole);
+                g.fillAll(juce::Colours::white);
+                juce::GlyphArrangement glyphs;
+                glyphs.addLineOfText(NOEBankComponent::nameFont(rowFont, wide, area.getWidth()), wide, 0.0f, 0.0f);
+                glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
+                                     (float) area.getWidth(), (float) area.getHeight(), juce::Justification::left);
+                g.setColour(juce::Colours::black);
+                glyphs.draw(g);
+            }
+            const auto inRow = area.getIntersection(row.getBounds());
+            const auto drawn = inkIn(row, inRow, bank.findColour(backgroundColourId));
+            const auto expected = inkIn(whole, inRow, juce::Colours::white);
+            EXPECT_GT(expected.columns, area.getWidth() * 3 / 4) << size.x;
+            EXPECT_NEAR(drawn.first, expected.first, 1) << size.x << (tagged ? " edited" : "");
+            EXPECT_NEAR(drawn.last, expected.last, 1) << size.x << (tagged ? " edited" : "");
+            EXPECT_NEAR(drawn.columns, expected.columns, 2) << size.x << (tagged ? " edited" : "");
         }
     }
 

@@ -308,8 +308,7 @@ TEST(NOEBank, RowsTellTheStatusBarWhatTheyAre)
 {
     const std::string click = "Click to load this patch; right-click to load it and open its menu (Rename, Save, "
                               "Reset, Import, Export).";
-    const std::string drag = " Drag it up or down to move it to another slot, or out of the window to make a patch "
-                             "file.";
+    const std::string drag = " Drag it to another slot, or out of the window to make a patch file.";
     Bank b;
     auto& list = b.bank.listBox;
     const int rh = list.getRowHeight();

@@ -393,6 +393,9 @@ TEST(SaveFailedAlert, AHomeFolderThatIsNotTextIsSaidAtOnce)
             EXPECT_EQ(problem.find('\n'), std::string::npos);
             EXPECT_NE(problem.find("/home/"), std::string::npos);
             EXPECT_NE(problem.find("\\x"), std::string::npos) << "the byte is shown as it is";
+            // What to do, said whole: the last words name what HOME is set to.
+            const std::string end = "with HOME set to another folder whose path is UTF-8 text.";
+            EXPECT_EQ(problem.substr(problem.size() - std::min(problem.size(), end.size())), end);
             expectLoneAlertSays(problem);
         }
     }

@@ -150,3 +150,31 @@ editor_sharp() {
     local id; id=$("$tool" wait "Norva V" 0 2> /dev/null | sed -n 's/^window //p')
     [ -n "$id" ] && import -window "$id" "$1" 2> /dev/null && editor_sharp_in "$1"
 }
+
+# e2e_window_script : what a script that drives the standalone's window sets
+# up first: a display of its own (-noreset) with the window-manager atoms,
+# XTEST input, $home (a HOME of its own, removed at the end) and $app_pid
+# (the program, killed at the end if it still runs).
+e2e_window_script() {
+    need import
+    e2e_need_xtest
+    e2e_display -noreset
+    "$tool" atoms || fail "no X display"
+    home=$(mktemp -d)
+    at_exit 'rm -rf "$home"'
+    app_pid=""
+    at_exit 'signal_ours KILL "$app_pid"'
+}
+
+# e2e_start_app NAME : the program ($app) on $home with its first run done,
+# nothing on PATH and no JACK server (NAME names the one it does not find),
+# its output in $home/log; waits until its window is up.
+e2e_start_app() {
+    mkdir -p "$home/.config/Norva V" "$home/empty"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="DidFirstRun" val="1"/>\n</PROPERTIES>\n' \
+        > "$home/.config/Norva V/NorvaV.xml"
+    env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/empty" NORVA_SOFTWARE_RENDERER=1 \
+        JACK_DEFAULT_SERVER="$1_$$" JACK_NO_START_SERVER=1 "$app" > "$home/log" 2>&1 &
+    app_pid=$!
+    "$tool" wait "Norva V" 120 > /dev/null || { cat "$home/log"; fail "the Norva V window did not appear within 120 s"; }
+}

@@ -15,22 +15,9 @@ app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/e2e_lib.sh"
-need import convert python3
-e2e_need_xtest
-e2e_display -noreset
-"$tool" atoms || fail "no X display"
-home=$(mktemp -d)
-at_exit 'rm -rf "$home"'
-app_pid=""
-at_exit 'signal_ours KILL "$app_pid"'
-
-mkdir -p "$home/.config/Norva V" "$home/empty"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="DidFirstRun" val="1"/>\n</PROPERTIES>\n' \
-    > "$home/.config/Norva V/NorvaV.xml"
-env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/empty" NORVA_SOFTWARE_RENDERER=1 \
-    JACK_DEFAULT_SERVER="norva_entry_none_$$" JACK_NO_START_SERVER=1 "$app" > "$home/log" 2>&1 &
-app_pid=$!
-"$tool" wait "Norva V" 120 > /dev/null || { cat "$home/log"; fail "the Norva V window did not appear within 120 s"; }
+need convert python3
+e2e_window_script
+e2e_start_app norva_entry_none
 
 act() { "$tool" act "$@" > /dev/null || fail "input to the window failed: $*"; }
 shot() { import -window root "$out/entry_dialog_$1.png" 2> /dev/null; }

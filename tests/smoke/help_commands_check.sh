@@ -14,14 +14,7 @@ app="$1"; out="$2"
 tool="${XWINDOW_TOOL:?}"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/e2e_lib.sh"
-need import
-e2e_need_xtest
-e2e_display -noreset
-"$tool" atoms || fail "no X display"
-home=$(mktemp -d)
-at_exit 'rm -rf "$home"'
-app_pid=""
-at_exit 'signal_ours KILL "$app_pid"'
+e2e_window_script
 
 manual="$(realpath -m "$(dirname "$app")/resources/norvav-v1.2.2-manual.html")"
 [ -f "$manual" ] || fail "the guide is not installed beside the program: $manual"

@@ -28,6 +28,8 @@
 //                                              | drawn X Y W H SECONDS (wait until the region holds
 //                                              more than one colour: the app has drawn it)
 //                                              | focus SECONDS (wait until key events reach the window)
+//                                              | focused SECONDS (wait until the window itself, or one
+//                                              inside it, holds the keyboard focus: not by the pointer)
 //                                            SPEC is an X key name with optional "ctrl+" and
 //                                            "shift+" prefixes, e.g. ctrl+shift+z, Down, Return
 //   xwindow_tool size "<title>"              prints the window's width and height
@@ -499,7 +501,7 @@ int main(int argc, char** argv)
                     pause(50);
                 }
             }
-            else if ((a == "drawn" && i + 5 < argc) || (a == "focus" && i + 1 < argc))
+            else if ((a == "drawn" && i + 5 < argc) || ((a == "focus" || a == "focused") && i + 1 < argc))
             {
                 // Waits until the region holds more than one colour (the app
                 // has drawn it), or until key events reach the window.
@@ -515,6 +517,13 @@ int main(int argc, char** argv)
                     {
                         const auto pixels = regionPixels(d, w, x, y, width, height);
                         done = std::any_of(pixels.begin(), pixels.end(), [&](unsigned long p) { return p != pixels[0]; });
+                    }
+                    else if (a == "focused")
+                    {
+                        Window focus = None;
+                        int revert = 0;
+                        XGetInputFocus(d, &focus, &revert);
+                        done = focus != None && focus != PointerRoot && within(d, focus, w);
                     }
                     else
                         done = keysReach(d, w);

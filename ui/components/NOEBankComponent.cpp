@@ -98,7 +98,7 @@ juce::String NOEBankComponent::hoverText(int row)
     juce::String text = "Click to load this patch; right-click to load it and open its menu (Rename, Save, Reset, "
                         "Import, Export).";
     if (row == delegate.getCurrentPatchIndex())
-        text << " Drag it up or down to move it to another slot, or out of the window to make a patch file.";
+        text << " Drag it to another slot, or out of the window to make a patch file.";
     return text;
 }
 
@@ -208,8 +208,21 @@ juce::Rectangle<float> NOEBankComponent::tagBox(int w, int h)
 
 juce::Font NOEBankComponent::nameFont(const juce::Font& rowFont, const juce::String& name, int areaWidth)
 {
-    // A long name (16 wide letters) is drawn smaller rather than cut.
-    return noeFontToFit(rowFont, name, (float) areaWidth, std::min(rowFont.getHeight(), 11.0f));
+    // A long name is drawn smaller, down to 11 pixels, and a name of wide
+    // letters beyond that narrower (16 W's to about 0.85 of their width
+    // beside the EDIT tag), rather than cut.
+    auto font = noeFontToFit(rowFont, name, (float) areaWidth, std::min(rowFont.getHeight(), 11.0f));
+    const float width = font.getStringWidthFloat(name);
+    if (width > (float) areaWidth && areaWidth > 0)
+    {
+        float scale = font.getHorizontalScale() * (float) areaWidth / width;
+        do // the glyphs' widths round: until the whole name fits
+        {
+            font.setHorizontalScale(scale);
+            scale *= 0.995f;
+        } while (font.getStringWidthFloat(name) > (float) areaWidth);
+    }
+    return font;
 }
 
 void NOEBankComponent::paintListBoxItem(int row, juce::Graphics& g, int w, int h, bool selected)
@@ -309,5 +322,9 @@ void NOEBankComponent::paintOverChildren(juce::Graphics& g)
 
 void NOEBankComponent::resized()
 {
+    const bool firstRows = listBox.getHeight() == 0;
     listBox.setBounds(0, 0, std::max(1, getWidth()) - 1, getHeight());
+    // A refresh before the first layout had no rows to show the loaded one in.
+    if (firstRows && listBox.getHeight() > 0 && listBox.getSelectedRow() >= 0)
+        listBox.scrollToEnsureRowIsOnscreen(listBox.getSelectedRow());
 }

@@ -40,7 +40,7 @@ public:
     // patch's row (tagged), left of the EDIT tag, whose box tagBox gives.
     static juce::Rectangle<int> nameArea(int rowWidth, int rowHeight, bool tagged = false);
     static juce::Rectangle<float> tagBox(int rowWidth, int rowHeight);
-    // The row's font, smaller when the name would not fit its area whole.
+    // The row's font, smaller and then narrower when the name would not fit its area whole.
     static juce::Font nameFont(const juce::Font& rowFont, const juce::String& name, int areaWidth);
     void listBoxItemClicked(int row, const juce::MouseEvent&) override;
     juce::var getDragSourceDescription(const juce::SparseSet<int>& rows) override;

@@ -79,22 +79,36 @@ juce::Range<int> NOEStatusBarComponent::textSpan() const
 NOEStatusBarComponent::Layout NOEStatusBarComponent::layout() const
 {
     Layout l { {}, titleFont(), textFont() };
+    // Never under the children (the meters).
+    const auto span = textSpan();
+    const auto place = [&](int tw, int xw)
+    {
+        l.areas = textAreas(getWidth(), getHeight(), tw, xw);
+        for (auto* r : { &l.areas.title, &l.areas.text })
+            *r = r->withLeft(juce::jlimit(span.getStart(), span.getEnd(), r->getX()))
+                     .withRight(juce::jlimit(span.getStart(), span.getEnd(), r->getRight()));
+    };
     const int tw = (int) std::ceil(l.titleFont.getStringWidthFloat(title));
     const int xw = (int) std::ceil(l.textFont.getStringWidthFloat(text));
     if (swapFonts)
         std::swap(l.titleFont, l.textFont);
-    l.areas = textAreas(getWidth(), getHeight(), tw, xw);
-    // Never under the children (the meters): what does not fit beside them
-    // is drawn smaller, down to minTextHeight, and only then cut.
-    const auto span = textSpan();
-    for (auto* r : { &l.areas.title, &l.areas.text })
-        *r = r->withLeft(juce::jlimit(span.getStart(), span.getEnd(), r->getX()))
-                 .withRight(juce::jlimit(span.getStart(), span.getEnd(), r->getRight()));
-    if (l.textFont.getStringWidthFloat(text) > (float) std::max(0, l.areas.text.getWidth() - 4))
+    place(tw, xw);
+    // What does not fit beside the meters is drawn smaller, down to
+    // minTextHeight: first the text, then (a title of wide letters) the title
+    // on the left of it; only then is anything cut.
+    const auto room = [&] { return (float) std::max(0, l.areas.text.getWidth() - 4); };
+    if (l.textFont.getStringWidthFloat(text) > room())
     {
-        l.textFont = noeFontToFit(l.textFont, text, (float) std::max(0, l.areas.text.getWidth() - 4),
-                                  std::min(l.textFont.getHeight(), minTextHeight));
+        l.textFont = noeFontToFit(l.textFont, text, room(), std::min(l.textFont.getHeight(), minTextHeight));
         const int fitted = (int) std::ceil(l.textFont.getStringWidthFloat(text)) + 4;
+        if (!alignRight && l.textFont.getStringWidthFloat(text) > room())
+        {
+            // The text's area begins 10 pixels (the margins) past the title's
+            // width, rounded up, and needs `fitted`.
+            const float titleRoom = (float) (span.getEnd() - fitted - 10 - 1);
+            l.titleFont = noeFontToFit(l.titleFont, title, titleRoom, std::min(l.titleFont.getHeight(), minTextHeight));
+            place((int) std::ceil(l.titleFont.getStringWidthFloat(title)), fitted - 4);
+        }
         // Right-aligned, the smaller text still ends where the title begins.
         if (alignRight && fitted < l.areas.text.getWidth())
             l.areas.text = l.areas.text.withLeft(l.areas.text.getRight() - fitted);

@@ -267,16 +267,47 @@ std::unique_ptr<NOEAlertWindow> noeLoneAlert(const juce::String& title, const ju
     return window;
 }
 
+// A window takes the focus as it opens, before it is on screen: without a
+// window manager the keys then stay with the editor's window, and reach the
+// dialog only as its shortcut keys (Return, Escape). On a later turn the
+// window is up and its field can take them.
+static void focusFieldLater(juce::Component& window, std::function<juce::TextEditor*(juce::Component&)> findField)
+{
+    juce::Component::SafePointer<juce::Component> safe(&window);
+    juce::MessageManager::callAsync(
+        [safe, findField = std::move(findField)]
+        {
+            if (safe == nullptr)
+                return;
+            if (auto* field = findField(*safe); field != nullptr && field->isShowing())
+            {
+                field->grabKeyboardFocus();
+                field->selectAll(); // what is typed replaces it
+            }
+        });
+}
+
 void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName)
 {
-    juce::Component::SafePointer<juce::AlertWindow> safe(&window);
-    juce::MessageManager::callAsync(
-        [safe, fieldName]
+    focusFieldLater(window, [fieldName](juce::Component& w)
+                    { return static_cast<juce::AlertWindow&>(w).getTextEditor(fieldName); });
+}
+
+juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow)
+{
+    // The browser's only text field is the file name's.
+    std::function<juce::TextEditor*(juce::Component&, bool)> find = [&find](juce::Component& c, bool inBrowser)
+    {
+        for (auto* child : c.getChildren())
         {
-            if (safe != nullptr)
-                if (auto* field = safe->getTextEditor(fieldName))
-                    field->grabKeyboardFocus();
-        });
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child); field != nullptr && inBrowser)
+                return field;
+            if (auto* found = find(*child, inBrowser || dynamic_cast<juce::FileBrowserComponent*>(child) != nullptr))
+                return found;
+        }
+        return static_cast<juce::TextEditor*>(nullptr);
+    };
+    return find(chooserWindow, dynamic_cast<juce::FileBrowserComponent*>(&chooserWindow) != nullptr);
 }
 
 void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName, int okResult,
@@ -365,6 +396,34 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, NOEAlertWindow* window,
                             false);
 }
 
+namespace
+{
+// While a chooser is up, keys held by nothing in it go to its name field: a
+// window closing just before it opened (the overwrite question that reopens
+// it) hands the focus back to the window behind, after the field took it.
+class ChooserFocusKeeper final : private juce::Timer
+{
+public:
+    explicit ChooserFocusKeeper(juce::Component& box) : chooser(&box) { startTimer(100); }
+
+private:
+    void timerCallback() override
+    {
+        if (chooser == nullptr || !chooser->isCurrentlyModal(false))
+        {
+            delete this; // JUCE allows it in the callback
+            return;
+        }
+        if (chooser->isParentOf(juce::Component::getCurrentlyFocusedComponent()))
+            return;
+        if (auto* field = noeChooserNameField(*chooser); field != nullptr && field->isShowing())
+            field->grabKeyboardFocus(); // its text selected, as on every focus
+    }
+
+    juce::Component::SafePointer<juce::Component> chooser;
+};
+} // namespace
+
 void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* chooser, int flags,
                               std::function<void(const juce::FileChooser&)>&& callback)
 {
@@ -385,4 +444,11 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* choose
                              // Not inside its own completion.
                              juce::MessageManager::callAsync([chooser] { delete chooser; });
                          });
+    // JUCE's own chooser (no desktop one) is the modal window now: its name
+    // field takes the keys, the name selected, as the entry dialogs' fields do.
+    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent()))
+    {
+        focusFieldLater(*box, noeChooserNameField);
+        new ChooserFocusKeeper(*box);
+    }
 }

@@ -80,8 +80,10 @@ private:
 // Return and Escape; closing it dismisses it as well.
 std::unique_ptr<NOEAlertWindow> noeLoneAlert(const juce::String& title, const juce::String& message);
 
-// Gives the named text field the keyboard focus once the window is up.
+// Gives the named text field the keyboard focus, its text selected, once the window is up.
 void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName);
+// The file name field of JUCE's own file chooser window; null when it has none.
+juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow);
 
 // An entry dialog that keeps its entry: the window's button `okName` (and its
 // key) closes it with `okResult` only when `accepts` takes the text of the

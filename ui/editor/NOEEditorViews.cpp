@@ -65,21 +65,30 @@ void applySimpleViewScheme(juce::Component& simpleView, uint64_t scheme)
         p->scheme = scheme;
 }
 
-void refreshBankList(juce::Component& bankList, int row, bool scrollToRow)
+// Another row loaded (a key, a command, undo, a program change): the list
+// keeps it in view. The same row refreshed (an edit, Save Patch, a bank
+// change) leaves the list where the user scrolled it.
+static void followLoadedRow(juce::ListBox& list, int row)
+{
+    const bool moved = list.getSelectedRow() != row;
+    list.updateContent();
+    list.selectRow(row, true, true);
+    if (moved)
+        list.scrollToEnsureRowIsOnscreen(row);
+}
+
+void refreshBankList(juce::Component& bankList, int row)
 {
     if (auto* b = dynamic_cast<NOEBankComponent*>(&bankList))
     {
-        // Another row loaded (a key, a command, undo, a program change): the
-        // list keeps it in view. The same row refreshed leaves the scroll alone.
-        const bool moved = b->listBox.getSelectedRow() != row;
-        b->listBox.updateContent();
-        b->listBox.selectRow(row, true, true);
+        followLoadedRow(b->listBox, row);
         b->repaint();
-        if (scrollToRow || moved)
-            b->listBox.scrollToEnsureRowIsOnscreen(row);
     }
     else if (auto* p = dynamic_cast<NOEBankListPlaceholder*>(&bankList))
-        p->refresh(row, scrollToRow);
+    {
+        followLoadedRow(p->list, row);
+        p->refreshed();
+    }
 }
 
 // --- Scopes ---------------------------------------------------------------------------------------

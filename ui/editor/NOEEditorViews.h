@@ -36,8 +36,9 @@ std::unique_ptr<juce::Component> createSignalView(NOEEditor& editor);
 
 // The matrix view's colours follow the window's scheme.
 void applySimpleViewScheme(juce::Component& simpleView, uint64_t scheme);
-// The bank list re-reads its rows, selects `row` and optionally scrolls to it.
-void refreshBankList(juce::Component& bankList, int row, bool scrollToRow);
+// The bank list re-reads its rows and selects `row`, the loaded patch's; it
+// scrolls to it only when that is another row than before.
+void refreshBankList(juce::Component& bankList, int row);
 
 // Scopes.
 void scopePushFeedback(juce::Component& scope, const synth_feedback_t& snapshot);

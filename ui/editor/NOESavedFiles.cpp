@@ -723,8 +723,8 @@ std::string homeFolderProblem(const char* home)
         shown += escaped;
     }
     return "Norva V cannot start: the path of the home folder (" + shown
-           + ") is not UTF-8 text, so its settings could be neither read nor saved there; rename the folder or start "
-             "Norva V with HOME set to another";
+           + ") is not UTF-8 text, so its settings could be neither read nor saved there; rename the folder, or start "
+             "Norva V with HOME set to another folder whose path is UTF-8 text.";
 }
 
 std::string homeFolderProblem()

@@ -45,13 +45,9 @@ NOEBankListPlaceholder::NOEBankListPlaceholder(NOEBankComponentDelegate& d) : de
     addAndMakeVisible(list);
 }
 
-void NOEBankListPlaceholder::refresh(int row, bool scroll)
+void NOEBankListPlaceholder::refreshed()
 {
     ++refreshCount;
-    list.updateContent();
-    list.selectRow(row, true, true);
-    if (scroll)
-        list.scrollToEnsureRowIsOnscreen(row);
     repaint();
 }
 

@@ -34,7 +34,7 @@ public:
     explicit NOEBankListPlaceholder(NOEBankComponentDelegate& delegate);
 
     void resized() override { list.setBounds(getLocalBounds()); }
-    void refresh(int row, bool scroll);
+    void refreshed();
 
     NOEBankComponentDelegate& delegate;
     juce::ListBox list;

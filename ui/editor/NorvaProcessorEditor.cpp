@@ -633,7 +633,7 @@ void NorvaProcessorEditor::applyChangeSet(const metapatch_change_set_t& c)
     if (isAll(0) || c.modules[0] == 1)
     {
         setPatchColour(patch.bytes[1]);
-        refreshBankList(false);
+        refreshBankList();
     }
     // 2. Tuning button.
     if (isAll(0) || c.modules[0] == 6)
@@ -854,9 +854,9 @@ void NorvaProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* sourc
     }
 }
 
-void NorvaProcessorEditor::refreshBankList(bool scroll)
+void NorvaProcessorEditor::refreshBankList()
 {
-    NOEEditorViews::refreshBankList(*bankList, getCurrentPatchIndex(), scroll);
+    NOEEditorViews::refreshBankList(*bankList, getCurrentPatchIndex());
 }
 
 void NorvaProcessorEditor::onPatchReplacedTimer()
@@ -868,7 +868,7 @@ void NorvaProcessorEditor::onPatchReplacedTimer()
         updateViewMode();
     NOEEditorViews::applySimpleViewScheme(*simpleView, lookAndFeel->getColourScheme());
     applyChangeSet(allChanged());
-    refreshBankList(false);
+    refreshBankList();
     commandManager.commandStatusChanged();
     updateToolbarState();
     clearLiveDisplays();
@@ -877,7 +877,7 @@ void NorvaProcessorEditor::onPatchReplacedTimer()
 void NorvaProcessorEditor::onBankChangedTimer()
 {
     bankChangedTimer.stopTimer();
-    refreshBankList(true);
+    refreshBankList();
     commandManager.commandStatusChanged();
     updateToolbarState();
 }
@@ -1281,7 +1281,7 @@ void NorvaProcessorEditor::selectPatch(int row)
 void NorvaProcessorEditor::currentPatchReplacedInPlace()
 {
     setPatchColour(processor.document.currentPatch.bytes[1]);
-    refreshBankList(false);
+    refreshBankList();
     bankChangedTimer.stopTimer();
     bankChangedTimer.startTimer(200);
 }

@@ -256,7 +256,7 @@ public:
 private:
     void buildToolbar();
     void buildStatusBar();
-    void refreshBankList(bool scroll);
+    void refreshBankList();
     int effectiveMonitorPoint() const;
     void refreshSignalBlocks(const metapatch_change_set_t& c, const metapatch_patch_t& patch);
     void refreshHostParameters(const metapatch_change_set_t& c);
