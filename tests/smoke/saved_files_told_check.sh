@@ -7,7 +7,7 @@
 #  1. HOME on a full tmpfs (root only: mounting one), S cut in half: S is not
 #     moved without its marker; SIGKILL once the start's alert is up; the next
 #     start says again that it is left in place, and why; with room again the
-#     start sets it aside with its marker and names it.
+#     start sets it aside with its marker and names it, once.
 #  2. A kept file and its marker from an earlier run, ~/.config read-only:
 #     every start names it and says why it comes again and how to stop it;
 #     made writable, the next start names it once more and removes the
@@ -130,14 +130,15 @@ else
     echo "  start with room: alert \"$title\"; kept: ${kept##*/}"; said
     check '[ -n "$kept" ] && cmp -s "$kept" "$home/half_s"' "S was not set aside byte for byte"
     check 'grep -qxF "$kept" "$alerts"' "the alert does not name the kept file"
+    echo "    files in ~/.config: $(files "$HOME/.config")"
+    check '[ ! -e "$HOME/.config/.${kept##*/}.untold" ]' "named, its marker stays"
+    # Told: after SIGKILL the next start says nothing of it (a start still
+    # holding it untold would name it before its quit ends).
     kill_app
     start_app "$out/told_1_after.log"
-    title=$(alert_title 120)
-    echo "  start after SIGKILL: alert \"$title\""; said
-    check 'grep -q "When Norva V last ran" "$alerts" && grep -qxF "$kept" "$alerts"' "the start after SIGKILL does not name $kept"
-    [ -n "$title" ] && close_window "$title"
     quit_app "$out/told_1_after.log"
-    echo "    files in ~/.config: $(files "$HOME/.config")"
+    echo "  start after SIGKILL: $([ -s "$alerts" ] && head -n1 "$alerts" || echo "no alert")"
+    check '[ ! -s "$alerts" ]' "the start after SIGKILL named it again"
 fi
 
 # --- 2. a marker that cannot be removed -----------------------------------------------------
