@@ -33,12 +33,15 @@ juce::File markerOf(const juce::File& kept)
     return kept.getSiblingFile("." + kept.getFileName() + ".untold");
 }
 
-// The alert as it is shown (told on showing), and its text.
-NOESavedFiles::SavedFilesAlert show(const juce::StringArray& notices)
+// The alert as it is shown (its window tells what it names), and its text.
+// Without a display (run as nobody) it is told as the window would.
+NOESavedFiles::SavedFilesAlert show(const juce::StringArray& notices, bool window = true)
 {
     const auto alert = NOESavedFiles::savedFilesAlert(notices);
-    if (alert.text.isNotEmpty())
-        NOEAlertWindow window(alert.title, alert.text, nullptr);
+    if (alert.text.isNotEmpty() && window)
+        NOEAlertWindow shown(alert.title, alert.text, nullptr);
+    else if (alert.text.isNotEmpty())
+        NOESavedFiles::told(alert.text);
     return alert;
 }
 
@@ -221,7 +224,7 @@ TEST(SavedFilesAlert, AToldFileWhoseMarkerStaysSaysWhyItComesAgain)
         juce::StringArray notices;
         for (const auto& f : NOESavedFiles::untoldByEarlierStart(file))
             notices.add(NOESavedFiles::setAsideByEarlierStart(f));
-        const auto alert = show(notices);
+        const auto alert = show(notices, false);
         EXPECT_EQ(juce::String(NOESavedFiles::alertTitle), alert.title);
         EXPECT_TRUE(alert.text.contains("Norva V cannot remove its note that this file is yet to be named, so this "
                                         "alert comes again at every start:\n"
@@ -236,7 +239,7 @@ TEST(SavedFilesAlert, AToldFileWhoseMarkerStaysSaysWhyItComesAgain)
     juce::StringArray notices;
     for (const auto& f : NOESavedFiles::untoldByEarlierStart(file))
         notices.add(NOESavedFiles::setAsideByEarlierStart(f));
-    const auto alert = show(notices);
+    const auto alert = show(notices, false);
     EXPECT_TRUE(alert.text.contains(kept.getFullPathName())) << alert.text;
     EXPECT_FALSE(alert.text.contains("comes again")) << alert.text;
     EXPECT_FALSE(markerOf(kept).exists());
