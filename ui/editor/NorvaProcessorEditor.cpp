@@ -1030,6 +1030,9 @@ juce::PropertiesFile& NorvaProcessorEditor::getSettings()
 
 void NorvaProcessorEditor::showSavedFileNotices(std::function<void()> onDismissed)
 {
+    // At start only what this editor's start found; the quit names every untold file.
+    if (savedFileNotices.isEmpty() && !onDismissed)
+        return;
     // After a dialog that is already up (the first-run audio settings, which
     // a damaged settings file brings back): the alert says why it came.
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
