@@ -393,22 +393,14 @@ private:
     }
 
     // A file set aside and not yet named (its alert waited behind a dialog,
-    // say) is named before the window goes: the alert first, then the quit.
+    // say) is named before the window goes: the editor's alert (with its
+    // waiting notices) first, then the quit.
     bool toldBeforeQuit()
     {
         auto* editor = getEditor();
-        auto untold = NOESavedFiles::untold();
-        if (editor == nullptr || untold.isEmpty())
+        if (editor == nullptr || NOESavedFiles::untold().isEmpty())
             return true;
-        // The editor's waiting notices go into this alert, not one after it.
-        auto notices = editor->savedFileNotices;
-        editor->savedFileNotices.clear();
-        for (const auto& kept : untold)
-            if (!notices.joinIntoString("\n").contains(kept.getFullPathName()))
-                notices.add(NOESavedFiles::setAsideMeanwhile(kept));
-        auto* window = new NOEAlertWindow(NOESavedFiles::alertTitle, notices.joinIntoString("\n\n"), editor);
-        window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
-        editor->showModalAboveOverlay(window, [this](NOEAlertWindow&, int) { systemRequestedQuit(); });
+        editor->showSavedFileNotices([this] { systemRequestedQuit(); });
         return false;
     }
 

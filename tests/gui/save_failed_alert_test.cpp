@@ -136,7 +136,7 @@ TEST(SaveFailedAlert, SaysWhatIsWrongAndKeepsOnlyAnEarlierFileThatIsThere)
           },
           {},
           lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
-                  "~/.config/Norva V.settings is a pipe (FIFO), not a regular file, so Norva V does not write to it.",
+                  "~/.config/Norva V.settings is a pipe (FIFO), not a regular file.",
                   "Remove or rename it, then quit again." }) },
         { "a socket where the file belongs",
           [settingsIn, withFolder](const juce::File& home)
@@ -153,19 +153,19 @@ TEST(SaveFailedAlert, SaysWhatIsWrongAndKeepsOnlyAnEarlierFileThatIsThere)
           },
           {},
           lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
-                  "~/.config/Norva V.settings is a socket, not a regular file, so Norva V does not write to it.",
+                  "~/.config/Norva V.settings is a socket, not a regular file.",
                   "Remove or rename it, then quit again." }) },
         { "a link to a device",
           [settingsIn, withFolder](const juce::File& home)
           {
               withFolder(home);
-              juce::File("/dev/null").createSymbolicLink(settingsIn(home), true);
+              juce::File("/dev/zero").createSymbolicLink(settingsIn(home), true);
               return settingsIn(home);
           },
           {},
           lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
-                  "~/.config/Norva V.settings is a device, not a regular file, so Norva V does not write to it.",
-                  "Remove or rename it, then quit again." }) },
+                  "~/.config/Norva V.settings is a link to /dev/zero, a device, not a regular file.",
+                  "Remove the link, or point it to a regular file, then quit again." }) },
         { "a link to itself",
           [settingsIn, withFolder](const juce::File& home)
           {
@@ -295,7 +295,9 @@ TEST(SaveFailedAlert, TheStartSaysWhatStandsWhereAFileBelongs)
               file.getParentDirectory().createDirectory();
               ::mkfifo(file.getFullPathName().toRawUTF8(), 0600);
           },
-          "It is not a regular file, so it is left as it is and nothing is saved in its place", "could not be moved" },
+          "is a pipe (FIFO), not a regular file. So Norva V can neither read nor save its settings there, and starts "
+          "from the defaults. Remove or rename it, then start Norva V again.",
+          "kept" },
         { "a folder, set aside",
           [](const juce::File&, const juce::File& file) {
               file.getParentDirectory().createDirectory();

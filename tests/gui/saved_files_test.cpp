@@ -292,7 +292,7 @@ TEST(SavedFiles, AFileSetAsideStaysUntoldUntilAnAlertNamesIt)
 }
 
 // Kept names of one second differ only by an ending ("-2"): an alert naming
-// the later one has not named the first.
+// the later one has not named the first. A name is a line of its own.
 TEST(SavedFiles, AnAlertNamingALongerKeptNameLeavesTheShorterUntold)
 {
     TempFolder temp;
@@ -302,10 +302,10 @@ TEST(SavedFiles, AnAlertNamingALongerKeptNameLeavesTheShorterUntold)
     ASSERT_TRUE(file.replaceWithText("damaged again"));
     const auto second = NOESavedFiles::setAside(file);
     ASSERT_NE(first, second);
-    NOESavedFiles::told("Kept as " + second.getFullPathName() + ".");
+    NOESavedFiles::told("Kept as:\n" + second.getFullPathName() + "\nand more");
     EXPECT_TRUE(NOESavedFiles::untold().contains(first));
     EXPECT_FALSE(NOESavedFiles::untold().contains(second));
-    NOESavedFiles::told("Kept as " + first.getFullPathName());
+    NOESavedFiles::told("Kept as:\n" + first.getFullPathName());
     EXPECT_FALSE(NOESavedFiles::untold().contains(first));
 }
 

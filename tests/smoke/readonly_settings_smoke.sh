@@ -79,10 +79,10 @@ start_app "$out/readonly_smoke_2.log"
 # The editor's settings start from defaults: the first start's dialog comes first.
 "$tool" wait "Audio/MIDI Settings" 120 > /dev/null || fail "the editor's defaults did not open the audio and MIDI settings"
 close "Audio/MIDI Settings"
-"$tool" wait "Damaged File Kept" 120 > /dev/null || fail "no alert about the damaged files"
+"$tool" wait "Damaged File Left in Place" 120 > /dev/null || fail "no alert about the damaged files"
 [ "$(grep -c "could not be moved aside and is left as it is" "$alerts")" -eq 2 ] \
     || { cat "$alerts"; fail "the alert does not say both files were left as they are"; }
-close "Damaged File Kept"
+close "Damaged File Left in Place"
 close_main
 "$tool" wait "Settings Not Saved" 120 > /dev/null || fail "the failed save at quit was not reported"
 alive "$app_pid" || fail "the app quit although its settings could not be saved"

@@ -25,7 +25,8 @@
 #     overlong '&' and "#x" (it read past the end), S a pipe, S a link to
 #     /dev/zero. Each starts to its window (the time is printed); a damaged
 #     file is set aside byte for byte and named in the alert, a pipe or a
-#     device is named and left as it is; SIGTERM ends the program.
+#     device is named and left as it is ("Settings File Not Used");
+#     SIGTERM ends the program.
 #  7. A file set aside is named before the program ends, however it ends:
 #     S cut to half its length and no E (the first-run dialog comes first,
 #     the alert waits behind it), and E cut in half: closing the window shows
@@ -36,8 +37,9 @@
 #     has the restored document (not the factory bank) and says nothing.
 #  9. What stands where a file belongs, a table: ~/.config a file (the start
 #     says so, once, not that a file "could not be read"), S a pipe, a socket,
-#     a link to itself: each start and quit says what it is and what to do,
-#     and no quit speaks of an earlier file that is not there.
+#     a link to itself: each start ("Settings File Not Used") and quit says
+#     what it is and what to do, and no quit speaks of an earlier file that
+#     is not there.
 # 10. A HOME whose path holds a Latin-1 byte: the start shows the line's
 #     words in a "Norva V Cannot Start" alert and ends with status 1 when it
 #     is dismissed (OK, closed, SIGTERM), with one line naming the path;
@@ -268,7 +270,8 @@ for entry in "${hostile_cases[@]}"; do
     window_ms=$(( $(now_ms) - t0 ))
     # A damaged E: the first-run dialog comes before the alert.
     [ "$which" = E ] && close_dialog "Audio/MIDI Settings"
-    "$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts" "$log"; fail "$name in $which: no alert within 120 s"; }
+    title="Damaged File Kept"; [ "$kind" = special ] && title="Settings File Not Used"
+    "$tool" wait "$title" 120 > /dev/null || { cat "$alerts" "$log"; fail "$name in $which: no \"$title\" alert within 120 s"; }
     if [ "$kind" = damaged ]; then
         kept=$(kept_of "$target")
         [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "$name in $which: not one kept file beside $target: $kept"
@@ -277,7 +280,7 @@ for entry in "${hostile_cases[@]}"; do
     else
         { [ -p "$target" ] || [ -L "$target" ]; } || fail "$name in $which: $target was not left as it was"
         [ -z "$(kept_of "$target")" ] || fail "$name in $which: $target was moved aside"
-        grep -qF "$target" "$alerts" && grep -q "not a regular file" "$alerts" \
+        grep -qF "~/${target#"$home"/}" "$alerts" && grep -q "not a regular file" "$alerts" \
             || { cat "$alerts"; fail "$name in $which: the alert does not name $target as not a regular file"; }
     fi
     kill -TERM "$app_pid"
@@ -377,8 +380,8 @@ cp "$home/good_s" "$settings"; mine "$settings"
 # case | what the start's alert says (empty: no alert) | what the quit's line says
 kinds=(
     "config-a-file|~/.config is a file, not a folder. So Norva V can neither read nor save|~/.config is a file, not a folder"
-    "pipe|It is not a regular file, so it is left as it is|~/.config/Norva V.settings is a pipe (FIFO), not a regular file, so Norva V does not write to it"
-    "socket|It is not a regular file, so it is left as it is|~/.config/Norva V.settings is a socket, not a regular file, so Norva V does not write to it"
+    "pipe|~/.config/Norva V.settings is a pipe (FIFO), not a regular file. So Norva V can neither read nor save its settings there, and starts from the defaults. Remove or rename it, then start Norva V again.|~/.config/Norva V.settings is a pipe (FIFO), not a regular file"
+    "socket|~/.config/Norva V.settings is a socket, not a regular file. So Norva V can neither read nor save its settings there, and starts from the defaults. Remove or rename it, then start Norva V again.|~/.config/Norva V.settings is a socket, not a regular file"
     "self-link|~/.config/Norva V.settings is a link that leads nowhere|~/.config/Norva V.settings is a link that leads nowhere"
 )
 for entry in "${kinds[@]}"; do
@@ -396,13 +399,13 @@ for entry in "${kinds[@]}"; do
     start_app "$log"
     # No editor's settings to read: a first run, its dialog before the alert.
     [ "$name" = config-a-file ] && close_dialog "Audio/MIDI Settings"
-    "$tool" wait "Damaged File Kept" 120 > /dev/null || { cat "$alerts"; fail "$name: no alert at start"; }
+    "$tool" wait "Settings File Not Used" 120 > /dev/null || { cat "$alerts"; fail "$name: no alert at start"; }
     grep -qF "$start_says" "$alerts" || { cat "$alerts"; fail "$name: the start's alert does not say \"$start_says\""; }
-    grep -q "could not be read\|could not be moved aside" "$alerts" && [ "$name" != pipe ] && [ "$name" != socket ] \
+    grep -q "could not be read\|could not be moved aside\|kept" "$alerts" \
         && { cat "$alerts"; fail "$name: the start's alert says what is not so"; }
     [ "$(grep -c "So Norva V can neither" "$alerts")" -le 1 ] || { cat "$alerts"; fail "$name: said twice"; }
     start_alert=$(sed -n 2p "$alerts")
-    close_dialog "Damaged File Kept"
+    close_dialog "Settings File Not Used"
     kill -TERM "$app_pid"
     wait_exit "$app_pid" 180 || fail "$name: the app did not end on SIGTERM"
     app_pid=""

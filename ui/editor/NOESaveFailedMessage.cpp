@@ -124,16 +124,26 @@ PathProblem pathProblem(const juce::File& file)
                                                                          : "";
     if (kind == nullptr)
         return { shown(file) + " is a folder, not a file.", "Move or rename that folder" };
-    if (*kind != 0)
-        return { shown(file) + " is " + kind + ", not a regular file, so Norva V does not write to it.",
-                 "Remove or rename it" };
-    return {};
+    if (*kind == 0)
+        return {};
+    // Through a link the user sees the link: it is named with where it leads.
+    if (const auto target = resolveLinks(file); target != file)
+        return { shown(file) + " is a link to " + shown(target) + ", " + kind
+                     + ", not a regular file.",
+                 "Remove the link, or point it to a regular file" };
+    return { shown(file) + " is " + kind + ", not a regular file.",
+             "Remove or rename it" };
 }
 
 bool isRegularFile(const juce::File& file)
 {
     struct stat info;
     return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+PathProblem saveProblem(const juce::File& file, const juce::String& reason)
+{
+    return causeOf(file, reason);
 }
 
 juce::String saveFailedCause(const juce::File& file, const juce::String& reason)

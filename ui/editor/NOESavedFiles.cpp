@@ -43,19 +43,23 @@ bool renameNoReplace(const juce::File& from, const juce::File& to)
 juce::String blockedSentence(const juce::File& file)
 {
     const auto problem = pathProblem(file);
-    if (problem.what.isEmpty() || isSpecialFile(file))
+    if (problem.what.isEmpty())
         return {};
     return problem.what + " So Norva V can neither read nor save its settings there, and starts from the defaults. "
            + problem.remedy + ", then start Norva V again.";
 }
 
+juce::String keptInPlaceCause(const juce::File& file);
+
 juce::String keptSentence(const juce::File& file, const juce::File& kept)
 {
-    if (kept == juce::File() && isSpecialFile(file))
-        return "It is not a regular file, so it is left as it is and nothing is saved in its place:\n"
-               + file.getFullPathName();
     if (kept == juce::File())
-        return "The file could not be moved aside and is left as it is:\n" + file.getFullPathName();
+    {
+        const auto cause = keptInPlaceCause(file);
+        return "The file could not be moved aside and is left as it is:\n" + file.getFullPathName() + "\n"
+               + (cause.isNotEmpty() ? cause + ". " : juce::String())
+               + "It is never written over; Norva V moves it aside at the first save that can.";
+    }
     return "The file is kept unchanged as:\n" + kept.getFullPathName();
 }
 
@@ -70,12 +74,27 @@ juce::Result errnoResult(const char* what)
     return juce::Result::fail(juce::String(what) + ": " + juce::String(std::strerror(e)));
 }
 
-// Damaged files keepAside could not move, by full path.
+// Damaged files keepAside could not move, by full path, with the errno of
+// the step that failed.
 std::mutex keptInPlaceMutex;
-std::set<juce::String>& keptInPlace()
+std::map<juce::String, int>& keptInPlace()
 {
-    static std::set<juce::String> files;
+    static std::map<juce::String, int> files;
     return files;
+}
+
+// Why a damaged file is left in place, in the user's words (no full stop), or nothing.
+juce::String keptInPlaceCause(const juce::File& file)
+{
+    int error = 0;
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        const auto found = keptInPlace().find(file.getFullPathName());
+        if (found == keptInPlace().end() || found->second == 0)
+            return {};
+        error = found->second;
+    }
+    return saveFailedCause(resolveLinks(file), std::strerror(error));
 }
 
 // Stand-ins for files that are not regular files, by the stand-in's full path.
@@ -181,23 +200,32 @@ juce::File setAside(const juce::File& file, juce::Time when)
     {
         const auto target = file.getSiblingFile(n == 1 ? base : base + "-" + juce::String(n));
         // The marker first: a kill between the two leaves a marker of nothing,
-        // never a kept file nobody is told of.
+        // never a kept file nobody is told of. Without a marker (a full disk,
+        // a name too long) the file stays where every start finds it again.
         const auto marker = markerOf(target);
         const int fd = ::open(marker.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
             ::close(fd);
+        else if (errno != EEXIST)
+            return {};
+        else if (struct stat info; existsOrIsLink(target) || ::lstat(marker.getFullPathName().toRawUTF8(), &info) != 0
+                                   || !S_ISREG(info.st_mode))
+            continue; // the name is taken (a marker left by a kill before its move serves this one)
         if (renameNoReplace(file, target))
         {
             const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
             untoldFiles().insert(target.getFullPathName());
             return target;
         }
+        const int error = errno;
         const bool taken = existsOrIsLink(target);
-        if (fd >= 0) // made for this move, which did not happen (an earlier kept file's marker stays)
+        if (fd >= 0) // made for this move, which did not happen
             ::unlink(marker.getFullPathName().toRawUTF8());
+        errno = error;
         if (!taken)
             return {}; // the rename failed for another reason (the folder is not writable)
     }
+    errno = EEXIST;
     return {};
 }
 
@@ -210,25 +238,21 @@ juce::Array<juce::File> untold()
     return files;
 }
 
-// A kept file's name is named in the text only where no longer kept name
-// (the same with "-2" after it, say) stands there instead.
-static bool namesFile(const juce::String& text, const juce::String& path)
+bool namesFile(const juce::String& text, const juce::File& file)
 {
-    for (int at = text.indexOf(path); at >= 0; at = text.indexOf(at + 1, path))
-    {
-        const auto next = text[at + path.length()];
-        if (next != '-' && !juce::CharacterFunctions::isDigit(next))
-            return true;
-    }
-    return false;
+    return juce::StringArray::fromLines(text).contains(file.getFullPathName());
 }
 
-void told(const juce::String& text)
+namespace
+{
+// Told: the file leaves the untold and its marker goes (where it can).
+template <typename Named>
+void markTold(Named&& named)
 {
     const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
     for (auto i = untoldFiles().begin(); i != untoldFiles().end();)
     {
-        if (!namesFile(text, *i))
+        if (!named(juce::File(*i)))
         {
             ++i;
             continue;
@@ -236,6 +260,45 @@ void told(const juce::String& text)
         ::unlink(markerOf(juce::File(*i)).getFullPathName().toRawUTF8());
         i = untoldFiles().erase(i);
     }
+}
+
+// Whether a told file's marker will stay (its folder cannot be written):
+// the next start names the file again.
+bool markerStays(const juce::File& kept)
+{
+    const auto marker = markerOf(kept);
+    return existsOrIsLink(marker)
+           && ::access(marker.getParentDirectory().getFullPathName().toRawUTF8(), W_OK | X_OK) != 0;
+}
+} // namespace
+
+void told(const juce::String& text)
+{
+    const auto lines = juce::StringArray::fromLines(text);
+    markTold([&lines](const juce::File& kept) { return lines.contains(kept.getFullPathName()); });
+}
+
+SavedFilesAlert savedFilesAlert(const juce::StringArray& notices)
+{
+    juce::StringArray parts;
+    for (const auto& notice : notices)
+        if (notice.isNotEmpty())
+            parts.addIfNotAlreadyThere(notice);
+    // Every untold file is named, each once.
+    const auto untoldNow = untold();
+    for (const auto& kept : untoldNow)
+        if (!namesFile(parts.joinIntoString("\n"), kept))
+            parts.add(setAsideMeanwhile(kept));
+    for (const auto& kept : untoldNow)
+        if (markerStays(kept))
+            parts.add(toldAgain(kept));
+    if (parts.isEmpty())
+        return {};
+    const auto text = parts.joinIntoString("\n\n");
+    bool leftInPlace = false;
+    for (const auto& line : juce::StringArray::fromLines(text))
+        leftInPlace = leftInPlace || (juce::File::isAbsolutePath(line) && isKeptInPlace(juce::File(line)));
+    return { !untoldNow.isEmpty() ? alertTitle : leftInPlace ? leftInPlaceTitle : notUsedTitle, text };
 }
 
 juce::Array<juce::File> untoldByEarlierStart(const juce::File& file)
@@ -281,14 +344,23 @@ juce::String setAsideMeanwhile(const juce::File& kept)
     return "A damaged file was set aside. The file is kept unchanged as:\n" + kept.getFullPathName();
 }
 
+juce::String toldAgain(const juce::File& kept)
+{
+    const auto marker = markerOf(kept);
+    const auto cause = saveProblem(marker, {});
+    return "Norva V cannot remove its note that this file is yet to be named, so this alert comes again at every "
+           "start:\n"
+           + marker.getFullPathName() + "\n" + cause.what + " " + cause.remedy
+           + "; the next start then names the file once more and removes the note.";
+}
+
 juce::String untoldLine(const juce::Array<juce::File>& kept)
 {
     juce::StringArray paths;
     for (const auto& f : kept)
         paths.add(f.getFullPathName());
-    const auto line = "Norva V: a damaged file was set aside and kept unchanged as " + paths.joinIntoString(", ");
-    told(line);
-    return line;
+    markTold([&kept](const juce::File& f) { return kept.contains(f); });
+    return "Norva V: a damaged file was set aside and kept unchanged as " + paths.joinIntoString(", ");
 }
 
 juce::File keepAside(const juce::File& file)
@@ -297,10 +369,11 @@ juce::File keepAside(const juce::File& file)
     // link stays, so that later saves still reach the user's file.
     const auto target = resolveLinks(file);
     const auto kept = setAside(target);
+    const int error = errno;
     if (kept == juce::File() && existsOrIsLink(target))
     {
         const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
-        keptInPlace().insert(file.getFullPathName());
+        keptInPlace()[file.getFullPathName()] = error;
     }
     return kept;
 }
@@ -630,7 +703,7 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     {
         const auto target = resolveLinks(file);
         if (existsOrIsLink(target) && setAside(target) == juce::File())
-            return juce::Result::fail("the damaged file there could not be moved aside");
+            return errnoResult("the damaged file there could not be moved aside");
         const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
         keptInPlace().erase(file.getFullPathName());
     }

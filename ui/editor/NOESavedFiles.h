@@ -32,6 +32,9 @@ juce::File setAside(const juce::File& file, juce::Time when = juce::Time::getCur
 juce::Array<juce::File> untold();
 // An alert showing `text` is up: every untold file it names is told.
 void told(const juce::String& text);
+// Whether `text` names `file`: one of its lines is the file's full path, so
+// that "...-074455" is not named by "...-074455-2" (the one matching rule).
+bool namesFile(const juce::String& text, const juce::File& file);
 // The files an earlier run set aside beside `file` (or beside the file a
 // link at `file` points to) and never named; each counts as untold from now.
 juce::Array<juce::File> untoldByEarlierStart(const juce::File& file);
@@ -39,6 +42,9 @@ juce::Array<juce::File> untoldByEarlierStart(const juce::File& file);
 // by this one (at a save, say) without a sentence of its own.
 juce::String setAsideByEarlierStart(const juce::File& kept);
 juce::String setAsideMeanwhile(const juce::File& kept);
+// Said beside a told file whose marker cannot be removed (its folder cannot
+// be written): why the alert comes again at every start and how to stop it.
+juce::String toldAgain(const juce::File& kept);
 // The line on stderr for untold files when a signal ends the program; they
 // count as told once it is written.
 juce::String untoldLine(const juce::Array<juce::File>& kept);
@@ -85,7 +91,19 @@ bool isTemporaryFileOf(const juce::File& candidate, const juce::File& file);
 
 // The alert shown once the window is up, and its sentences. Each names the
 // kept file (or the file that could not be moved, for an empty `kept`).
+// Its title: a file kept aside, a damaged file left in place, or a file not
+// used for what stands in its way (a pipe, ~/.config a file).
 inline constexpr const char* alertTitle = "Damaged File Kept";
+inline constexpr const char* leftInPlaceTitle = "Damaged File Left in Place";
+inline constexpr const char* notUsedTitle = "Settings File Not Used";
+struct SavedFilesAlert
+{
+    juce::String title, text; // both empty when there is nothing to say
+};
+// The one composer of that alert, at start and at quit: `notices` (each said
+// once) and every untold file that none of them names, with toldAgain where
+// a marker stays, under the title that is true.
+SavedFilesAlert savedFilesAlert(const juce::StringArray& notices);
 juce::String stateUnreadable(const juce::File& file, const juce::File& kept);
 juce::String statePartlyRestored(const synth_state_restore_report_t& report, const juce::File& file,
                                  const juce::File& kept);
@@ -180,6 +198,9 @@ inline constexpr const char* saveFailedTitle = "Settings Not Saved";
 juce::String saveFailed(const juce::File& file, const juce::String& reason);
 // What is wrong, in the user's words, without the alert's advice (one line, no full stop).
 juce::String saveFailedCause(const juce::File& file, const juce::String& reason);
+// What is wrong and what to do, for writing at `file` (a folder that cannot
+// be written is found on the disk; `reason` may be empty).
+PathProblem saveProblem(const juce::File& file, const juce::String& reason);
 
 // Why the settings files cannot be kept under the home folder `home` (the
 // bytes of $HOME, or of the user's entry when it is unset, as the system

@@ -1028,9 +1028,10 @@ juce::PropertiesFile& NorvaProcessorEditor::getSettings()
     return *settingsFile;
 }
 
-void NorvaProcessorEditor::showSavedFileNotices()
+void NorvaProcessorEditor::showSavedFileNotices(std::function<void()> onDismissed)
 {
-    if (savedFileNotices.isEmpty())
+    // At start only what this editor's start found; the quit names every untold file.
+    if (savedFileNotices.isEmpty() && !onDismissed)
         return;
     // After a dialog that is already up (the first-run audio settings, which
     // a damaged settings file brings back): the alert says why it came.
@@ -1038,15 +1039,27 @@ void NorvaProcessorEditor::showSavedFileNotices()
     {
         juce::ModalComponentManager::getInstance()->attachCallback(
             modal, juce::ModalCallbackFunction::create(
-                       [safe = juce::Component::SafePointer<NorvaProcessorEditor>(this)](int) {
+                       [safe = juce::Component::SafePointer<NorvaProcessorEditor>(this),
+                        onDismissed = std::move(onDismissed)](int) mutable {
                            if (safe != nullptr)
-                               safe->showSavedFileNotices();
+                               safe->showSavedFileNotices(std::move(onDismissed));
                        }));
         return;
     }
-    const auto message = savedFileNotices.joinIntoString("\n\n");
+    const auto alert = NOESavedFiles::savedFilesAlert(savedFileNotices);
     savedFileNotices.clear();
-    showModalAboveOverlay(NOESavedFiles::alertTitle, message);
+    if (alert.text.isEmpty())
+    {
+        if (onDismissed)
+            onDismissed();
+        return;
+    }
+    auto* window = new NOEAlertWindow(alert.title, alert.text, this);
+    window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
+    showModalAboveOverlay(window, [onDismissed = std::move(onDismissed)](NOEAlertWindow&, int) {
+        if (onDismissed)
+            onDismissed();
+    });
 }
 
 void NorvaProcessorEditor::applyAppearance()

@@ -94,9 +94,12 @@ public:
     // --- NOEShared ---
     juce::PropertiesFile& getSettings() override;
     // Sentences about damaged saved files, shown in one alert once the window
-    // is up (the application adds its own before the message loop runs).
+    // is up (the application adds its own before the message loop runs),
+    // with every file set aside and not yet named (NOESavedFiles::savedFilesAlert).
+    // `onDismissed` runs once it is dismissed, or at once when there is
+    // nothing to say (the quit goes on).
     juce::StringArray savedFileNotices;
-    void showSavedFileNotices();
+    void showSavedFileNotices(std::function<void()> onDismissed = {});
     juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
     juce::MenuBarModel& getMenuBarModel() override { return *this; }
     void applyAppearance() override;
