@@ -388,6 +388,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     }
     deliveryLimit = limit;
     restrikeSpacer.endMessages(engine);
+    synth_engine_apply_due_releases(&engine, blockTime);
 
     // 3. Block time: milliseconds of device time (worked out above).
     bool hostTicksUsed = false;
