@@ -146,11 +146,16 @@ std::vector<std::string> cat(std::initializer_list<std::vector<std::string>> par
 // Blocks after a note's own, up to the one where its shortest gate has passed.
 constexpr int kGateRest = (int) SYNTH_SHORTEST_GATE_BLOCKS - 1;
 // A note struck in the first block and held past its shortest gate.
-std::vector<Block> struckLongAgo(const Bytes& on) { return cat({ { { on } }, std::vector<Block>(kGateRest) }); }
 std::vector<Block> cat(std::vector<Block> a, std::initializer_list<Block> b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+std::vector<Block> struckLongAgo(const Bytes& on)
+{
+    std::vector<Block> blocks(1 + kGateRest);
+    blocks[0] = Block{ on };
+    return blocks;
 }
 const std::vector<std::string> held60 = cat({ { "on60 > 60" }, rows("> 60", kGateRest) });
 
@@ -219,9 +224,10 @@ TEST_F(RestrikeSpacerTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessag
     endBlock();
     // The kept strike comes first; the voice applies this block's release of
     // it when the strike's shortest gate has passed, so that it is heard.
+    delivered.clear();
     runBlock({ off60 });
     EXPECT_EQ(delivered, (std::vector<std::string>{ "on60", "off60" }));
-    for (int b = 0; b < kGateRest; ++b)
+    for (uint32_t b = 0; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
     {
         EXPECT_EQ(held(0), std::vector<int>{ 60 });
         EXPECT_EQ(spacer.keptMessages(), 0);
@@ -250,7 +256,7 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     // shortest gate has passed.
     EXPECT_EQ(spacer.keptMessages(), 0);
     EXPECT_EQ(held(0), (std::vector<int>{ 60, 64 }));
-    for (int b = 0; b < kGateRest; ++b)
+    for (uint32_t b = 0; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
     {
         endBlock();
         runBlock({});
