@@ -22,7 +22,7 @@ constexpr uint32_t SYNTH_EXPRESSION_HOLD_MS = 1000;
 // note-off before then is applied by the voice when they have passed. The
 // control layer reads the held keys once per block, and many immediate
 // attacks need a few blocks of open gate to reach their peak.
-constexpr uint32_t SYNTH_SHORTEST_GATE_BLOCKS = 2;
+constexpr uint32_t SYNTH_SHORTEST_GATE_BLOCKS = 8;
 
 // MIDI modes. NONE only appears as the processor's MIDI-selected override.
 enum synth_poly_mode_t : uint8_t

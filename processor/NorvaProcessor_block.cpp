@@ -509,6 +509,12 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     if (!resetNow)
         mixedCount = renderVoices(inputs, inLeft, inRight, voiceOut, mixedVoices, displayVoice, pending, blockTime,
                                   allFaded);
+    // A voice's mute after a patch change counts engine blocks, not its own
+    // renders: a voice first rendered later (the third of a chord) would
+    // otherwise stay mute for its first 16 blocks.
+    for (int v = 0; v < polyphony; ++v)
+        if (resetNow || (!engine.voice_active[v] && v != displayVoice))
+            synth_voice_count_fade_block(&engine.voices[v], pending);
     for (int k = 0; k < mixedCount; ++k)
     {
         juce::FloatVectorOperations::add(rs->mixLeft, voiceOut[k], SYNTH_BLOCK_SIZE);

@@ -75,7 +75,7 @@ protected:
     std::vector<std::string> play(const std::vector<Block>& blocks)
     {
         std::vector<std::string> out;
-        for (size_t b = 0; b < blocks.size() || ((spacer.keptMessages() > 0 || releasesWaiting()) && b < blocks.size() + 8);
+        for (size_t b = 0; b < blocks.size() || ((spacer.keptMessages() > 0 || releasesWaiting()) && b < blocks.size() + 2 * SYNTH_SHORTEST_GATE_BLOCKS + 4);
              ++b)
         {
             delivered.clear();
@@ -101,6 +101,15 @@ protected:
         synth_engine_apply_due_releases(e, time);
     }
     void endBlock() { spacer.endBlock(*e); }
+    // Empty blocks until a note struck in the last one has had its shortest gate.
+    void restPastShortestGate()
+    {
+        for (uint32_t b = 1; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
+        {
+            runBlock({});
+            endBlock();
+        }
+    }
 
     bool releasesWaiting() const
     {
@@ -190,8 +199,7 @@ TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
             runBlock({ { 0xB0, 64, 127 } });
         runBlock({ on60 });
         endBlock();
-        runBlock({});
-        endBlock();
+        restPastShortestGate();
         runBlock(c.second);
         EXPECT_EQ(spacer.keptMessages(), c.kept);
         if (c.kept > 0)
@@ -218,8 +226,7 @@ TEST_F(RestrikeSpacerTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessag
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
     endBlock();
-    runBlock({});
-    endBlock();
+    restPastShortestGate();
     runBlock({ off60, on60 });
     endBlock();
     // The kept strike comes first; the voice applies this block's release of
@@ -243,8 +250,7 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
     endBlock();
-    runBlock({});
-    endBlock();
+    restPastShortestGate();
     Block flood = { off60, on60 };
     for (int i = 0; i < RestrikeSpacer::kMaxMessages + 5; ++i)
         flood.push_back({ 0xB0, 1, (uint8_t) (i & 127) });
@@ -305,8 +311,8 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForItsShortestGate)
           cat({ { "on60 on64 off60 off64 > 60 64" }, rows("> 60 64", kGateRest), { "> -" } }) },
         // A flam: the grace notes' shortest gates hold nothing back.
         { "poly: a flam's main note at once", { kPoly, 16 }, { { on36, off36, on38, off38 }, {}, {}, { on48 } },
-          cat({ { "on36 off36 on38 off38 > 36 38" }, rows("> 36 38", kGateRest), rows("> -", 2 - kGateRest),
-                { "on48 > 48" } }) },
+          cat({ { "on36 off36 on38 off38 > 36 38" }, rows("> 36 38", 2), { "on48 > 36 38 48" },
+                rows("> 36 38 48", kGateRest - 3), { "> 48" } }) },
         { "mono: the next key joins at once", { kMono, 16 }, { { on60, off60, on62 } },
           cat({ { "on60 off60 on62 > 60 62" }, rows("> 60 62", kGateRest), { "> 62" } }) },
         { "a controller after a short note's off", { kMono, 16 }, { { on60, off60, wheel } },
