@@ -1,10 +1,11 @@
 // A trigger of one tick (0.5 ms at 960 ppq and 120 BPM) is heard: every
 // factory sound whose attack is immediate (basses, leads, organs, keys,
-// plucks, mallets, drums, percussion) peaks within 3 dB of the same note held
-// 20 ms, key 60 at velocity 100, in mono through the processor, seeded. Its
-// voice keeps the note's gate open for the shortest gate, whatever the note's
-// own length. Slow-attack sounds (pads, winds, brass, bowed) are left out: a
-// short note of theirs stays quiet, as the user guide says.
+// plucks, mallets, drums, percussion, struck effects, arpeggios, sequences)
+// peaks within 3 dB of the same note held 20 ms, key 60 at velocity 100, in
+// mono through the processor, seeded. Its voice keeps the note's gate open
+// for the shortest gate, whatever the note's own length. Slow-attack sounds
+// (pads, winds, brass, bowed, swells) are left out: a short note of theirs
+// stays quiet, as the user guide says.
 #include "processor_fixture.h"
 
 #include <algorithm>
@@ -36,7 +37,10 @@ const Sound sounds[] = {
     { 30, "Cross Fold Keys" }, { 31, "Modal Marimba" }, { 32, "Steel String" }, { 33, "Harp Pluck" },
     { 34, "Tubular Bell" },  { 35, "Kalimba" },      { 36, "Pizzicato" },     { 37, "Comb Pluck" },
     { 51, "Analog Kick" },   { 52, "Snare Model" },  { 53, "Zarni Snare" },   { 54, "Metal Hat" },
-    { 55, "Steel Drum" },    { 56, "Ball Bounce" },
+    { 55, "Steel Drum" },    { 56, "Ball Bounce" },    { 57, "Euclid Perc" },   { 58, "Hex Groove" },
+    { 60, "Data Burst" },    { 61, "Ring Bell FX" },  { 64, "Clock Noise" },   { 65, "Step Seq Bass" },
+    { 66, "Up Arp" },        { 67, "Random Arp" },    { 68, "Ball Arp" },      { 69, "Cell Sequence" },
+    { 70, "Gate Logic" },
 };
 
 void PrintTo(const Sound& s, std::ostream* os) { *os << s.slot << " " << s.name; }
