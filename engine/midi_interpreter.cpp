@@ -251,10 +251,10 @@ void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key
 
 // Whether a key of a voice went down less than the shortest gate ago (a
 // message's time may run a little ahead of its block's, hence signed).
-bool within_shortest_gate(const synth_note_state_t& ns, uint8_t key, uint32_t time)
+bool within_shortest_gate(const synth_engine_t* e, const synth_note_state_t& ns, uint8_t key, uint32_t time)
 {
     const uint32_t stamp = ns.key_times[key];
-    return stamp != 0 && (int32_t) (time - (stamp - 1)) < (int32_t) SYNTH_SHORTEST_GATE_BLOCKS;
+    return e->shortest_gate != 0 && stamp != 0 && (int32_t) (time - (stamp - 1)) < (int32_t) e->shortest_gate;
 }
 
 void mark_release_due(synth_note_state_t& ns, uint8_t key)
@@ -303,7 +303,7 @@ void note_off(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t ke
         if (mode != SYNTH_POLY_MODE_MONO && e->voice_notes[v] != (int8_t) key)
             continue;
         // The note's own shortest gate: only this key of this voice waits.
-        if (within_shortest_gate(e->note_states[v], key, time))
+        if (within_shortest_gate(e, e->note_states[v], key, time))
             mark_release_due(e->note_states[v], key);
         else
             release_key(e, mode, v, key);
@@ -814,7 +814,7 @@ void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
     {
         synth_note_state_t& ns = e->note_states[v];
         for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
-            if (ns.release_due[k] && !within_shortest_gate(ns, (uint8_t) k, time))
+            if (ns.release_due[k] && !within_shortest_gate(e, ns, (uint8_t) k, time))
             {
                 release_key(e, mode, v, (uint8_t) k);
                 any = true;
@@ -833,7 +833,9 @@ bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t k
     for (int v = 0; v < n; ++v)
     {
         const synth_note_state_t& ns = e->note_states[v];
-        const bool plays = mode == SYNTH_POLY_MODE_MONO ? ns.key_times[key] != 0 : e->voice_notes[v] == (int8_t) key;
+        // The key is down in the voice (a voice left with the note of a key
+        // released in mono has it up).
+        const bool plays = ns.key_times[key] != 0 && (mode == SYNTH_POLY_MODE_MONO || e->voice_notes[v] == (int8_t) key);
         if (plays && addressed(e, mode, v, status & 0x0F) && !ns.release_due[key])
             return true;
     }

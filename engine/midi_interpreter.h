@@ -21,7 +21,7 @@ bool synth_midi_channel_accepted(const synth_engine_t* engine, uint8_t status);
 bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool forced);
 
 // Applies the note-offs that came before their note's shortest gate had
-// passed (SYNTH_SHORTEST_GATE_BLOCKS) and whose gate has now had it; called
+// passed (the engine's shortest_gate) and whose gate has now had it; called
 // once per engine block, after its MIDI, at the block's time.
 void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);
 

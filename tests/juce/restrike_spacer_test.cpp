@@ -50,6 +50,7 @@ protected:
     void SetUp() override
     {
         MidiTest::SetUp();
+        e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // as the processor plays
         deliveries = &delivered;
     }
     void TearDown() override { deliveries = nullptr; }
