@@ -92,6 +92,8 @@ void clear_voice_keys(synth_engine_t* e, int v)
     }
     std::memset(ns.key_times, 0, sizeof ns.key_times);
     std::memset(ns.sustained, 0, sizeof ns.sustained);
+    std::memset(ns.release_due, 0, sizeof ns.release_due);
+    ns.releases_waiting = 0;
     free_voice(e, v);
 }
 
@@ -247,23 +249,34 @@ void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key
         synth_note_state_release(&ns, (uint8_t) previous, false);
 }
 
-void note_off(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key, uint32_t time)
+// Whether a key of a voice went down less than the shortest gate ago (a
+// message's time may run a little ahead of its block's, hence signed).
+bool within_shortest_gate(const synth_engine_t* e, const synth_note_state_t& ns, uint8_t key, uint32_t time)
 {
-    const int n = addressed_count(e, mode);
-    for (int v = 0; v < n; ++v)
+    const uint32_t stamp = ns.key_times[key];
+    return e->shortest_gate != 0 && stamp != 0 && (int32_t) (time - (stamp - 1)) < (int32_t) e->shortest_gate;
+}
+
+void mark_release_due(synth_note_state_t& ns, uint8_t key)
+{
+    if (!ns.release_due[key])
     {
-        if (!addressed(e, mode, v, channel))
-            continue;
-        if (mode != SYNTH_POLY_MODE_MONO && e->voice_notes[v] != (int8_t) key)
-            continue;
-        e->voice_inputs[v].hold = e->hold_pedal;
-        const bool released = synth_note_state_release(&e->note_states[v], key, false);
-        if (released && mode != SYNTH_POLY_MODE_MONO)
-            free_voice(e, v);
+        ns.release_due[key] = 1;
+        ++ns.releases_waiting;
     }
-    if (mode == SYNTH_POLY_MODE_MONO)
-        return;
-    // Follow the held voice with the latest note-on, else the first idle voice.
+}
+
+void release_key(synth_engine_t* e, synth_poly_mode_t mode, int v, uint8_t key)
+{
+    e->voice_inputs[v].hold = e->hold_pedal;
+    const bool released = synth_note_state_release(&e->note_states[v], key, false);
+    if (released && mode != SYNTH_POLY_MODE_MONO)
+        free_voice(e, v);
+}
+
+// Follow the held voice with the latest note-on, else the first idle voice.
+void follow_latest_voice(synth_engine_t* e, uint32_t time)
+{
     const int poly = polyphony_of(e);
     int best = -1;
     uint32_t best_age = 0;
@@ -278,6 +291,25 @@ void note_off(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t ke
             best = v;
     if (best >= 0)
         e->monitored_voice = (uint64_t) best;
+}
+
+void note_off(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key, uint32_t time)
+{
+    const int n = addressed_count(e, mode);
+    for (int v = 0; v < n; ++v)
+    {
+        if (!addressed(e, mode, v, channel))
+            continue;
+        if (mode != SYNTH_POLY_MODE_MONO && e->voice_notes[v] != (int8_t) key)
+            continue;
+        // The note's own shortest gate: only this key of this voice waits.
+        if (within_shortest_gate(e, e->note_states[v], key, time))
+            mark_release_due(e->note_states[v], key);
+        else
+            release_key(e, mode, v, key);
+    }
+    if (mode != SYNTH_POLY_MODE_MONO)
+        follow_latest_voice(e, time);
 }
 
 // ---------------------------------------------------------------------------
@@ -618,6 +650,11 @@ bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool force
 {
     if (state == nullptr || key >= SYNTH_KEY_COUNT)
         return false;
+    if (state->release_due[key])
+    {
+        state->release_due[key] = 0;
+        --state->releases_waiting;
+    }
     synth_voice_input_t* in = state->input;
     if (in != nullptr && in->hold && !forced)
     {
@@ -767,6 +804,42 @@ void synth_engine_release_keys(synth_engine_t* e)
     }
     e->monitored_voice = 0;
     std::memset(e->channel_state, 0, sizeof e->channel_state);
+}
+
+void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
+{
+    const synth_poly_mode_t mode = mode_of(e);
+    bool any = false;
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        synth_note_state_t& ns = e->note_states[v];
+        for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
+            if (ns.release_due[k] && !within_shortest_gate(e, ns, (uint8_t) k, time))
+            {
+                release_key(e, mode, v, (uint8_t) k);
+                any = true;
+            }
+    }
+    if (any && mode != SYNTH_POLY_MODE_MONO)
+        follow_latest_voice(e, time);
+}
+
+bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t key)
+{
+    if (key >= SYNTH_KEY_COUNT)
+        return false;
+    const synth_poly_mode_t mode = mode_of(e);
+    const int n = addressed_count(e, mode);
+    for (int v = 0; v < n; ++v)
+    {
+        const synth_note_state_t& ns = e->note_states[v];
+        // The key is down in the voice (a voice left with the note of a key
+        // released in mono has it up).
+        const bool plays = ns.key_times[key] != 0 && (mode == SYNTH_POLY_MODE_MONO || e->voice_notes[v] == (int8_t) key);
+        if (plays && addressed(e, mode, v, status & 0x0F) && !ns.release_due[key])
+            return true;
+    }
+    return false;
 }
 
 void synth_voice_input_apply_bend(const synth_engine_t* e, int v, synth_voice_input_t* copy)

@@ -20,6 +20,15 @@ bool synth_midi_channel_accepted(const synth_engine_t* engine, uint8_t status);
 // key is only marked sustained. Returns true when a down key went up.
 bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool forced);
 
+// Applies the note-offs that came before their note's shortest gate had
+// passed (the engine's shortest_gate) and whose gate has now had it; called
+// once per engine block, after its MIDI, at the block's time.
+void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);
+
+// Whether a note-off with this status byte and key would end a note now: a
+// voice it reaches plays the key and its release is not already due.
+bool synth_midi_note_sounding(const synth_engine_t* engine, uint8_t status, uint8_t key);
+
 // Key resets of the engine block. reset_keys clears every voice's keys, hold,
 // key times and sustained keys, frees every voice and monitors voice 0.
 // release_keys does the same only for voices whose hold is 0, then frees

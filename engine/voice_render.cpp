@@ -362,26 +362,11 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     const float output_target = clampf(volume * volume, 0.0f, 1.0f);
     v->fade_gain = finite_or_zero(v->fade_gain);
     const float f = v->fade_gain;
-    float fade_target;
-    if (fading)
-    {
-        s->faded = f < 0.0001f;
-        v->fade_counter = 0;
-        fade_target = 0.0f;
-    }
-    else if (v->fade_counter <= 15)
-    {
-        s->faded = f < 0.0001f;
-        fade_target = 0.0f;
-        ++v->fade_counter;
-    }
-    else
-    {
-        s->faded = false;
-        fade_target = output_target;
-        if (v->fade_counter != UINT32_MAX) // never wraps back into the mute
-            ++v->fade_counter;
-    }
+    // Muted while fading and for 16 blocks after.
+    const bool muted = fading || v->fade_counter <= 15;
+    synth_voice_count_fade_block(v, fading);
+    s->faded = muted && f < 0.0001f;
+    const float fade_target = muted ? 0.0f : output_target;
     // Filled member by member: an aggregate initialiser would clear the
     // whole array first.
     {
@@ -987,7 +972,15 @@ inline meters_t meters_of(const stage_t* s)
 }
 } // namespace
 
-SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+SYNTH_VECTOR_CLONES void synth_voice_count_fade_block(synth_voice_t* v, bool fading)
+{
+    if (fading)
+        v->fade_counter = 0;
+    else if (v->fade_counter != UINT32_MAX) // never wraps back into the mute
+        ++v->fade_counter;
+}
+
+bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
                                             const float* input_right, float* out_l, float* out_r, float gain,
                                             uint8_t* patch, bool fading, uint32_t block_counter,
                                             const uint8_t* tuning_note, const uint16_t* tuning_fraction,

@@ -146,3 +146,7 @@ enum synth_signal_level_t : uint8_t
     SYNTH_LEVEL_OUT_LEFT = 25,
     SYNTH_LEVEL_OUT_RIGHT = 26
 };
+
+// One engine block of a voice's fade counter (blocks since the last fading
+// block), for a block the voice is not rendered in as for one it is.
+void synth_voice_count_fade_block(synth_voice_t* voice, bool fading);

@@ -269,6 +269,7 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     const uint8_t selected = midiSelectedMode.load(std::memory_order_relaxed);
     effectiveMode = selected < SYNTH_POLY_MODE_NONE ? selected : std::min<uint8_t>(blockSettings.polyMode, 2);
     engine.midi_mode = (synth_poly_mode_t) effectiveMode;
+    engine.shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS;
     engine.midi_selected_mode = selected;
     engine.tempo_word = tempoWord.load(std::memory_order_relaxed);
     engine.midi_volume = (float) blockSettings.masterVolume * 0.003921569f;
@@ -388,6 +389,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     }
     deliveryLimit = limit;
     restrikeSpacer.endMessages(engine);
+    synth_engine_apply_due_releases(&engine, blockTime);
 
     // 3. Block time: milliseconds of device time (worked out above).
     bool hostTicksUsed = false;
@@ -508,6 +510,12 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     if (!resetNow)
         mixedCount = renderVoices(inputs, inLeft, inRight, voiceOut, mixedVoices, displayVoice, pending, blockTime,
                                   allFaded);
+    // A voice's mute after a patch change counts engine blocks, not its own
+    // renders: a voice first rendered later (the third of a chord) would
+    // otherwise stay mute for its first 16 blocks.
+    for (int v = 0; v < polyphony; ++v)
+        if (resetNow || (!engine.voice_active[v] && v != displayVoice))
+            synth_voice_count_fade_block(&engine.voices[v], pending);
     for (int k = 0; k < mixedCount; ++k)
     {
         juce::FloatVectorOperations::add(rs->mixLeft, voiceOut[k], SYNTH_BLOCK_SIZE);

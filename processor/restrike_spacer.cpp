@@ -32,7 +32,11 @@ bool RestrikeSpacer::isLostRestrike(const synth_engine_t& engine, const Note& no
 {
     // The gate closes only if the held list stays empty until the block ends;
     // a strike of the key the voice was playing would then raise no event.
-    return note.on && restrikeMayFollow(engine) && note.key == lastKey;
+    // A strike of a key whose release still waits for its shortest gate would
+    // join that gate instead of striking anew.
+    if (!note.on || engine.midi_mode != SYNTH_POLY_MODE_MONO)
+        return false;
+    return (restrikeMayFollow(engine) && note.key == lastKey) || engine.note_states[0].release_due[note.key] != 0;
 }
 
 bool RestrikeSpacer::restrikeMayFollow(const synth_engine_t& engine) const
@@ -40,26 +44,8 @@ bool RestrikeSpacer::restrikeMayFollow(const synth_engine_t& engine) const
     return engine.midi_mode == SYNTH_POLY_MODE_MONO && gateWasOpen && engine.voice_inputs[0].held_count == 0;
 }
 
-bool RestrikeSpacer::struckLately(const synth_engine_t& engine, const Note& note) const
-{
-    // In MPE a note-off ends only the note of its own channel; otherwise any.
-    if (!note.off)
-        return false;
-    const uint16_t channels = (uint16_t) (struck[0][note.key] | struck[1][note.key]);
-    return engine.midi_mode == SYNTH_POLY_MODE_MPE ? (channels >> note.channel) & 1 : channels != 0;
-}
-
 void RestrikeSpacer::deliver(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time)
 {
-    const Note n = noteOf(engine, data, size);
-    if (n.on)
-    {
-        struck[0][n.key] = (uint16_t) (struck[0][n.key] | (1u << n.channel));
-        if (openNotes[n.channel][n.key] < 255)
-            ++openNotes[n.channel][n.key];
-    }
-    else if (n.off && openNotes[n.channel][n.key] > 0)
-        --openNotes[n.channel][n.key];
     sink(&engine, data, size, time);
 }
 
@@ -105,9 +91,10 @@ void RestrikeSpacer::route(synth_engine_t& engine, const uint8_t* data, size_t s
     if (holding)
         return keep(engine, data, size, time);
     const Note n = noteOf(engine, data, size);
-    if (!late && n.off && size == 3 && openNotes[n.channel][n.key] == 0 && strayOffs.add(data, size, time))
+    if (!late && n.off && size == 3 && !synth_midi_note_sounding(&engine, data[0], (uint8_t) n.key)
+        && strayOffs.add(data, size, time))
         return;
-    if (isLostRestrike(engine, n) || struckLately(engine, n))
+    if (isLostRestrike(engine, n))
     {
         startKeeping(engine);
         return keep(engine, data, size, time);
@@ -163,8 +150,6 @@ void RestrikeSpacer::endBlock(const synth_engine_t& engine)
     const synth_voice_input_t& in = engine.voice_inputs[0];
     gateWasOpen = in.held_count > 0;
     lastKey = in.key;
-    std::memcpy(struck[1], struck[0], sizeof struck[0]);
-    std::memset(struck[0], 0, sizeof struck[0]);
 }
 
 void RestrikeSpacer::clear()
@@ -176,7 +161,4 @@ void RestrikeSpacer::clear()
     current = 0;
     holding = blockOpen = gateWasOpen = false;
     lastKey = -1;
-    std::memset(struck, 0, sizeof struck);
-    // The open notes stay: the host's note-offs of notes begun before a new
-    // prepare still end them, and are not taken for a later note's own.
 }

@@ -1,22 +1,22 @@
 #pragma once
-// The engine reads the gate once per block (1 ms), so a note that begins and
-// ends within one block, or a mono key released and struck again within one,
-// is never heard. The spacer stands between the processor's MIDI and the
-// engine and gives such messages to the engine a block or two later, so that
-// every note-on opens the gate for at least two blocks (an envelope's first
-// step after its gate opens still gives its start level, 0 for most attacks;
-// only its second is heard):
-// - the note-off of a note struck in the current or the last block waits
-//   until the note has had its two blocks;
+// The engine reads the gate once per block (1 ms), so a mono key released and
+// struck again within one block would not be struck again, and a note-off
+// sorted ahead of its own note-on at one instant would end nothing. The spacer
+// stands between the processor's MIDI and the engine:
 // - in mono, a strike of the key the voice was playing, after its release in
 //   the same block, waits for the next (the gate then closes for one block),
 //   together with the messages that came between the release and the strike;
 //   another key struck in that instant still joins legato, as the engine means;
-// - a note-off with no note of its channel and key open on the stream, at the
-//   same instant as a note-on of that key (a zero-length note, its off sorted
-//   first as MIDI file readers and hosts do), is given after the note-on.
-// A message kept for the next block keeps every later one of its block behind
-// it, so nothing is reordered; a message the engine ignores changes nothing.
+// - a note-off that would end no note in the engine (none of its channel and
+//   key sounding, whatever cleared it: its own off, All Notes Off, a mode
+//   message, a prepare), at the same instant as a note-on of that key (a
+//   zero-length note, its off sorted first as MIDI file readers and hosts
+//   do), is given after the note-on.
+// A short note's gate is the engine's own: a note-off reaches it at once and
+// the voice applies it when that note's shortest gate has passed, so no other
+// message waits for it. A message kept for the next block keeps every later
+// one of its block behind it, so nothing is reordered; a message the engine
+// ignores changes nothing.
 //
 // Used on the audio thread only: fixed storage, no allocation, no locks.
 #include "engine/engine_records.h"
@@ -50,8 +50,7 @@ public:
     // After the engine rendered the block.
     void endBlock(const synth_engine_t& engine);
 
-    // Forgets the blocks' messages (prepare, reset); the count of notes open
-    // on the stream stays.
+    // Forgets the blocks' messages (prepare, reset).
     void clear();
 
     int keptMessages() const { return pools[current].count; }
@@ -86,7 +85,6 @@ private:
     void releaseStrays(synth_engine_t& engine);
     bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
     bool restrikeMayFollow(const synth_engine_t& engine) const;
-    bool struckLately(const synth_engine_t& engine, const Note& note) const;
 
     Sink sink;
     Pool pools[2];            // kept for the next block: the current one fills
@@ -97,6 +95,4 @@ private:
     bool blockOpen = false;
     bool gateWasOpen = false; // the mono voice held a key when the engine last rendered
     int lastKey = -1;         // and this was its key
-    uint16_t struck[2][128] = {};      // per key, the channels whose note-on the engine got this block, the last
-    uint8_t openNotes[16][128] = {};   // note-ons minus note-offs given to the engine, per channel and key
 };

@@ -16,10 +16,16 @@ inline void fuzzCheckEngineKeys(const synth_engine_t* e)
         if (in.held_count > SYNTH_KEY_LIST_SIZE || in.latched_count > SYNTH_KEY_LIST_SIZE ||
             in.chord_count > SYNTH_CHORD_SIZE)
             std::abort();
-        int down = 0;
+        int down = 0, due = 0;
         for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+        {
             down += e->note_states[v].key_times[k] != 0;
-        if (down != in.held_count)
+            due += e->note_states[v].release_due[k] != 0;
+            // A release waits only for a key that is down.
+            if (e->note_states[v].release_due[k] && e->note_states[v].key_times[k] == 0)
+                std::abort();
+        }
+        if (down != in.held_count || due != e->note_states[v].releases_waiting)
             std::abort();
         for (int i = 0; i < in.held_count; ++i)
             if (in.held_notes[i] > 127 || e->note_states[v].key_times[in.held_notes[i]] == 0)

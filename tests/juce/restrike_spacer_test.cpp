@@ -1,6 +1,7 @@
 // The spacer between the processor's MIDI and the engine: a mono key released
 // and struck again within one engine block reaches the engine a block later,
-// everything else at once and in order.
+// everything else at once and in order; a short note's gate is the engine's
+// own (its release is applied when the note's shortest gate has passed).
 #include "core/midi_fixture.h"
 #include "processor/restrike_spacer.h"
 
@@ -49,6 +50,7 @@ protected:
     void SetUp() override
     {
         MidiTest::SetUp();
+        e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // as the processor plays
         deliveries = &delivered;
     }
     void TearDown() override { deliveries = nullptr; }
@@ -74,7 +76,8 @@ protected:
     std::vector<std::string> play(const std::vector<Block>& blocks)
     {
         std::vector<std::string> out;
-        for (size_t b = 0; b < blocks.size() || (spacer.keptMessages() > 0 && b < blocks.size() + 8); ++b)
+        for (size_t b = 0; b < blocks.size() || ((spacer.keptMessages() > 0 || releasesWaiting()) && b < blocks.size() + 2 * SYNTH_SHORTEST_GATE_BLOCKS + 4);
+             ++b)
         {
             delivered.clear();
             runBlock(b < blocks.size() ? blocks[b] : Block{});
@@ -96,8 +99,26 @@ protected:
         for (const Bytes& m : messages)
             spacer.offer(*e, m.data(), m.size(), time);
         spacer.endMessages(*e);
+        synth_engine_apply_due_releases(e, time);
     }
     void endBlock() { spacer.endBlock(*e); }
+    // Empty blocks until a note struck in the last one has had its shortest gate.
+    void restPastShortestGate()
+    {
+        for (uint32_t b = 1; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
+        {
+            runBlock({});
+            endBlock();
+        }
+    }
+
+    bool releasesWaiting() const
+    {
+        for (const synth_note_state_t& ns : e->note_states)
+            if (ns.releases_waiting != 0)
+                return true;
+        return false;
+    }
 
     struct Setting
     {
@@ -119,6 +140,34 @@ const Bytes on60 = { 0x90, 60, 100 }, off60 = { 0x80, 60, 0 }, on62 = { 0x90, 62
             off60ch2 = { 0x81, 60, 0 }, off60ch3 = { 0x82, 60, 0 }, on64ch2 = { 0x91, 64, 70 },
             off64ch2 = { 0x81, 64, 0 }, wheelCh2 = { 0xB1, 1, 5 };
 constexpr synth_poly_mode_t kMono = SYNTH_POLY_MODE_MONO, kPoly = SYNTH_POLY_MODE_POLY, kMpe = SYNTH_POLY_MODE_MPE;
+
+// Rows of the tables below: `count` blocks of one row.
+std::vector<std::string> rows(const std::string& row, int count)
+{
+    return std::vector<std::string>((size_t) std::max(count, 0), row);
+}
+std::vector<std::string> cat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+// Blocks after a note's own, up to the one where its shortest gate has passed.
+constexpr int kGateRest = (int) SYNTH_SHORTEST_GATE_BLOCKS - 1;
+// A note struck in the first block and held past its shortest gate.
+std::vector<Block> cat(std::vector<Block> a, std::initializer_list<Block> b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::vector<Block> struckLongAgo(const Bytes& on)
+{
+    std::vector<Block> blocks(1 + kGateRest);
+    blocks[0] = Block{ on };
+    return blocks;
+}
+const std::vector<std::string> held60 = cat({ { "on60 > 60" }, rows("> 60", kGateRest) });
 
 } // namespace
 
@@ -151,8 +200,7 @@ TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
             runBlock({ { 0xB0, 64, 127 } });
         runBlock({ on60 });
         endBlock();
-        runBlock({});
-        endBlock();
+        restPastShortestGate();
         runBlock(c.second);
         EXPECT_EQ(spacer.keptMessages(), c.kept);
         if (c.kept > 0)
@@ -179,23 +227,22 @@ TEST_F(RestrikeSpacerTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessag
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
     endBlock();
-    runBlock({});
-    endBlock();
+    restPastShortestGate();
     runBlock({ off60, on60 });
     endBlock();
-    // The kept strike comes first; this block's release of it waits until
-    // the strike has had its two blocks, so that it is heard.
+    // The kept strike comes first; the voice applies this block's release of
+    // it when the strike's shortest gate has passed, so that it is heard.
+    delivered.clear();
     runBlock({ off60 });
-    EXPECT_EQ(held(0), std::vector<int>{ 60 });
-    EXPECT_EQ(spacer.keptMessages(), 1);
-    endBlock();
-    runBlock({});
-    EXPECT_EQ(held(0), std::vector<int>{ 60 });
-    EXPECT_EQ(spacer.keptMessages(), 1);
-    endBlock();
-    runBlock({});
+    EXPECT_EQ(delivered, (std::vector<std::string>{ "on60", "off60" }));
+    for (uint32_t b = 0; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
+    {
+        EXPECT_EQ(held(0), std::vector<int>{ 60 });
+        EXPECT_EQ(spacer.keptMessages(), 0);
+        endBlock();
+        runBlock({});
+    }
     EXPECT_EQ(held(0), std::vector<int>{});
-    EXPECT_EQ(spacer.keptMessages(), 0);
     endBlock();
 }
 
@@ -204,8 +251,7 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
     endBlock();
-    runBlock({});
-    endBlock();
+    restPastShortestGate();
     Block flood = { off60, on60 };
     for (int i = 0; i < RestrikeSpacer::kMaxMessages + 5; ++i)
         flood.push_back({ 0xB0, 1, (uint8_t) (i & 127) });
@@ -213,14 +259,15 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     flood.push_back(off64);
     runBlock(flood);
     // Past its room the spacer gives up keeping: nothing lost, nothing
-    // reordered; only the off of the note struck last waits two blocks.
-    EXPECT_EQ(spacer.keptMessages(), 1);
-    EXPECT_EQ(held(0), (std::vector<int>{ 60, 64 }));
-    endBlock();
-    runBlock({});
-    endBlock();
-    runBlock({});
+    // reordered; the voice applies the off of the note struck last when its
+    // shortest gate has passed.
     EXPECT_EQ(spacer.keptMessages(), 0);
+    EXPECT_EQ(held(0), (std::vector<int>{ 60, 64 }));
+    for (uint32_t b = 0; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
+    {
+        endBlock();
+        runBlock({});
+    }
     EXPECT_EQ(held(0), std::vector<int>{ 60 });
     EXPECT_EQ(e->voice_inputs[0].key, 60);
     endBlock();
@@ -237,9 +284,10 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
     endBlock();
 }
 
-// Every note-on opens the gate for at least two engine blocks, whatever else
-// the block holds: per block, what reaches the engine and the gates it renders.
-TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForAtLeastTwoBlocks)
+// Every note-on opens the gate for at least its shortest gate, whatever else
+// the block holds, and no message waits for another note's: per block, what
+// reaches the engine and the gates it renders.
+TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForItsShortestGate)
 {
     struct Case
     {
@@ -248,43 +296,56 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForAtLeastTwoBlocks)
         std::vector<Block> blocks;
         std::vector<std::string> expected;
     };
+    const Bytes on36 = { 0x90, 36, 100 }, off36 = { 0x80, 36, 0 }, on38 = { 0x90, 38, 100 }, off38 = { 0x80, 38, 0 },
+                on48 = { 0x90, 48, 110 };
     const Case cases[] = {
-        // A note that begins and ends within one block.
-        { "mono: its off waits until the gate was open two blocks", { kMono, 16 }, { { on60, off60 } }, { "on60 > 60", "> 60", "off60 > -" } },
-        { "poly: the same", { kPoly, 16 }, { { on60, off60 } }, { "on60 > 60", "> 60", "off60 > -" } },
-        { "MPE: the same on its channel", { kMpe, 16 }, { { on60ch2, off60ch2 } }, { "on60/2 > 60", "> 60", "off60/2 > -" } },
+        // A note that begins and ends within one block: the engine has its
+        // off at once and applies it when the note's shortest gate has passed.
+        { "mono: a 1 ms note", { kMono, 16 }, { { on60, off60 } }, cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
+        { "poly: the same", { kPoly, 16 }, { { on60, off60 } }, cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
+        { "MPE: the same on its channel", { kMpe, 16 }, { { on60ch2, off60ch2 } },
+          cat({ { "on60/2 off60/2 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
         { "MPE: another channel's off ends nothing", { kMpe, 16 }, { { on60ch2, off60ch3 } }, { "on60/2 off60/3 > 60" } },
-        { "a note-on of velocity 0 as the off", { kMono, 16 }, { { on60, offByZero60 } }, { "on60 > 60", "> 60", "off60 > -" } },
-        { "a 1 ms chord", { kPoly, 16 }, { { on60, on64, off60, off64 } }, { "on60 on64 > 60 64", "> 60 64", "off60 off64 > -" } },
-        { "what follows the off waits behind it: legato", { kMono, 16 }, { { on60, off60, on62 } },
-          { "on60 > 60", "> 60", "off60 on62 > 62" } },
+        { "a note-on of velocity 0 as the off", { kMono, 16 }, { { on60, offByZero60 } },
+          cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
+        { "a 1 ms chord", { kPoly, 16 }, { { on60, on64, off60, off64 } },
+          cat({ { "on60 on64 off60 off64 > 60 64" }, rows("> 60 64", kGateRest), { "> -" } }) },
+        // A flam: the grace notes' shortest gates hold nothing back.
+        { "poly: a flam's main note at once", { kPoly, 16 }, { { on36, off36, on38, off38 }, {}, {}, { on48 } },
+          cat({ { "on36 off36 on38 off38 > 36 38" }, rows("> 36 38", 2), { "on48 > 36 38 48" },
+                rows("> 36 38 48", kGateRest - 3), { "> 48" } }) },
+        { "mono: the next key joins at once", { kMono, 16 }, { { on60, off60, on62 } },
+          cat({ { "on60 off60 on62 > 60 62" }, rows("> 60 62", kGateRest), { "> 62" } }) },
+        { "a controller after a short note's off", { kMono, 16 }, { { on60, off60, wheel } },
+          cat({ { "on60 off60 cc1 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
         { "the hold pedal keeps it", { kMono, 16 }, { { pedalDown }, { on60, off60 } },
-          { "cc64 > -", "on60 > 60", "> 60", "off60 > 60" } },
+          cat({ { "cc64 > -", "on60 off60 > 60" }, rows("> 60", kGateRest), { "> 60" } }) },
         // At one instant a note-off sorted ahead of its own note-on (a zero-length note).
-        { "mono: a zero-length note", { kMono, 16 }, { { off60, on60 } }, { "on60 > 60", "> 60", "off60 > -" } },
-        { "poly: a zero-length note", { kPoly, 16 }, { { off60, on60 } }, { "on60 > 60", "> 60", "off60 > -" } },
-        { "a zero-length repeat of the sounding key", { kMono, 16 }, { { on60 }, {}, { off60, off60, on60 } },
-          { "on60 > 60", "> 60", "off60 > -", "on60 > 60", "> 60", "off60 > -" } },
-        { "the off of a sounding note stays ahead of a new one", { kPoly, 16 }, { { on60 }, {}, { off60, on60 } },
-          { "on60 > 60", "> 60", "off60 on60 > 60" } },
-        { "an off of no note changes nothing", { kMono, 16 }, { { on60 }, {}, { off64 } }, { "on60 > 60", "> 60", "off64 > 60" } },
+        { "mono: a zero-length note", { kMono, 16 }, { { off60, on60 } }, cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
+        { "poly: a zero-length note", { kPoly, 16 }, { { off60, on60 } }, cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
+        { "a zero-length repeat of the sounding key", { kMono, 16 }, cat(struckLongAgo(on60), { { off60, off60, on60 } }),
+          cat({ held60, { "off60 > -", "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
+        { "the off of a sounding note stays ahead of a new one", { kPoly, 16 }, cat(struckLongAgo(on60), { { off60, on60 } }),
+          cat({ held60, { "off60 on60 > 60" } }) },
+        { "an off of no note changes nothing", { kMono, 16 }, cat(struckLongAgo(on60), { { off64 } }), cat({ held60, { "off64 > 60" } }) },
         // The channel filter: what the engine ignores keeps nothing back.
-        { "an ignored strike of the released key", { kMono, 0 }, { { on60 }, {}, { off60, on60ch2, on64 } },
-          { "on60 > 60", "> 60", "off60 on60/2 on64 > 64" } },
+        { "an ignored strike of the released key", { kMono, 0 }, cat(struckLongAgo(on60), { { off60, on60ch2, on64 } }),
+          cat({ held60, { "off60 on60/2 on64 > 64" } }) },
         { "an ignored note-off of a note of this block", { kMono, 0 }, { { on60, off60ch2 } }, { "on60 off60/2 > 60" } },
         // Mono repeats of the sounding key.
-        { "two repeats in one block: each struck", { kMono, 16 }, { { on60 }, {}, { off60, on60, off60, on60 } },
-          { "on60 > 60", "> 60", "off60 > -", "on60 > 60", "> 60", "off60 > -", "on60 > 60" } },
-        { "a controller between release and repeat goes with the strike", { kMono, 16 }, { { on60 }, {}, { off60, wheel, on60 } },
-          { "on60 > 60", "> 60", "off60 > -", "cc1 on60 > 60" } },
-        { "later messages wait behind it, in order; the strike's own off another block", { kMono, 16 },
-          { { on60 }, {}, { off60, on60, wheel, off60, on64 } }, { "on60 > 60", "> 60", "off60 > -", "on60 cc1 > 60", "> 60", "off60 on64 > 64" } },
-        { "and the slide controller", { kMono, 16 }, { { on60 }, {}, { off60, slide, wheel, on60 } },
-          { "on60 > 60", "> 60", "off60 > -", "cc74 cc1 on60 > 60" } },
-        { "a controller with no repeat after it stays in its block", { kMono, 16 }, { { on60 }, {}, { off60, wheel } },
-          { "on60 > 60", "> 60", "off60 cc1 > -" } },
-        { "a controller before another key's legato stays in its block", { kMono, 16 }, { { on60 }, {}, { off60, wheel, on62 } },
-          { "on60 > 60", "> 60", "off60 cc1 on62 > 62" } },
+        { "two repeats in one block: each struck", { kMono, 16 }, cat(struckLongAgo(on60), { { off60, on60, off60, on60 } }),
+          cat({ held60, { "off60 > -", "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -", "on60 > 60" } }) },
+        { "a controller between release and repeat goes with the strike", { kMono, 16 },
+          cat(struckLongAgo(on60), { { off60, wheel, on60 } }), cat({ held60, { "off60 > -", "cc1 on60 > 60" } }) },
+        { "later messages wait behind it, in order, not behind the strike's own off", { kMono, 16 },
+          cat(struckLongAgo(on60), { { off60, on60, wheel, off60, on64 } }),
+          cat({ held60, { "off60 > -", "on60 cc1 off60 on64 > 60 64" }, rows("> 60 64", kGateRest), { "> 64" } }) },
+        { "and the slide controller", { kMono, 16 }, cat(struckLongAgo(on60), { { off60, slide, wheel, on60 } }),
+          cat({ held60, { "off60 > -", "cc74 cc1 on60 > 60" } }) },
+        { "a controller with no repeat after it stays in its block", { kMono, 16 }, cat(struckLongAgo(on60), { { off60, wheel } }),
+          cat({ held60, { "off60 cc1 > -" } }) },
+        { "a controller before another key's legato stays in its block", { kMono, 16 },
+          cat(struckLongAgo(on60), { { off60, wheel, on62 } }), cat({ held60, { "off60 cc1 on62 > 62" } }) },
     };
     for (const Case& c : cases)
     {
@@ -293,6 +354,50 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForAtLeastTwoBlocks)
         EXPECT_EQ(play(c.blocks), c.expected);
         EXPECT_EQ(spacer.keptMessages(), 0);
     }
+}
+
+// Every note ends, whatever came before: after each message that clears the
+// engine's keys, a prepare, or note-ons the stream never matched, a
+// zero-length note (its off sorted first) of that key is given in its order
+// and its gate closes once its shortest gate has passed.
+TEST_F(RestrikeSpacerTest, AZeroLengthNoteEndsWhateverCameBefore)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Block> before;
+    };
+    const Bytes pedalUp = { 0xB0, 64, 0 };
+    const Case cases[] = {
+        { "All Notes Off", { { on60 }, { { 0xB0, 123, 0 } } } },
+        { "All Sound Off", { { on60 }, { { 0xB0, 120, 0 } } } },
+        { "Reset All Controllers with the pedal down", { { pedalDown }, { on60 }, { off60 }, { { 0xB0, 121, 0 } } } },
+        { "Mono On", { { on60 }, { { 0xB0, 126, 0 } } } },
+        { "Poly On", { { on60 }, { { 0xB0, 127, 0 } } } },
+        { "the MPE configuration message", { { on60 }, { { 0xB0, 101, 0 }, { 0xB0, 100, 6 }, { 0xB0, 6, 0 } } } },
+        { "two note-ons of the key and one note-off", { { on60 }, { on60 }, {}, {}, { off60 } } },
+        { "the pedal released", { { pedalDown }, { on60 }, {}, {}, { off60 }, { pedalUp } } },
+    };
+    for (synth_poly_mode_t mode : { kMono, kPoly })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (mode == kMono ? ", mono" : ", poly"));
+            start({ mode, 16 });
+            play(c.before);
+            setMode(mode); // a mode message asks the processor, which is not here
+            ASSERT_EQ(held(0), std::vector<int>{});
+            const std::vector<std::string> zeroLength = play({ {}, {}, { off60, on60 } });
+            EXPECT_EQ(zeroLength.back(), "> -");
+            EXPECT_EQ(held(0), std::vector<int>{});
+            EXPECT_EQ(gates(), "-");
+        }
+
+    // A prepare forgets what was kept and the engine's keys.
+    start({ kPoly, 16 });
+    play({ { on60 } });
+    spacer.clear();
+    synth_engine_reset_keys(e);
+    EXPECT_EQ(play({ { off60, on60 } }), cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }));
 }
 
 // A zero-length note is one instant: an off of no open note at an earlier
@@ -354,14 +459,15 @@ TEST_F(RestrikeSpacerTest, AMessageTheEngineIgnoresChangesNothing)
         }
 }
 
-// A new prepare forgets the blocks but not the notes open on the stream: the
-// host's note-off of a note begun before it, at the instant of a new note-on
-// of that key, ends the old note and the new one holds.
-TEST_F(RestrikeSpacerTest, OffsOfNotesBegunBeforeAPrepareStayAhead)
+// After a prepare the engine's keys are gone: the host's note-off of a note
+// begun before it, at the instant of a new note-on of that key, cannot be told
+// from a zero-length note, and is taken for one, so that nothing hangs (the
+// new note sounds its shortest gate).
+TEST_F(RestrikeSpacerTest, AfterAPrepareAnOffAtANoteOnsInstantEndsIt)
 {
     start({ kPoly, 16 });
     EXPECT_EQ(play({ { on60 } }), std::vector<std::string>{ "on60 > 60" });
     spacer.clear();
     synth_engine_reset_keys(e);
-    EXPECT_EQ(play({ { off60, on60 }, {} }), (std::vector<std::string>{ "off60 on60 > 60", "> 60" }));
+    EXPECT_EQ(play({ { off60, on60 }, {} }).back(), "> -");
 }
