@@ -19,6 +19,7 @@
 #include "processor/NOEAudioParameter.h"
 #include "processor/document.h"
 #include "processor/feedback.h"
+#include "processor/held_midi.h"
 #include "processor/output_stage.h"
 #include "processor/resampler.h"
 #include "processor/restrike_spacer.h"
@@ -168,7 +169,9 @@ public:
     NOEAudioParameter::ChangedCallback paramChangedCallback;
     juce::MidiBuffer carryOverMidi;
     // A mono key released and struck again in one engine block waits a block.
-    RestrikeSpacer restrikeSpacer;
+    // What it gives on waits in heldMidi while a patch change is pending.
+    RestrikeSpacer restrikeSpacer{ &NorvaProcessor::interpreterSink };
+    HeldMidi heldMidi;
     // The on-screen keyboard's events of one block, before they join the block's MIDI.
     juce::MidiBuffer keyboardEvents;
     std::atomic<const char*> activeTuningName{ nullptr }; // name field of the active user slot
@@ -185,6 +188,11 @@ public:
     OutputStage outputStage = OutputStage::standaloneOnly;
     // The editor's monitor point, copied into the engine every audio block.
     std::atomic<uint8_t> monitorPoint{ SYNTH_MONITOR_NONE };
+
+    // After prepare the output is silent for the first half of this time and
+    // fades in over the second: a device that opens never starts with a click.
+    // An offline render runs it before its timeline.
+    static constexpr double startupMs = 500.0;
 
     // Block processing state (audio thread; prepare while no callback runs).
     float hostRate = 1.0f;
@@ -267,6 +275,14 @@ private:
                      float (*rows)[2 * SYNTH_BLOCK_SIZE], int* mixedVoices, int displayVoice, bool fading,
                      uint32_t blockTime, bool& allFaded);
     void deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time);
+    // The interpreter's door: a message waits in heldMidi while a patch
+    // change is pending or messages wait before it.
+    static void interpreterSink(synth_engine_t* engine, const uint8_t* data, size_t size, uint32_t time);
+    bool patchChangeAhead() const;
+    // Gives the held messages that are due at `now` once the new patch is live.
+    void releaseHeldMidi(uint32_t now);
+    bool heldShiftSet = false;
+    uint32_t heldShift = 0; // ms the held messages are given later than they came
     bool completePatchChange();
     void buildPendingVoice(int v);
     // Voices reset by the last patch change whose modules are not built yet

@@ -25,6 +25,8 @@ constexpr uint32_t kSilenceReleaseMs = 200;
 constexpr int kVoicesBuiltPerBlock = 2;
 // MIDI bytes kept for the next block without reallocating.
 constexpr size_t kCarryOverReserve = 65536;
+// Blocks a voice's render stays muted after its last fading block.
+constexpr uint32_t kFadeMuteBlocks = 16;
 
 } // namespace
 
@@ -47,6 +49,8 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     carryOverMidi.clear();
     carryOverMidi.ensureSize(kCarryOverReserve);
     restrikeSpacer.clear();
+    heldMidi.clear();
+    heldShiftSet = false;
     keyboardEvents.clear();
     keyboardEvents.ensureSize(4096);
     hostTransportPlaying = false;
@@ -139,6 +143,64 @@ void NorvaProcessor::deliverMidi(const juce::MidiMessageMetadata& m, uint32_t ti
 {
     if (m.data != nullptr && m.numBytes > 0)
         restrikeSpacer.offer(engine, m.data, (size_t) m.numBytes, time);
+}
+
+// ---------------------------------------------------------------------------
+// MIDI held while a patch change is pending
+// ---------------------------------------------------------------------------
+bool NorvaProcessor::patchChangeAhead() const
+{
+    if (isPatchChangePending())
+        return true;
+    // A program change parked while the document was busy starts one at the next block.
+    for (int i = 0; i < parkedCount; ++i)
+        if (parked[(parkedHead + i) % parkedCapacity].kind == ParkedRequest::programChange)
+            return true;
+    return false;
+}
+
+void NorvaProcessor::interpreterSink(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t time)
+{
+    auto* self = static_cast<NorvaProcessor*>(e->callback_user);
+    if (self != nullptr && (!self->heldMidi.empty() || self->heldShiftSet || self->patchChangeAhead()))
+    {
+        if (self->heldMidi.hold(data, size, time))
+            return;
+        // Full (a flood within one fade): what waits goes now, in order.
+        while (!self->heldMidi.empty())
+        {
+            synth_midi_process(e, self->heldMidi.frontData(), self->heldMidi.frontSize(), time);
+            self->heldMidi.pop();
+        }
+        self->heldShiftSet = false;
+    }
+    synth_midi_process(e, data, size, time);
+}
+
+void NorvaProcessor::releaseHeldMidi(uint32_t now)
+{
+    while (!heldMidi.empty() && !patchChangeAhead())
+    {
+        // The first message goes as soon as the new patch is live, the
+        // others as long after it as they came.
+        if (!heldShiftSet)
+        {
+            heldShift = now - heldMidi.frontTime();
+            heldShiftSet = true;
+        }
+        const uint32_t due = heldMidi.frontTime() + heldShift;
+        if ((int32_t) (now - due) < 0)
+            return;
+        synth_midi_process(&engine, heldMidi.frontData(), heldMidi.frontSize(), due);
+        heldMidi.pop();
+    }
+    // The shift lasts while a key is held, so that a note keeps its length;
+    // another change (a held program change) takes its own.
+    bool keyHeld = false;
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        keyHeld = keyHeld || engine.voice_inputs[v].held_count > 0;
+    if (patchChangeAhead() || !keyHeld || heldShift == 0)
+        heldShiftSet = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -310,6 +372,7 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     msClock += (double) n * 1000.0 / (double) hostRate;
 
     // Silence for 250 ms after prepare, then a squared fade-in over 250 ms.
+    static_assert(startupMs == 500.0, "the fade-in's slope is 1 / 250 ms");
     const double t = msClock;
     if (t < 250.0)
     {
@@ -376,6 +439,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     const double offset = (double) j * 1000.0 / (double) hostRate;
     const double now = msClock + offset;
     const uint32_t blockTime = (uint32_t) (uint64_t) now;
+    releaseHeldMidi(blockTime);
     restrikeSpacer.beginBlock(engine, blockTime);
     const int limit = (int) std::min<uint64_t>((uint64_t) j + rs->available, (uint64_t) n);
     for (; midiCursor != midi.cend(); ++midiCursor)
@@ -720,6 +784,7 @@ bool NorvaProcessor::completePatchChange()
 
     patchChangesServed = served;
     engine.soft_clip_envelope = 0.5f;
+    const bool afterFade = !resetVoicesNow.load(std::memory_order_relaxed);
     resetVoicesNow.store(false, std::memory_order_relaxed);
     const int polyphony = (int) engine.polyphony;
     for (int v = 0; v < polyphony; ++v)
@@ -727,6 +792,11 @@ bool NorvaProcessor::completePatchChange()
         synth_voice_t& voice = engine.voices[v];
         engine.last_loud_times[v] = 0;
         synth_voice_reset(&voice);
+        // A voice's mute after a fade covers the swap; once reset it holds
+        // no sound, and a note given to it now (one held while the change was
+        // pending) plays at once, its levels rising from zero as a reset's do.
+        if (afterFade)
+            voice.fade_counter = kFadeMuteBlocks;
     }
     // Building a voice clears all of its modules' memory (up to 2 MB for five
     // delay effects), and 16 at once took longer than a short device block:

@@ -96,10 +96,13 @@ uint32_t synth_document_load_patch(synth_document_t& doc, synth_undo_ring_t& rin
 {
     if (index >= SYNTH_BANK_SIZE)
         return SYNTH_CHANGED_NOTHING;
+    // The slot already loaded and not edited (a song's program change on its
+    // first beat) changes no sound: no fade, held notes and tails go on.
+    const bool sameSound = std::memcmp(doc.currentPatch.bytes, doc.bank[index].bytes, sizeof doc.currentPatch.bytes) == 0;
     synth_undo_push(ring, doc);
     doc.currentPatch = doc.bank[index];
     doc.bankIndex = index;
-    return SYNTH_CHANGED_PATCH_REPLACED | SYNTH_CHANGED_PATCH_CHANGE_PENDING;
+    return SYNTH_CHANGED_PATCH_REPLACED | (sameSound ? 0u : (uint32_t) SYNTH_CHANGED_PATCH_CHANGE_PENDING);
 }
 
 uint32_t synth_document_replace_patch(synth_document_t& doc, synth_undo_ring_t& ring, const metapatch_patch_t& patch)

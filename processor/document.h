@@ -76,7 +76,8 @@ bool synth_undo_can_redo(const synth_undo_ring_t& ring);
 uint32_t synth_undo_undo(synth_undo_ring_t& ring, synth_document_t& doc);
 uint32_t synth_undo_redo(synth_undo_ring_t& ring, synth_document_t& doc);
 
-// Bank operations; each takes its one undo snapshot itself.
+// Bank operations; each takes its one undo snapshot itself. A load fades and
+// rebuilds the voices (the change-pending bit) unless the patch stays byte for byte.
 uint32_t synth_document_load_patch(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t index);
 uint32_t synth_document_replace_patch(synth_document_t& doc, synth_undo_ring_t& ring, const metapatch_patch_t& patch);
 uint32_t synth_document_move_patch(synth_document_t& doc, synth_undo_ring_t& ring, uint64_t from, uint64_t to);

@@ -161,6 +161,15 @@ TEST(BankOperations, LoadPatch)
     synth_document_load_patch(*f.doc, *f.ring, 150);
     EXPECT_EQ(f.doc->bankIndex, 150u);
     EXPECT_EQ(f.doc->currentPatch.bytes[0], 150 & 0x7F);
+
+    // The slot already loaded, unedited: replaced (one undo step) but no fade.
+    const uint32_t again = synth_document_load_patch(*f.doc, *f.ring, 150);
+    EXPECT_TRUE(again & SYNTH_CHANGED_PATCH_REPLACED);
+    EXPECT_FALSE(again & SYNTH_CHANGED_PATCH_CHANGE_PENDING);
+    EXPECT_EQ(f.ring->count, 3u);
+    // Edited, the same slot reloads the stored sound with a fade.
+    f.doc->currentPatch.bytes[7] ^= 1;
+    EXPECT_TRUE(synth_document_load_patch(*f.doc, *f.ring, 150) & SYNTH_CHANGED_PATCH_CHANGE_PENDING);
 }
 
 TEST(BankOperations, ReplacePatchStoresIntoCurrentSlot)

@@ -141,10 +141,13 @@ TEST(ProcessorCallbacks, RequestsWaitWhileTheDocumentIsBusy)
     EXPECT_EQ(0u, bankIndex);
     EXPECT_EQ(0u, count);
     EXPECT_EQ(0, note0);
-    // The next engine block applies them in order.
+    // The next engine block applies the program change; what came after it
+    // waits for its swap, then goes in order.
     const uint64_t swapsBefore = p.patchSwapsDone;
     f.h.run(48);
     EXPECT_EQ(7u, p.document.bankIndex);
+    for (int b = 0; b < 100 && !p.heldMidi.empty(); ++b)
+        f.h.run(48);
     EXPECT_EQ(2u, p.undoRing.count);
     EXPECT_EQ(12, p.document.tunings[1].note[0]);
     EXPECT_EQ(40, p.document.tunings[1].note[1]);

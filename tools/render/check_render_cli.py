@@ -31,6 +31,9 @@ BAD = [
     (["--tail", "1e12"] + NOTE, "--tail"),
     (["--tail", "inf"] + NOTE, "--tail"),
     (["--preroll", "-5"] + NOTE, "--preroll"),
+    (["--program", "0:128"] + NOTE, "program"),
+    (["--program", "-1:5"] + NOTE, "start"),
+    (["--program", "0"] + NOTE, "START_MS:PROGRAM"),
     (["--rate", "abc"] + NOTE, "--rate"),
     (["--rate", "1e9"] + NOTE, "--rate"),
     (["--block", "0"] + NOTE, "--block"),
@@ -67,10 +70,12 @@ r = run(["--help"])
 if r.returncode != 0 or "usage: norva_render" not in r.stdout or "one hour" not in r.stdout:
     failures.append("--help: exit %d, stdout %r" % (r.returncode, r.stdout[:200]))
 # --help says how slots are counted, that a bank file needs a slot (as the
-# command line above shows), that mono is the default mode and that a rate is
-# whole hertz (a fractional one is refused above).
+# command line above shows), that mono is the default mode, that a rate is
+# whole hertz (a fractional one is refused above), what the pre-roll is for
+# and how a program change is sent.
 for words in ("the window numbers the", "needs --slot", "without --slot and --bank-file, slot 0 of the factory bank",
-              "default mono", "--rate HZ device rate, a whole number of Hz: 8000..384000"):
+              "default mono", "--rate HZ device rate, a whole number of Hz: 8000..384000",
+              "a note at time 0 sounds from its start whatever the pre-roll", "--program T:P"):
     if words not in " ".join(r.stdout.split()):
         failures.append("--help does not say %r" % words)
 

@@ -3,7 +3,9 @@
 shorter than the engine's 1 ms block (0.5 ms, one tick at 960 ppq) sound on a
 kick, a plucked bass and a lead in mono and poly; a zero-length note in a MIDI
 file (its note-off read ahead of its note-on) is silent soon after its
-instant; and --note arguments out of time order play every hit as in order.
+instant; --note arguments out of time order play every hit as in order; a
+note at time 0 sounds from its start whatever --preroll says; and a note sent
+with a program change is heard (as without it when the slot was loaded).
 
   check_render_notes.py NORVA_RENDER WORK_DIR
 """
@@ -104,6 +106,49 @@ for mode in ("mono", "poly"):
     if any(not (a > 0 and 0.891 < b / a < 1.122) for a, b in zip(levels["in order"], levels["reversed"])):
         failures.append("%s: kicks given out of order peak at %s, in order at %s" % (mode, levels["reversed"],
                                                                                      levels["in order"]))
+
+
+
+def onset(rendered, from_ms=0.0):
+    """Milliseconds from the start to the first sample above 0.001 after from_ms."""
+    rate, s = rendered
+    for i in range(int(from_ms * rate / 1000) * 2, len(s)):
+        if abs(s[i]) > 0.001:
+            return (i // 2) * 1000.0 / rate
+    return None
+
+
+# A note at 0 sounds from its start whatever the pre-roll: the start-up mute
+# and fade-in run before the timeline. Its onset is the same note's at 300 ms,
+# less 300 ms, within an engine block.
+for slot in (KICK, "0"):
+    later = onset(frames(["--slot", slot, "--note", "300:60:100:500", "--tail", "100"]), 250.0)
+    for preroll in ("0", "100"):
+        first = onset(frames(["--slot", slot, "--preroll", preroll, "--note", "0:60:100:500", "--tail", "100"]))
+        print("slot %s, --preroll %s: a note at 0 starts at %s ms (at 300: %s ms)" % (slot, preroll, first, later))
+        if first is None or later is None or abs(first - (later - 300.0)) > 1.0:
+            failures.append("slot %s --preroll %s: a note at 0 starts at %s ms, at 300 ms at %s" % (slot, preroll, first,
+                                                                                                   later))
+
+# A program change to the sound already loaded, on a note's beat or 1 ms
+# before: the note plays as without it, sample for sample. To another sound:
+# the note is heard, its note-off with it.
+for mode in ("mono", "poly"):
+    for length in ("10", "500"):
+        alone = frames(["--slot", KICK, "--mode", mode, "--note", "300:48:100:" + length, "--tail", "500"])
+        for at in ("300", "299"):
+            same = frames(["--slot", KICK, "--mode", mode, "--program", at + ":" + KICK, "--note",
+                           "300:48:100:" + length, "--tail", "500"])
+            if same[1] != alone[1]:
+                failures.append("%s: a program change to the loaded slot at %s ms changes a %s ms note (peak %.4f, "
+                                "alone %.4f)" % (mode, at, length, peak(same), peak(alone)))
+        other = frames(["--slot", PLUCK_BASS, "--mode", mode, "--program", "300:" + KICK, "--note",
+                        "300:48:100:" + length, "--tail", "500"])
+        print("%s, a %s ms kick after a program change from the bass: peak %.4f (alone %.4f), onset %s ms (alone %s)"
+              % (mode, length, peak(other), peak(alone), onset(other, 250.0), onset(alone, 250.0)))
+        if not peak(other) > 0.5 * peak(alone):
+            failures.append("%s: a %s ms kick after a program change peaks at %.4f, alone %.4f" % (mode, length,
+                                                                                                peak(other), peak(alone)))
 
 if failures:
     print("\n".join(failures))

@@ -6,14 +6,15 @@
 //   norva_render --out out.wav [--rate 48000] [--block 512]
 //                [--patch file.norvaoxe-patch | --bank-file bank.norvaoxe-bank --slot N | --slot N]
 //                (--midi file.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...)
-//                [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw]
+//                [--program MS:PROGRAM ...] [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw]
 //                [--count-allocations]
 //
-// The processor is silent for 250 ms after prepare and fades in over the next
-// 250 ms; the events are shifted by the pre-roll (500 ms by default) and the
-// pre-roll is not written. The output passes through the standalone
-// application's output stage (its DC blocker and soft clipper) unless --raw is given. A
-// render is at most one hour of audio: longer performances are cut there.
+// The processor's start-up mute and fade-in (a device opening) run first and
+// are not written; the timeline starts after them and after the pre-roll (0 ms
+// by default), so a note at 0 sounds from its start. The output passes through
+// the standalone application's output stage (its DC blocker and soft clipper)
+// unless --raw is given. A render is at most one hour of audio: longer
+// performances are cut there.
 // With --count-allocations every heap allocation made inside processBlock is
 // counted, and the tool fails when there was any. Bad arguments end with a
 // message, the usage and exit status 2; a file that cannot be read or
@@ -49,15 +50,22 @@ struct NoteSpec
     double lengthMs;
 };
 
+struct ProgramSpec
+{
+    double startMs;
+    int program;
+};
+
 struct Options
 {
     juce::String out, midiPath, patchPath, bankPath;
     std::vector<NoteSpec> notes;
+    std::vector<ProgramSpec> programs;
     double rate = 48000.0;
     int block = 512;
     int slot = -1;
     double tailMs = 1000.0;
-    double prerollMs = 500.0;
+    double prerollMs = 0.0;
     int mode = -1;
     bool raw = false;
     bool countAllocations = false;
@@ -65,7 +73,7 @@ struct Options
 
 const char* const kUsage =
     "usage: norva_render --out FILE.wav [--rate HZ] [--block N] [--patch FILE | [--bank-file FILE] --slot N]\n"
-    "                    (--midi FILE.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...)\n"
+    "                    (--midi FILE.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...) [--program MS:PROGRAM ...]\n"
     "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw] [--count-allocations]\n"
     "\n"
     "  --out FILE        the 32-bit float WAV file to write\n"
@@ -79,8 +87,15 @@ const char* const kUsage =
     "  --midi FILE       play this Standard MIDI File\n"
     "  --note S:K:V:L    a note at S ms (0..3600000), key K (0..127), velocity V (1..127),\n"
     "                    L ms long (0..3600000); may be repeated; not with --midi\n"
+    "  --program T:P     a MIDI program change to program P (0..127, the bank slot counted\n"
+    "                    from 0) at T ms, channel 1, ahead of the notes of that instant;\n"
+    "                    may be repeated, also with --midi\n"
     "  --tail MS         rendered after the last event, 0..3600000 (default 1000)\n"
-    "  --preroll MS      rendered before the first event and not written, 0..60000 (default 500)\n"
+    "  --preroll MS      rendered before time 0 and not written, 0..60000 (default 0): time for\n"
+    "                    what sounds without a note (a drone, a free-running LFO or delay) to\n"
+    "                    settle before the first event. The program's start-up mute and fade-in\n"
+    "                    (500 ms after a device opens) always run before it and are not written,\n"
+    "                    so a note at time 0 sounds from its start whatever the pre-roll.\n"
     "  --mode M          play mode: mono, poly or mpe (default mono, as the program starts:\n"
     "                    a chord plays one note unless --mode poly is given)\n"
     "  --raw             leave out the standalone application's output stage (DC blocker, soft clipper)\n"
@@ -165,6 +180,16 @@ int parseInteger(const juce::String& text, const char* what, int lo, int hi)
     return (int) v;
 }
 
+// The fields of an argument such as a note, split at ':'; `form` names them.
+juce::StringArray fields(const juce::String& text, int count, const char* form)
+{
+    juce::StringArray parts;
+    parts.addTokens(text, ":", "");
+    if (parts.size() != count)
+        usage(juce::String(form) + ", not \"" + text + "\"");
+    return parts;
+}
+
 Options parse(int argc, char** argv)
 {
     Options o;
@@ -212,15 +237,17 @@ Options parse(int argc, char** argv)
         }
         else if (a == "--note")
         {
-            const juce::String text = next();
-            juce::StringArray parts;
-            parts.addTokens(text, ":", "");
-            if (parts.size() != 4)
-                usage("a note is START_MS:KEY:VELOCITY:LENGTH_MS, not \"" + text + "\"");
+            const juce::StringArray parts = fields(next(), 4, "a note is START_MS:KEY:VELOCITY:LENGTH_MS");
             o.notes.push_back({ parseNumber(parts[0], "a note's start", 0.0, kMaxRenderMs),
                                 parseInteger(parts[1], "a note's key", 0, 127),
                                 parseInteger(parts[2], "a note's velocity", 1, 127),
                                 parseNumber(parts[3], "a note's length", 0.0, kMaxRenderMs) });
+        }
+        else if (a == "--program")
+        {
+            const juce::StringArray parts = fields(next(), 2, "a program change is START_MS:PROGRAM");
+            o.programs.push_back({ parseNumber(parts[0], "a program change's start", 0.0, kMaxRenderMs),
+                                   parseInteger(parts[1], "a program change's program", 0, 127) });
         }
         else
             usage("unknown argument " + a);
@@ -254,19 +281,23 @@ juce::MidiMessageSequence loadEvents(const Options& o)
             seq.addSequence(*file.getTrack(t), 0.0);
         seq.updateMatchedPairs();
     }
-    // The notes in time order, at one instant the note-offs first, as a MIDI
-    // file reads and a host sends them (the processor gives a zero-length
-    // note's off after its own on), whatever the order of the arguments.
+    // The notes in time order, at one instant the note-offs first, then the
+    // program changes, then the note-ons, as a MIDI file reads and a host
+    // sends them (the processor gives a zero-length note's off after its own
+    // on), whatever the order of the arguments.
     std::vector<juce::MidiMessage> notes;
     for (const auto& n : o.notes)
     {
         notes.push_back(juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity).withTimeStamp(n.startMs / 1000.0));
         notes.push_back(juce::MidiMessage::noteOff(1, n.key).withTimeStamp((n.startMs + n.lengthMs) / 1000.0));
     }
-    std::stable_sort(notes.begin(), notes.end(), [](const juce::MidiMessage& a, const juce::MidiMessage& b) {
+    for (const auto& c : o.programs)
+        notes.push_back(juce::MidiMessage::programChange(1, c.program).withTimeStamp(c.startMs / 1000.0));
+    const auto rank = [](const juce::MidiMessage& m) { return m.isNoteOff() ? 0 : m.isProgramChange() ? 1 : 2; };
+    std::stable_sort(notes.begin(), notes.end(), [&rank](const juce::MidiMessage& a, const juce::MidiMessage& b) {
         if (a.getTimeStamp() != b.getTimeStamp())
             return a.getTimeStamp() < b.getTimeStamp();
-        return a.isNoteOff() && !b.isNoteOff();
+        return rank(a) < rank(b);
     });
     for (const auto& m : notes)
         seq.addEvent(m);
@@ -350,7 +381,8 @@ int main(int argc, char** argv)
     const bool capped = !(performanceMs <= kMaxRenderMs);
     if (capped)
         performanceMs = kMaxRenderMs;
-    const int64_t preroll = (int64_t) std::llround(o.prerollMs * o.rate / 1000.0);
+    // Frames before time 0, not written: the start-up mute and fade-in, then the pre-roll.
+    const int64_t preroll = (int64_t) std::llround((NorvaProcessor::startupMs + o.prerollMs) * o.rate / 1000.0);
     const int64_t frames = (int64_t) std::llround(performanceMs * o.rate / 1000.0);
     const int64_t total = preroll + frames;
 
