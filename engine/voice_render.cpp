@@ -972,7 +972,7 @@ inline meters_t meters_of(const stage_t* s)
 }
 } // namespace
 
-SYNTH_VECTOR_CLONES void synth_voice_count_fade_block(synth_voice_t* v, bool fading)
+void synth_voice_count_fade_block(synth_voice_t* v, bool fading)
 {
     if (fading)
         v->fade_counter = 0;
@@ -980,7 +980,7 @@ SYNTH_VECTOR_CLONES void synth_voice_count_fade_block(synth_voice_t* v, bool fad
         ++v->fade_counter;
 }
 
-bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+SYNTH_VECTOR_CLONES bool synth_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
                                             const float* input_right, float* out_l, float* out_r, float gain,
                                             uint8_t* patch, bool fading, uint32_t block_counter,
                                             const uint8_t* tuning_note, const uint16_t* tuning_fraction,
