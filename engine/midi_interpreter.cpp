@@ -824,6 +824,17 @@ void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
         follow_latest_voice(e, time);
 }
 
+void synth_engine_cut_due_releases(synth_engine_t* e, int voice)
+{
+    if (voice < 0 || voice >= SYNTH_VOICE_COUNT)
+        return;
+    const synth_poly_mode_t mode = mode_of(e);
+    synth_note_state_t& ns = e->note_states[voice];
+    for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
+        if (ns.release_due[k])
+            release_key(e, mode, voice, (uint8_t) k);
+}
+
 bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t key)
 {
     if (key >= SYNTH_KEY_COUNT)

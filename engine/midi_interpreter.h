@@ -25,6 +25,10 @@ bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool force
 // once per engine block, after its MIDI, at the block's time.
 void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);
 
+// Applies a voice's waiting releases now, their shortest gates cut short (a
+// mono strike that takes the voice over from notes already let go).
+void synth_engine_cut_due_releases(synth_engine_t* engine, int voice);
+
 // Whether a note-off with this status byte and key would end a note now: a
 // voice it reaches plays the key and its release is not already due.
 bool synth_midi_note_sounding(const synth_engine_t* engine, uint8_t status, uint8_t key);

@@ -36,7 +36,26 @@ bool RestrikeSpacer::isLostRestrike(const synth_engine_t& engine, const Note& no
     // join that gate instead of striking anew.
     if (!note.on || engine.midi_mode != SYNTH_POLY_MODE_MONO)
         return false;
-    return (restrikeMayFollow(engine) && note.key == lastKey) || engine.note_states[0].release_due[note.key] != 0;
+    return (restrikeMayFollow(engine) && note.key == lastKey) || engine.note_states[0].release_due[note.key] != 0
+           || takesOverLetGoNotes(engine, note);
+}
+
+bool RestrikeSpacer::takesOverLetGoNotes(const synth_engine_t& engine, const Note& note) const
+{
+    // Mono: every key the voice holds was let go and only waits for its
+    // shortest gate (a flam's grace notes). A strike then is a new note, not
+    // legato: it ends those gates now and is struck a block later, as after
+    // a longer note, instead of waiting for them or joining them.
+    // A key let go in this very block still joins legato, as a tied step does.
+    return note.on && onlyLetGoKeys && holdsOnlyLetGoKeys(engine);
+}
+
+bool RestrikeSpacer::holdsOnlyLetGoKeys(const synth_engine_t& engine)
+{
+    const synth_voice_input_t& in = engine.voice_inputs[0];
+    const synth_note_state_t& ns = engine.note_states[0];
+    return engine.midi_mode == SYNTH_POLY_MODE_MONO && !in.hold && ns.releases_waiting != 0
+           && ns.releases_waiting >= in.held_count;
 }
 
 bool RestrikeSpacer::restrikeMayFollow(const synth_engine_t& engine) const
@@ -96,6 +115,8 @@ void RestrikeSpacer::route(synth_engine_t& engine, const uint8_t* data, size_t s
         return;
     if (isLostRestrike(engine, n))
     {
+        if (takesOverLetGoNotes(engine, n))
+            synth_engine_cut_due_releases(&engine, 0);
         startKeeping(engine);
         return keep(engine, data, size, time);
     }
@@ -149,6 +170,7 @@ void RestrikeSpacer::endBlock(const synth_engine_t& engine)
     holding = false;
     const synth_voice_input_t& in = engine.voice_inputs[0];
     gateWasOpen = in.held_count > 0;
+    onlyLetGoKeys = holdsOnlyLetGoKeys(engine);
     lastKey = in.key;
 }
 
@@ -159,6 +181,6 @@ void RestrikeSpacer::clear()
     waiting.reset();
     strayOffs.reset();
     current = 0;
-    holding = blockOpen = gateWasOpen = false;
+    holding = blockOpen = gateWasOpen = onlyLetGoKeys = false;
     lastKey = -1;
 }

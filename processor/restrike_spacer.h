@@ -7,6 +7,9 @@
 //   the same block, waits for the next (the gate then closes for one block),
 //   together with the messages that came between the release and the strike;
 //   another key struck in that instant still joins legato, as the engine means;
+// - in mono, a strike while every key the voice holds was let go in an earlier
+//   block and only waits for its shortest gate ends those gates now and waits
+//   for the next block too: a new note after a short one is struck, not joined;
 // - a note-off that would end no note in the engine (none of its channel and
 //   key sounding, whatever cleared it: its own off, All Notes Off, a mode
 //   message, a prepare), at the same instant as a note-on of that key (a
@@ -85,6 +88,8 @@ private:
     void releaseStrays(synth_engine_t& engine);
     bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
     bool restrikeMayFollow(const synth_engine_t& engine) const;
+    bool takesOverLetGoNotes(const synth_engine_t& engine, const Note& note) const;
+    static bool holdsOnlyLetGoKeys(const synth_engine_t& engine);
 
     Sink sink;
     Pool pools[2];            // kept for the next block: the current one fills
@@ -95,4 +100,5 @@ private:
     bool blockOpen = false;
     bool gateWasOpen = false; // the mono voice held a key when the engine last rendered
     int lastKey = -1;         // and this was its key
+    bool onlyLetGoKeys = false; // and every key it held was let go, waiting for its shortest gate
 };
