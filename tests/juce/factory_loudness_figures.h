@@ -39,7 +39,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.350, // 33 Harp Pluck
     -26.531, // 34 Tubular Bell
     -25.583, // 35 Kalimba
-    -25.647, // 36 Pizzicato
+    -25.637, // 36 Pizzicato
     -25.042, // 37 Comb Pluck
     -26.996, // 38 Brass Section
     -25.737, // 39 Reed One

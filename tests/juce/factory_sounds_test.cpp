@@ -1097,4 +1097,54 @@ TEST(FactoryRelease, AReleasedStringFallsFortyDecibelsWithinItsLimit)
         }
     }
 }
+
+// A damped pluck keeps its attack: a 20 ms note (velocity 100, the random state pinned) peaks
+// within 1 dB of the figure the sound had before it was damped (at Volume 102; the damped sound
+// is balanced at 100, 0.7 dB under), over the whole note and over its first 10 ms. A VCA after
+// the string, its level mapped from the damper's envelope, rose from 0 over 15 ms on each new
+// note: key 60 peaked 2.6 dB under, and 6.5 dB under in its first 10 ms.
+struct AttackCase
+{
+    int key;
+    double peakDb, firstTenMsDb; // before the damper
+};
+
+constexpr AttackCase kPizzicatoAttack[] = {
+    { 36, -16.72, -28.70 },
+    { 60, -15.29, -15.38 },
+    { 84, -14.58, -14.58 },
+};
+
+TEST(FactoryRelease, ADampedPluckKeepsItsAttack)
+{
+    norva::test::ensureMessageManager();
+    constexpr int kBlock = 480; // 10 ms
+    ASSERT_STREQ(sounds[36].name, "Pizzicato");
+    for (const AttackCase& c : kPizzicatoAttack)
+    {
+        Harness h(false);
+        h.p().loadPatch(36);
+        h.prepare(48000.0, kBlock);
+        h.runMs(600); // the slot change and the start-up fade-in complete before the note
+        h.midi.clear();
+        synth_random_generator_set_state(kHeldSeeds[0]);
+        synth_random_table_init();
+        std::vector<float> peaks; // per block, both channels
+        for (int b = 0; b < 10; ++b)
+        {
+            if (b == 0)
+                h.send(juce::MidiMessage::noteOn(1, c.key, (uint8_t) 100), 0);
+            if (b == 2)
+                h.send(juce::MidiMessage::noteOff(1, c.key), 0);
+            h.run(kBlock);
+            h.midi.clear();
+            peaks.push_back(std::max(h.buffer.getMagnitude(0, 0, kBlock), h.buffer.getMagnitude(1, 0, kBlock)));
+        }
+        const double peakDb = juce::Decibels::gainToDecibels((double) *std::max_element(peaks.begin(), peaks.end()), -300.0);
+        const double firstDb = juce::Decibels::gainToDecibels((double) peaks[0], -300.0);
+        std::printf("[pluck attack] Pizzicato key %d: 20 ms note peak %.2f dBFS (first 10 ms %.2f)\n", c.key, peakDb, firstDb);
+        EXPECT_NEAR(peakDb, c.peakDb, 1.0) << "key " << c.key;
+        EXPECT_NEAR(firstDb, c.firstTenMsDb, 1.0) << "key " << c.key;
+    }
+}
 } // namespace
