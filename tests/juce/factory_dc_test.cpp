@@ -82,6 +82,31 @@ INSTANTIATE_TEST_SUITE_P(Bank, FactoryOffset, ::testing::Range(0, kFactoryLoudne
                              return n;
                          });
 
+// A noisy hit is under the subsonic bound every time, not only with the one
+// seed above: Snare Model struck for 20 ms, 0.2 s and 1.5 s, each render with
+// its own random table. With a single high-pass its share ran from 0.33 % to
+// 1.02 % over these renders (median 0.63 %).
+TEST(FactoryOffsetSeeds, EverySnareModelHitStaysUnderTheSubsonicBound)
+{
+    norva::test::ensureMessageManager();
+    constexpr int kSnareModel = 52;
+    constexpr uint64_t kSeeds[] = { kLoudnessSeeds[0], kLoudnessSeeds[1], kLoudnessSeeds[2], kLoudnessSeeds[3],
+                                    kLoudnessSeeds[4], 0x6D3FE87,         0x7F6BB3C,         0x91A75D5,
+                                    0xA3D2E72 };
+    constexpr int kHolds[] = { 2, 20, kHeldBlocks }; // blocks of 10 ms
+    const metapatch_patch_t patch = factorySound(kSnareModel);
+    ASSERT_STREQ(patch.name(), "Snare Model");
+    for (int held : kHolds)
+        for (uint64_t seed : kSeeds)
+        {
+            const FactoryRender r = render_factory_sound(patch, { 60 }, false, true, seed, held, 150);
+            const double subsonic = low_frequency_share(r.left, r.right, kSubsonicHz);
+            std::printf("[dc] Snare Model held %4d ms, seed %#llx: %.4f %% of the energy below 20 Hz\n", held * 10,
+                        (unsigned long long) seed, 100.0 * subsonic);
+            EXPECT_LT(subsonic, kMostSubsonicShare) << "held " << held * 10 << " ms, seed " << seed;
+        }
+}
+
 // The loudest case of all: Brass Section's chord struck hard.
 TEST(FactoryOffsetChord, BrassSectionsHardChordCarriesNoOffset)
 {

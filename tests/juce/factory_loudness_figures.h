@@ -39,7 +39,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.350, // 33 Harp Pluck
     -26.531, // 34 Tubular Bell
     -25.583, // 35 Kalimba
-    -25.507, // 36 Pizzicato
+    -25.637, // 36 Pizzicato
     -25.042, // 37 Comb Pluck
     -26.996, // 38 Brass Section
     -25.737, // 39 Reed One
@@ -55,7 +55,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.532, // 49 Tremolo Strings
     -25.467, // 50 Filter Bank Vox
     -23.413, // 51 Analog Kick
-    -24.016, // 52 Snare Model
+    -24.208, // 52 Snare Model
     -20.386, // 53 Zarni Snare
     -20.443, // 54 Metal Hat
     -26.333, // 55 Steel Drum

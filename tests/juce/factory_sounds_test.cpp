@@ -1028,54 +1028,123 @@ TEST(FactoryHeldNoteDefaults, ZarniBowdAtItsDefaultsHoldsItsNote)
     holdOverKeys(player, { -1, { 24, 96 } }, "Zarni BOWD", 0, kBowdDefaultsExceptions);
 }
 
-// A released bowed note ends: Bowed String (slot 47), each key from 24 to 96 held 1.5 s at
-// velocity 100 and let go, falls 40 dB under its level at the release (the mean power of the
-// last 100 ms held) within 2 s, read in 10 ms windows over the 4 s after the release. Its
-// string resonator loses the same share of its level every period, so before the patch damped
-// it a low string rang on for seconds: key 36 fell 40 dB in 6.7 s.
-TEST(FactoryRelease, ABowedStringFallsFortyDecibelsWithinTwoSeconds)
+// A released string ends: each key held and let go at velocity 100 falls 40 dB under its level
+// at the release (the mean power of the last 100 ms held) within the case's limit, read in 10 ms
+// windows over the 4 s after the release. The string resonator loses the same share of its level
+// every period, so before each patch damped it on release a low string rang on for seconds:
+// Bowed String's key 36 fell 40 dB in 6.7 s, Pizzicato's key 30 (held 1.5 s) in 5.3 s.
+struct ReleaseCase
+{
+    int slot;
+    const char* name;
+    int heldBlocks; // of 10 ms
+    int firstKey, lastKey;
+    double withinSeconds;
+};
+
+constexpr ReleaseCase kReleaseCases[] = {
+    { 47, "Bowed String", 150, 24, 96, 2.0 },
+    { 36, "Pizzicato", 150, 24, 54, 1.0 }, // higher keys have died out within 1.5 s
+    { 36, "Pizzicato", 20, 24, 96, 1.0 },  // let go while it still rings
+};
+
+TEST(FactoryRelease, AReleasedStringFallsFortyDecibelsWithinItsLimit)
 {
     norva::test::ensureMessageManager();
-    constexpr int kSlot = 47, kBlock = 480; // 10 ms
-    constexpr int kHeldBlocks = 150, kReleaseBlocks = 400, kRefBlocks = 10;
-    constexpr double kFallDb = 40.0, kWithinSeconds = 2.0;
-    ASSERT_STREQ(sounds[kSlot].name, "Bowed String");
-    for (int key = 24; key <= 96; key += 6)
+    constexpr int kBlock = 480; // 10 ms
+    constexpr int kReleaseBlocks = 400, kRefBlocks = 10;
+    constexpr double kFallDb = 40.0;
+    for (const ReleaseCase& c : kReleaseCases)
+    {
+        ASSERT_STREQ(sounds[c.slot].name, c.name);
+        for (int key = c.firstKey; key <= c.lastKey; key += 6)
+        {
+            Harness h(false);
+            h.p().loadPatch((uint64_t) c.slot);
+            h.prepare(48000.0, kBlock);
+            h.runMs(300); // the slot change completes before the note
+            h.midi.clear();
+            std::vector<double> power; // per block, both channels
+            for (int b = 0; b < c.heldBlocks + kReleaseBlocks; ++b)
+            {
+                if (b == 0)
+                    h.send(juce::MidiMessage::noteOn(1, key, (uint8_t) 100), 0);
+                if (b == c.heldBlocks)
+                    h.send(juce::MidiMessage::noteOff(1, key), 0);
+                h.run(kBlock);
+                h.midi.clear();
+                double e = 0.0;
+                for (int i = 0; i < kBlock; ++i)
+                {
+                    const double l = h.buffer.getSample(0, i), r = h.buffer.getSample(1, i);
+                    e += 0.5 * (l * l + r * r);
+                }
+                power.push_back(e / kBlock);
+            }
+            double ref = 0.0;
+            for (int b = c.heldBlocks - kRefBlocks; b < c.heldBlocks; ++b)
+                ref += power[(size_t) b] / kRefBlocks;
+            ASSERT_GT(ref, 1e-8) << c.name << " key " << key << " is not heard at its release";
+            int last = -1; // the last window after the release within 40 dB of the release level
+            for (int b = c.heldBlocks; b < c.heldBlocks + kReleaseBlocks; ++b)
+                if (10.0 * std::log10(power[(size_t) b] / ref + 1e-30) > -kFallDb)
+                    last = b - c.heldBlocks;
+            const double seconds = (last + 1) * kBlock / 48000.0;
+            std::printf("[string release] %s held %.2f s, key %d: 40 dB under its release level after %.2f s%s\n",
+                        c.name, c.heldBlocks * kBlock / 48000.0, key, seconds,
+                        last + 1 == kReleaseBlocks ? " or more" : "");
+            EXPECT_LE(seconds, c.withinSeconds) << c.name << " key " << key << " rings on after its release";
+        }
+    }
+}
+
+// A damped pluck keeps its attack: a 20 ms note (velocity 100, the random state pinned) peaks
+// within 1 dB of the figure the sound had before it was damped (at Volume 102; the damped sound
+// is balanced at 100, 0.7 dB under), over the whole note and over its first 10 ms. A VCA after
+// the string, its level mapped from the damper's envelope, rose from 0 over 15 ms on each new
+// note: key 60 peaked 2.6 dB under, and 6.5 dB under in its first 10 ms.
+struct AttackCase
+{
+    int key;
+    double peakDb, firstTenMsDb; // before the damper
+};
+
+constexpr AttackCase kPizzicatoAttack[] = {
+    { 36, -16.72, -28.70 },
+    { 60, -15.29, -15.38 },
+    { 84, -14.58, -14.58 },
+};
+
+TEST(FactoryRelease, ADampedPluckKeepsItsAttack)
+{
+    norva::test::ensureMessageManager();
+    constexpr int kBlock = 480; // 10 ms
+    ASSERT_STREQ(sounds[36].name, "Pizzicato");
+    for (const AttackCase& c : kPizzicatoAttack)
     {
         Harness h(false);
-        h.p().loadPatch((uint64_t) kSlot);
+        h.p().loadPatch(36);
         h.prepare(48000.0, kBlock);
-        h.runMs(300); // the slot change completes before the note
+        h.runMs(600); // the slot change and the start-up fade-in complete before the note
         h.midi.clear();
-        std::vector<double> power; // per block, both channels
-        for (int b = 0; b < kHeldBlocks + kReleaseBlocks; ++b)
+        synth_random_generator_set_state(kHeldSeeds[0]);
+        synth_random_table_init();
+        std::vector<float> peaks; // per block, both channels
+        for (int b = 0; b < 10; ++b)
         {
             if (b == 0)
-                h.send(juce::MidiMessage::noteOn(1, key, (uint8_t) 100), 0);
-            if (b == kHeldBlocks)
-                h.send(juce::MidiMessage::noteOff(1, key), 0);
+                h.send(juce::MidiMessage::noteOn(1, c.key, (uint8_t) 100), 0);
+            if (b == 2)
+                h.send(juce::MidiMessage::noteOff(1, c.key), 0);
             h.run(kBlock);
             h.midi.clear();
-            double e = 0.0;
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const double l = h.buffer.getSample(0, i), r = h.buffer.getSample(1, i);
-                e += 0.5 * (l * l + r * r);
-            }
-            power.push_back(e / kBlock);
+            peaks.push_back(std::max(h.buffer.getMagnitude(0, 0, kBlock), h.buffer.getMagnitude(1, 0, kBlock)));
         }
-        double ref = 0.0;
-        for (int b = kHeldBlocks - kRefBlocks; b < kHeldBlocks; ++b)
-            ref += power[(size_t) b] / kRefBlocks;
-        ASSERT_GT(ref, 1e-8) << "key " << key << " is not heard";
-        int last = -1; // the last window after the release within 40 dB of the release level
-        for (int b = kHeldBlocks; b < kHeldBlocks + kReleaseBlocks; ++b)
-            if (10.0 * std::log10(power[(size_t) b] / ref + 1e-30) > -kFallDb)
-                last = b - kHeldBlocks;
-        const double seconds = (last + 1) * kBlock / 48000.0;
-        std::printf("[bowed release] key %d: 40 dB under its release level after %.2f s%s\n", key, seconds,
-                    last + 1 == kReleaseBlocks ? " or more" : "");
-        EXPECT_LE(seconds, kWithinSeconds) << "Bowed String key " << key << " rings on after its release";
+        const double peakDb = juce::Decibels::gainToDecibels((double) *std::max_element(peaks.begin(), peaks.end()), -300.0);
+        const double firstDb = juce::Decibels::gainToDecibels((double) peaks[0], -300.0);
+        std::printf("[pluck attack] Pizzicato key %d: 20 ms note peak %.2f dBFS (first 10 ms %.2f)\n", c.key, peakDb, firstDb);
+        EXPECT_NEAR(peakDb, c.peakDb, 1.0) << "key " << c.key;
+        EXPECT_NEAR(firstDb, c.firstTenMsDb, 1.0) << "key " << c.key;
     }
 }
 } // namespace
