@@ -1,4 +1,5 @@
 #include "base/strict_xml.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +24,8 @@ bool isNameChar(char c)
 
 bool isXmlChar(uint32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+    // (The range of nearly every character first.)
+    return (c >= 0x20 && c <= 0xD7FF) || c == 0x9 || c == 0xA || c == 0xD || (c >= 0xE000 && c <= 0xFFFD)
            || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
@@ -78,30 +80,23 @@ private:
         return false;
     }
 
-    // Shortest-form UTF-8 of XML's characters; the markup is ASCII, so the
-    // rest of the reading goes by bytes (no byte of a longer sequence is ASCII).
+    // Strict UTF-8 of XML's characters; the markup is ASCII, so the rest of
+    // the reading goes by bytes (no byte of a longer sequence is ASCII).
     bool characters()
     {
-        static constexpr uint32_t least[] = { 0, 0x80, 0x800, 0x10000 };
-        for (at = 0; at < text.size();)
+        for (size_t i = 0; i < text.size();)
         {
-            const auto b = (uint8_t) text[at];
-            const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-            if (extra < 0 || text.size() - at <= (size_t) extra)
-                return fail("a byte that is not UTF-8");
-            uint32_t c = extra == 0 ? b : (uint32_t) (b & (0x3F >> extra));
-            for (int k = 1; k <= extra; ++k)
+            const auto step = utf8_decode(text, i);
+            if (step.fault == utf8_fault_t::none && isXmlChar(step.value))
             {
-                const auto next = (uint8_t) text[at + (size_t) k];
-                if ((next & 0xC0) != 0x80)
-                    return fail("a byte that is not UTF-8");
-                c = (c << 6) | (next & 0x3F);
+                i += step.length;
+                continue;
             }
-            if (c < least[extra])
-                return fail("a character not in its shortest form");
-            if (!isXmlChar(c))
-                return fail("a character XML does not allow");
-            at += (size_t) extra + 1;
+            at = i;
+            // (Surrogates and values past U+10FFFF are not XML's characters either.)
+            return fail(step.fault == utf8_fault_t::not_utf8   ? "a byte that is not UTF-8"
+                        : step.fault == utf8_fault_t::overlong ? "a character not in its shortest form"
+                                                                : "a character XML does not allow");
         }
         return true;
     }

@@ -4,11 +4,16 @@
 #include <vector>
 
 // The one judgement of every XML text the program reads (settings files, the
-// saved state, values holding XML). It takes a strict subset of XML 1.0 that
-// JUCE's reader reads the same way and within bounded time and stack, and
-// refuses everything else:
-//  - UTF-8 in its shortest form only, no surrogates, nothing past U+10FFFF,
-//    only XML's characters (an overlong '<' is read by JUCE as '<');
+// saved state, values holding XML): it takes only texts that JUCE's reader
+// reads the same way, within bounded time and stack, and refuses the rest.
+// What it takes is well-formed XML 1.0 of a narrower form, but for one
+// widening: a character reference may name any value from U+0001 to
+// U+3FFFFF, where XML 1.0 allows only its characters. So references to the
+// controls other than tab, LF and CR, to U+FFFE and U+FFFF, to surrogates
+// and to values past U+10FFFF are taken, though an XML 1.0 reader refuses
+// them, because JUCE's writer writes them. In full:
+//  - strict UTF-8 (base/utf8.h) of XML's characters only (an overlong '<'
+//    is read by JUCE as '<');
 //  - an optional declaration at the very start (version 1.0, then encoding
 //    UTF-8 and standalone yes/no, each optional, in that order);
 //  - one root element, with white space around it and nothing else;

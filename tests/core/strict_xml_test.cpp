@@ -165,3 +165,49 @@ TEST(StrictXml, ReportsTheTreeItTook)
     EXPECT_EQ(3u, report.at);
     EXPECT_STREQ("a character not in its shortest form", report.fault);
 }
+
+// Each fault of the decoding step is named, at its first byte, in text and in a value.
+TEST(StrictXml, NamesEachUtf8FaultAtItsByte)
+{
+    const char* const notUtf8 = "a byte that is not UTF-8";
+    const char* const overlong = "a character not in its shortest form";
+    const char* const notXml = "a character XML does not allow";
+    struct Case
+    {
+        std::string bytes;
+        const char* fault;
+    };
+    const Case cases[] = {
+        { "\x80", notUtf8 },
+        { "\xBF", notUtf8 },
+        { "\xF8\x88\x80\x80\x80", notUtf8 },
+        { "\xFF", notUtf8 },
+        { "\xC3" "A", notUtf8 },
+        { "\xF0\x9F\x8E" "A", notUtf8 },
+        { "\xC0\xBC", overlong },
+        { "\xC1\xBF", overlong },
+        { "\xE0\x9F\xBF", overlong },
+        { "\xF0\x8F\xBF\xBF", overlong },
+        { "\xED\xA0\x80", notXml },
+        { "\xED\xBF\xBF", notXml },
+        { "\xF4\x90\x80\x80", notXml },
+        { "\xF7\xBF\xBF\xBF", notXml },
+        { "\xEF\xBF\xBF", notXml },
+        { "\x1F", notXml },
+    };
+    for (const auto& c : cases)
+        for (const bool inValue : { false, true })
+        {
+            const std::string before = inValue ? "<a v=\"\xC3\xA9" : "<a>\xC3\xA9";
+            const std::string text = before + c.bytes + (inValue ? "\"/>" : "</a>");
+            strict_xml_report_t report;
+            EXPECT_FALSE(strict_xml_scan(text, limits, &report)) << text;
+            EXPECT_STREQ(c.fault, report.fault) << text;
+            EXPECT_EQ(before.size(), report.at) << text;
+        }
+    // Cut short by the end of the text.
+    strict_xml_report_t report;
+    EXPECT_FALSE(strict_xml_scan("<a>\xE2\x82", limits, &report));
+    EXPECT_STREQ(notUtf8, report.fault);
+    EXPECT_EQ(3u, report.at);
+}

@@ -17,9 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <unordered_set>
 #include <string>
-#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -401,64 +399,6 @@ TEST(SaveFailedAlert, AHomeFolderThatIsNotTextIsSaidAtOnce)
             expectLoneAlertSays(problem);
         }
     }
-}
-
-// Every byte string of up to three bytes is judged text exactly when it is a
-// run of shortest encodings of code points (surrogates excluded), as JUCE
-// writes them; every code point past U+FFFF passes in its four bytes, and
-// every four-byte string led by F0-F4 passes exactly when it is one of them.
-TEST(SaveFailedAlert, TextIsExactlyWhatShortestEncodingsMake)
-{
-    // JUCE's strings end at a zero: U+0000 is the one byte 0.
-    const auto encode = [](juce::juce_wchar c) {
-        return c == 0 ? std::string(1, '\0') : juce::String::charToString(c).toStdString();
-    };
-    // Which strings of one, two and three bytes encode one code point, as bits
-    // indexed by the bytes (first byte lowest); the four-byte ones as a set.
-    std::vector<bool> one(1u << 8), two(1u << 16), three(1u << 24);
-    std::unordered_set<std::string> four;
-    for (juce::juce_wchar c = 0; c <= 0x10ffff; ++c)
-    {
-        if (c >= 0xd800 && c < 0xe000)
-            continue;
-        const auto e = encode(c);
-        uint32_t index = 0;
-        for (size_t k = 0; k < e.size() && k < 3; ++k)
-            index |= (uint32_t) (uint8_t) e[k] << (8 * k);
-        (e.size() == 1 ? one : e.size() == 2 ? two : three)[index] = e.size() <= 3;
-        if (e.size() == 4)
-            four.insert(e);
-    }
-    ASSERT_EQ(four.size(), 0x100000u);
-    // A run of such encodings: split every way.
-    const auto made = [&](uint32_t n, size_t length) {
-        const uint32_t a = n & 0xff, b = (n >> 8) & 0xff, c = n >> 16;
-        switch (length)
-        {
-            case 1: return (bool) one[a];
-            case 2: return two[n] || (one[a] && one[b]);
-            default: return three[n] || (one[a] && two[n >> 8]) || (two[n & 0xffff] && one[c]) || (one[a] && one[b] && one[c]);
-        }
-    };
-    std::string bytes;
-    for (size_t length = 1; length <= 3; ++length)
-        for (uint32_t n = 0; n < (1u << (8 * length)); ++n)
-        {
-            bytes.resize(length);
-            for (size_t k = 0; k < length; ++k)
-                bytes[k] = (char) (n >> (8 * k));
-            ASSERT_EQ(NOESavedFiles::isStrictUtf8(bytes), made(n, length)) << "length " << length << " value " << n;
-        }
-    for (const auto& e : four)
-        ASSERT_TRUE(NOESavedFiles::isStrictUtf8(e));
-    // Each lead, every second and third byte, the last at each edge of the continuation range.
-    for (int lead = 0xf0; lead <= 0xf4; ++lead)
-        for (int n = 0; n < 0x10000; ++n)
-            for (const int last : { 0x00, 0x41, 0x7f, 0x80, 0x9f, 0xbf, 0xc0, 0xff })
-            {
-                const std::string candidate{ (char) lead, (char) (n >> 8), (char) n, (char) last };
-                ASSERT_EQ(NOESavedFiles::isStrictUtf8(candidate), four.count(candidate) == 1) << lead << " " << n;
-            }
 }
 
 // A folder on the way that is a link leading nowhere (a drive not mounted)

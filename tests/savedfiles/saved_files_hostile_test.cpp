@@ -88,9 +88,9 @@ TEST(SavedFilesHostile, StrictReaderTakesNoClosingTagForARoot)
     };
     for (const char* text : texts)
     {
-        juce::String why;
-        EXPECT_FALSE(NOESettings::xmlTextIsStrictlyWellFormed(text, &why)) << text;
-        EXPECT_TRUE(why.isNotEmpty()) << text;
+        strict_xml_report_t report;
+        EXPECT_FALSE(strict_xml_scan(text, synth_settings_xml_limits, &report)) << text;
+        EXPECT_NE(nullptr, report.fault) << text;
         for (const auto* keys : { &NOESettings::standaloneKeys(), &NOESettings::editorKeys() })
             EXPECT_FALSE(NOESettings::settingsTextIsSound(text, std::strlen(text), *keys)) << text;
     }
@@ -118,7 +118,7 @@ TEST(SavedFilesHostile, StrictReaderFindsAnAttributeTwiceAmongMany)
         { "4000 and the first again", many + " n0=\"\"/>", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.wellFormed, NOESettings::xmlTextIsStrictlyWellFormed(c.text)) << c.name;
+        EXPECT_EQ(c.wellFormed, strict_xml_scan(c.text, synth_settings_xml_limits)) << c.name;
 }
 
 TEST(SavedFilesHostile, AValuesDeclaredSizeMustBeWhatItHolds)

@@ -256,12 +256,6 @@ bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, ju
     return true;
 }
 
-bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why)
-{
-    strict_xml_report_t report;
-    return strict_xml_scan(text, synth_settings_xml_limits, &report) || fail(why, notWellFormed(report));
-}
-
 const KeyTable& keysForFile(const juce::File& file)
 {
     return file.getFileName().endsWith(".settings") ? standaloneKeys() : editorKeys();

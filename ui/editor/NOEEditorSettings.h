@@ -5,7 +5,6 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
-#include <string_view>
 
 namespace NOESettings
 {
@@ -81,10 +80,6 @@ bool settingsFileIsSound(const juce::File& file, const KeyTable& keys, juce::Str
 bool decodeBase64Value(const juce::String& value, juce::MemoryBlock& data);
 // settingsFileIsSound with the editor's keys.
 bool settingsFileIsReadable(const juce::File& file);
-
-// Whether `text` is XML the program reads (see strict_xml_scan) within a
-// settings file's limits. `why` receives the fault.
-bool xmlTextIsStrictlyWellFormed(std::string_view text, juce::String* why = nullptr);
 
 // Whether an element below `e` is text. Recursive: for trees of a bounded
 // depth (see strict_xml_limits_t).

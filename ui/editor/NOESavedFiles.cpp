@@ -2,6 +2,7 @@
 
 #include "ui/editor/NOEEditorSettings.h"
 #include "processor/StrictXmlRead.h"
+#include "base/utf8.h"
 
 #include <cerrno>
 #include <climits>
@@ -757,36 +758,13 @@ void DelayedSave::timerCallback()
     saveIfNeeded(settings);
 }
 
-bool isStrictUtf8(const std::string& bytes)
-{
-    for (size_t i = 0; i < bytes.size();)
-    {
-        const auto c = (unsigned char) bytes[i];
-        const int length = c < 0x80 ? 1 : c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
-        if (length == 0 || i + (size_t) length > bytes.size())
-            return false;
-        uint32_t code = length == 1 ? c : c & (0x7f >> length);
-        for (int k = 1; k < length; ++k)
-        {
-            const auto next = (unsigned char) bytes[i + (size_t) k];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        if ((length == 3 && (code < 0x800 || (code >= 0xd800 && code < 0xe000))) || (length == 4 && (code < 0x10000 || code > 0x10ffff)))
-            return false;
-        i += (size_t) length;
-    }
-    return true;
-}
-
 std::string homeFolderProblem(const char* home)
 {
     if (home == nullptr || *home == 0)
         return {};
     const std::string bytes(home);
     // Paths are text to the program: only bytes that read back as themselves will do.
-    if (isStrictUtf8(bytes) && juce::String::fromUTF8(home).toStdString() == bytes)
+    if (utf8_is_strict(bytes) && juce::String::fromUTF8(home).toStdString() == bytes)
         return {};
     std::string shown;
     for (const unsigned char c : bytes)

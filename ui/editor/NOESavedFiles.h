@@ -204,14 +204,12 @@ PathProblem saveProblem(const juce::File& file, const juce::String& reason);
 
 // Why the settings files cannot be kept under the home folder `home` (the
 // bytes of $HOME, or of the user's entry when it is unset, as the system
-// gives them): a path that is not UTF-8 text, which every path the program
-// builds from it would garble. One line for the user, or nothing. Shown
-// with this title where the user sees it (the alert of a start that ends).
+// gives them): a path that is not strict UTF-8 text (base/utf8.h), which
+// every path the program builds from it would garble. One line for the
+// user, or nothing. Shown with this title where the user sees it (the
+// alert of a start that ends).
 inline constexpr const char* homeFolderTitle = "Norva V Cannot Start";
 std::string homeFolderProblem(const char* home);
-// Whether `bytes` are UTF-8 text in its one shortest form: no surrogates,
-// nothing past U+10FFFF (what a path must be for the program to hold it).
-bool isStrictUtf8(const std::string& bytes);
 // The same for this process's home folder.
 std::string homeFolderProblem();
 
