@@ -202,9 +202,10 @@ TEST(NOEKeyboard, AChooserOverAHeldClickLeavesNoKeyLit)
         w.processor->prepareToPlay(48000.0, 48);
         const auto heldByEngine = [&]
         {
-            // A few blocks: MIDI reaches the engine at its next block.
+            // MIDI reaches the engine at its next block; a note-off within the
+            // note's shortest gate is applied when that has passed.
             juce::AudioBuffer<float> buffer(2, 48);
-            for (int block = 0; block < 4; ++block)
+            for (int block = 0; block < (int) SYNTH_SHORTEST_GATE_BLOCKS + 4; ++block)
             {
                 juce::MidiBuffer midi;
                 w.processor->processBlock(buffer, midi);

@@ -66,9 +66,12 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // the same, the last loud times of the sines' near-zero-sum blocks moved;
     // and again when the first factory sound (the document's patch) got its
     // Volume byte of 79 to match the bank's loudness, and when the bank was
-    // lifted back (Volume 92; with 79 the hash is the one before).
+    // lifted back (Volume 92; with 79 the hash is the one before); and when
+    // a voice's mute after a prepare came to count engine blocks rather than
+    // its own renders (voices first struck here, 100 blocks after the
+    // prepare, had stayed mute for their first 16 blocks).
     EXPECT_GT(peak, 0.05f);
     char printed[32];
     std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
-    EXPECT_EQ(0x4ED6D21EAC07930Dull, f.h) << "the hash now: " << printed;
+    EXPECT_EQ(0x91E92BD28589554Eull, f.h) << "the hash now: " << printed;
 }

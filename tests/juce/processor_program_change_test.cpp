@@ -157,10 +157,11 @@ TEST(NoteAfterProgramChange, HeldMessagesKeepTheirOrderAndSpacing)
     h.run(48);
     h.run(48);
     h.runWith(juce::MidiMessage::noteOff(1, 60), 10, 48); // 3 ms after the note
-    for (int b = 0; b < 20; ++b)
+    for (int b = 0; b < 40; ++b)
         h.run(48);
     ASSERT_GT(h.p().patchSwapsDone, swaps);
-    // Blocks of the voice holding a key: none while fading; after the swap, three.
+    // Blocks of the voice holding a key: none while fading; after the swap,
+    // the note's shortest gate (it was sent 3 ms long).
     int firstHeld = -1, lastHeld = -1;
     for (int i = 0; i < h.render->callCount; ++i)
     {
@@ -173,7 +174,7 @@ TEST(NoteAfterProgramChange, HeldMessagesKeepTheirOrderAndSpacing)
         lastHeld = (int) c.engineBlock;
     }
     ASSERT_GE(firstHeld, 0) << "the note sent while pending was lost";
-    EXPECT_EQ(3, lastHeld - firstHeld + 1) << "held as long as sent";
+    EXPECT_EQ((int) SYNTH_SHORTEST_GATE_BLOCKS, lastHeld - firstHeld + 1) << "held its shortest gate";
     EXPECT_EQ(0, h.p().engine.voice_inputs[0].held_count) << "the note-off was lost";
     EXPECT_TRUE(h.p().heldMidi.empty());
 }

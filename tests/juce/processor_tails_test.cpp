@@ -385,8 +385,12 @@ TEST(ProcessorTails, ArpeggioStepsOnTheGridFromTheStart)
         SCOPED_TRACE(render);
         if (render[0] == 'a')
         {
+            // The old notes end before the prepare: offs of notes the prepare
+            // forgot, at the instant of new strikes of their keys, read as
+            // zero-length notes.
             for (int key : { 60, 64, 67 })
                 rig.note(key, false);
+            rig.block();
             rig.restart(p);
         }
         for (int key : { 60, 64, 67 })

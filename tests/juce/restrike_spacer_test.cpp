@@ -337,8 +337,10 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForItsShortestGate)
           cat({ held60, { "off60 on60/2 on64 > 64" } }) },
         { "an ignored note-off of a note of this block", { kMono, 0 }, { { on60, off60ch2 } }, { "on60 off60/2 > 60" } },
         // Mono repeats of the sounding key.
+        // The second takes over from the first as from a let-go note: it does
+        // not wait for the first's shortest gate.
         { "two repeats in one block: each struck", { kMono, 16 }, cat(struckLongAgo(on60), { { off60, on60, off60, on60 } }),
-          cat({ held60, { "off60 > -", "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -", "on60 > 60" } }) },
+          cat({ held60, { "off60 > -", "on60 off60 > 60", "> -", "on60 > 60" } }) },
         { "a controller between release and repeat goes with the strike", { kMono, 16 },
           cat(struckLongAgo(on60), { { off60, wheel, on60 } }), cat({ held60, { "off60 > -", "cc1 on60 > 60" } }) },
         { "later messages wait behind it, in order, not behind the strike's own off", { kMono, 16 },
