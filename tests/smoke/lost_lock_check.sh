@@ -217,9 +217,10 @@ for entry in "${link_cases[@]}"; do
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$log"; fail "$name: the window did not appear"; }
     # E is not read: the first-run dialog comes, the alert after it.
     close_dialog "Audio/MIDI Settings" > /dev/null
-    if "$tool" wait "Damaged File Kept" 120 > /dev/null; then
+    # Nothing is kept there, and the title says so.
+    if "$tool" wait "Settings File Not Used" 120 > /dev/null; then
         start_says=$(sed -n 2p "$home/alerts.txt")
-        "$tool" act "Damaged File Kept" focus 30 key Return > /dev/null
+        "$tool" act "Settings File Not Used" focus 30 key Return > /dev/null
     else
         start_says="(no alert)"
     fi
