@@ -279,10 +279,11 @@ private:
     // change is pending or messages wait before it.
     static void interpreterSink(synth_engine_t* engine, const uint8_t* data, size_t size, uint32_t time);
     bool patchChangeAhead() const;
-    // Gives the held messages that are due at `now` once the new patch is live.
-    void releaseHeldMidi(uint32_t now);
+    // Gives the held messages that are due in this engine block (its time
+    // `now`) once the new patch is live; every one of them, now, when `all`.
+    void releaseHeldMidi(uint32_t now, bool all = false);
     bool heldShiftSet = false;
-    uint32_t heldShift = 0; // ms the held messages are given later than they came
+    uint32_t heldShift = 0; // engine blocks the held messages are given later than they came
     bool completePatchChange();
     void buildPendingVoice(int v);
     // Voices reset by the last patch change whose modules are not built yet

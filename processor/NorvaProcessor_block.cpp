@@ -164,34 +164,32 @@ void NorvaProcessor::interpreterSink(synth_engine_t* e, const uint8_t* data, siz
     auto* self = static_cast<NorvaProcessor*>(e->callback_user);
     if (self != nullptr && (!self->heldMidi.empty() || self->heldShiftSet || self->patchChangeAhead()))
     {
-        if (self->heldMidi.hold(data, size, time))
+        if (self->heldMidi.hold(data, size, (uint32_t) self->engineBlocksRun))
             return;
         // Full (a flood within one fade): what waits goes now, in order.
-        while (!self->heldMidi.empty())
-        {
-            synth_midi_process(e, self->heldMidi.frontData(), self->heldMidi.frontSize(), time);
-            self->heldMidi.pop();
-        }
-        self->heldShiftSet = false;
+        self->releaseHeldMidi(time, true);
     }
     synth_midi_process(e, data, size, time);
 }
 
-void NorvaProcessor::releaseHeldMidi(uint32_t now)
+void NorvaProcessor::releaseHeldMidi(uint32_t now, bool all)
 {
-    while (!heldMidi.empty() && !patchChangeAhead())
+    // Counted in engine blocks, not in the messages' milliseconds: the
+    // engine reads a gate once per block, and a block's messages can carry
+    // the next millisecond, so a shift in time could end a note a block early.
+    const uint32_t block = (uint32_t) engineBlocksRun;
+    while (!heldMidi.empty() && (all || !patchChangeAhead()))
     {
         // The first message goes as soon as the new patch is live, the
-        // others as long after it as they came.
+        // others as many blocks after it as they came.
         if (!heldShiftSet)
         {
-            heldShift = now - heldMidi.frontTime();
+            heldShift = block - heldMidi.frontBlock();
             heldShiftSet = true;
         }
-        const uint32_t due = heldMidi.frontTime() + heldShift;
-        if ((int32_t) (now - due) < 0)
+        if (!all && (int32_t) (block - (heldMidi.frontBlock() + heldShift)) < 0)
             return;
-        synth_midi_process(&engine, heldMidi.frontData(), heldMidi.frontSize(), due);
+        synth_midi_process(&engine, heldMidi.frontData(), heldMidi.frontSize(), now);
         heldMidi.pop();
     }
     // The shift lasts while a key is held, so that a note keeps its length;
@@ -199,7 +197,7 @@ void NorvaProcessor::releaseHeldMidi(uint32_t now)
     bool keyHeld = false;
     for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
         keyHeld = keyHeld || engine.voice_inputs[v].held_count > 0;
-    if (patchChangeAhead() || !keyHeld || heldShift == 0)
+    if (all || patchChangeAhead() || !keyHeld || heldShift == 0)
         heldShiftSet = false;
 }
 

@@ -2,40 +2,46 @@
 // Messages that wait while a patch change is pending. Given to the
 // interpreter then, a note would start (or end, or a controller move) on a
 // voice that the coming swap resets: the note is lost or starts late. They
-// wait here in order and go on once the new patch is live, all shifted by
-// the same time, so that their spacing (a note's length) stays as sent.
+// wait here in order, each with the number of the engine block it came in,
+// and go on once the new patch is live, all the same number of blocks later,
+// so that their spacing (a note's length in blocks) stays as sent.
 //
 // Used on the audio thread only: fixed storage, no allocation, no locks.
-#include <cstddef>
-#include <cstdint>
+#include "processor/midi_store.h"
 
 class HeldMidi
 {
 public:
-    static constexpr int kMaxMessages = 1024;
-    static constexpr int kMaxBytes = 32768;
+    using Store = MidiStore<1024, 32768>;
+    static constexpr int kMaxMessages = Store::kMaxMessages;
 
-    bool empty() const { return count == 0; }
-    int size() const { return count; }
+    bool empty() const { return head == store.count(); }
+    int size() const { return store.count() - head; }
 
-    // Keeps a message; false (nothing kept) when the storage is full.
-    bool hold(const uint8_t* data, size_t size, uint32_t time);
+    // Keeps a message that came in engine block `block`; false (nothing
+    // kept) when the storage is full.
+    bool hold(const uint8_t* data, size_t size, uint32_t block) { return store.add(data, size, block); }
 
     // The oldest message; only while not empty.
-    const uint8_t* frontData() const { return bytes + offsets[head]; }
-    size_t frontSize() const { return sizes[head]; }
-    uint32_t frontTime() const { return times[head]; }
-    void pop();
+    const uint8_t* frontData() const { return store.data(head); }
+    size_t frontSize() const { return store.size(head); }
+    uint32_t frontBlock() const { return store.stamp(head); }
 
-    void clear() { head = count = used = 0; }
+    // The storage starts again when the last message has gone (the wait is
+    // a few milliseconds).
+    void pop()
+    {
+        if (!empty() && ++head == store.count())
+            clear();
+    }
+
+    void clear()
+    {
+        store.clear();
+        head = 0;
+    }
 
 private:
-    // Filled from the start and emptied from the front; the storage starts
-    // again when the last message has gone (the wait is a few milliseconds).
-    uint8_t bytes[kMaxBytes];
-    uint32_t offsets[kMaxMessages];
-    uint32_t sizes[kMaxMessages];
-    uint32_t times[kMaxMessages];
-    int head = 0, count = 0;
-    size_t used = 0;
+    Store store;
+    int head = 0;
 };

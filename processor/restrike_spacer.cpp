@@ -1,20 +1,5 @@
 #include "processor/restrike_spacer.h"
 
-#include <cstring>
-
-bool RestrikeSpacer::Pool::add(const uint8_t* data, size_t size, uint32_t time)
-{
-    if (count >= kMaxMessages || size > (size_t) (kMaxBytes - used))
-        return false;
-    std::memcpy(bytes + used, data, size);
-    offsets[count] = (uint16_t) used;
-    sizes[count] = (uint16_t) size;
-    times[count] = time;
-    used += (int) size;
-    ++count;
-    return true;
-}
-
 RestrikeSpacer::Note RestrikeSpacer::noteOf(const synth_engine_t& engine, const uint8_t* data, size_t size) const
 {
     Note n;
@@ -72,14 +57,11 @@ void RestrikeSpacer::keep(synth_engine_t& engine, const uint8_t* data, size_t si
 {
     if (!holding)
         return deliver(engine, data, size, time);
-    Pool& p = pools[current];
-    if (p.add(data, size, time))
+    if (pools[current].add(data, size, time))
         return;
     // No room: everything goes now, in order (a note may then be lost, as it
     // would be without the spacer).
-    for (int i = 0; i < p.count; ++i)
-        deliver(engine, p.bytes + p.offsets[i], p.sizes[i], p.times[i]);
-    p.reset();
+    pools[current].drain([&](const uint8_t* d, size_t n, uint32_t t) { deliver(engine, d, n, t); });
     holding = false;
     deliver(engine, data, size, time);
 }
@@ -88,16 +70,12 @@ void RestrikeSpacer::startKeeping(synth_engine_t& engine)
 {
     // What came between the release and the strike goes with the strike.
     holding = true;
-    for (int i = 0; i < waiting.count; ++i)
-        keep(engine, waiting.bytes + waiting.offsets[i], waiting.sizes[i], waiting.times[i]);
-    waiting.reset();
+    waiting.drain([&](const uint8_t* d, size_t n, uint32_t t) { keep(engine, d, n, t); });
 }
 
 void RestrikeSpacer::releaseWaiting(synth_engine_t& engine)
 {
-    for (int i = 0; i < waiting.count; ++i)
-        deliver(engine, waiting.bytes + waiting.offsets[i], waiting.sizes[i], waiting.times[i]);
-    waiting.reset();
+    waiting.drain([&](const uint8_t* d, size_t n, uint32_t t) { deliver(engine, d, n, t); });
 }
 
 void RestrikeSpacer::route(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time, bool late)
@@ -105,7 +83,7 @@ void RestrikeSpacer::route(synth_engine_t& engine, const uint8_t* data, size_t s
     if (data == nullptr || size == 0)
         return;
     // A later instant: the held-back note-offs found no note-on of their own.
-    if (!late && strayOffs.count > 0 && time != strayOffs.times[0])
+    if (!late && !strayOffs.empty() && time != strayOffs.stamp(0))
         releaseStrays(engine);
     if (holding)
         return keep(engine, data, size, time);
@@ -133,13 +111,8 @@ void RestrikeSpacer::offer(synth_engine_t& engine, const uint8_t* data, size_t s
 
 void RestrikeSpacer::releaseStrays(synth_engine_t& engine)
 {
-    // The pool is emptied before routing, so routing cannot add to it.
-    Pool& p = strayOffs;
-    const int count = p.count;
-    p.count = 0;
-    for (int i = 0; i < count; ++i)
-        route(engine, p.bytes + p.offsets[i], p.sizes[i], p.times[i], true);
-    p.reset();
+    // Routed late, an off is not held back again.
+    strayOffs.drain([&](const uint8_t* d, size_t n, uint32_t t) { route(engine, d, n, t, true); });
 }
 
 void RestrikeSpacer::endMessages(synth_engine_t& engine)
@@ -153,15 +126,13 @@ void RestrikeSpacer::beginBlock(synth_engine_t& engine, uint32_t time)
     if (blockOpen)
         return;
     blockOpen = true;
-    if (pools[current].count == 0)
+    if (pools[current].empty())
         return;
     // The other pool takes what this delivery keeps again: the note-off of a
     // note this delivery strikes, or a second repeat within the same block.
     Pool& p = pools[current];
     current ^= 1;
-    for (int i = 0; i < p.count; ++i)
-        route(engine, p.bytes + p.offsets[i], p.sizes[i], time, false);
-    p.reset();
+    p.drain([&](const uint8_t* d, size_t n, uint32_t) { route(engine, d, n, time, false); });
 }
 
 void RestrikeSpacer::endBlock(const synth_engine_t& engine)
@@ -176,10 +147,10 @@ void RestrikeSpacer::endBlock(const synth_engine_t& engine)
 
 void RestrikeSpacer::clear()
 {
-    pools[0].reset();
-    pools[1].reset();
-    waiting.reset();
-    strayOffs.reset();
+    pools[0].clear();
+    pools[1].clear();
+    waiting.clear();
+    strayOffs.clear();
     current = 0;
     holding = blockOpen = gateWasOpen = onlyLetGoKeys = false;
     lastKey = -1;

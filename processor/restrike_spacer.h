@@ -24,6 +24,7 @@
 // Used on the audio thread only: fixed storage, no allocation, no locks.
 #include "engine/engine_records.h"
 #include "engine/midi_interpreter.h"
+#include "processor/midi_store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,21 +57,10 @@ public:
     // Forgets the blocks' messages (prepare, reset).
     void clear();
 
-    int keptMessages() const { return pools[current].count; }
+    int keptMessages() const { return pools[current].count(); }
 
 private:
-    struct Pool
-    {
-        uint8_t bytes[kMaxBytes];
-        uint16_t offsets[kMaxMessages];
-        uint16_t sizes[kMaxMessages];
-        uint32_t times[kMaxMessages];
-        int count = 0;
-        int used = 0;
-
-        bool add(const uint8_t* data, size_t size, uint32_t time);
-        void reset() { count = used = 0; }
-    };
+    using Pool = MidiStore<kMaxMessages, kMaxBytes>;
 
     // A note message the engine plays (the channel filter passes it).
     struct Note

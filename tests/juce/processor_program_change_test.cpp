@@ -179,4 +179,72 @@ TEST(NoteAfterProgramChange, HeldMessagesKeepTheirOrderAndSpacing)
     EXPECT_TRUE(h.p().heldMidi.empty());
 }
 
+
+// A note sent while a change is pending holds its key for as many engine
+// blocks as the same note sent with nothing pending, whatever the device's
+// rate and block size (message times are whole milliseconds; the engine's
+// blocks are not always aligned to them).
+struct HeldLengthCase
+{
+    double rate;
+    int block;
+    int onAt;       // the note-on's sample after the program change
+    double lengthMs;
+};
+
+int heldBlocks(const HeldLengthCase& c, bool change)
+{
+    norva::test::Harness h;
+    h.render->fadeBlocks = 3;
+    h.render->output = norva::test::TestRender::whileHeld;
+    h.prepare(c.rate, c.block);
+    h.withDocument([](synth_document_t& d) { d.bank[5].bytes[100] ^= 1; }); // another sound
+    h.runMs(600);
+    h.render->callCount = 0;
+    const int on = c.onAt;
+    const int off = on + (int) std::lround(c.lengthMs * c.rate / 1000.0);
+    const int total = off + (int) (0.1 * c.rate);
+    for (int start = 0; start < total; start += c.block)
+    {
+        const auto inBlock = [&](int at) { return at >= start && at < start + c.block; };
+        if (change && start == 0)
+            h.send(juce::MidiMessage::programChange(1, 5), 0);
+        if (inBlock(on))
+            h.send(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), on - start);
+        if (inBlock(off))
+            h.send(juce::MidiMessage::noteOff(1, 60), off - start);
+        h.run(c.block);
+        h.midi.clear();
+    }
+    int firstHeld = -1, lastHeld = -1;
+    for (int i = 0; i < h.render->callCount; ++i)
+    {
+        const auto& call = h.render->calls[i];
+        if (call.heldCount == 0)
+            continue;
+        if (firstHeld < 0)
+            firstHeld = (int) call.engineBlock;
+        lastHeld = (int) call.engineBlock;
+    }
+    EXPECT_EQ(0, h.p().engine.voice_inputs[0].held_count) << "the note-off was lost";
+    return firstHeld < 0 ? 0 : lastHeld - firstHeld + 1;
+}
+
+TEST(NoteAfterProgramChange, AHeldNoteKeepsItsLengthInBlocks)
+{
+    const HeldLengthCase cases[] = {
+        { 48000.0, 48, 20, 20.0 },   { 48000.0, 512, 30, 20.0 },  { 48000.0, 100, 70, 12.5 },
+        { 44100.0, 441, 10, 20.0 },  { 44100.0, 512, 300, 30.0 }, { 44100.0, 64, 40, 15.0 },
+        { 96000.0, 256, 100, 20.0 }, { 96000.0, 1024, 500, 25.0 }, { 88200.0, 300, 17, 20.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.block << ", on at " << c.onAt
+                                        << ", " << c.lengthMs << " ms");
+        const int alone = heldBlocks(c, false);
+        ASSERT_GT(alone, (int) SYNTH_SHORTEST_GATE_BLOCKS);
+        EXPECT_EQ(alone, heldBlocks(c, true));
+    }
+}
+
 } // namespace
