@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using norva::test::dbLine;
+
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -93,18 +95,6 @@ std::vector<double> noteLevels(int slot, uint64_t seed, int spacing)
     return levels;
 }
 
-std::string line(const std::vector<double>& levels)
-{
-    std::string s;
-    char buf[16];
-    for (double l : levels)
-    {
-        std::snprintf(buf, sizeof buf, " %.1f", l);
-        s += buf;
-    }
-    return s;
-}
-
 class RepeatSpread : public ::testing::TestWithParam<Sound>
 {
 };
@@ -122,7 +112,7 @@ TEST_P(RepeatSpread, TheSameNoteAgainStaysWithin3dB)
         ASSERT_EQ(a.size(), (size_t) kNotes);
         ASSERT_EQ(again.size(), (size_t) kNotes);
         std::printf("[spread] %2d %-14s seed %llx apart:%s  again:%s\n", s.slot, s.name, (unsigned long long) seed,
-                    line(a).c_str(), line(again).c_str());
+                    dbLine(a).c_str(), dbLine(again).c_str());
         apart.insert(apart.end(), a.begin(), a.end());
         const double quietest = *std::min_element(again.begin() + 1, again.end());
         EXPECT_LE(again[0] - quietest, kWithinDb)
@@ -248,7 +238,7 @@ void expectEverySixteenthHeard(int slot, const Performance& perf)
     int heard = 0;
     for (double l : levels)
         heard += levels[0] - l <= perf.withinDb ? 1 : 0;
-    std::printf("[sixteenths] %2d %-15s %-18s %2d of 16:%s\n", slot, name, perf.name, heard, line(levels).c_str());
+    std::printf("[sixteenths] %2d %-15s %-18s %2d of 16:%s\n", slot, name, perf.name, heard, dbLine(levels).c_str());
     EXPECT_EQ(heard, kSixteenths) << name << ", " << perf.name << ": notes more than " << perf.withinDb
                                   << " dB under the first";
 }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace norva::test
@@ -187,6 +189,19 @@ inline std::unique_ptr<NorvaProcessor> factoryProcessor(int slot, bool poly, uin
     p->setRateAndBufferSizeDetails(rate, block);
     p->prepareToPlay(rate, block);
     return p;
+}
+
+// Levels in dB as one line, one decimal each, a space before each.
+inline std::string dbLine(const std::vector<double>& levels)
+{
+    std::string s;
+    char buf[16];
+    for (double l : levels)
+    {
+        std::snprintf(buf, sizeof buf, " %.1f", l);
+        s += buf;
+    }
+    return s;
 }
 
 // Frequency from the upward zero crossings (linearly interpolated) of a span;
