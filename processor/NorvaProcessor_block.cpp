@@ -794,9 +794,12 @@ bool NorvaProcessor::completePatchChange()
         synth_voice_reset(&voice);
         // A voice's mute after a fade covers the swap; once reset it holds
         // no sound, and a note given to it now (one held while the change was
-        // pending) plays at once, its levels rising from zero as a reset's do.
+        // pending) plays at once, at its full level.
         if (afterFade)
+        {
             voice.fade_counter = kFadeMuteBlocks;
+            voice.levels_from_targets = 1;
+        }
     }
     // Building a voice clears all of its modules' memory (up to 2 MB for five
     // delay effects), and 16 at once took longer than a short device block:
