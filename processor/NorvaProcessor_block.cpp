@@ -650,8 +650,9 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     }
 
     // 14-15. Patch change completion.
+    bool swapped = false;
     if (resetNow || (pending && allFaded))
-        completePatchChange();
+        swapped = completePatchChange();
     else
         for (int built = 0; built < kVoicesBuiltPerBlock && voicesToBuild != 0; ++built)
             buildPendingVoice(__builtin_ctz(voicesToBuild));
@@ -660,6 +661,14 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     engine.last_engine_time = blockTime;
     for (int v = 0; v < polyphony; ++v)
         engine.voice_inputs[v].new_note = 0;
+    // The voices that rendered in the block after a swap (voice 0 and those
+    // given the notes held over the change) started at the new patch's
+    // levels; the others rise at their first strike, as after a prepare, so
+    // that a chord later on voices not heard since is not struck at its full
+    // level all at once.
+    if (!swapped)
+        for (int v = 0; v < polyphony; ++v)
+            engine.voices[v].levels_from_targets = 0;
     restrikeSpacer.endBlock(engine);
 
     // 17. To the device rate.
@@ -794,7 +803,7 @@ bool NorvaProcessor::completePatchChange()
         synth_voice_reset(&voice);
         // A voice's mute after a fade covers the swap; once reset it holds
         // no sound, and a note given to it now (one held while the change was
-        // pending) plays at once, at its full level.
+        // pending) plays at once, at the new patch's levels (see runEngineBlock).
         if (afterFade)
         {
             voice.fade_counter = kFadeMuteBlocks;
