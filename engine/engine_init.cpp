@@ -77,6 +77,7 @@ void synth_voice_reset(synth_voice_t* v)
     std::memset(v->reverb_send_smoothers, 0, sizeof v->reverb_send_smoothers);
     v->output_gain = 0.0f;
     v->fade_gain = 0.0f;
+    v->levels_from_targets = 0;
     std::memset(v->bus_level_smoothers, 0, sizeof v->bus_level_smoothers);
     v->smoothed_bend = 0.0f;
     v->gate_delay.counter = 0;

@@ -227,6 +227,7 @@ struct alignas(SYNTH_OBJECT_ALIGN) synth_voice_t
     uint8_t previous_gates[2];
     uint8_t sync_pending;
     synth_matrix_route_t matrix_routes[SYNTH_MOD_SLOT_COUNT]; // one per mapping
+    uint8_t levels_from_targets;      // next render: level smoothers start at their targets
 };
 
 constexpr size_t SYNTH_FEEDBACK_BYTES = 440;

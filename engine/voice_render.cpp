@@ -390,7 +390,20 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         // Dry/wet only moves while the reverb runs.
         set(7, &v->dry_wet_smoothers[0], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, s->wet_gain[0]);
         set(8, &v->dry_wet_smoothers[1], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, s->wet_gain[1]);
-        synth_block::smooth_all(late, reverb_on ? 9 : 7);
+        const int count = reverb_on ? 9 : 7;
+        // A voice just rebuilt for another patch holds no sound: its levels
+        // and pans start where this patch sets them, as if it had played it all
+        // along, so a note struck at once is not faded in. With no key held,
+        // the fade still rises, for what sounds without a note.
+        if (v->levels_from_targets)
+        {
+            for (int k = 0; k < count; ++k)
+                if (k != kLateFade || s->input->held_count > 0)
+                    *late[k].state = late[k].target;
+            v->pan[0] = s->pan_target[0];
+            v->pan[1] = s->pan_target[1];
+        }
+        synth_block::smooth_all(late, count);
     }
 
     // 4. Oscillators into the main and aux buses.
@@ -559,6 +572,12 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     {
         const float a = s->gains[b][kMixInputLevel];
         input_job[b] = add_early(&v->input_gain_smoothers[b], clampf(a * a, 0.0f, 1.0f));
+    }
+    if (v->levels_from_targets)
+    {
+        for (int k = 0; k < early_count; ++k)
+            *early[k].state = early[k].target;
+        v->levels_from_targets = 0;
     }
     synth_block::smooth_all(early, early_count);
 

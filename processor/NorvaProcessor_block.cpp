@@ -648,8 +648,9 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     }
 
     // 14-15. Patch change completion.
+    bool swapped = false;
     if (resetNow || (pending && allFaded))
-        completePatchChange();
+        swapped = completePatchChange();
     else
         for (int built = 0; built < kVoicesBuiltPerBlock && voicesToBuild != 0; ++built)
             buildPendingVoice(__builtin_ctz(voicesToBuild));
@@ -658,6 +659,14 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     engine.last_engine_time = blockTime;
     for (int v = 0; v < polyphony; ++v)
         engine.voice_inputs[v].new_note = 0;
+    // The voices that rendered in the block after a swap (voice 0 and those
+    // given the notes held over the change) started at the new patch's
+    // levels; the others rise at their first strike, as after a prepare, so
+    // that a chord later on voices not heard since is not struck at its full
+    // level all at once.
+    if (!swapped)
+        for (int v = 0; v < polyphony; ++v)
+            engine.voices[v].levels_from_targets = 0;
     restrikeSpacer.endBlock(engine);
 
     // 17. To the device rate.
@@ -792,9 +801,12 @@ bool NorvaProcessor::completePatchChange()
         synth_voice_reset(&voice);
         // A voice's mute after a fade covers the swap; once reset it holds
         // no sound, and a note given to it now (one held while the change was
-        // pending) plays at once, its levels rising from zero as a reset's do.
+        // pending) plays at once, at the new patch's levels (see runEngineBlock).
         if (afterFade)
+        {
             voice.fade_counter = kFadeMuteBlocks;
+            voice.levels_from_targets = 1;
+        }
     }
     // Building a voice clears all of its modules' memory (up to 2 MB for five
     // delay effects), and 16 at once took longer than a short device block:

@@ -168,6 +168,7 @@ TEST(EngineRecords, VoiceInitBuildsAnEmptyVoice)
     EXPECT_EQ(v.note_history[0], 64);
     EXPECT_EQ(v.note_history[2], 64);
     EXPECT_EQ(v.sync_pending, 1);
+    EXPECT_EQ(v.levels_from_targets, 0);
     EXPECT_EQ(v.gate_delay.delay, 16u);
     EXPECT_EQ(v.fade_gain, 0.0f);
     EXPECT_EQ(v.fade_counter, 0u);
@@ -255,6 +256,7 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
         v.note_history[0] = v.note_history[1] = v.note_history[2] = 70;
         v.previous_gates[0] = v.previous_gates[1] = 1;
         v.sync_pending = 0;
+        v.levels_from_targets = 1;
     };
     mark();
     synth_voice_reset(&v);
@@ -288,6 +290,7 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_EQ(v.note_history[1], 64);
     EXPECT_EQ(v.note_history[2], 64);
     EXPECT_EQ(v.sync_pending, 1);
+    EXPECT_EQ(v.levels_from_targets, 0) << "only a patch change's swap starts levels at their targets";
 
     // Kept.
     EXPECT_TRUE(allBytes(v.report_offsets, sizeof v.report_offsets, 0x11));

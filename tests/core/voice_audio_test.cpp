@@ -564,6 +564,41 @@ TEST(VoiceFade, SixteenMutedBlocksThenTheOutputRises)
     EXPECT_EQ(rig.voice->fade_counter, 17u);
 }
 
+// A voice rebuilt by a patch change's swap: its first block plays at the
+// patch's levels when a key is held, and fades in when none is (what sounds
+// without a note comes in smoothly); a voice reset by a prepare rises as
+// before.
+TEST(VoiceFade, AVoiceRebuiltForASwapStartsAtItsLevels)
+{
+    struct Case
+    {
+        bool swapped, key;
+        bool full; // the first sample at the settled level
+    };
+    const Case cases[] = {
+        { true, true, true },
+        { true, false, false },
+        { false, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        VoiceRig rig;
+        dcOnMain(rig);
+        rig.voice->fade_counter = 16; // the mute after a fade is over
+        rig.voice->levels_from_targets = c.swapped ? 1 : 0;
+        if (c.key)
+            rig.hold({ 60 });
+        EXPECT_FALSE(rig.render());
+        EXPECT_EQ(rig.voice->levels_from_targets, 0) << "for the first render only";
+        if (c.full)
+            EXPECT_NEAR(rig.out_l[0], 0.5f, kTol) << "swapped " << c.swapped << " key " << c.key;
+        else
+            EXPECT_LT(rig.out_l[0], 0.05f) << "swapped " << c.swapped << " key " << c.key;
+        rig.run(kSettle);
+        EXPECT_NEAR(rig.out_l[N - 1], 0.5f, kTol);
+    }
+}
+
 // The mono input reaches the first effect as (left + right) / 2 and is
 // writable: what one effect leaves there is what the next effect reads.
 TEST(VoiceSlots, EffectsShareAWritableMonoInput)

@@ -112,12 +112,17 @@ TEST_P(NoteAfterProgramChange, SoundsOnTimeAtFullLevel)
         EXPECT_EQ(changed.endMs, alone.endMs);
         return;
     }
-    // Another sound: the note waits for the swap, never for the mute after
-    // the fade, and is heard. The rebuilt voice's levels rise from zero (its
-    // bus and output gains over about 15 ms), which still costs its attack
-    // a few decibels and its first sample above the threshold a few ms.
-    EXPECT_LE(changed.onsetMs - alone.onsetMs, 6.0);
-    EXPECT_NEAR(changed.peakDb, alone.peakDb, 5.0);
+    // Another sound: with the voices idle the swap is done in the program
+    // change's engine block, so the note waits at most one more block (1 ms),
+    // plus the pluck's own spread of its first sample over the threshold
+    // (0.1 ms from strike to strike). The rebuilt voice's levels start at the
+    // new patch's, so no fade-in costs the attack; what is left of the level
+    // is the sound's own: a booster built afresh settles its controls and
+    // followers from zero (the kick, about 0.5 dB; the pluck, whose booster
+    // boosts fully, about 2.5 dB on a 10 ms note), and the pluck's random
+    // excitation differs from strike to strike (up to about 1 dB).
+    EXPECT_LE(changed.onsetMs - alone.onsetMs, 1.1);
+    EXPECT_NEAR(changed.peakDb, alone.peakDb, c.to == kKick ? 0.6 : 3.5);
 }
 
 // Same tick, 2, 10 and 40 ticks later; a 10 ms and a 500 ms note; the slot
