@@ -6,9 +6,8 @@
 #  - the libraries JUCE opens at run time (JACK, the X11 extensions);
 #  - the JUCE modules' source package and the packages of the embedded fonts.
 #   acknowledgements_check.sh STANDALONE GUIDE
-set -u
+. "$(dirname "$0")/e2e_lib.sh"
 app="$1"; guide="$2"
-. "$(cd "$(dirname "$0")" && pwd)/e2e_lib.sh"
 # Without dpkg there is nothing to check against.
 need dpkg-query ldd ldconfig awk
 # Every failure is listed before the end.

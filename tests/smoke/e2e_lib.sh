@@ -4,6 +4,10 @@
 # decides its result. A script that cannot run here exits 77 after one line
 # saying why; its CTest entry declares SKIP_RETURN_CODE 77.
 
+set -u
+# The folder of the scripts (and of saved_state.py, wav_peak.py, ...).
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $* ($(( ($(now_ms) - e2e_t0) / 1000 )) s into the script)"; exit 1; }
 
@@ -121,11 +125,62 @@ e2e_as_ordinary_user() {
     fi
 }
 
+# e2e_stranger CASES FOLDER : whether another local user (uid 65533) can run
+# a program here; if not, one "SKIP: CASES: why" line and status 1. Sets
+# stranger_user (the command prefix that runs as that user) and
+# stranger_python (the system's: one under root's home is out of its reach),
+# and copies guard_stranger.py into FOLDER for it.
+e2e_stranger() {
+    stranger_python=$(command -v /usr/bin/python3 || command -v python3)
+    stranger_user=(setpriv --reuid=65533 --regid=65533 --clear-groups --)
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "SKIP: $1: making another user's process needs root"
+        return 1
+    fi
+    if ! "${stranger_user[@]}" "$stranger_python" -c '' 2> /dev/null; then
+        echo "SKIP: $1: uid 65533 cannot run $stranger_python"
+        return 1
+    fi
+    cp "$here/guard_stranger.py" "$2/"; chmod 755 "$2/guard_stranger.py"
+}
+
 # --- windows (xwindow_tool in $tool) --------------------------------------------
+
+# e2e_script APP OUT [NEED...] : the first step of a script that drives the
+# standalone, with the script's two arguments: $app (the program), $out (the
+# folder for its logs and screenshots) and $tool (xwindow_tool, named by
+# XWINDOW_TOOL); then a skip unless each NEED is there, in the order given:
+# a command, or "xtest" for the tool's XTEST input.
+e2e_script() {
+    app="$1"; out="$2"; shift 2
+    tool="${XWINDOW_TOOL:?}"
+    local n
+    for n in "$@"; do
+        if [ "$n" = xtest ]; then e2e_need_xtest; else need "$n"; fi
+    done
+}
 
 # The tool drives windows with XTEST input; without it nothing here can run.
 e2e_need_xtest() {
     "$tool" xtest || skip "xwindow_tool was built without the XTEST extension (libxtst-dev)"
+}
+
+# e2e_wm_display [Xvfb arguments...] : e2e_display, with the window manager's
+# atoms made before the app asks for them (no window manager runs).
+e2e_wm_display() {
+    e2e_display "$@"
+    "$tool" atoms || fail "no X display"
+}
+
+# e2e_home : $home, a folder of this script's own that an ordinary user may
+# enter (made writable again and removed at the end), and $app_pid for the
+# program, killed at the end if it still runs.
+e2e_home() {
+    home=$(mktemp -d)
+    chmod 755 "$home"
+    at_exit 'chmod -R u+w "$home" 2> /dev/null; rm -rf "$home"'
+    app_pid=""
+    at_exit 'signal_ours KILL "$app_pid"'
 }
 
 # close_and_wait_gone TITLE SECONDS : asks the window to close (WM_DELETE_WINDOW),
@@ -158,12 +213,8 @@ editor_sharp() {
 e2e_window_script() {
     need import
     e2e_need_xtest
-    e2e_display -noreset
-    "$tool" atoms || fail "no X display"
-    home=$(mktemp -d)
-    at_exit 'rm -rf "$home"'
-    app_pid=""
-    at_exit 'signal_ours KILL "$app_pid"'
+    e2e_wm_display -noreset
+    e2e_home
 }
 
 # e2e_start_app NAME : the program ($app) on $home with its first run done,

@@ -16,35 +16,19 @@
 #     alert "Unable to open the manual", as the manual command does.
 #  The app says nothing on the terminal from start to quit.
 #   editor_keys_check.sh STANDALONE OUT
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2"
 fail() {
-    echo "FAIL: $*"
+    echo "FAIL: $* ($(( ($(now_ms) - e2e_t0) / 1000 )) s into the script)"
     # What the screen showed, to look at.
     [ -n "${DISPLAY:-}" ] && command -v import > /dev/null && import -window root "$out/editor_keys_failure.png" 2> /dev/null
     exit 1
 }
 
 work=$(mktemp -d)
-xvfb_pid=""; app_pid=""
-# A reaped PID may already be another process's: only our own unreaped
-# children (parent PID this script's) are signalled.
-ours() {
-    local stat
-    [ -n "$1" ] && stat=$(cat "/proc/$1/stat" 2> /dev/null) || return 1
-    stat=${stat##*) }
-    set -- $stat
-    [ "$2" = "$$" ]
-}
-cleanup() {
-    ours "$app_pid" && kill -9 "$app_pid" 2> /dev/null
-    ours "$xvfb_pid" && kill "$xvfb_pid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'rm -rf "$work"'
+app_pid=""
+at_exit 'signal_ours KILL "$app_pid"'
 
 # --- 1. No display ----------------------------------------------------------
 # A display number nobody serves: no socket and no lock file for it.
@@ -97,20 +81,9 @@ for display in unset "$silent"; do
 done
 
 # --- On a display --------------------------------------------------------------
-"$tool" xtest || skip "xwindow_tool was built without the XTEST extension: no keys can be typed"
-command -v Xvfb > /dev/null || skip "Xvfb is missing"
-command -v xwininfo > /dev/null || skip "xwininfo (x11-utils) is missing"
-# A display of our own: Xvfb picks a free number and says which.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3> "$work/display" 2> "$out/editor_keys_xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 600); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2> /dev/null || { cat "$out/editor_keys_xvfb.log"; fail "Xvfb ended at its start"; }
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb named no display within 60 seconds"
-export DISPLAY=":$(head -n1 "$work/display")"
-"$tool" atoms || fail "no X display"
+e2e_need_xtest
+need Xvfb xwininfo
+e2e_wm_display -noreset
 
 home="$work/home"
 mkdir -p "$home/.config/Norva V" "$home/nothing"
@@ -137,18 +110,10 @@ count_windows() { # yes|no: override-redirect
 }
 windows() { count_windows no; }
 popups() { count_windows yes; }
-poll() { # seconds command...: until the command succeeds; false after the limit
-    local limit=$1 i; shift
-    for i in $(seq 1 $(( limit * 10 ))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 windows_are() { [ "$(windows)" -eq "$1" ]; }
 popups_above() { [ "$(popups)" -gt "$1" ]; }
 titled() { "$tool" wait "$1" 0 > /dev/null 2>&1; }
-poll 60 windows_are 1 || fail "the window is not alone on the screen ($(windows) windows)"
+wait_until 60 windows_are 1 || fail "the window is not alone on the screen ($(windows) windows)"
 
 # Coordinates from the window's top-left corner: bank rows (22 pixels apart),
 # a region that differs between the two views, the Help menu and its first
@@ -173,28 +138,27 @@ act "Norva V" click $row_x "$(row_y 5)" key ctrl+Down
 # no pick in its first moments: a pick it did not act on is made again.
 base=$(popups)
 act "Norva V" click $help_menu
-poll 60 popups_above "$base" || fail "the Help menu did not open"
+wait_until 60 popups_above "$base" || fail "the Help menu did not open"
 for attempt in 1 2 3 4; do
     act "Norva V" click $about_item
-    poll 20 windows_are 2 && break
+    wait_until 20 windows_are 2 && break
     popups_above "$base" || fail "the Help menu closed without opening the about dialog"
     echo "note: the about item was picked again"
 done
 windows_are 2 || fail "the about dialog did not open ($(windows) windows)"
 shot about
 act "Norva V" click $about_address
-poll 60 titled "Unable to open the manual" || fail "no manual alert after a click on the about dialog's address"
-poll 60 windows_are 2 || fail "the about dialog is still open beside the alert ($(windows) windows)"
+wait_until 60 titled "Unable to open the manual" || fail "no manual alert after a click on the about dialog's address"
+wait_until 60 windows_are 2 || fail "the about dialog is still open beside the alert ($(windows) windows)"
 shot about_manual_alert
 act "Unable to open the manual" key Return
-poll 60 windows_are 1 || fail "the manual alert did not close ($(windows) windows)"
+wait_until 60 windows_are 1 || fail "the manual alert did not close ($(windows) windows)"
 echo "the about dialog's address without an opener: the alert \"Unable to open the manual\""
 
 # Quit through the window's close request (it needs no keyboard focus), and
 # read the saved bank index (slot 6 is index 5).
 "$tool" close "Norva V" > /dev/null || fail "could not close the window"
-gone() { ! kill -0 "$app_pid" 2> /dev/null; }
-poll 60 gone || fail "the app did not quit"
+wait_until 60 ended "$app_pid" || fail "the app did not quit"
 wait "$app_pid"; rc=$?; app_pid=""
 [ "$rc" -eq 0 ] || { cat "$work/app.err"; fail "the app exited with status $rc"; }
 for stream in out err; do

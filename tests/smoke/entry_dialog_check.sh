@@ -10,12 +10,8 @@
 #     with "Invalid Frequency" above the still open dialog; 432 is taken.
 #  The app says nothing on the terminal. Screenshots are left in OUT to look at.
 #   entry_dialog_check.sh STANDALONE OUT
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need convert python3
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" convert python3
 e2e_window_script
 e2e_start_app norva_entry_none
 

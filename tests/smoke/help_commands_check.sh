@@ -9,11 +9,8 @@
 #     dialog's address opens the same file, and the terminal stays quiet.
 #  Screenshots (light, dark, about dialog, alert) are left in OUT to look at.
 #   help_commands_check.sh STANDALONE OUT
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2"
 e2e_window_script
 
 manual="$(realpath -m "$(dirname "$app")/resources/norvav-v1.2.2-manual.html")"

@@ -38,22 +38,15 @@
 #     line (one copy) and the first copy's edit is saved at its quit. With that
 #     and the socket name that stands in held by another user, a start ends
 #     with status 1 and one line rather than run unguarded.
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need python3 import convert display
-e2e_need_xtest
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" python3 import convert display xtest
 
 base=$(mktemp -d)
 chmod 755 "$base"
 at_exit 'chmod -R u+rwx "$base" 2> /dev/null; rm -rf "$base"'
 cover_pid=""; pids=()
 at_exit 'for pid in "${pids[@]}"; do signal_ours CONT "$pid"; signal_ours KILL "$pid"; done; signal_ours TERM "$cover_pid"'
-e2e_display
-# The window manager's atoms exist before the app asks for them (no window manager runs).
-"$tool" atoms || fail "no X display"
+e2e_wm_display
 e2e_as_ordinary_user "$app" "$base"
 
 export NORVA_SOFTWARE_RENDERER=1 JACK_DEFAULT_SERVER="norva_guard_none_$$" JACK_NO_START_SERVER=1
@@ -293,15 +286,7 @@ second_start_refused() { # home label
         || fail "$2: the second start was not refused in one line with status 1"
     alive "$app_pid" || fail "$2: the first copy ended"
 }
-# The other user's python: the system's (one under root's home is out of its reach).
-stranger_python=$(command -v /usr/bin/python3 || command -v python3)
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: another local user's cases (flood-start, squat-all, flood-running, bind-mount): making another user's process needs root"
-elif ! setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" -c '' 2> /dev/null; then
-    echo "SKIP: another local user's cases: uid 65533 cannot run $stranger_python"
-else
-    stranger_user=(setpriv --reuid=65533 --regid=65533 --clear-groups --)
-    cp "$here/guard_stranger.py" "$base/"; chmod 755 "$base/guard_stranger.py"
+if e2e_stranger "another local user's cases (flood-start, squat-all, flood-running, bind-mount)" "$base"; then
     stranger_pid=""
     at_exit 'signal_ours TERM "$stranger_pid"'
     stranger() { # mode home; sets stranger_pid, output in $base/stranger.out
@@ -432,11 +417,11 @@ else
     done
     # No lock file anywhere, and the socket name that stands in held by
     # another user: refused, in one line, status 1.
-    if setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" -c '' 2> /dev/null; then
+    if "${stranger_user[@]}" "$stranger_python" -c '' 2> /dev/null; then
         home=$(new_home env-refused)
         rm -f "$home/.config/.Norva V.settings.lock"; chmod 555 "$home/.config"
         first_name=$(python3 "$here/guard_stranger.py" names "$e2e_uid" "$(settings_of "$home")" | head -n1)
-        setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" "$base/guard_stranger.py" squat "$first_name" > "$base/stranger.out" 2>&1 &
+        "${stranger_user[@]}" "$stranger_python" "$base/guard_stranger.py" squat "$first_name" > "$base/stranger.out" 2>&1 &
         stranger_pid=$!
         wait_until 30 holding || fail "refused: the other user holds nothing"
         launch "$home" "$base/refused.log" env -u XDG_RUNTIME_DIR

@@ -25,13 +25,8 @@
 #     leads to an empty folder (the drive mounted) the next quit saves there.
 # The cases that need root (another user's file or process, unshare, chown)
 # are skipped with a reason when not run as root.
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need python3
-e2e_need_xtest
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" python3 xtest
 
 # Not under /tmp: a start in a private /tmp must still find the home folder.
 base=$(mktemp -d -p /var/tmp)
@@ -39,8 +34,7 @@ chmod 755 "$base"
 at_exit 'chmod -R u+rwx "$base" 2> /dev/null; rm -rf "$base"'
 pids=()
 at_exit 'for pid in "${pids[@]}"; do signal_ours KILL "$pid"; done'
-e2e_display -noreset
-"$tool" atoms || fail "no X display"
+e2e_wm_display -noreset
 # A uid of this script's own: the /tmp/norva-v-<uid> of parallel runs stay apart.
 export NORVA_E2E_UID="${NORVA_E2E_UID:-$(( 61000 + $$ % 3000 ))}"
 e2e_as_ordinary_user "$app" "$base"
@@ -151,18 +145,12 @@ for entry in "${lock_cases[@]}"; do
 done
 
 # --- 2. the socket name another user's, no lock beside S: said, not silent ------------
-stranger_python=$(command -v /usr/bin/python3 || command -v python3)
-if [ "$root" -ne 1 ]; then
-    echo "SKIP: the unguarded case: another user's process needs root"
-elif ! setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" -c '' 2> /dev/null; then
-    echo "SKIP: the unguarded case: uid 65533 cannot run $stranger_python"
-else
+if e2e_stranger "the unguarded case" "$base"; then
     home=$(new_home unsure)
     lock="$home/.config/.Norva V.settings.lock"
     rm -f "$lock"; mkdir "$lock"; own "$lock"
-    cp "$here/guard_stranger.py" "$base/"; chmod 755 "$base/guard_stranger.py"
     first_name=$(python3 "$here/guard_stranger.py" names "$e2e_uid" "$home/.config/Norva V.settings" | sed -n 1p)
-    setpriv --reuid=65533 --regid=65533 --clear-groups -- "$stranger_python" "$base/guard_stranger.py" squat "$first_name" > "$base/stranger.out" 2>&1 &
+    "${stranger_user[@]}" "$stranger_python" "$base/guard_stranger.py" squat "$first_name" > "$base/stranger.out" 2>&1 &
     stranger_pid=$!
     at_exit 'signal_ours TERM "$stranger_pid"'
     holding() { grep -q '^held' "$base/stranger.out"; }

@@ -13,23 +13,12 @@
 #  5. S becomes a link (mode 0600) and a killed save's temporary file lies
 #     beside it: the start removes that file; a knob edit is saved through
 #     the link, which stays a link, into a file still of mode 0600.
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need python3
-e2e_need_xtest
-home=$(mktemp -d)
-chmod 755 "$home"
-at_exit 'chmod -R u+w "$home" 2> /dev/null; rm -rf "$home"'
-e2e_display -noreset
-# The window manager's atoms exist before the app asks for them (no window manager runs).
-"$tool" atoms || fail "no X display"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" python3 xtest
+e2e_home
+e2e_wm_display -noreset
 mkdir -p "$home/.config"
 e2e_as_ordinary_user "$app" "$home"
-app_pid=""
-at_exit 'signal_ours KILL "$app_pid"'
 
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 # No JACK server of anyone else's, and none started for us.

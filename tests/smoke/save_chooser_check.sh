@@ -11,11 +11,8 @@
 #  Nothing else is written in the folder; the app says nothing on the
 #  terminal. Screenshots are left in OUT to look at.
 #   save_chooser_check.sh STANDALONE OUT
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2"
 e2e_window_script
 # The choosers start in ~/Documents when it exists.
 docs="$home/Documents"

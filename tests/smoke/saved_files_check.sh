@@ -44,21 +44,11 @@
 #     words in a "Norva V Cannot Start" alert and ends with status 1 when it
 #     is dismissed (OK, closed, SIGTERM), with one line naming the path;
 #     without a display, the line alone. Nothing is made anywhere.
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need python3
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" python3
 
-home=$(mktemp -d)
-chmod 755 "$home"
-at_exit 'rm -rf "$home"'
-app_pid=""
-at_exit 'signal_ours KILL "$app_pid"'
-e2e_display -noreset
-# The window manager's atoms exist before the app asks for them (no window manager runs).
-"$tool" atoms || fail "no X display"
+e2e_home
+e2e_wm_display -noreset
 
 mkdir -p "$home/.config"
 e2e_as_ordinary_user "$app" "$home"

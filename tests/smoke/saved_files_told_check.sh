@@ -20,12 +20,8 @@
 #     earlier run, the first-run dialog up: closing the window shows one alert
 #     naming each once, then the quit; the next start says nothing.
 # E2E_REPORT=1 reports what is not met and goes on (for a build before the change).
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need python3
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" python3
 
 check() { # condition message
     eval "$1" && return 0
@@ -33,13 +29,8 @@ check() { # condition message
     fail "$2"
 }
 
-home=$(mktemp -d)
-chmod 755 "$home"
-at_exit 'rm -rf "$home"'
-app_pid=""
-at_exit 'signal_ours KILL "$app_pid"'
-e2e_display -noreset
-"$tool" atoms || fail "no X display"
+e2e_home
+e2e_wm_display -noreset
 e2e_as_ordinary_user "$app" "$home"
 mine() { [ "$(id -u)" -eq 0 ] && chown -h "$e2e_uid:$e2e_uid" "$@" 2> /dev/null; return 0; }
 export NORVA_SOFTWARE_RENDERER=1 JACK_DEFAULT_SERVER="norva_told_check_none_$$" JACK_NO_START_SERVER=1

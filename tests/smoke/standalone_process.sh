@@ -15,22 +15,15 @@
 #  5. SIGTERM with an unwritable settings folder and an edit pending: the app
 #     ends with status 1 and one line on stderr naming the file; the earlier
 #     file is unchanged.
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need python3 import convert display
-e2e_need_xtest
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" python3 import convert display xtest
 # Nothing runs on the display before the app (no -noreset: a client before
 # it would leave the window manager's atoms behind).
 e2e_display
-home=$(mktemp -d)
-chmod 755 "$home"
-at_exit 'chmod -R u+w "$home" 2> /dev/null; rm -rf "$home"'
-e2e_as_ordinary_user "$1" "$home"
-app_pid=""; second_pid=""; cover_pid=""
-at_exit 'signal_ours KILL $app_pid $second_pid $cover_pid'
+e2e_home
+e2e_as_ordinary_user "$app" "$home"
+second_pid=""; cover_pid=""
+at_exit 'signal_ours KILL $second_pid $cover_pid'
 
 app_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1 NORVA_STARTUP_TRACE=1
          JACK_DEFAULT_SERVER="norva_none_$$" JACK_NO_START_SERVER=1)

@@ -22,20 +22,13 @@
 #  A damaged settings file is kept aside byte for byte and named in an alert
 #  (read back through NORVA_ALERT_LOG); a save that fails at quit is reported
 #  while the app keeps running, and the earlier file stays.
-set -u
-app="$1"; out="$2"
-tool="${XWINDOW_TOOL:?}"
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/e2e_lib.sh"
-need python3 import convert jackd jack_rec jack_lsp flock
-e2e_need_xtest
-e2e_display -noreset
-"$tool" atoms || fail "no X display"
-home=$(mktemp -d)
-at_exit 'rm -rf "$home"'
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_script "$1" "$2" python3 import convert jackd jack_rec jack_lsp flock xtest
+e2e_wm_display -noreset
+jack_pid=""
+at_exit 'signal_ours TERM "$jack_pid"'
+e2e_home
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
-app_pid=""; jack_pid=""
-at_exit 'signal_ours KILL "$app_pid"; signal_ours TERM "$jack_pid"'
 settings="$home/.config/Norva V.settings"
 
 start_app() { # log file
