@@ -8,6 +8,10 @@
 #  3. Ctrl+Shift+E, "mybank" again: "File already exists" for the name with
 #     its extension; Escape (Cancel) opens the chooser again on "mybank";
 #     "other", Return: other.norvaoxe-bank, and mybank.norvaoxe-bank as it was.
+#  4. Ctrl+Shift+S with the focus handed back to the editor's window, as a
+#     window closing just then does: "y", "y" typed there, the focus handed
+#     back again, "y", Return: yyy.norvaoxe-patch (no key lost, what was
+#     typed kept).
 #  Nothing else is written in the folder; the app says nothing on the
 #  terminal. Screenshots are left in OUT to look at.
 #   save_chooser_check.sh STANDALONE OUT
@@ -71,8 +75,16 @@ wait_until 60 written other.norvaoxe-bank || fail "the bank was not written as o
 [ "$(cksum < "$docs/mybank.norvaoxe-bank")" = "$before" ] || fail "Cancel wrote over mybank.norvaoxe-bank"
 step "the chooser opened again by Cancel: other, Return: $(ls "$docs")"
 
+# --- 4. Keys typed while the window behind holds the focus -------------------------
+open_chooser ctrl+shift+s "Export patch" behind
+act "Norva V" give key y key y give
+type_name "Export patch" y behind
+wait_until 60 untitled "Export patch" || fail "Return did not close the \"Export patch\" chooser (focus behind)"
+wait_until 60 written yyy.norvaoxe-patch || fail "the patch typed with the focus behind was not written as yyy.norvaoxe-patch: $(ls "$docs")"
+step "Export Patch, the focus handed back to the editor's window between the keys: yyy, Return: $(ls "$docs")"
+
 listing=$(cd "$docs" && ls -A | tr '\n' ' ')
-[ "$listing" = "mybank.norvaoxe-bank other.norvaoxe-bank zzz.norvaoxe-patch " ] \
+[ "$listing" = "mybank.norvaoxe-bank other.norvaoxe-bank yyy.norvaoxe-patch zzz.norvaoxe-patch " ] \
     || fail "the folder holds something else than the three files typed: $listing"
 
 close_and_wait_gone "Norva V" 180 || fail "the app did not quit"

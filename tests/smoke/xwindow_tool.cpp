@@ -30,6 +30,8 @@
 //                                              | focus SECONDS (wait until key events reach the window)
 //                                              | focused SECONDS (wait until the window itself, or one
 //                                              inside it, holds the keyboard focus: not by the pointer)
+//                                              | give (gives the window the keyboard focus, as a
+//                                              window closing hands it back to the one behind)
 //                                            SPEC is an X key name with optional "ctrl+" and
 //                                            "shift+" prefixes, e.g. ctrl+shift+z, Down, Return
 //   xwindow_tool size "<title>"              prints the window's width and height
@@ -459,6 +461,11 @@ int main(int argc, char** argv)
                 if (ctrl)
                     XTestFakeKeyEvent(d, ctrlCode, False, CurrentTime);
                 pause(200);
+            }
+            else if (a == "give")
+            {
+                XSetInputFocus(d, w, RevertToParent, CurrentTime);
+                XSync(d, False); // before any key that follows
             }
             else if (a == "move" && i + 2 < argc)
             {

@@ -398,15 +398,51 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, NOEAlertWindow* window,
 
 namespace
 {
-// While a chooser is up, keys held by nothing in it go to its name field: a
-// window closing just before it opened (the overwrite question that reopens
-// it) hands the focus back to the window behind, after the field took it.
-class ChooserFocusKeeper final : private juce::Timer
+// While a chooser is up its name field holds the keys. A window closing just
+// before the chooser opened (the overwrite question that reopens it) hands the
+// focus back to the window behind, after the field took it; keys then reach
+// the chooser as its modal window's. The keeper gives the field its focus
+// back, with what was typed and the caret as they were, and passes it the keys
+// that came meanwhile, so that nothing typed is lost.
+class ChooserFocusKeeper final : private juce::Timer, private juce::KeyListener
 {
 public:
-    explicit ChooserFocusKeeper(juce::Component& box) : chooser(&box) { startTimer(100); }
+    explicit ChooserFocusKeeper(juce::Component& box) : chooser(&box)
+    {
+        box.addKeyListener(this);
+        startTimer(1); // first on the next turn: the window is up by then
+    }
+    ~ChooserFocusKeeper() override
+    {
+        if (chooser != nullptr)
+            chooser->removeKeyListener(this);
+    }
 
 private:
+    // The field, holding the focus; nullptr while it is not on screen.
+    juce::TextEditor* keepField()
+    {
+        auto* field = chooser != nullptr ? noeChooserNameField(*chooser) : nullptr;
+        if (field == nullptr || !field->isShowing())
+            return nullptr;
+        if (!placed)
+        {
+            // At first the name is selected: what is typed replaces it.
+            if (!field->hasKeyboardFocus(false))
+            {
+                field->grabKeyboardFocus();
+                field->selectAll();
+            }
+            // From now on the focus coming back, however it comes, keeps what
+            // was typed and where the caret was.
+            field->setSelectAllWhenFocused(false);
+            placed = true;
+        }
+        else if (!field->hasKeyboardFocus(false))
+            field->grabKeyboardFocus();
+        return field;
+    }
+
     void timerCallback() override
     {
         if (chooser == nullptr || !chooser->isCurrentlyModal(false))
@@ -414,13 +450,28 @@ private:
             delete this; // JUCE allows it in the callback
             return;
         }
-        if (chooser->isParentOf(juce::Component::getCurrentlyFocusedComponent()))
-            return;
-        if (auto* field = noeChooserNameField(*chooser); field != nullptr && field->isShowing())
-            field->grabKeyboardFocus(); // its text selected, as on every focus
+        if (getTimerInterval() != 100)
+            startTimer(100);
+        if (!placed || !chooser->isParentOf(juce::Component::getCurrentlyFocusedComponent()))
+            keepField();
+    }
+
+    // Keys that reached the chooser itself: the field's while it is up, but
+    // the keys the chooser's buttons answer to.
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        const int code = key.getKeyCode();
+        if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey || code == juce::KeyPress::tabKey)
+            return false;
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (chooser == nullptr || (focused != nullptr && chooser->isParentOf(focused)))
+            return false; // the focus is in the chooser, on the list or a button
+        auto* field = keepField();
+        return field != nullptr && field->keyPressed(key);
     }
 
     juce::Component::SafePointer<juce::Component> chooser;
+    bool placed = false;
 };
 } // namespace
 
@@ -447,8 +498,5 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* choose
     // JUCE's own chooser (no desktop one) is the modal window now: its name
     // field takes the keys, the name selected, as the entry dialogs' fields do.
     if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent()))
-    {
-        focusFieldLater(*box, noeChooserNameField);
         new ChooserFocusKeeper(*box);
-    }
 }
