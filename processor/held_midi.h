@@ -13,10 +13,8 @@ class HeldMidi
 {
 public:
     using Store = MidiStore<1024, 32768>;
-    static constexpr int kMaxMessages = Store::kMaxMessages;
 
     bool empty() const { return head == store.count(); }
-    int size() const { return store.count() - head; }
 
     // Keeps a message that came in engine block `block`; false (nothing
     // kept) when the storage is full.

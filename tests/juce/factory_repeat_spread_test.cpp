@@ -22,12 +22,12 @@
 #include <vector>
 
 using norva::test::dbLine;
+using norva::test::kFactoryBlock;
+using norva::test::kFactoryPrerollBlocks;
+using norva::test::kFactoryRate;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 480;         // 10 ms
-constexpr int kPrerollBlocks = 50;  // the start-up mute and fade-in
 constexpr int kNotes = 8;
 constexpr int kHeldBlocks = 50;     // 0.5 s
 constexpr size_t kMeasured = 24000; // samples measured from each note's start
@@ -57,24 +57,24 @@ void PrintTo(const Sound& s, std::ostream* os) { *os << s.slot << " " << s.name;
 // `spacing` blocks.
 std::vector<double> noteLevels(int slot, uint64_t seed, int spacing)
 {
-    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, false, seed, kRate, kBlock);
+    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, false, seed, kFactoryRate, kFactoryBlock);
     NorvaProcessor& p = *processor;
-    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::AudioBuffer<float> buffer(2, kFactoryBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
     std::vector<float> left, right;
     std::vector<double> levels;
-    for (int b = 0; b < kPrerollBlocks + (kNotes - 1) * spacing + kHeldBlocks; ++b)
+    for (int b = 0; b < kFactoryPrerollBlocks + (kNotes - 1) * spacing + kHeldBlocks; ++b)
     {
         buffer.clear();
         midi.clear();
-        const int inNote = (b - kPrerollBlocks) % spacing;
-        if (b >= kPrerollBlocks && inNote == 0)
+        const int inNote = (b - kFactoryPrerollBlocks) % spacing;
+        if (b >= kFactoryPrerollBlocks && inNote == 0)
             midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
-        if (b >= kPrerollBlocks && inNote == kHeldBlocks)
+        if (b >= kFactoryPrerollBlocks && inNote == kHeldBlocks)
             midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
         p.processBlock(buffer, midi);
-        if (b < kPrerollBlocks)
+        if (b < kFactoryPrerollBlocks)
             continue;
         if (inNote == 0)
         {
@@ -83,7 +83,7 @@ std::vector<double> noteLevels(int slot, uint64_t seed, int spacing)
         }
         if (left.size() >= kMeasured)
             continue;
-        for (int i = 0; i < kBlock; ++i)
+        for (int i = 0; i < kFactoryBlock; ++i)
         {
             left.push_back(buffer.getSample(0, i));
             right.push_back(buffer.getSample(1, i));
@@ -145,7 +145,7 @@ struct Performance
     bool poly;
     int gateSamples;
     double withinDb;
-    int block = kBlock; // host block
+    int block = kFactoryBlock; // host block
     int lateBy = 0;     // samples every note comes after its sixteenth
 };
 
@@ -167,7 +167,7 @@ struct Take
 Take sixteenths(int slot, const Performance& perf, bool held = false)
 {
     const std::unique_ptr<NorvaProcessor> processor =
-        norva::test::factoryProcessor(slot, perf.poly, 0x5EED0001ull, kRate, perf.block);
+        norva::test::factoryProcessor(slot, perf.poly, 0x5EED0001ull, kFactoryRate, perf.block);
     NorvaProcessor& p = *processor;
     const int block = perf.block;
     juce::AudioBuffer<float> buffer(2, block);
@@ -177,7 +177,7 @@ Take sixteenths(int slot, const Performance& perf, bool held = false)
     Take take;
     take.left.reserve((size_t) length);
     take.right.reserve((size_t) length);
-    for (int start = -kPrerollBlocks * kBlock; start < length; start += block)
+    for (int start = -kFactoryPrerollBlocks * kFactoryBlock; start < length; start += block)
     {
         buffer.clear();
         midi.clear();

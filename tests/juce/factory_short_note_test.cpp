@@ -29,12 +29,12 @@
 #include <vector>
 
 using norva::test::dbLine;
+using norva::test::kFactoryBlock;
+using norva::test::kFactoryPrerollBlocks;
+using norva::test::kFactoryRate;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 480;         // 10 ms
-constexpr int kPrerollBlocks = 50;  // the start-up mute and fade-in
 constexpr int kMeasuredBlocks = 100;
 constexpr double kWithinDb = 3.0;
 constexpr int kHits = 4;
@@ -97,7 +97,7 @@ void PrintTo(const Sound& s, std::ostream* os) { *os << s.slot << " " << s.name;
 // negative) holds no effect.
 std::vector<double> hitPeaksDb(int slot, bool poly, int samples, int hits, int emptiedFx = -1)
 {
-    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, poly, 0x5EED0078ull, kRate, kBlock);
+    const std::unique_ptr<NorvaProcessor> processor = norva::test::factoryProcessor(slot, poly, 0x5EED0078ull, kFactoryRate, kFactoryBlock);
     NorvaProcessor& p = *processor;
     if (emptiedFx >= 0)
     {
@@ -106,25 +106,25 @@ std::vector<double> hitPeaksDb(int slot, bool poly, int samples, int hits, int e
                                       emptiedFx * metapatch_section_stride[METAPATCH_SECTION_FX]] = 0;
         p.documentLock.unlock();
     }
-    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::AudioBuffer<float> buffer(2, kFactoryBlock);
     juce::MidiBuffer midi;
     midi.ensureSize(256);
     std::vector<float> peaks((size_t) hits, 0.0f);
-    for (int b = 0; b < kPrerollBlocks + hits * kMeasuredBlocks; ++b)
+    for (int b = 0; b < kFactoryPrerollBlocks + hits * kMeasuredBlocks; ++b)
     {
         buffer.clear();
         midi.clear();
-        if (b >= kPrerollBlocks && (b - kPrerollBlocks) % kMeasuredBlocks == 0)
+        if (b >= kFactoryPrerollBlocks && (b - kFactoryPrerollBlocks) % kMeasuredBlocks == 0)
         {
             midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
             midi.addEvent(juce::MidiMessage::noteOff(1, 60), samples);
         }
         p.processBlock(buffer, midi);
-        if (b >= kPrerollBlocks)
+        if (b >= kFactoryPrerollBlocks)
             for (int c = 0; c < 2; ++c)
             {
-                float& peak = peaks[(size_t) ((b - kPrerollBlocks) / kMeasuredBlocks)];
-                peak = std::max(peak, buffer.getMagnitude(c, 0, kBlock));
+                float& peak = peaks[(size_t) ((b - kFactoryPrerollBlocks) / kMeasuredBlocks)];
+                peak = std::max(peak, buffer.getMagnitude(c, 0, kFactoryBlock));
             }
     }
     p.releaseResources();

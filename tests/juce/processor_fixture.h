@@ -171,6 +171,12 @@ struct Harness
     }
 };
 
+// The factory renders' device: 48 kHz in blocks of 10 ms, heard after the
+// start-up mute and fade-in (50 blocks).
+constexpr double kFactoryRate = 48000.0;
+constexpr int kFactoryBlock = 480;
+constexpr int kFactoryPrerollBlocks = 50;
+
 // A fresh processor playing factory slot `slot` before the output stage, in
 // mono or poly mode (every voice), prepared at `rate` for device blocks of
 // `block`. The shared random table is seeded with `seed` first, so every run
