@@ -410,7 +410,14 @@ public:
     explicit ChooserFocusKeeper(juce::Component& box) : chooser(&box)
     {
         box.addKeyListener(this);
-        startTimer(1); // first on the next turn: the window is up by then
+        // First on the next turn: the window is up by then.
+        juce::MessageManager::callAsync(
+            [self = juce::WeakReference<ChooserFocusKeeper>(this)]
+            {
+                if (self != nullptr)
+                    self->keepField();
+            });
+        startTimer(100);
     }
     ~ChooserFocusKeeper() override
     {
@@ -450,8 +457,6 @@ private:
             delete this; // JUCE allows it in the callback
             return;
         }
-        if (getTimerInterval() != 100)
-            startTimer(100);
         if (!placed || !chooser->isParentOf(juce::Component::getCurrentlyFocusedComponent()))
             keepField();
     }
@@ -472,6 +477,7 @@ private:
 
     juce::Component::SafePointer<juce::Component> chooser;
     bool placed = false;
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ChooserFocusKeeper)
 };
 } // namespace
 
