@@ -41,7 +41,11 @@ wait_quit() { # log file
     wait "$app_pid"; local rc=$?; app_pid=""
     [ "$rc" -eq 0 ] || { cat "$1"; fail "the app exited with $rc"; }
 }
-close() { close_and_wait_gone "$1" 60 || fail "could not close \"$1\""; }
+close() {
+    close_and_wait_gone "$1" 60 && return
+    cat "$alerts" 2> /dev/null; import -window root "$out/readonly_smoke_not_closed.png" 2> /dev/null
+    fail "could not close \"$1\""
+}
 # The main window's close request (the app stays when its save fails).
 close_main() { "$tool" close "Norva V" 5 > /dev/null || fail "could not close the window"; }
 
@@ -85,15 +89,22 @@ close "Settings Not Saved" # Cancel: the app stays
 : > "$alerts"
 close_main
 # The quit's save moved the damaged files aside: named before the app ends.
-"$tool" wait "Damaged File Kept" 120 > /dev/null || fail "the files set aside at the quit were not named"
-close "Damaged File Kept"
+# One alert names both, or two name one each: the editor's settings have a
+# delayed save of their own (3 s after a change), which sets E aside and has
+# it named before the quit's save when it comes first.
+for alert in 1 2; do
+    "$tool" wait "Damaged File Kept" 120 > /dev/null || fail "the files set aside at the quit were not named"
+    close "Damaged File Kept"
+    [ "$(grep -c 'unreadable-' "$alerts")" -ge 2 ] && break
+done
+echo "the quit named the kept files in $alert alert(s)"
 wait_quit "$out/readonly_smoke_2.log"
 for pair in "$settings:$home/damaged_s" "$editor:$home/damaged_e"; do
     file="${pair%%:*}"; damaged="${pair#*:}"
     kept=$(ls "$file".unreadable-* 2> /dev/null)
     [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "not one kept file beside $file: $kept"
     cmp -s "$kept" "$damaged" || fail "the kept $kept differs from the damaged file"
-    grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "the alert at the quit does not name $kept"; }
+    [ "$(grep -cF "$kept" "$alerts")" -eq 1 ] || { cat "$alerts"; fail "the alerts at the quit do not name $kept once"; }
     echo "kept byte for byte: $kept ($(stat -c %s "$kept") bytes)"
 done
 python3 "$here/saved_state.py" check "$settings" > /dev/null || fail "no saved state in the new S"
