@@ -88,16 +88,26 @@ chmod 755 "$home/.config" "$home/.config/Norva V"
 close "Settings Not Saved" # Cancel: the app stays
 : > "$alerts"
 close_main
-# The quit's save moved the damaged files aside: named before the app ends.
-# One alert names both, or two name one each: the editor's settings have a
-# delayed save of their own (3 s after a change), which sets E aside and has
-# it named before the quit's save when it comes first.
-for alert in 1 2; do
-    "$tool" wait "Damaged File Kept" 120 > /dev/null || fail "the files set aside at the quit were not named"
-    close "Damaged File Kept"
-    [ "$(grep -c 'unreadable-' "$alerts")" -ge 2 ] && break
+# The quit's save moved the damaged files aside: named before the app ends,
+# in one alert or two. The editor's settings have a delayed save of their own
+# (3 s after a change): when it comes first it sets E aside, and E is named
+# before the quit's save, whose alert then names S. The second alert, under
+# the same title, opens as the first closes: each is followed by its window.
+alert_id() { "$tool" wait "Damaged File Kept" 0 2> /dev/null | sed -n 's/^window //p'; }
+alert_or_end() { ! alive "$app_pid" || [ -n "$(alert_id)" ]; }
+not_this_alert() { [ "$(alert_id)" != "$1" ]; }
+alerts_shown=0
+while :; do
+    wait_until 120 alert_or_end || fail "the files set aside at the quit were not named"
+    id=$(alert_id)
+    [ -z "$id" ] && break # the app has ended
+    alerts_shown=$((alerts_shown + 1))
+    [ "$alerts_shown" -le 2 ] || { cat "$alerts"; fail "more than two alerts at the quit"; }
+    "$tool" close "Damaged File Kept" 5 > /dev/null || fail "could not close \"Damaged File Kept\""
+    wait_until 60 not_this_alert "$id" || { cat "$alerts"; fail "\"Damaged File Kept\" did not close"; }
 done
-echo "the quit named the kept files in $alert alert(s)"
+[ "$alerts_shown" -ge 1 ] || fail "the app ended without naming the files set aside at the quit"
+echo "the quit named the kept files in $alerts_shown alert(s)"
 wait_quit "$out/readonly_smoke_2.log"
 for pair in "$settings:$home/damaged_s" "$editor:$home/damaged_e"; do
     file="${pair%%:*}"; damaged="${pair#*:}"
