@@ -71,6 +71,21 @@ inline void dispatchPending()
     }
 }
 
+// Keys as a display without a window manager delivers them while a window
+// opens: to the editor's window, whose peer hands them to the component with
+// the keyboard focus (to the modal window when that is in the editor), then
+// Return. Nothing runs on the message loop between them: they are there
+// before anything the opening window left for a later turn.
+inline void typeAtEditorWindow(juce::Component& editor, const juce::String& text)
+{
+    auto* peer = editor.getPeer();
+    ASSERT_NE(nullptr, peer);
+    for (const auto c : text)
+        peer->handleKeyPress(juce::KeyPress((int) c, {}, c));
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    dispatchPending();
+}
+
 // The items of a menu (not of its submenus), in order.
 inline std::vector<juce::PopupMenu::Item> menuItems(const juce::PopupMenu& menu)
 {

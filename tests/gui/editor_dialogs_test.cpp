@@ -916,18 +916,6 @@ TEST(EditorModal, CancelOverwriteGoesBackToTheChooser)
         EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFiles));
     }
 }
-// Keys as a display without a window manager delivers them while a chooser
-// opens: to the editor's window, whose peer hands them to the component
-// with the keyboard focus (to the modal window when that is in the editor).
-void typeAtEditorWindow(juce::Component& editor, const juce::String& text)
-{
-    auto* peer = editor.getPeer();
-    ASSERT_NE(nullptr, peer);
-    for (const auto c : text)
-        peer->handleKeyPress(juce::KeyPress((int) c, {}, c));
-    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
-    dispatchPending();
-}
 
 // The chooser on screen with its browser in `folder`; its name field.
 juce::TextEditor* chooserFieldIn(const juce::String& title, const juce::File& folder)

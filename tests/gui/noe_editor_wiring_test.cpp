@@ -28,6 +28,8 @@
 #include <initializer_list>
 #include <memory>
 
+bool prepareBareXDisplay();
+
 namespace
 {
 using editor_test::dispatchPending;
@@ -542,6 +544,48 @@ TEST(EditorWiring, AnInvalidReferenceToneKeepsTheDialogOpenForASecondTry)
     EXPECT_STREQ("A4=432Hz", w.doc().tunings[2].name);
     EXPECT_EQ(0, std::memcmp(&before.tunings[3], &w.doc().tunings[3], sizeof before.tunings[3]));
     EXPECT_EQ(undo + 1, w.undoCount());
+}
+
+// The entry dialogs take what is typed as they open, before the next message
+// turn: the keys come to the editor's window, as a display without a window
+// manager delivers them, and the dialog's field holds them from the start.
+TEST(EditorWiring, EntryDialogsTakeTheKeysTypedAsTheyOpen)
+{
+    if (!prepareBareXDisplay())
+        GTEST_SKIP() << "no display";
+    Window w;
+    w.e().addToDesktop(0);
+    w.e().setVisible(true);
+    dispatchPending();
+    w.processor->loadPatch(4);
+    w.doc().internalClockTempo = 133;
+    struct Case
+    {
+        const char* dialog;
+        std::function<void()> open;
+        const char* typed;
+        std::function<juce::String()> taken;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "rename", [&] { noeShowRenameDialog(w.e()); }, "Lead", [&] { return w.processor->getCurrentPatchName(); },
+          "Lead" },
+        { "tempo", [&] { noeShowTempoDialog(w.e()); }, "140",
+          [&] { return juce::String(w.doc().internalClockTempo); }, "140" },
+        { "A4", [&] { w.e().tuningActions->showReferenceToneDialog(1); }, "432",
+          [&] { return juce::String(w.doc().tunings[1].name); }, "A4=432Hz" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dialog);
+        c.open();
+        ASSERT_NE(nullptr, modalAlert());
+        editor_test::typeAtEditorWindow(w.e(), c.typed);
+        EXPECT_EQ(nullptr, modalAlert()); // Return took it
+        EXPECT_EQ(c.taken(), c.expected);
+        EXPECT_TRUE(w.e().isEnabled());
+    }
+    w.e().removeFromDesktop();
 }
 
 TEST(EditorWiring, AnInvalidTempoKeepsTheDialogOpenForASecondTry)

@@ -267,32 +267,6 @@ std::unique_ptr<NOEAlertWindow> noeLoneAlert(const juce::String& title, const ju
     return window;
 }
 
-// A window takes the focus as it opens, before it is on screen: without a
-// window manager the keys then stay with the editor's window, and reach the
-// dialog only as its shortcut keys (Return, Escape). On a later turn the
-// window is up and its field can take them.
-static void focusFieldLater(juce::Component& window, std::function<juce::TextEditor*(juce::Component&)> findField)
-{
-    juce::Component::SafePointer<juce::Component> safe(&window);
-    juce::MessageManager::callAsync(
-        [safe, findField = std::move(findField)]
-        {
-            if (safe == nullptr)
-                return;
-            if (auto* field = findField(*safe); field != nullptr && field->isShowing())
-            {
-                field->grabKeyboardFocus();
-                field->selectAll(); // what is typed replaces it
-            }
-        });
-}
-
-void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName)
-{
-    focusFieldLater(window, [fieldName](juce::Component& w)
-                    { return static_cast<juce::AlertWindow&>(w).getTextEditor(fieldName); });
-}
-
 juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow)
 {
     // The browser's only text field is the file name's.
@@ -398,43 +372,50 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, NOEAlertWindow* window,
 
 namespace
 {
-// While a chooser is up its name field holds the keys. A window closing just
-// before the chooser opened (the overwrite question that reopens it) hands the
-// focus back to the window behind, after the field took it; keys then reach
-// the chooser as its modal window's. The keeper gives the field its focus
-// back, with what was typed and the caret as they were, and passes it the keys
-// that came meanwhile, so that nothing typed is lost.
-class ChooserFocusKeeper final : private juce::Timer, private juce::KeyListener
+// While an entry window is up (a dialog's text field, a chooser's file name)
+// its field holds the keys. The window takes the focus as it opens, before it
+// is on screen; without a window manager, or when a window closing just
+// before (the overwrite question that reopens the chooser) hands the focus
+// back to the window behind, the keys then reach the window as its modal
+// component's and only its shortcut keys (Return, Escape) did anything. The
+// keeper gives the field its focus back, with what was typed and the caret as
+// they were, and passes it the keys that came meanwhile, so that nothing
+// typed is lost. It goes when the window leaves its modal state, or with it.
+class FieldFocusKeeper final : private juce::Timer, private juce::KeyListener
 {
 public:
-    explicit ChooserFocusKeeper(juce::Component& box) : chooser(&box)
+    FieldFocusKeeper(juce::Component& w, std::function<juce::TextEditor*(juce::Component&)> find)
+        : window(&w), findField(std::move(find))
     {
-        box.addKeyListener(this);
+        w.addKeyListener(this);
         // First on the next turn: the window is up by then.
         juce::MessageManager::callAsync(
-            [self = juce::WeakReference<ChooserFocusKeeper>(this)]
+            [self = juce::WeakReference<FieldFocusKeeper>(this)]
             {
                 if (self != nullptr)
                     self->keepField();
             });
         startTimer(100);
     }
-    ~ChooserFocusKeeper() override
+    ~FieldFocusKeeper() override
     {
-        if (chooser != nullptr)
-            chooser->removeKeyListener(this);
+        if (window != nullptr)
+            window->removeKeyListener(this);
     }
 
 private:
-    // The field, holding the focus; nullptr while it is not on screen.
+    // The field, holding the focus where the window is the one in front;
+    // nullptr while it is not on screen.
     juce::TextEditor* keepField()
     {
-        auto* field = chooser != nullptr ? noeChooserNameField(*chooser) : nullptr;
+        auto* field = window != nullptr ? findField(*window) : nullptr;
         if (field == nullptr || !field->isShowing())
             return nullptr;
+        if (!window->isCurrentlyModal(true))
+            return field; // another window (a refusal, a question) is above it
         if (!placed)
         {
-            // At first the name is selected: what is typed replaces it.
+            // At first the text is selected: what is typed replaces it.
             if (!field->hasKeyboardFocus(false))
             {
                 field->grabKeyboardFocus();
@@ -452,34 +433,55 @@ private:
 
     void timerCallback() override
     {
-        if (chooser == nullptr || !chooser->isCurrentlyModal(false))
+        const bool modal = window != nullptr && window->isCurrentlyModal(false);
+        if (window == nullptr || (wasModal && !modal))
         {
             delete this; // JUCE allows it in the callback
             return;
         }
-        if (!placed || !chooser->isParentOf(juce::Component::getCurrentlyFocusedComponent()))
+        wasModal = wasModal || modal;
+        if (modal && (!placed || !window->isParentOf(juce::Component::getCurrentlyFocusedComponent())))
             keepField();
     }
 
-    // Keys that reached the chooser itself: the field's while it is up, but
-    // the keys the chooser's buttons answer to.
+    // Keys that reached the window itself: the field's while it is up, but
+    // the keys the window's buttons answer to.
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override
     {
         const int code = key.getKeyCode();
         if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey || code == juce::KeyPress::tabKey)
             return false;
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (chooser == nullptr || (focused != nullptr && chooser->isParentOf(focused)))
-            return false; // the focus is in the chooser, on the list or a button
+        if (window == nullptr || (focused != nullptr && window->isParentOf(focused)))
+            return false; // the focus is in the window, on the list or a button
         auto* field = keepField();
         return field != nullptr && field->keyPressed(key);
     }
 
-    juce::Component::SafePointer<juce::Component> chooser;
+    juce::Component::SafePointer<juce::Component> window;
+    std::function<juce::TextEditor*(juce::Component&)> findField;
     bool placed = false;
-    JUCE_DECLARE_WEAK_REFERENCEABLE(ChooserFocusKeeper)
+    bool wasModal = false;
+    JUCE_DECLARE_WEAK_REFERENCEABLE(FieldFocusKeeper)
 };
 } // namespace
+
+void noeKeepTextFieldFocused(juce::AlertWindow& window, const juce::String& fieldName)
+{
+    // The field before the buttons (JUCE gives them the first place in the
+    // focus order): the window taking the focus as it opens gives it to the
+    // field at once, before any key can come.
+    if (auto* field = window.getTextEditor(fieldName))
+    {
+        field->setExplicitFocusOrder(1);
+        // Setting the text left a notice for a later message turn that sets it
+        // again, to the text it had then: keys typed before that turn came
+        // would be undone. It is delivered now.
+        field->getTextValue().getValueSource().sendChangeMessage(true);
+    }
+    new FieldFocusKeeper(window, [fieldName](juce::Component& w)
+                         { return static_cast<juce::AlertWindow&>(w).getTextEditor(fieldName); });
+}
 
 void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* chooser, int flags,
                               std::function<void(const juce::FileChooser&)>&& callback)
@@ -504,5 +506,5 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* choose
     // JUCE's own chooser (no desktop one) is the modal window now: its name
     // field takes the keys, the name selected, as the entry dialogs' fields do.
     if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent()))
-        new ChooserFocusKeeper(*box);
+        new FieldFocusKeeper(*box, [](juce::Component& w) { return noeChooserNameField(w); });
 }

@@ -80,8 +80,9 @@ private:
 // Return and Escape; closing it dismisses it as well.
 std::unique_ptr<NOEAlertWindow> noeLoneAlert(const juce::String& title, const juce::String& message);
 
-// Gives the named text field the keyboard focus, its text selected, once the window is up.
-void noeFocusTextFieldLater(juce::AlertWindow& window, const juce::String& fieldName);
+// While the window is up, the named text field takes the keys: the focus as
+// the window opens, its text selected, and the keys that reach the window.
+void noeKeepTextFieldFocused(juce::AlertWindow& window, const juce::String& fieldName);
 // The file name field of JUCE's own file chooser window; null when it has none.
 juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow);
 

@@ -81,7 +81,7 @@ void noeShowRenameDialog(NOECommandHost& host)
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     // After the buttons: every layout gives text fields the default height.
     window->setTextEditorHeight("name", 24);
-    noeFocusTextFieldLater(*window, "name");
+    noeKeepTextFieldFocused(*window, "name");
     noeShowModalAboveOverlay(host.getOverlay(), window,
                              [&host](NOEAlertWindow& w, int result)
                              {

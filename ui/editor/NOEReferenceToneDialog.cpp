@@ -1,4 +1,5 @@
 #include "ui/editor/NOEReferenceToneDialog.h"
+#include "ui/editor/NOEAlertWindow.h"
 
 namespace NOEReferenceToneDialog
 {
@@ -9,14 +10,7 @@ void populate(juce::AlertWindow& window)
         field->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(5, "0123456789"), true);
     window.addButton("OK", okResult, juce::KeyPress(juce::KeyPress::returnKey));
     window.addButton("Cancel", cancelResult, juce::KeyPress(juce::KeyPress::escapeKey));
-    // The field can take the focus only once the window is on screen.
-    juce::Component::SafePointer<juce::AlertWindow> safe(&window);
-    juce::MessageManager::callAsync([safe] {
-        if (safe != nullptr)
-            if (auto* field = safe->getTextEditor(fieldName))
-                if (field->isShowing())
-                    field->grabKeyboardFocus();
-    });
+    noeKeepTextFieldFocused(window, fieldName);
 }
 
 int readFrequency(const juce::String& text)

@@ -95,7 +95,7 @@ void noeShowTempoDialog(NOECommandHost& host)
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     if (auto* field = window->getTextEditor("bpm"))
         field->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(3, "0123456789"), true);
-    noeFocusTextFieldLater(*window, "bpm");
+    noeKeepTextFieldFocused(*window, "bpm");
     juce::Component::SafePointer<juce::Component> editor(&host.getEditorComponent());
     noeCloseOnlyWhenValid(
         *window, "OK", 1, "bpm", [](const juce::String& text) { return noeIsValidTempoEntry(noeParseTempoEntry(text)); },
