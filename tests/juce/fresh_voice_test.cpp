@@ -6,6 +6,7 @@
 // once every voice has fallen silent, so that the same voices take it warmed.
 #include "processor_fixture.h"
 #include "tools/common/factory_loudness.h"
+#include "dsp/osc/exciters.h"
 #include "patch/patch_file.h"
 
 #include <juce_core/juce_core.h>
@@ -125,10 +126,11 @@ Twice chordTwice(NorvaProcessor& p, const std::vector<int>& keys)
     return t;
 }
 
-// A patch whose strike exciter (samples mode) stands at a constant level with
-// no trigger of its own: a voice running idle has long finished any hit, so
-// a chord plays nothing more on warmed voices. On fresh voices it must not
-// play the hit either: not for a level that reads as a new gate at the first
+// A patch whose strike exciter stands at a constant level with no trigger of
+// its own (found by the soak, patch 211 of its short run): a voice running
+// idle has long finished any hit, so a chord plays nothing more on warmed
+// voices. On fresh voices it must not play the hit either, in any of the
+// strike's modes: not for a level that reads as a new gate at the first
 // render, nor for a strike that starts its hit when built.
 TEST(FreshVoices, AStrikeAtRestPlaysNoHitOnAChordsFreshVoices)
 {
@@ -138,18 +140,33 @@ TEST(FreshVoices, AStrikeAtRestPlaysNoHitOnAChordsFreshVoices)
     ASSERT_TRUE(file.loadFileAsData(data));
     metapatch_patch_t patch{};
     ASSERT_TRUE(metapatch_read_patch_file(static_cast<const uint8_t*>(data.getData()), data.getSize(), patch));
-    for (const bool poly : { true, false })
+    int strikes = 0;
+    for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
+        strikes += patch.slot(METAPATCH_SECTION_OSC, k)[0] == 3 ? 1 : 0;
+    ASSERT_GT(strikes, 0);
+    struct Case
     {
-        const std::unique_ptr<NorvaProcessor> p =
-            norva::test::factoryProcessor(0, poly, kSeed, kFactoryRate, kFactoryBlock, &patch);
-        const Twice t = chordTwice(*p, { 50, 43, 60, 41, 54, 55, 53, 40, 46, 62, 42, 48, 58, 59 });
-        std::printf("[fresh] %s: first strike %.2f dB, peak %.2f dBFS; second %.2f dB, peak %.2f dBFS%s\n",
-                    poly ? "poly" : "mono", t.first.levelDb, t.first.peakDb, t.second.levelDb, t.second.peakDb,
-                    t.comparable ? "" : " (not on the same voices)");
-        ASSERT_TRUE(t.comparable);
-        // Silence reads as -300 dB; anything under -60 dBFS counts as silent.
-        EXPECT_LE(t.first.peakDb, std::max(t.second.peakDb, -60.0) + 1.0) << (poly ? "poly" : "mono");
-        EXPECT_LE(t.first.levelDb, std::max(t.second.levelDb, -60.0) + 1.0) << (poly ? "poly" : "mono");
-    }
+        const char* mode;
+        uint8_t mallet;
+    };
+    const Case cases[] = { { "samples, hit 8", 0 }, { "samples, hits 4 and 5", 21 }, { "impulse", 64 },
+                           { "particles", 127 } };
+    for (const Case& c : cases)
+        for (const bool poly : { true, false })
+        {
+            for (int k = 0; k < SYNTH_OSC_SLOTS; ++k)
+                if (patch.slot(METAPATCH_SECTION_OSC, k)[0] == 3)
+                    patch.slot(METAPATCH_SECTION_OSC, k)[synth_dsp_osc_strike::MALLET_BYTE] = c.mallet;
+            const std::unique_ptr<NorvaProcessor> p =
+                norva::test::factoryProcessor(0, poly, kSeed, kFactoryRate, kFactoryBlock, &patch);
+            const Twice t = chordTwice(*p, { 50, 43, 60, 41, 54, 55, 53, 40, 46, 62, 42, 48, 58, 59 });
+            std::printf("[fresh] %-22s %s: first strike %.2f dB, peak %.2f dBFS; second %.2f dB, peak %.2f dBFS\n",
+                        c.mode, poly ? "poly" : "mono", t.first.levelDb, t.first.peakDb, t.second.levelDb,
+                        t.second.peakDb);
+            ASSERT_TRUE(t.comparable) << c.mode;
+            // Silence reads as -300 dB; anything under -60 dBFS counts as silent.
+            EXPECT_LE(t.first.peakDb, std::max(t.second.peakDb, -60.0) + 1.0) << c.mode << (poly ? " poly" : " mono");
+            EXPECT_LE(t.first.levelDb, std::max(t.second.levelDb, -60.0) + 1.0) << c.mode << (poly ? " poly" : " mono");
+        }
 }
 } // namespace
