@@ -163,10 +163,10 @@ TEST(FreshVoices, AStrikeAtRestPlaysNoHitOnAChordsFreshVoices)
             std::printf("[fresh] %-22s %s: first strike %.2f dB, peak %.2f dBFS; second %.2f dB, peak %.2f dBFS\n",
                         c.mode, poly ? "poly" : "mono", t.first.levelDb, t.first.peakDb, t.second.levelDb,
                         t.second.peakDb);
-            ASSERT_TRUE(t.comparable) << c.mode;
             // Silence reads as -300 dB; anything under -60 dBFS counts as silent.
             EXPECT_LE(t.first.peakDb, std::max(t.second.peakDb, -60.0) + 1.0) << c.mode << (poly ? " poly" : " mono");
             EXPECT_LE(t.first.levelDb, std::max(t.second.levelDb, -60.0) + 1.0) << c.mode << (poly ? " poly" : " mono");
+            EXPECT_TRUE(t.comparable) << c.mode << ": the second strike took other voices";
         }
 }
 } // namespace
