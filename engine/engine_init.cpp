@@ -37,6 +37,9 @@ void set_built_values(synth_voice_t* v)
         n = SYNTH_NOTE_HISTORY_START;
     v->sync_pending = 1;
     v->gate_delay.delay = SYNTH_GATE_DELAY_BLOCKS;
+    // A voice rendered for the first time plays as one that had run idle
+    // since the reset: a level its oscillators find without a key is no new gate.
+    std::memset(v->osc_gate_memory, SYNTH_GATE_MEMORY_UNSET, sizeof v->osc_gate_memory);
 }
 } // namespace
 
@@ -66,7 +69,6 @@ void synth_voice_reset(synth_voice_t* v)
     std::memset(v->gates, 0, sizeof v->gates);
     v->gate_flag = 0;
     std::memset(v->triggers, 0, sizeof v->triggers);
-    std::memset(v->osc_gate_memory, 0, sizeof v->osc_gate_memory);
     v->arp = synth_arp_state_t{};
     std::memset(v->osc_types, 0, sizeof v->osc_types);
     std::memset(v->osc_type_bytes, 0, sizeof v->osc_type_bytes);

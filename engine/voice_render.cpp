@@ -464,8 +464,7 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         v->osc_type_bytes[k] = t;
         const float level = clampf(s->expressions[2 + k] + s->expressions[1], 0.0f, 1.0f);
         const bool gate = level > 0.0f;
-        const bool retrigger = gate && v->osc_gate_memory[k] == 0;
-        v->osc_gate_memory[k] = gate ? 1 : 0;
+        const bool retrigger = synth_voice_settle_gate(&v->osc_gate_memory[k], gate, s->input->held_count > 0);
 
         synth_dsp_osc* osc = nullptr;
         if (t == 0 || t >= METAPATCH_OSC_TYPE_COUNT)

@@ -570,8 +570,20 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     bool allFaded = true;
     const bool resetNow = resetVoicesNow.load(std::memory_order_relaxed);
     if (!resetNow)
+    {
+        // A voice not rendered since the reset starts from the gate memory of
+        // the voice running idle (the display voice with no key held), so its
+        // first note opens a gate where a note on an idle voice would, and a
+        // level standing without a key is no new gate.
+        for (int v = 0; v < polyphony; ++v)
+            for (int k = 0; k < SYNTH_OSC_SLOTS && (engine.voice_active[v] || v == displayVoice); ++k)
+                if (engine.voices[v].osc_gate_memory[k] == SYNTH_GATE_MEMORY_UNSET)
+                    engine.voices[v].osc_gate_memory[k] = idleGateMemory[k];
         mixedCount = renderVoices(inputs, inLeft, inRight, voiceOut, mixedVoices, displayVoice, pending, blockTime,
                                   allFaded);
+        if (displayVoice >= 0 && inputs[displayVoice].held_count == 0)
+            std::memcpy(idleGateMemory, engine.voices[displayVoice].osc_gate_memory, sizeof idleGateMemory);
+    }
     // A voice's mute after a patch change counts engine blocks, not its own
     // renders: a voice first rendered later (the third of a chord) would
     // otherwise stay mute for its first 16 blocks.
@@ -816,6 +828,7 @@ bool NorvaProcessor::completePatchChange()
     voicesToBuild = 0;
     for (int v = 0; v < polyphony; ++v)
         voicesToBuild |= 1u << v;
+    std::memset(idleGateMemory, SYNTH_GATE_MEMORY_UNSET, sizeof idleGateMemory);
     buildPendingVoice(0);
     std::memset(signalLevels, 0, sizeof signalLevels);
     std::memset(mappingLevels, 0, sizeof mappingLevels);

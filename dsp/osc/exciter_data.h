@@ -28,6 +28,7 @@ extern const synth_dsp_exciter_filter_table_t synth_dsp_exciter_filter_table;
 // bytes offsets[k] .. offsets[k + 1] - 1.
 constexpr int SYNTH_STRIKE_SAMPLE_COUNT = 9;
 constexpr size_t SYNTH_STRIKE_SAMPLE_BANK_BYTES = 62729;
+static_assert(SYNTH_STRIKE_SAMPLE_BANK_BYTES < 0xFFFF, "a resting strike's position lies past every hit");
 extern const int8_t synth_dsp_strike_sample_bank[SYNTH_STRIKE_SAMPLE_BANK_BYTES];
 extern const uint64_t synth_dsp_strike_sample_offsets[SYNTH_STRIKE_SAMPLE_COUNT + 1];
 

@@ -40,7 +40,10 @@ public:
     void render(synth_dsp_osc_context_t* context) override;
     bool handles_amplitude() override { return true; }
 
-    uint32_t position = 0;  // in the hits, 16.16 fixed point
+    // In the hits, 16.16 fixed point. A module built rests past their end, as
+    // one that has run idle since its last hit: it plays at its first trigger.
+    static constexpr uint32_t RESTING = 0xFFFFu << 16;
+    uint32_t position = RESTING;
     uint32_t countdown = 0; // samples until the impulse; 0 when none is pending
     uint32_t wait = 0;      // samples until the next particle
     float period = 0.0f;    // particle period, in units of 7,200 samples

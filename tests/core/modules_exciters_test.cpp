@@ -176,7 +176,7 @@ TEST(Strike, MalletChoosesTheMode)
         ASSERT_TRUE(h.render_block());
         const auto* s = h.as<synth_dsp_osc_strike>();
         // Each mode leaves its own trace in the state after one trigger.
-        EXPECT_EQ(s->position != 0, c.mode == Mode::samples);
+        EXPECT_EQ(s->position != synth_dsp_osc_strike::RESTING, c.mode == Mode::samples);
         EXPECT_EQ(s->countdown != 0, c.mode == Mode::impulse);
         EXPECT_EQ(s->envelope != 0.0f, c.mode == Mode::particles);
         EXPECT_TRUE(h.object()->handles_amplitude());
@@ -213,6 +213,28 @@ TEST(Strike, SamplesModePlaysTheMalletsPairAndRestsUntilTheNextTrigger)
             ASSERT_EQ(y[n + 400 * SYNTH_BLOCK_SIZE], y[n]) << n;
         }
         EXPECT_EQ(y[end], 0.0f);
+    }
+}
+
+// A strike just built rests as one long idle: without a trigger it plays
+// nothing in any mode, however long its level stands; its first trigger
+// plays the hit from the start.
+TEST(Strike, ANewStrikeRestsUntilItsFirstTrigger)
+{
+    for (uint8_t mallet : { (uint8_t) 0, (uint8_t) 21, (uint8_t) 42, (uint8_t) 64, (uint8_t) 127 })
+    {
+        SCOPED_TRACE((int) mallet);
+        OscHarness h(kStrike);
+        h.record[synth_dsp_osc_strike::MALLET_BYTE] = mallet;
+        h.before_block = [&h](int block) { h.retrigger = block == 100; };
+        const std::vector<float> y = render(h, 200);
+        for (size_t n = 0; n < 100u * SYNTH_BLOCK_SIZE; ++n)
+            ASSERT_EQ(y[n], 0.0f) << n;
+        float after = 0.0f;
+        for (size_t n = 100u * SYNTH_BLOCK_SIZE; n < y.size(); ++n)
+            after = std::max(after, std::fabs(y[n]));
+        if (mallet < 64)
+            EXPECT_GT(after, 0.01f) << "the first trigger plays";
     }
 }
 

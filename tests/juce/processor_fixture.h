@@ -177,16 +177,20 @@ constexpr double kFactoryRate = 48000.0;
 constexpr int kFactoryBlock = 480;
 constexpr int kFactoryPrerollBlocks = 50;
 
-// A fresh processor playing factory slot `slot` before the output stage, in
+// A fresh processor playing factory slot `slot` (or `patch`) before the output stage, in
 // mono or poly mode (every voice), prepared at `rate` for device blocks of
 // `block`. The shared random table is seeded with `seed` first, so every run
 // hears the same notes.
-inline std::unique_ptr<NorvaProcessor> factoryProcessor(int slot, bool poly, uint64_t seed, double rate, int block)
+inline std::unique_ptr<NorvaProcessor> factoryProcessor(int slot, bool poly, uint64_t seed, double rate, int block,
+                                                        const metapatch_patch_t* patch = nullptr)
 {
     synth_random_generator_set_state(seed);
     synth_random_table_init();
     auto p = std::make_unique<NorvaProcessor>();
-    p->loadPatch((uint64_t) slot);
+    if (patch != nullptr)
+        p->replacePatch(*patch);
+    else
+        p->loadPatch((uint64_t) slot);
     p->documentLock.lock();
     p->document.polyMode = poly ? 1 : 0;
     p->document.polyphony = SYNTH_VOICE_COUNT;

@@ -217,8 +217,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
         v->osc_type_bytes[k] = t;
         const float level = clampf(expressions[2 + k] + expressions[1], 0.0f, 1.0f);
         const bool gate = level > 0.0f;
-        const bool retrigger = gate && v->osc_gate_memory[k] == 0;
-        v->osc_gate_memory[k] = gate ? 1 : 0;
+        const bool retrigger = synth_voice_settle_gate(&v->osc_gate_memory[k], gate, input->held_count > 0);
 
         synth_dsp_osc* osc = nullptr;
         if (t == 0 || t >= METAPATCH_OSC_TYPE_COUNT)
