@@ -174,6 +174,22 @@ inline void synth_dsp_fx_send(float* gain, float target, const float* bus, float
     *gain = g;
 }
 
+// A smoother's state as a block starts: at its target on a voice's block
+// that starts as one that had run all along (the context's settle).
+inline float synth_dsp_fx_settled(const synth_dsp_fx_context_t* c, float state, float target)
+{
+    return c->settle ? target : state;
+}
+
+// The same, from the target at once on a block that starts settled.
+inline void synth_dsp_fx_send(const synth_dsp_fx_context_t* c, float* gain, float target, const float* bus, float* wet,
+                              float coefficient = SYNTH_DSP_SMOOTH_SAMPLE)
+{
+    if (c->settle)
+        *gain = target;
+    synth_dsp_fx_send(gain, target, bus, wet, coefficient);
+}
+
 // Dry/wet: per sample m follows target (a unipolar reading) through the
 // per-sample smoother, then bus[n] += (wet[n] - bus[n]) * m. m starts at 0
 // in a new effect, so the wet signal fades in.
@@ -200,6 +216,15 @@ inline void synth_dsp_fx_dry_wet(float* mix, float target, float* bus, const flo
     *mix = m;
 }
 
+// The same, from the target at once on a block that starts settled.
+inline void synth_dsp_fx_dry_wet(const synth_dsp_fx_context_t* c, float* mix, float target, float* bus,
+                                 const float* wet, float coefficient = SYNTH_DSP_SMOOTH_SAMPLE)
+{
+    if (c->settle)
+        *mix = target;
+    synth_dsp_fx_dry_wet(mix, target, bus, wet, coefficient);
+}
+
 // Input fade-in of the effects without a send: per sample
 // g = g * 0.99856144 + 0.0014385581 (from 0 toward 1), then out[n] = in[n] * g.
 // out may equal in.
@@ -218,6 +243,14 @@ inline void synth_dsp_fx_fade_in(float* gain, const float* in, float* out)
         out[n] = in[n] * g;
     }
     *gain = g;
+}
+
+// The same, risen at once on a block that starts settled.
+inline void synth_dsp_fx_fade_in(const synth_dsp_fx_context_t* c, float* gain, const float* in, float* out)
+{
+    if (c->settle)
+        *gain = 1.0f;
+    synth_dsp_fx_fade_in(gain, in, out);
 }
 
 // Tuned note of a pitched effect: pitches[source] (a source byte of 10 or

@@ -40,6 +40,7 @@ void set_built_values(synth_voice_t* v)
     // A voice rendered for the first time plays as one that had run idle
     // since the reset: a level its oscillators find without a key is no new gate.
     std::memset(v->osc_gate_memory, SYNTH_GATE_MEMORY_UNSET, sizeof v->osc_gate_memory);
+    v->unrendered = 1;
 }
 } // namespace
 

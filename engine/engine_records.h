@@ -165,6 +165,16 @@ constexpr uint16_t SYNTH_REPORT_NONE = 0xFFFF;
 // An oscillator's gate memory before the voice has rendered: its level then is
 // taken as it stood all along, not as a new gate (see synth_voice_settle_gate).
 constexpr uint8_t SYNTH_GATE_MEMORY_UNSET = 2;
+
+// levels_from_targets: which smoothers a voice's next render starts at their
+// targets. STRUCK: a voice just rebuilt for another patch; its own levels, the
+// fade only when a key is held (what sounds without a note fades in), its
+// effects as built. ALL: a voice first rendered after its mute ran out
+// unheard, as one that had run idle all along: every level, the fade and its
+// effects' smoothers too.
+constexpr uint8_t SYNTH_LEVELS_SMOOTHED = 0;
+constexpr uint8_t SYNTH_LEVELS_STRUCK = 1;
+constexpr uint8_t SYNTH_LEVELS_ALL = 2;
 constexpr int SYNTH_SIGNAL_LEVELS = 27;
 constexpr int SYNTH_SYNC_DIVISIONS = 14;
 constexpr uint8_t SYNTH_NOTE_HISTORY_START = 64;
@@ -232,7 +242,8 @@ struct alignas(SYNTH_OBJECT_ALIGN) synth_voice_t
     uint8_t previous_gates[2];
     uint8_t sync_pending;
     synth_matrix_route_t matrix_routes[SYNTH_MOD_SLOT_COUNT]; // one per mapping
-    uint8_t levels_from_targets;      // next render: level smoothers start at their targets
+    uint8_t levels_from_targets;      // next render: level smoothers start at their targets (SYNTH_LEVELS_*)
+    uint8_t unrendered;               // not rendered since its reset
 };
 
 constexpr size_t SYNTH_FEEDBACK_BYTES = 440;

@@ -255,6 +255,7 @@ struct alignas(64) stage_t
     uint8_t monitor_point;
     bool may_group;
     bool faded;
+    bool settle;               // SYNTH_LEVELS_ALL: effects start at their targets too
     bool pending;              // stopped, at what `stop` says
     uint8_t stop;
     int slot;                  // the oscillator or effect slot stopped at
@@ -364,6 +365,17 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     const float f = v->fade_gain;
     // Muted while fading and for 16 blocks after.
     const bool muted = fading || v->fade_counter <= 15;
+    // A voice first rendered after its mute ran out was silent all along, not
+    // rising: it starts as one that had run idle since the reset, so the first
+    // note on it (the main note of a flam, a chord's upper voices) is not faded
+    // in where the same note on a voice already running is not.
+    if (v->unrendered)
+    {
+        if (!muted && v->levels_from_targets == SYNTH_LEVELS_SMOOTHED)
+            v->levels_from_targets = SYNTH_LEVELS_ALL;
+        v->unrendered = 0;
+    }
+    s->settle = v->levels_from_targets == SYNTH_LEVELS_ALL;
     synth_voice_count_fade_block(v, fading);
     s->faded = muted && f < 0.0001f;
     const float fade_target = muted ? 0.0f : output_target;
@@ -393,12 +405,15 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         const int count = reverb_on ? 9 : 7;
         // A voice just rebuilt for another patch holds no sound: its levels
         // and pans start where this patch sets them, as if it had played it all
-        // along, so a note struck at once is not faded in. With no key held,
-        // the fade still rises, for what sounds without a note.
+        // along, so a note struck at once is not faded in. With no key held
+        // there, the fade still rises, for what sounds without a note; its
+        // effects start as built. A voice first rendered after its mute
+        // starts settled throughout, effects included.
         if (v->levels_from_targets)
         {
+            const bool fade_too = s->settle || s->input->held_count > 0;
             for (int k = 0; k < count; ++k)
-                if (k != kLateFade || s->input->held_count > 0)
+                if (k != kLateFade || fade_too)
                     *late[k].state = late[k].target;
             v->pan[0] = s->pan_target[0];
             v->pan[1] = s->pan_target[1];
@@ -710,6 +725,7 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         c.gates = v->gates;
         c.pitches = v->pitches;
         c.expressions = s->expressions;
+        c.settle = s->settle ? 1 : 0;
         c.slots = &s->mb.slots;
         c.tuning = nullptr;
         c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;

@@ -673,9 +673,8 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         engine.voice_inputs[v].new_note = 0;
     // The voices that rendered in the block after a swap (voice 0 and those
     // given the notes held over the change) started at the new patch's
-    // levels; the others rise at their first strike, as after a prepare, so
-    // that a chord later on voices not heard since is not struck at its full
-    // level all at once.
+    // levels; the others start there at their first render, as every voice
+    // first rendered after its mute does (see synth_voice_render).
     if (!swapped)
         for (int v = 0; v < polyphony; ++v)
             engine.voices[v].levels_from_targets = 0;
@@ -817,7 +816,7 @@ bool NorvaProcessor::completePatchChange()
         if (afterFade)
         {
             voice.fade_counter = kFadeMuteBlocks;
-            voice.levels_from_targets = 1;
+            voice.levels_from_targets = SYNTH_LEVELS_STRUCK;
         }
     }
     // Building a voice clears all of its modules' memory (up to 2 MB for five

@@ -24,7 +24,7 @@ float* sent(synth_dsp_fx_context_t* c, float* send)
 {
     synth_dsp_fx_guard(c);
     float* bus = synth_dsp_fx_bus(c, c->record[1]);
-    synth_dsp_fx_send(send, synth_dsp_param_unipolar(c->record, 2, c->slots), bus, c->scratch);
+    synth_dsp_fx_send(c, send, synth_dsp_param_unipolar(c->record, 2, c->slots), bus, c->scratch);
     return bus;
 }
 
@@ -62,7 +62,7 @@ void synth_dsp_fx_chorus::process(synth_dsp_fx_context_t* c)
     const float F = fb * fb < 0.9925f ? fb * fb : 0.9925f;
 
     float* wet = c->scratch;
-    float d = delay, f = feedback;
+    float d = synth_dsp_fx_settled(c, delay, D), f = synth_dsp_fx_settled(c, feedback, F);
     uint32_t w = (uint32_t) write;
     for (int n = 0; n < N; ++n)
     {
@@ -79,7 +79,7 @@ void synth_dsp_fx_chorus::process(synth_dsp_fx_context_t* c)
     delay = d;
     feedback = f;
     write = w;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(c->record, 3, slots), bus, wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(c->record, 3, slots), bus, wet);
 }
 
 void synth_dsp_fx_phaser::process(synth_dsp_fx_context_t* c)
@@ -90,7 +90,7 @@ void synth_dsp_fx_phaser::process(synth_dsp_fx_context_t* c)
     const float fb = 0.995f * synth_dsp_param_unipolar(c->record, 5, c->slots);
     const float K = fb * fb;
     float* wet = c->scratch;
-    float p = coefficient, k = feedback, y = last;
+    float p = synth_dsp_fx_settled(c, coefficient, P), k = synth_dsp_fx_settled(c, feedback, K), y = last;
     for (int n = 0; n < N; ++n)
     {
         p = (p - P) * 0.99985605f + P;
@@ -110,7 +110,7 @@ void synth_dsp_fx_phaser::process(synth_dsp_fx_context_t* c)
     coefficient = p;
     feedback = k;
     last = y;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(c->record, 3, c->slots), bus, wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(c->record, 3, c->slots), bus, wet);
 }
 
 void synth_dsp_fx_pitch_shifter::init(void* scratch)
@@ -163,7 +163,9 @@ void synth_dsp_fx_pitch_shifter::process(synth_dsp_fx_context_t* c)
     };
 
     float* wet = c->scratch;
-    float g = fade, A = window;
+    // Settled: the shift faded in and the window at its size, as on a voice
+    // that has run all along.
+    float g = synth_dsp_fx_settled(c, fade, 1.0f), A = synth_dsp_fx_settled(c, window, window_input / (1.0f - kWindowPole));
     double B = offset;
     uint32_t k = write;
     for (int n = 0; n < N; ++n)
@@ -187,5 +189,5 @@ void synth_dsp_fx_pitch_shifter::process(synth_dsp_fx_context_t* c)
     window = A;
     offset = B;
     write = k;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(c->record, 3, slots), bus, wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(c->record, 3, slots), bus, wet);
 }

@@ -48,6 +48,10 @@ void synth_dsp_fx_crossmod_t::run(synth_dsp_fx_context_t* c, bytes_t b, Combine&
     float a_gain, a_post, b_gain, b_post;
     synth_dsp_drive_gain_lookup(synth_dsp_param_unipolar(r, b.gain, c->slots), &a_gain, &a_post);
     synth_dsp_drive_gain_lookup(synth_dsp_param_unipolar(r, b.gain2, c->slots), &b_gain, &b_post);
+    pre_self = synth_dsp_fx_settled(c, pre_self, a_gain);
+    post_self = synth_dsp_fx_settled(c, post_self, a_post);
+    pre_other = synth_dsp_fx_settled(c, pre_other, b_gain);
+    post_other = synth_dsp_fx_settled(c, post_other, b_post);
 
     const int factor = synth_dsp_fx_oversampling_factor(r[b.oversampling]);
     const int count = SYNTH_BLOCK_SIZE * factor;
@@ -79,7 +83,7 @@ void synth_dsp_fx_crossmod_t::run(synth_dsp_fx_context_t* c, bytes_t b, Combine&
         synth_dsp_decimate_4x(&down_4x, a, c->scratch);
     else if (factor == 2)
         synth_dsp_decimate_2x(&down_2x, a, c->scratch);
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, b.dry_wet, c->slots), self, c->scratch);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(r, b.dry_wet, c->slots), self, c->scratch);
 }
 
 void synth_dsp_fx_crossfader::process(synth_dsp_fx_context_t* c)
@@ -89,7 +93,7 @@ void synth_dsp_fx_crossfader::process(synth_dsp_fx_context_t* c)
     const float* other = synth_dsp_fx_other_bus(c, bus);
     float x, y;
     synth_dsp_crossfade_lookup(synth_dsp_param_unipolar(c->record, MIX_BYTE, c->slots), &x, &y);
-    float gx = gain_other, gy = gain_self;
+    float gx = synth_dsp_fx_settled(c, gain_other, x), gy = synth_dsp_fx_settled(c, gain_self, y);
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         gx = synth_dsp_smooth(gx, x, SYNTH_DSP_SMOOTH_SAMPLE);
@@ -104,6 +108,8 @@ void synth_dsp_fx_crossfader_drive::process(synth_dsp_fx_context_t* c)
 {
     float x, y;
     synth_dsp_crossfade_lookup(synth_dsp_param_unipolar(c->record, MIX_BYTE, c->slots), &x, &y);
+    gain_other = synth_dsp_fx_settled(c, gain_other, x);
+    gain_self = synth_dsp_fx_settled(c, gain_self, y);
     core.run(c, {2, 3, 4, 6}, [&](float* a, const float* b, int count) {
         float gx = gain_other, gy = gain_self;
         for (int n = 0; n < count; ++n)
@@ -122,6 +128,7 @@ void synth_dsp_fx_crossfolder::process(synth_dsp_fx_context_t* c)
     const float f = synth_dsp_param_unipolar(c->record, FOLD_BYTE, c->slots);
     const float target = f * f;
     const float rest = synth_dsp_fold(0.0f);
+    fold = synth_dsp_fx_settled(c, fold, target);
     core.run(c, {3, 4, 2, 6}, [&](float* a, const float* b, int count) {
         float s = fold;
         const bool moving = !synth_dsp_fx_same_bits(s, synth_dsp_smooth(s, target, SYNTH_DSP_SMOOTH_SAMPLE));
@@ -152,6 +159,7 @@ void synth_dsp_fx_ringmod::process(synth_dsp_fx_context_t* c)
     const float x = synth_dsp_param_unipolar(c->record, BOOST_BYTE, c->slots);
     const bool analog = c->record[ANALOG_BYTE] != 0;
     const float target = analog ? (2.0f * x - 1.0f) * x : (3.0f * x - 2.0f) * x;
+    boost = synth_dsp_fx_settled(c, boost, target);
     core.run(c, {3, 4, 2, 7}, [&](float* a, const float* b, int count) {
         float s = boost;
         for (int n = 0; n < count; ++n)
@@ -187,6 +195,7 @@ void synth_dsp_fx_xormod::process(synth_dsp_fx_context_t* c)
 {
     const float x = synth_dsp_param_unipolar(c->record, BITS_BYTE, c->slots);
     const float target = (4.0f * x - 3.0f) * x;
+    blend = synth_dsp_fx_settled(c, blend, target);
     core.run(c, {3, 4, 2, 6}, [&](float* a, const float* b, int count) {
         float s = blend;
         for (int n = 0; n < count; ++n)
@@ -203,6 +212,7 @@ void synth_dsp_fx_xormod::process(synth_dsp_fx_context_t* c)
 void synth_dsp_fx_cmpmod::process(synth_dsp_fx_context_t* c)
 {
     const float target = synth_dsp_param_unipolar(c->record, OPERATOR_BYTE, c->slots);
+    op = synth_dsp_fx_settled(c, op, target);
     core.run(c, {3, 4, 2, 6}, [&](float* a, const float* b, int count) {
         float s = op;
         for (int n = 0; n < count; ++n)

@@ -20,10 +20,10 @@ void run(synth_dsp_fx_context_t* c, synth_dsp_delay_line_t* line, float* send, f
     const synth_mod_slots_t* slots = c->slots;
     synth_dsp_fx_guard(c);
     float* bus = synth_dsp_fx_bus(c, rec[1]);
-    synth_dsp_fx_send(send, synth_dsp_param_unipolar(rec, 2, slots), bus, c->scratch);
+    synth_dsp_fx_send(c, send, synth_dsp_param_unipolar(rec, 2, slots), bus, c->scratch);
     synth_dsp_delay_line_process(line, c->scratch, c->scratch, seconds, synth_dsp_param_unipolar(rec, 5, slots),
                                  synth_dsp_param_unipolar(rec, 6, slots));
-    synth_dsp_fx_dry_wet(mix, synth_dsp_param_unipolar(rec, 3, slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, mix, synth_dsp_param_unipolar(rec, 3, slots), bus, c->scratch);
 }
 
 } // namespace

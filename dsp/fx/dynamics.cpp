@@ -145,7 +145,7 @@ void synth_dsp_fx_noise_gate::process(synth_dsp_fx_context_t* c)
         gain = open ? synth_dsp_smooth(gain, 1.0f, attack) : synth_dsp_smooth(gain, 0.0f, release);
         c->scratch[n] = synth_dsp_gain_from_db((gain - 1.0f) * depth_db) * signal[n];
     }
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, slots), bus, c->scratch);
 }
 
 void synth_dsp_dynamics_gain(synth_dsp_dynamics_state_t* state, const float* signal, const float* detector,
@@ -210,7 +210,7 @@ void synth_dsp_fx_compressor::process(synth_dsp_fx_context_t* c)
 
     const float* detector = detector_of(c, r[SIDECHAIN_BYTE] != 0, bus, c->scratch2[0]);
     synth_dsp_dynamics_gain(&state, bus, detector, synth_dsp_fx_mono_work(c), c->scratch, s);
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, slots), bus, c->scratch);
 }
 
 void synth_dsp_fx_booster::process(synth_dsp_fx_context_t* c)

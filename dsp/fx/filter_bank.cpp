@@ -31,11 +31,13 @@ void synth_dsp_fx_filter_bank::process(synth_dsp_fx_context_t* c)
     {
         band_t& b = bands[k];
         const float note = synth_dsp_fx_tuned_note(rec[2], rec[4 + k], rec[8 + k], c);
-        b.frequency = synth_dsp_smooth(b.frequency, synth_dsp_note_increment(note), kPitchSmooth);
+        const float increment = synth_dsp_note_increment(note);
+        b.frequency = synth_dsp_smooth(synth_dsp_fx_settled(c, b.frequency, increment), increment, kPitchSmooth);
         // Damping 1/10 at resonance 0 to 1/100,000 at 127.
         const float v = synth_dsp_param(rec, 12 + k, slots);
         const float D = 10.0f * synth_dsp_table_lerp(synth_dsp_decades_table, v >= 127.0f ? 256.0f : 2.0f * v);
-        b.level = synth_dsp_smooth(b.level, synth_dsp_param_unipolar(rec, 16 + k, slots), SYNTH_DSP_SMOOTH_BLOCK);
+        const float level = synth_dsp_param_unipolar(rec, 16 + k, slots);
+        b.level = synth_dsp_smooth(synth_dsp_fx_settled(c, b.level, level), level, SYNTH_DSP_SMOOTH_BLOCK);
         const float f = b.frequency, f2 = f * f;
         // tan(pi f) to within a fraction of a percent up to note 127.
         g[k] = 3.14159265f * f + 10.108047f * f2 * f + 55.787395f * f2 * f2 * f;
@@ -58,7 +60,7 @@ void synth_dsp_fx_filter_bank::process(synth_dsp_fx_context_t* c)
         }
         wet[n] = synth_dsp_soft_clip(sum);
     }
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, 3, slots), bus, wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(rec, 3, slots), bus, wet);
 }
 
 int32_t synth_dsp_comb_feedback(float t)
@@ -117,15 +119,16 @@ void synth_dsp_fx_comb_filter::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard(c);
     float* bus = synth_dsp_fx_bus(c, rec[1]);
 
-    note = synth_dsp_smooth(note, synth_dsp_fx_tuned_note(rec[5], rec[6], rec[7], c), kPitchSmooth);
+    const float tuned = synth_dsp_fx_tuned_note(rec[5], rec[6], rec[7], c);
+    note = synth_dsp_smooth(synth_dsp_fx_settled(c, note, tuned), tuned, kPitchSmooth);
     const float amount = 63.0f * synth_dsp_param_unipolar(rec, 4, slots);
     const float shaped = synth_dsp_table_lerp(synth_dsp_curve_sigmoid_table, amount);
-    feedback = synth_dsp_smooth(feedback, shaped, SYNTH_DSP_SMOOTH_BLOCK);
+    feedback = synth_dsp_smooth(synth_dsp_fx_settled(c, feedback, shaped), shaped, SYNTH_DSP_SMOOTH_BLOCK);
     feedback_q15 = (int16_t) synth_dsp_comb_feedback(feedback);
     const int32_t fb = feedback_q15;
 
     float* wet = c->scratch;
-    synth_dsp_fx_send(&send, synth_dsp_param_unipolar(rec, 2, slots), bus, wet);
+    synth_dsp_fx_send(c, &send, synth_dsp_param_unipolar(rec, 2, slots), bus, wet);
 
     const int32_t L = synth_dsp_comb_delay(note);
     const uint32_t whole = (uint32_t) (L >> 16);
@@ -145,5 +148,5 @@ void synth_dsp_fx_comb_filter::process(synth_dsp_fx_context_t* c)
         p = (p + 1) & mask;
     }
     write = p;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, 3, slots), bus, wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(rec, 3, slots), bus, wet);
 }

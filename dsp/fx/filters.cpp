@@ -40,7 +40,7 @@ template <class T>
 float smoothed_cutoff(float* cutoff, const synth_dsp_fx_context_t* c)
 {
     const float fc = synth_dsp_filter_cutoff(c->record[4], c->record[6], c);
-    *cutoff = synth_dsp_smooth(*cutoff, fc, SYNTH_DSP_SMOOTH_BLOCK);
+    *cutoff = synth_dsp_smooth(synth_dsp_fx_settled(c, *cutoff, fc), fc, SYNTH_DSP_SMOOTH_BLOCK);
     return *cutoff;
 }
 
@@ -104,8 +104,8 @@ void synth_dsp_fx_filter_ladder::process(synth_dsp_fx_context_t* ctx)
     const float F = smoothed_cutoff(&cutoff, ctx);
     const float r = synth_dsp_param_unipolar(rec, 5, ctx->slots);
     const synth_dsp_ladder_out_t out = rec[3] < 11 ? ladder_outputs[rec[3]] : synth_dsp_ladder_out_lp1;
-    const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(previous_cutoff, F);
-    const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(previous_resonance, r);
+    const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(synth_dsp_fx_settled(ctx, previous_cutoff, F), F);
+    const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(synth_dsp_fx_settled(ctx, previous_resonance, r), r);
     synth_dsp_ladder_stages_t st = stages;
     float* wet = ctx->scratch;
     // Coefficients of ramped cutoff fn and resonance: every sample's while
@@ -145,7 +145,7 @@ void synth_dsp_fx_filter_ladder::process(synth_dsp_fx_context_t* ctx)
     stages = st;
     previous_cutoff = F;
     previous_resonance = r;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, wet);
+    synth_dsp_fx_dry_wet(ctx, &mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, wet);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,8 +365,8 @@ SYNTH_VECTOR_CLONES void svf_finish_alone(synth_dsp_fx_filter_svf* f, synth_dsp_
     synth_dsp_fx_guard(ctx);
     const float F = f->cutoff;
     const float r = synth_dsp_param_unipolar(rec, 5, ctx->slots);
-    const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(f->previous_cutoff, F);
-    const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(f->previous_resonance, r);
+    const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(synth_dsp_fx_settled(ctx, f->previous_cutoff, F), F);
+    const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(synth_dsp_fx_settled(ctx, f->previous_resonance, r), r);
     // A ramp that does not move gives every sample the same coefficients.
     if (fr.step != 0.0f || rr.step != 0.0f)
         svf_finish_mode<true>(svf_mode(ctx), f, bus, ctx->scratch, fr, rr);
@@ -374,7 +374,7 @@ SYNTH_VECTOR_CLONES void svf_finish_alone(synth_dsp_fx_filter_svf* f, synth_dsp_
         svf_finish_mode<false>(svf_mode(ctx), f, bus, ctx->scratch, fr, rr);
     f->previous_cutoff = F;
     f->previous_resonance = r;
-    synth_dsp_fx_dry_wet(&f->mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, ctx->scratch);
+    synth_dsp_fx_dry_wet(ctx, &f->mix, synth_dsp_param_unipolar(rec, 2, ctx->slots), bus, ctx->scratch);
 }
 
 // What eight instances bring to their lanes and take back from them.
@@ -466,8 +466,10 @@ SYNTH_VECTOR_CLONES void svf_finish_lanes(synth_dsp_fx* const* fxs, synth_dsp_fx
             const synth_dsp_fx_context_t* c = contexts[i];
             f[l] = static_cast<synth_dsp_fx_filter_svf*>(fxs[i]);
             r[l] = synth_dsp_param_unipolar(c->record, 5, c->slots);
-            const synth_dsp_block_ramp_t fr = synth_dsp_block_ramp(f[l]->previous_cutoff, f[l]->cutoff);
-            const synth_dsp_block_ramp_t rr = synth_dsp_block_ramp(f[l]->previous_resonance, r[l]);
+            const synth_dsp_block_ramp_t fr =
+                synth_dsp_block_ramp(synth_dsp_fx_settled(c, f[l]->previous_cutoff, f[l]->cutoff), f[l]->cutoff);
+            const synth_dsp_block_ramp_t rr =
+                synth_dsp_block_ramp(synth_dsp_fx_settled(c, f[l]->previous_resonance, r[l]), r[l]);
             moving = moving || fr.step != 0.0f || rr.step != 0.0f;
             L.previous_cutoff[l] = fr.previous;
             L.cutoff_step[l] = fr.step;
@@ -475,8 +477,8 @@ SYNTH_VECTOR_CLONES void svf_finish_lanes(synth_dsp_fx* const* fxs, synth_dsp_fx
             L.resonance_step[l] = rr.step;
             L.s1[l] = f[l]->s1;
             L.s2[l] = f[l]->s2;
-            L.mix[l] = f[l]->mix;
             L.mix_target[l] = synth_dsp_param_unipolar(c->record, 2, c->slots);
+            L.mix[l] = synth_dsp_fx_settled(c, f[l]->mix, L.mix_target[l]);
             mode_of[l] = svf_mode(c);
             if (mode_of[l] != mode)
                 mode = kMixedModes;
@@ -537,14 +539,18 @@ void synth_dsp_fx_simple_eq::process(synth_dsp_fx_context_t* ctx)
     const synth_mod_slots_t* slots = ctx->slots;
     float* bus = synth_dsp_fx_bus(ctx, rec[kBus]);
     synth_dsp_fx_guard(ctx);
-    low_pass = synth_dsp_smooth(low_pass, synth_dsp_param_unipolar(rec, 4, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    high_pass = synth_dsp_smooth(high_pass, synth_dsp_param_unipolar(rec, 5, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    peak = synth_dsp_smooth(peak, synth_dsp_param_unipolar(rec, 6, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    peak_q = synth_dsp_smooth(peak_q, synth_dsp_param_unipolar(rec, 7, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    peak_gain = synth_dsp_smooth(peak_gain, synth_dsp_param_unipolar(rec, 8, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    const auto smooth = [ctx, rec, slots](float& state, int byte) {
+        const float target = synth_dsp_param_unipolar(rec, byte, slots);
+        state = synth_dsp_smooth(synth_dsp_fx_settled(ctx, state, target), target, SYNTH_DSP_SMOOTH_BLOCK);
+    };
+    smooth(low_pass, 4);
+    smooth(high_pass, 5);
+    smooth(peak, 6);
+    smooth(peak_q, 7);
+    smooth(peak_gain, 8);
 
     float* wet = ctx->scratch;
-    synth_dsp_fx_send(&send, synth_dsp_param_unipolar(rec, 2, slots), bus, wet);
+    synth_dsp_fx_send(ctx, &send, synth_dsp_param_unipolar(rec, 2, slots), bus, wet);
 
     // One-pole coefficients, in cycles per sample: 80..1280 Hz and 200..6600 Hz.
     auto one_pole = [](float f) {
@@ -572,5 +578,5 @@ void synth_dsp_fx_simple_eq::process(synth_dsp_fx_context_t* ctx)
         lp_state = lp_state + cL * ((s - hp_state) - lp_state);
         wet[n] = lp_state;
     }
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, 3, slots), bus, wet);
+    synth_dsp_fx_dry_wet(ctx, &mix, synth_dsp_param_unipolar(rec, 3, slots), bus, wet);
 }

@@ -245,6 +245,7 @@ void synth_dsp_fx_fm_operator::process(synth_dsp_fx_context_t* c)
                                    index, selfmod, damping);
         synth_dsp_fx_oversample_down(&os, factor, high, bus);
     }
+    gain = synth_dsp_fx_settled(c, gain, e);
     float g = gain;
     if (synth_dsp_fx_same_bits(g, synth_dsp_smooth(g, e, SYNTH_DSP_SMOOTH_EXPRESSION)))
     {

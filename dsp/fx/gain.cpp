@@ -9,10 +9,12 @@ void synth_dsp_fx_saturating_amplifier::process(synth_dsp_fx_context_t* c)
     const uint8_t* r = c->record;
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
-    synth_dsp_fx_fade_in(&fade, bus, c->scratch);
+    synth_dsp_fx_fade_in(c, &fade, bus, c->scratch);
 
     float a, b;
     synth_dsp_drive_gain_lookup(synth_dsp_param_unipolar(r, GAIN_BYTE, c->slots), &a, &b);
+    pre = synth_dsp_fx_settled(c, pre, a);
+    post = synth_dsp_fx_settled(c, post, b);
     const int factor = synth_dsp_fx_oversampling_factor(r[OVERSAMPLING_BYTE]);
     if (factor == 1)
         synth_dsp_fx_saturate(&pre, &post, a, b, c->scratch, SYNTH_BLOCK_SIZE);
@@ -23,7 +25,7 @@ void synth_dsp_fx_saturating_amplifier::process(synth_dsp_fx_context_t* c)
         synth_dsp_fx_saturate(&pre, &post, a, b, high, SYNTH_BLOCK_SIZE * factor);
         synth_dsp_fx_oversample_down(&os, factor, high, c->scratch);
     }
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 
 float synth_dsp_fx_drive::output_gain(float h)
@@ -41,8 +43,9 @@ void synth_dsp_fx_drive::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
 
     const float e = synth_dsp_param_unipolar(r, DRIVE_BYTE, c->slots);
-    drive = synth_dsp_fx_settle(drive, e, SYNTH_SMOOTH_PAN);
+    drive = synth_dsp_fx_settle(synth_dsp_fx_settled(c, drive, e), e, SYNTH_SMOOTH_PAN);
     const float target = output_gain(drive);
+    gain = synth_dsp_fx_settled(c, gain, target);
     const float knee = 20.0f * drive;
 
     const int factor = synth_dsp_fx_oversampling_factor(r[OVERSAMPLING_BYTE]);
@@ -69,7 +72,7 @@ void synth_dsp_fx_drive::process(synth_dsp_fx_context_t* c)
     gain = g;
     if (factor != 1)
         synth_dsp_fx_oversample_down(&os, factor, high, c->scratch);
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 
 void synth_dsp_fx_vca::process(synth_dsp_fx_context_t* c)
@@ -77,6 +80,7 @@ void synth_dsp_fx_vca::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, c->record[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
     const float v = synth_dsp_param_unipolar(c->record, LEVEL_BYTE, c->slots);
+    level = synth_dsp_fx_settled(c, level, v);
     float g = level;
     if (synth_dsp_fx_same_bits(g, synth_dsp_smooth(g, v, SYNTH_DSP_SMOOTH_SAMPLE)))
     {

@@ -506,15 +506,18 @@ void synth_dsp_fx_granular_processor::begin_block(synth_dsp_fx_context_t* c)
         z = 128.0f;
     const float density = synth_dsp_param_unipolar(rec, DENSITY_BYTE, slots);
     const bool random_timing = rec[RANDOM_BYTE] != 0;
-    shape = synth_dsp_smooth(shape, synth_dsp_param_unipolar(rec, SHAPE_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    diffusion = synth_dsp_smooth(diffusion, synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots), SYNTH_SMOOTH_PAN);
+    const float shape_target = synth_dsp_param_unipolar(rec, SHAPE_BYTE, slots);
+    const float diffusion_target = synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots);
+    shape = synth_dsp_smooth(synth_dsp_fx_settled(c, shape, shape_target), shape_target, SYNTH_DSP_SMOOTH_BLOCK);
+    diffusion =
+        synth_dsp_smooth(synth_dsp_fx_settled(c, diffusion, diffusion_target), diffusion_target, SYNTH_SMOOTH_PAN);
     const bool reverse = rec[REVERSE_BYTE] != 0;
     const float pv = synth_dsp_param(rec, PITCH_BYTE, slots);
     const float pitch = pv >= 127.0f ? 12.0f : 0.1875f * pv - 12.0f; // semitones
     const float fb = synth_dsp_param_unipolar(rec, FEEDBACK_BYTE, slots);
 
     float* wet = c->scratch;
-    synth_dsp_fx_send(&send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
+    synth_dsp_fx_send(c, &send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
 
     // 2. High-pass the previous output (20 Hz .. 120 Hz with the feedback).
     const float f = 0.00041666668f + 0.0020833332f * fb * fb;
@@ -793,6 +796,6 @@ void synth_dsp_fx_granular_processor::end_block(synth_dsp_fx_context_t* c, uint3
     float* wet = c->scratch;
     std::memcpy(feedback, wet, sizeof feedback);
     const uint8_t* rec = c->record;
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots),
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots),
                          synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]), wet);
 }

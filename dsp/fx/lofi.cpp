@@ -105,10 +105,12 @@ void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
     const uint8_t* r = c->record;
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
-    depth = synth_dsp_fx_settle(depth, synth_dsp_param_unipolar(r, DEPTH_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
-    reduction =
-        synth_dsp_fx_settle(reduction, synth_dsp_param_unipolar(r, REDUCTION_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
-    synth_dsp_fx_fade_in(&fade, bus, c->scratch);
+    const float depth_target = synth_dsp_param_unipolar(r, DEPTH_BYTE, c->slots);
+    depth = synth_dsp_fx_settle(synth_dsp_fx_settled(c, depth, depth_target), depth_target, SYNTH_DSP_SMOOTH_BLOCK);
+    const float reduction_target = synth_dsp_param_unipolar(r, REDUCTION_BYTE, c->slots);
+    reduction = synth_dsp_fx_settle(synth_dsp_fx_settled(c, reduction, reduction_target), reduction_target,
+                                    SYNTH_DSP_SMOOTH_BLOCK);
+    synth_dsp_fx_fade_in(c, &fade, bus, c->scratch);
 
     const float o = 16.0f - 15.0f * depth;
     const int t = synth_dsp_index(o, 16) < 1 ? 1 : synth_dsp_index(o, 16);
@@ -147,7 +149,7 @@ void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
     counter[0] = k0;
     counter[1] = k1;
     synth_dsp_bitcrush_block(x, t, u, q);
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 
 namespace {
@@ -177,10 +179,12 @@ void synth_dsp_fx_formant_filter::process(synth_dsp_fx_context_t* c)
     const uint8_t* r = c->record;
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
-    vowel = synth_dsp_fx_settle(vowel, synth_dsp_param_unipolar(r, VOWEL_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
-    age = synth_dsp_fx_settle(age, synth_dsp_param_unipolar(r, AGE_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    const float vowel_target = synth_dsp_param_unipolar(r, VOWEL_BYTE, c->slots);
+    vowel = synth_dsp_fx_settle(synth_dsp_fx_settled(c, vowel, vowel_target), vowel_target, SYNTH_DSP_SMOOTH_BLOCK);
+    const float age_target = synth_dsp_param_unipolar(r, AGE_BYTE, c->slots);
+    age = synth_dsp_fx_settle(synth_dsp_fx_settled(c, age, age_target), age_target, SYNTH_DSP_SMOOTH_BLOCK);
     synth_dsp_formant_step(formants, vowel, age);
-    synth_dsp_fx_send(&send, synth_dsp_param_unipolar(r, SEND_BYTE, c->slots), bus, c->scratch);
+    synth_dsp_fx_send(c, &send, synth_dsp_param_unipolar(r, SEND_BYTE, c->slots), bus, c->scratch);
 
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
@@ -199,5 +203,5 @@ void synth_dsp_fx_formant_filter::process(synth_dsp_fx_context_t* c)
         const float y = (float) (int16_t) (uint16_t) ((uint32_t) sum & 0xffffu) * (1.0f / 32767.0f);
         c->scratch[n] = synth_dsp_soft_clip(y);
     }
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(r, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }

@@ -30,13 +30,13 @@ void run(synth_dsp_fx_context_t* c, synth_dsp_pingpong_state_t* st, float* send_
     const float right_send = s * clamp01(b + 1.0f);
     float* left = c->scratch2[0];
     float* right = c->scratch2[1];
-    synth_dsp_fx_send(send_main, left_send, c->main, left, SYNTH_DSP_SMOOTH_SAMPLE_2);
-    synth_dsp_fx_send(send_aux, right_send, c->aux, right, SYNTH_DSP_SMOOTH_SAMPLE_2);
+    synth_dsp_fx_send(c, send_main, left_send, c->main, left, SYNTH_DSP_SMOOTH_SAMPLE_2);
+    synth_dsp_fx_send(c, send_aux, right_send, c->aux, right, SYNTH_DSP_SMOOTH_SAMPLE_2);
     synth_dsp_pingpong_delay_core(st, left, right, left, right, seconds, synth_dsp_param_unipolar(rec, 5, slots),
                                   synth_dsp_param_unipolar(rec, 6, slots));
     const float m = synth_dsp_param_unipolar(rec, 2, slots);
-    synth_dsp_fx_dry_wet(mix_main, m, c->main, left);
-    synth_dsp_fx_dry_wet(mix_aux, m, c->aux, right);
+    synth_dsp_fx_dry_wet(c, mix_main, m, c->main, left);
+    synth_dsp_fx_dry_wet(c, mix_aux, m, c->aux, right);
 }
 
 } // namespace

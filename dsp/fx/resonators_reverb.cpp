@@ -109,14 +109,21 @@ resonate_start_t resonate_begin(Resonator& r, synth_dsp_fx_context_t* c, int voi
     if (c->triggers[SYNTH_TRIGGER_MONO] != 0)
         ++r.voice_counter;
 
-    r.structure = synth_dsp_smooth(r.structure, synth_dsp_param_unipolar(rec, Resonator::STRUCTURE_BYTE, slots),
-                                   SYNTH_DSP_SMOOTH_BLOCK);
-    r.brightness = synth_dsp_smooth(r.brightness, synth_dsp_param_unipolar(rec, Resonator::BRIGHTNESS_BYTE, slots),
-                                    SYNTH_DSP_SMOOTH_BLOCK);
-    r.damping = synth_dsp_smooth(r.damping, synth_dsp_param_unipolar(rec, Resonator::DAMPING_BYTE, slots),
-                                 SYNTH_DSP_SMOOTH_BLOCK);
-    r.position = synth_dsp_smooth(r.position, synth_dsp_param_unipolar(rec, Resonator::POSITION_BYTE, slots),
-                                  POSITION_SMOOTHING);
+    const float structure = synth_dsp_param_unipolar(rec, Resonator::STRUCTURE_BYTE, slots);
+    const float brightness = synth_dsp_param_unipolar(rec, Resonator::BRIGHTNESS_BYTE, slots);
+    const float damping = synth_dsp_param_unipolar(rec, Resonator::DAMPING_BYTE, slots);
+    const float position = synth_dsp_param_unipolar(rec, Resonator::POSITION_BYTE, slots);
+    if (c->settle)
+    {
+        r.structure = structure;
+        r.brightness = brightness;
+        r.damping = damping;
+        r.position = position;
+    }
+    r.structure = synth_dsp_smooth(r.structure, structure, SYNTH_DSP_SMOOTH_BLOCK);
+    r.brightness = synth_dsp_smooth(r.brightness, brightness, SYNTH_DSP_SMOOTH_BLOCK);
+    r.damping = synth_dsp_smooth(r.damping, damping, SYNTH_DSP_SMOOTH_BLOCK);
+    r.position = synth_dsp_smooth(r.position, position, POSITION_SMOOTHING);
 
     if (voice_count != r.voices_in_use)
     {
@@ -126,7 +133,7 @@ resonate_start_t resonate_begin(Resonator& r, synth_dsp_fx_context_t* c, int voi
     }
 
     float* wet = c->scratch;
-    synth_dsp_fx_send(&r.send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
+    synth_dsp_fx_send(c, &r.send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
     float* excitation = synth_dsp_fx_mono_work(c);
     std::memcpy(excitation, wet, sizeof(float) * SYNTH_BLOCK_SIZE);
     std::memset(wet, 0, sizeof(float) * SYNTH_BLOCK_SIZE);
@@ -164,11 +171,11 @@ void synth_dsp_fx_reverb::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
     float* wet = c->scratch;
-    synth_dsp_fx_send(&send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
+    synth_dsp_fx_send(c, &send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
     synth_dsp_reverb_core(&core, wet, wet, synth_dsp_param_unipolar(rec, TIME_BYTE, slots),
                           synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots),
                           synth_dsp_param_unipolar(rec, DAMPING_BYTE, slots));
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,7 +200,7 @@ void synth_dsp_fx_modal_resonator::process(synth_dsp_fx_context_t* c)
     increments[b.active] = b.increment;
 
     limit(&level, b.wet);
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(c->record, DRY_WET_BYTE, c->slots), b.bus, b.wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(c->record, DRY_WET_BYTE, c->slots), b.bus, b.wet);
 }
 
 // ---------------------------------------------------------------------------
@@ -289,7 +296,7 @@ void synth_dsp_fx_string_resonator::process(synth_dsp_fx_context_t* c)
     increments[b.active] = b.increment;
 
     limit(&level, b.wet);
-    synth_dsp_fx_dry_wet(&mix, synth_dsp_param_unipolar(c->record, DRY_WET_BYTE, c->slots), b.bus, b.wet);
+    synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(c->record, DRY_WET_BYTE, c->slots), b.bus, b.wet);
 }
 
 void synth_dsp_fx_string_resonator::process_group(synth_dsp_fx* const* fxs, synth_dsp_fx_context_t* const* contexts,
@@ -364,7 +371,7 @@ void synth_dsp_fx_string_resonator::process_group(synth_dsp_fx* const* fxs, synt
         {
             const float* own = levels[k];
             saturate(own, cs[k]->scratch);
-            synth_dsp_fx_dry_wet(&r[k]->mix, r[k]->mix_target, r[k]->bus, cs[k]->scratch);
+            synth_dsp_fx_dry_wet(cs[k], &r[k]->mix, r[k]->mix_target, r[k]->bus, cs[k]->scratch);
         }
     }
 }

@@ -357,7 +357,7 @@ void synth_dsp_fx_snare_drum::begin_block(synth_dsp_fx_context_t* c)
     const synth_mod_slots_t* slots = c->slots;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
-    synth_dsp_fx_send(&send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, c->scratch);
+    synth_dsp_fx_send(c, &send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, c->scratch);
 
     const float tn = synth_dsp_param_unipolar(rec, TUNING_BYTE, slots);
     const float bz = synth_dsp_param_unipolar(rec, BUZZ_BYTE, slots);
@@ -476,7 +476,7 @@ void mix_out(snare_t* s, synth_dsp_fx_context_t* c)
 {
     const uint8_t* rec = c->record;
     float* bus = synth_dsp_fx_bus(c, rec[SYNTH_FX_BUS_BYTE]);
-    synth_dsp_fx_dry_wet(&s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, c->scratch);
+    synth_dsp_fx_dry_wet(c, &s->mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, c->slots), bus, c->scratch);
 }
 
 using f4 = synth_block::lanes4_t;

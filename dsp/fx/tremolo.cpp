@@ -22,6 +22,13 @@ inline float sine_step(synth_dsp_fx_sine_t* s, float amount, float increment)
     return synth_dsp_table_lerp(synth_dsp_sine_table, s->phase * 1024.0f);
 }
 
+// A block that starts settled starts the depth and speed at their targets.
+inline void settle_sine(const synth_dsp_fx_context_t* c, synth_dsp_fx_sine_t* s, float amount, float increment)
+{
+    s->amount = synth_dsp_fx_settled(c, s->amount, amount);
+    s->increment = synth_dsp_fx_settled(c, s->increment, increment);
+}
+
 // 0.5 Hz at speed 0 to 6.90 Hz at 126, 7 Hz at 127.
 float rotary_increment(const synth_dsp_fx_context_t* c)
 {
@@ -71,6 +78,7 @@ void synth_dsp_fx_tremolo::process(synth_dsp_fx_context_t* c)
     // 0.1 Hz at speed 0 to 6.79 Hz at 126, 7 Hz at 127.
     const float inc = v >= 127.0f ? 0.00014583333f : 2.0833334e-6f + 1.1230468e-6f * v;
     const float amount = synth_dsp_param_unipolar(c->record, 3, c->slots);
+    settle_sine(c, &sine, amount, inc);
     for (int n = 0; n < N; ++n)
     {
         const float s = sine_step(&sine, amount, inc);
@@ -90,6 +98,7 @@ void synth_dsp_fx_rotary_speaker::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, c->record[1]);
     const float inc = rotary_increment(c);
     const float amount = synth_dsp_param_unipolar(c->record, 3, c->slots);
+    settle_sine(c, &sine, amount, inc);
     for (int n = 0; n < N; ++n)
     {
         const float s = sine_step(&sine, amount, inc);
@@ -113,6 +122,7 @@ void synth_dsp_fx_rotary_speaker_stereo::process(synth_dsp_fx_context_t* c)
     const uint8_t b = c->record[1];
     const float* left_in = b == 2 ? c->aux : c->main;
     const float* right_in = b == 1 ? c->main : c->aux;
+    settle_sine(c, &sine, amount, inc);
     for (int n = 0; n < N; ++n)
     {
         const float s = sine_step(&sine, amount, inc);

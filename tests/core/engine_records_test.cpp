@@ -170,6 +170,7 @@ TEST(EngineRecords, VoiceInitBuildsAnEmptyVoice)
     EXPECT_EQ(v.sync_pending, 1);
     EXPECT_EQ(v.levels_from_targets, 0);
     EXPECT_TRUE(allBytes(v.osc_gate_memory, 3, SYNTH_GATE_MEMORY_UNSET)) << "no render yet";
+    EXPECT_EQ(v.unrendered, 1) << "no render yet";
     EXPECT_EQ(v.gate_delay.delay, 16u);
     EXPECT_EQ(v.fade_gain, 0.0f);
     EXPECT_EQ(v.fade_counter, 0u);
@@ -258,6 +259,7 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
         v.previous_gates[0] = v.previous_gates[1] = 1;
         v.sync_pending = 0;
         v.levels_from_targets = 1;
+        v.unrendered = 0;
     };
     mark();
     synth_voice_reset(&v);
@@ -268,6 +270,7 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_TRUE(allBytes(v.gates, sizeof v.gates, 0));
     EXPECT_TRUE(allBytes(v.triggers, sizeof v.triggers, 0));
     EXPECT_TRUE(allBytes(v.osc_gate_memory, 3, SYNTH_GATE_MEMORY_UNSET)) << "no render since the reset";
+    EXPECT_EQ(v.unrendered, 1) << "no render since the reset";
     EXPECT_TRUE(allBytes(&v.arp, sizeof v.arp, 0));
     EXPECT_TRUE(allBytes(v.osc_types, 3, 0) && allBytes(v.fx_types, 5, 0) && allBytes(v.mod_types, 16, 0));
     EXPECT_TRUE(allBytes(v.osc_gain_smoothers, sizeof v.osc_gain_smoothers, 0));

@@ -283,7 +283,8 @@ TEST(FilterCoefficients, LadderAsWithPerSampleCoefficients)
 // ---------------------------------------------------------------------------
 // The group: `count` instances, instance i joining at block 5 i mod 37 (a
 // fresh filter glides its cutoff in from 0, so that lanes moving and lanes
-// settled share groups), each against a twin that processes alone.
+// settled share groups; every other one joins with its first block marked
+// settled), each against a twin that processes alone.
 // ---------------------------------------------------------------------------
 std::vector<float> state_of(const svf_t* f)
 {
@@ -312,6 +313,9 @@ void run_group(const Setting& s, int count, int blocks)
                 continue;
             prepare(s, i, b, group[i]->h, group[i]->rig);
             prepare(s, i, b, twins[i]->h, twins[i]->rig);
+            // Every other instance joins settled, as on a voice first
+            // rendered after its mute.
+            group[i]->rig.context.settle = twins[i]->rig.context.settle = b == (5 * i) % 37 && i % 2 == 1;
             fxs.push_back(group[i]->h.object());
             contexts.push_back(&group[i]->rig.context);
             active.push_back(i);

@@ -566,36 +566,47 @@ TEST(VoiceFade, SixteenMutedBlocksThenTheOutputRises)
 
 // A voice rebuilt by a patch change's swap: its first block plays at the
 // patch's levels when a key is held, and fades in when none is (what sounds
-// without a note comes in smoothly); a voice reset by a prepare rises as
-// before.
+// without a note comes in smoothly). A voice first rendered after its mute ran
+// out unheard (a chord's upper voices, a flam's main note) starts as one that
+// had run idle all along, fade included, key or not. A voice rendered through
+// its mute (the display voice after a prepare) rises as before.
 TEST(VoiceFade, AVoiceRebuiltForASwapStartsAtItsLevels)
 {
     struct Case
     {
+        const char* name;
         bool swapped, key;
+        bool rendered_in_mute;
         bool full; // the first sample at the settled level
     };
     const Case cases[] = {
-        { true, true, true },
-        { true, false, false },
-        { false, true, false },
+        { "swap, key", true, true, false, true },
+        { "swap, no key", true, false, false, false },
+        { "first rendered after its mute, key", false, true, false, true },
+        { "first rendered after its mute, no key", false, false, false, true },
+        { "rendered through its mute, then a key", false, true, true, false },
     };
     for (const Case& c : cases)
     {
         VoiceRig rig;
         dcOnMain(rig);
-        rig.voice->fade_counter = 16; // the mute after a fade is over
-        rig.voice->levels_from_targets = c.swapped ? 1 : 0;
+        if (c.rendered_in_mute)
+            for (int b = 0; b < 16; ++b)
+                EXPECT_TRUE(rig.render()) << c.name << ": muted block " << b;
+        else
+            rig.voice->fade_counter = 16; // the mute after a fade is over
+        rig.voice->levels_from_targets = c.swapped ? SYNTH_LEVELS_STRUCK : SYNTH_LEVELS_SMOOTHED;
         if (c.key)
             rig.hold({ 60 });
         EXPECT_FALSE(rig.render());
         EXPECT_EQ(rig.voice->levels_from_targets, 0) << "for the first render only";
+        EXPECT_EQ(rig.voice->unrendered, 0);
         if (c.full)
-            EXPECT_NEAR(rig.out_l[0], 0.5f, kTol) << "swapped " << c.swapped << " key " << c.key;
+            EXPECT_NEAR(rig.out_l[0], 0.5f, kTol) << c.name;
         else
-            EXPECT_LT(rig.out_l[0], 0.05f) << "swapped " << c.swapped << " key " << c.key;
+            EXPECT_LT(rig.out_l[0], 0.05f) << c.name;
         rig.run(kSettle);
-        EXPECT_NEAR(rig.out_l[N - 1], 0.5f, kTol);
+        EXPECT_NEAR(rig.out_l[N - 1], 0.5f, kTol) << c.name;
     }
 }
 

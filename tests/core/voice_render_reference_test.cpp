@@ -1,7 +1,7 @@
 // The block-wise voice render against the per-sample render it replaced:
 // the same patches, control records and random values through both give the
 // same samples, bit for bit, through ramps, settled blocks, meters, monitor
-// taps, releases and fades.
+// taps, releases and fades, and from each way a voice starts.
 #include "support/random_state.h"
 #include "support/reference_voice_render.h"
 #include "support/voice_scenarios.h"
@@ -43,6 +43,15 @@ struct Scenario
     uint8_t monitor;
     bool audio_input;
     bool input_in_output = false; // the input handed in the output buffers
+    // How the voice starts: rendered from its mute (after a prepare), first
+    // rendered after its mute ran out, or rebuilt by a patch change's swap.
+    enum Start
+    {
+        kFromMute,
+        kAfterMute,
+        kSwapped
+    } start = kFromMute;
+    uint32_t first_key_block = 10;
 };
 
 void defaultPatch(metapatch_patch_t* p) { metapatch_make_empty_patch(p); }
@@ -79,6 +88,12 @@ float compare(const Scenario& s, int* identical_blocks)
     metapatch_patch_t patch{};
     s.make(&patch);
     Side ref, now;
+    for (Side* side : { &ref, &now })
+        if (s.start != Scenario::kFromMute)
+        {
+            side->voice->fade_counter = 16;
+            side->voice->levels_from_targets = s.start == Scenario::kSwapped ? SYNTH_LEVELS_STRUCK : SYNTH_LEVELS_SMOOTHED;
+        }
     uint8_t keys[6 * 32] = {};
     synth_voice_input_t input{};
     input.held_notes = keys;
@@ -100,7 +115,7 @@ float compare(const Scenario& s, int* identical_blocks)
     alignas(32) float in_l[N], in_r[N];
     for (uint32_t block = 0; block < 260; ++block)
     {
-        input.held_count = block >= 10 && block < 180 ? 1 : 0;
+        input.held_count = block >= s.first_key_block && block < 180 ? 1 : 0;
         input.controls[0] = block < 90 ? 0.3f : 0.8f;
         input.controls[1] = 0.6f + 0.3f * std::sin((float) block * 0.05f);
         input.expression = block < 120 ? 1.0f : 0.5f;
@@ -169,6 +184,15 @@ TEST(VoiceRenderReference, BitIdenticalToThePerSampleRender)
         { "random A", randomA, true, SYNTH_MONITOR_NONE, true },
         { "random B", randomB, false, SYNTH_MONITOR_NONE, false },
         { "random C, monitor main", randomC, false, SYNTH_MONITOR_MAIN, true },
+        { "random A, first rendered after its mute", randomA, true, SYNTH_MONITOR_NONE, true, false,
+          Scenario::kAfterMute },
+        { "random B, first rendered after its mute, struck at once", randomB, false, SYNTH_MONITOR_NONE, false,
+          false, Scenario::kAfterMute, 0 },
+        { "32 mappings, monitor osc 1, after its mute", allMappings, false, SYNTH_MONITOR_OSC_1, false, false,
+          Scenario::kAfterMute, 0 },
+        { "random C, swapped with no key", randomC, true, SYNTH_MONITOR_NONE, true, false, Scenario::kSwapped },
+        { "random A, swapped, struck at once", randomA, false, SYNTH_MONITOR_NONE, false, false,
+          Scenario::kSwapped, 0 },
     };
     for (const Scenario& s : scenarios)
     {

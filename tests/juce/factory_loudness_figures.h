@@ -31,17 +31,17 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.602, // 25 Jazz Organ
     -26.330, // 26 Reed Piano
     -25.361, // 27 Bell Piano
-    -27.146, // 28 Clav Funk
-    -28.261, // 29 Toy Keys
+    -27.882, // 28 Clav Funk
+    -28.403, // 29 Toy Keys
     -25.473, // 30 Cross Fold Keys
     -26.022, // 31 Modal Marimba
     -27.668, // 32 Steel String
     -25.350, // 33 Harp Pluck
     -26.531, // 34 Tubular Bell
-    -25.583, // 35 Kalimba
+    -26.810, // 35 Kalimba
     -25.637, // 36 Pizzicato
     -25.042, // 37 Comb Pluck
-    -26.996, // 38 Brass Section
+    -27.598, // 38 Brass Section
     -25.737, // 39 Reed One
     -25.396, // 40 Night Flute
     -25.598, // 41 Duduk

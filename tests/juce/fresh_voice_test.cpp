@@ -3,7 +3,9 @@
 // start at their first note, which must play as it does on a voice that has
 // been running idle all along: a chord struck on fresh voices (voice 0 is the
 // display voice, the others have never rendered), released, and struck again
-// once every voice has fallen silent, so that the same voices take it warmed.
+// once every voice has fallen silent, so that the same voices take it warmed;
+// and a flam, whose main note takes a voice not heard before, against the same
+// note alone on the display voice.
 #include "processor_fixture.h"
 #include "tools/common/factory_loudness.h"
 #include "dsp/osc/exciters.h"
@@ -167,6 +169,98 @@ TEST(FreshVoices, AStrikeAtRestPlaysNoHitOnAChordsFreshVoices)
             EXPECT_LE(t.first.peakDb, std::max(t.second.peakDb, -60.0) + 1.0) << c.mode << (poly ? " poly" : " mono");
             EXPECT_LE(t.first.levelDb, std::max(t.second.levelDb, -60.0) + 1.0) << c.mode << (poly ? " poly" : " mono");
             EXPECT_TRUE(t.comparable) << c.mode << ": the second strike took other voices";
+        }
+}
+
+struct TimedNote
+{
+    double ms;
+    int key, velocity;
+    double lengthMs;
+};
+
+// `notes` rendered after the start-up mute and fade-in, in device blocks of
+// `block`, each message at its own sample; the left and right channels side
+// by side.
+std::vector<float> renderNotes(int slot, bool poly, int block, const std::vector<TimedNote>& notes, int samples)
+{
+    const std::unique_ptr<NorvaProcessor> p = norva::test::factoryProcessor(slot, poly, kSeed, kFactoryRate, block);
+    struct Event
+    {
+        int sample;
+        juce::MidiMessage message;
+    };
+    std::vector<Event> events;
+    const auto at = [](double ms) { return (int) std::lround(ms * kFactoryRate / 1000.0); };
+    for (const TimedNote& n : notes)
+    {
+        events.push_back({ at(n.ms), juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity) });
+        events.push_back({ at(n.ms + n.lengthMs), juce::MidiMessage::noteOff(1, n.key) });
+    }
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+    const int preroll = kFactoryPrerollBlocks * kFactoryBlock;
+    std::vector<float> out;
+    for (int start = -preroll; start < samples; start += block)
+    {
+        buffer.clear();
+        midi.clear();
+        for (const Event& e : events)
+            if (e.sample >= start && e.sample < start + block)
+                midi.addEvent(e.message, e.sample - start);
+        p->processBlock(buffer, midi);
+        for (int i = 0; i < block && start >= 0; ++i)
+        {
+            out.push_back(buffer.getSample(0, i));
+            out.push_back(buffer.getSample(1, i));
+        }
+    }
+    p->releaseResources();
+    return out;
+}
+
+// The first frame where `a` and `b` differ by more than 0.001 (a -60 dBFS step).
+int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (std::fabs(a[i] - b[i]) > 0.001f)
+            return (int) (i / 2);
+    return -1;
+}
+
+// A flam in poly mode: two grace notes 0.2 ms long take voices 0 and 1, and
+// the main note 3 ms later the first voice never rendered since the start-up.
+// Its onset (where the render first differs from the grace notes alone) comes
+// within one engine block of the same note alone on the display voice, which
+// has run all along: a voice first heard after its mute ran out starts at its
+// levels, not at zero. The voice's fade used to rise from zero at the note,
+// 1.5 ms late on VA Lead.
+TEST(FreshVoices, AFlamsMainNoteSoundsAsSoonAsTheSameNoteAlone)
+{
+    norva::test::ensureMessageManager();
+    struct Case
+    {
+        const char* sound;
+        int slot;
+    };
+    const Case sounds[] = { { "VA Lead", 8 }, { "Analog Kick", 51 } };
+    const TimedNote grace[] = { { 100.1, 36, 100, 0.2 }, { 100.35, 38, 100, 0.2 } };
+    const TimedNote main = { 103.1, 48, 110, 50.0 };
+    const int samples = 200 * 48;
+    for (const Case& c : sounds)
+        for (const int block : { 64, 512 })
+        {
+            const std::vector<float> flam = renderNotes(c.slot, true, block, { grace[0], grace[1], main }, samples);
+            const std::vector<float> graceOnly = renderNotes(c.slot, true, block, { grace[0], grace[1] }, samples);
+            const std::vector<float> alone = renderNotes(c.slot, true, block, { main }, samples);
+            const int flamOnset = firstDifference(flam, graceOnly);
+            const int aloneOnset = firstDifference(alone, std::vector<float>(alone.size(), 0.0f));
+            std::printf("[flam] %-12s block %3d: main note heard at %.2f ms, alone at %.2f ms\n", c.sound, block,
+                        flamOnset / 48.0, aloneOnset / 48.0);
+            ASSERT_GE(aloneOnset, 0) << c.sound;
+            ASSERT_GE(flamOnset, 0) << c.sound;
+            EXPECT_LE(std::abs(flamOnset - aloneOnset), SYNTH_BLOCK_SIZE) << c.sound << ", block " << block;
         }
 }
 } // namespace

@@ -69,9 +69,11 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // lifted back (Volume 92; with 79 the hash is the one before); and when
     // a voice's mute after a prepare came to count engine blocks rather than
     // its own renders (voices first struck here, 100 blocks after the
-    // prepare, had stayed mute for their first 16 blocks).
+    // prepare, had stayed mute for their first 16 blocks); and when a voice
+    // first rendered after its mute came to start at its levels, as one that
+    // had run idle all along (those voices had faded in at their first note).
     EXPECT_GT(peak, 0.05f);
     char printed[32];
     std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
-    EXPECT_EQ(0x91E92BD28589554Eull, f.h) << "the hash now: " << printed;
+    EXPECT_EQ(0x8F2464C42AD61C06ull, f.h) << "the hash now: " << printed;
 }

@@ -171,6 +171,19 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     meters_t meters{ meter_state != nullptr && v->signal_levels != nullptr ? meter_state : nullptr,
                      v->signal_levels };
 
+    // Levels at their targets: a voice just rebuilt for a swap, or first
+    // rendered after its mute ran out (every level, the fade too).
+    if (v->unrendered)
+    {
+        if (!(fading || v->fade_counter <= 15) && v->levels_from_targets == SYNTH_LEVELS_SMOOTHED)
+            v->levels_from_targets = SYNTH_LEVELS_ALL;
+        v->unrendered = 0;
+    }
+    const bool from_targets = v->levels_from_targets != SYNTH_LEVELS_SMOOTHED;
+    const bool settle = v->levels_from_targets == SYNTH_LEVELS_ALL; // effects too
+    const bool fade_too = settle || (from_targets && input->held_count > 0);
+    v->levels_from_targets = SYNTH_LEVELS_SMOOTHED;
+
     // Audio input, kept finite.
     alignas(16) float in_l[N], in_r[N], mono[N];
     std::memcpy(in_l, input_left != nullptr ? input_left : kZero, sizeof in_l);
@@ -255,10 +268,16 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
 
             float* s = v->osc_gain_smoothers[k];
             if (monitor_point == SYNTH_MONITOR_OSC_1 + k)
+            {
+                if (from_targets)
+                    s[2] = g;
                 mix_smoothed(monitor, osc_out, &s[2], g, SYNTH_SMOOTH_FAST);
+            }
             for (int b = 0; b < 2; ++b)
             {
                 const float mg = gains[b][k] * g;
+                if (from_targets)
+                    s[b] = clampf(mg * mg, 0.0f, 1.0f);
                 mix_smoothed(bus[b], osc_out, &s[b], clampf(mg * mg, 0.0f, 1.0f), SYNTH_SMOOTH_FAST);
             }
         }
@@ -280,6 +299,8 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     {
         const float* src = pick_input(mix[b][kMixInputSource], noise, in_l, in_r, mono);
         const float a = gains[b][kMixInputLevel];
+        if (from_targets)
+            v->input_gain_smoothers[b] = clampf(a * a, 0.0f, 1.0f);
         mix_smoothed(bus[b], src, &v->input_gain_smoothers[b], clampf(a * a, 0.0f, 1.0f), SYNTH_SMOOTH_FAST);
     }
     if (meters.on())
@@ -305,7 +326,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
             fx = synth_voice_build_fx(v, j, t);
         if (fx != nullptr)
         {
-            synth_dsp_fx_context_t c;
+            synth_dsp_fx_context_t c{};
             c.main = main;
             c.aux = aux;
             c.scratch = fx_scratch[0];
@@ -322,6 +343,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
             c.gates = v->gates;
             c.pitches = v->pitches;
             c.expressions = expressions;
+            c.settle = settle ? 1 : 0;
             c.slots = slots;
             c.tuning = nullptr;
             c.keyfollow_reference = SYNTH_KEYFOLLOW_REFERENCE;
@@ -357,6 +379,12 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
         const float send_aux = uni(mix[1], kMixReverbSend, slots);
         const float t1 = send_main * 0.5f, t2 = send_aux * 0.5f, t3 = uni(reverb, kReverbSend, slots);
         float* s = v->reverb_send_smoothers;
+        if (from_targets)
+        {
+            s[0] = t1;
+            s[1] = t2;
+            s[2] = t3;
+        }
         float s1 = finite_or_zero(s[0]), s2 = finite_or_zero(s[1]), s3 = finite_or_zero(s[2]);
         for (int i = 0; i < N; ++i)
         {
@@ -387,7 +415,11 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
 
     // 9. Bus levels.
     for (int b = 0; b < 2; ++b)
+    {
+        if (from_targets)
+            v->bus_level_smoothers[b] = uni(mix[b], kMixLevel, slots);
         scale_smoothed(bus[b], &v->bus_level_smoothers[b], uni(mix[b], kMixLevel, slots), SYNTH_SMOOTH_SLOW);
+    }
     if (meters.on())
     {
         meters.measure(SYNTH_LEVEL_MAIN_OUT, main);
@@ -398,6 +430,8 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     for (int b = 0; b < 2; ++b)
     {
         const float target = uni(mix[b], kMixPan, slots);
+        if (from_targets)
+            v->pan[b] = target;
         v->pan[b] = synth_dsp_smooth(finite_or_zero(v->pan[b]), target, SYNTH_SMOOTH_PAN);
     }
     {
@@ -419,6 +453,8 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     {
         const float target = uni(reverb, kReverbDryWet, slots);
         float wl = finite_or_zero(v->dry_wet_smoothers[0]), wr = finite_or_zero(v->dry_wet_smoothers[1]);
+        if (from_targets)
+            wl = wr = target;
         for (int i = 0; i < N; ++i)
         {
             wl = (wl - target) * SYNTH_SMOOTH_SLOW + target;
@@ -441,7 +477,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     const float volume = uni(general(patch, METAPATCH_GENERAL_PATCH), kPatchVolume, slots) * finite_or_zero(gain);
     const float output_target = clampf(volume * volume, 0.0f, 1.0f);
     {
-        float s = finite_or_zero(v->output_gain);
+        float s = from_targets ? output_target : finite_or_zero(v->output_gain);
         for (int i = 0; i < N; ++i)
         {
             s = (s - output_target) * SYNTH_SMOOTH_SLOW + output_target;
@@ -479,6 +515,8 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
         if (v->fade_counter != UINT32_MAX) // never wraps back into the mute
             ++v->fade_counter;
     }
+    if (from_targets && fade_too)
+        f = fade_target;
     for (int i = 0; i < N; ++i)
     {
         f = (f - fade_target) * SYNTH_SMOOTH_FAST + fade_target;
