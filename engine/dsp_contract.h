@@ -175,7 +175,7 @@ struct synth_dsp_fx_context_t
     uint32_t clock_ticks;       // 24 per quarter note
     float tick_blocks;          // engine blocks per tick of the running clock; 0 when not known
     // The voice's block starts as one that had run all along: the effect's
-    // dry/wet, send and fade-in start at their targets.
+    // smoothers (dry/wet, send, fade-in, its controls) start at their targets.
     uint8_t settle;
 };
 

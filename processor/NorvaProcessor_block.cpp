@@ -677,7 +677,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     // first rendered after its mute does (see synth_voice_render).
     if (!swapped)
         for (int v = 0; v < polyphony; ++v)
-            engine.voices[v].levels_from_targets = 0;
+            engine.voices[v].levels_from_targets = SYNTH_LEVELS_SMOOTHED;
     restrikeSpacer.endBlock(engine);
 
     // 17. To the device rate.
