@@ -234,7 +234,9 @@ TEST(Strike, ANewStrikeRestsUntilItsFirstTrigger)
         for (size_t n = 100u * SYNTH_BLOCK_SIZE; n < y.size(); ++n)
             after = std::max(after, std::fabs(y[n]));
         if (mallet < 64)
+        {
             EXPECT_GT(after, 0.01f) << "the first trigger plays";
+        }
     }
 }
 

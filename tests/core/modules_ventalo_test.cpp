@@ -344,7 +344,9 @@ TEST(ReedModel, MutedKeysMakeNoSoundOfTheirOwn)
                     }
             }
             if (before != fresh)
+            {
                 EXPECT_GT(earlier, 0.01f) << "the note before sounds";
+            }
             for (int i = 0; i < keys; ++i)
                 EXPECT_LT(20.0f * std::log10(std::max(peak[i], 1e-12f)), -80.0f) << "key " << 32 + i;
         }
