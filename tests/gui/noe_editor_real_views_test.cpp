@@ -608,9 +608,11 @@ TEST(EditorRealViews, AFullNameReadsBesideTheEditTag)
         {
             const auto area = NOEBankComponent::nameArea(width, h, tagged);
             if (tagged)
+            {
                 EXPECT_LE((float) area.getRight() + 2.0f, tag.getX());
+            }
             for (int slot = 0; slot < 71; ++slot)
-                for (const juce::String name : { juce::String("ABCDEFGHIJKLMNOP"), juce::String("WWWWWWWWWWWWWWWW"),
+                for (const juce::String& name : { juce::String("ABCDEFGHIJKLMNOP"), juce::String("WWWWWWWWWWWWWWWW"),
                                                  juce::String(w.processor->document.bank[slot].name()) })
                 {
                     const auto font = NOEBankComponent::nameFont(rowFont, name, area.getWidth());

@@ -884,17 +884,23 @@ TEST(SingleInstance, StartsGuardedEachItsOwnWayStillMakeOneCopy)
         }
         const Places one(temp.root.getChildFile("one")), two(temp.root.getChildFile("two"));
         if (c.firstHasNoTemp)
+        {
             ASSERT_TRUE(one.own.replaceWithText("not a folder"));
+        }
         Guard first(one.places());
         ASSERT_EQ(first.claim(settings), Guard::Claim::first);
         EXPECT_TRUE(first.doubt().isEmpty()) << "the socket name is this copy's: sure";
         if (c.removedInBetween)
+        {
             ASSERT_TRUE(lock.deleteRecursively());
+        }
         Guard second(two.places());
         ASSERT_EQ(second.claim(settings), Guard::Claim::another);
         EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
         if (c.blocker == danglingLink)
+        {
             EXPECT_FALSE(temp.root.getChildFile("missing").exists()) << "the lock was made at the link's end";
+        }
     }
 }
 
