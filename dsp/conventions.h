@@ -181,12 +181,17 @@ inline float synth_dsp_fx_settled(const synth_dsp_fx_context_t* c, float state, 
     return c->settle ? target : state;
 }
 
+// One step of a smoother, from its target on a block that starts settled.
+inline float synth_dsp_fx_smooth(const synth_dsp_fx_context_t* c, float state, float target, float coefficient)
+{
+    return synth_dsp_smooth(synth_dsp_fx_settled(c, state, target), target, coefficient);
+}
+
 // The same, from the target at once on a block that starts settled.
 inline void synth_dsp_fx_send(const synth_dsp_fx_context_t* c, float* gain, float target, const float* bus, float* wet,
                               float coefficient = SYNTH_DSP_SMOOTH_SAMPLE)
 {
-    if (c->settle)
-        *gain = target;
+    *gain = synth_dsp_fx_settled(c, *gain, target);
     synth_dsp_fx_send(gain, target, bus, wet, coefficient);
 }
 
@@ -220,8 +225,7 @@ inline void synth_dsp_fx_dry_wet(float* mix, float target, float* bus, const flo
 inline void synth_dsp_fx_dry_wet(const synth_dsp_fx_context_t* c, float* mix, float target, float* bus,
                                  const float* wet, float coefficient = SYNTH_DSP_SMOOTH_SAMPLE)
 {
-    if (c->settle)
-        *mix = target;
+    *mix = synth_dsp_fx_settled(c, *mix, target);
     synth_dsp_fx_dry_wet(mix, target, bus, wet, coefficient);
 }
 
@@ -248,8 +252,7 @@ inline void synth_dsp_fx_fade_in(float* gain, const float* in, float* out)
 // The same, risen at once on a block that starts settled.
 inline void synth_dsp_fx_fade_in(const synth_dsp_fx_context_t* c, float* gain, const float* in, float* out)
 {
-    if (c->settle)
-        *gain = 1.0f;
+    *gain = synth_dsp_fx_settled(c, *gain, 1.0f);
     synth_dsp_fx_fade_in(gain, in, out);
 }
 

@@ -32,12 +32,12 @@ void synth_dsp_fx_filter_bank::process(synth_dsp_fx_context_t* c)
         band_t& b = bands[k];
         const float note = synth_dsp_fx_tuned_note(rec[2], rec[4 + k], rec[8 + k], c);
         const float increment = synth_dsp_note_increment(note);
-        b.frequency = synth_dsp_smooth(synth_dsp_fx_settled(c, b.frequency, increment), increment, kPitchSmooth);
+        b.frequency = synth_dsp_fx_smooth(c, b.frequency, increment, kPitchSmooth);
         // Damping 1/10 at resonance 0 to 1/100,000 at 127.
         const float v = synth_dsp_param(rec, 12 + k, slots);
         const float D = 10.0f * synth_dsp_table_lerp(synth_dsp_decades_table, v >= 127.0f ? 256.0f : 2.0f * v);
         const float level = synth_dsp_param_unipolar(rec, 16 + k, slots);
-        b.level = synth_dsp_smooth(synth_dsp_fx_settled(c, b.level, level), level, SYNTH_DSP_SMOOTH_BLOCK);
+        b.level = synth_dsp_fx_smooth(c, b.level, level, SYNTH_DSP_SMOOTH_BLOCK);
         const float f = b.frequency, f2 = f * f;
         // tan(pi f) to within a fraction of a percent up to note 127.
         g[k] = 3.14159265f * f + 10.108047f * f2 * f + 55.787395f * f2 * f2 * f;
@@ -120,10 +120,10 @@ void synth_dsp_fx_comb_filter::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, rec[1]);
 
     const float tuned = synth_dsp_fx_tuned_note(rec[5], rec[6], rec[7], c);
-    note = synth_dsp_smooth(synth_dsp_fx_settled(c, note, tuned), tuned, kPitchSmooth);
+    note = synth_dsp_fx_smooth(c, note, tuned, kPitchSmooth);
     const float amount = 63.0f * synth_dsp_param_unipolar(rec, 4, slots);
     const float shaped = synth_dsp_table_lerp(synth_dsp_curve_sigmoid_table, amount);
-    feedback = synth_dsp_smooth(synth_dsp_fx_settled(c, feedback, shaped), shaped, SYNTH_DSP_SMOOTH_BLOCK);
+    feedback = synth_dsp_fx_smooth(c, feedback, shaped, SYNTH_DSP_SMOOTH_BLOCK);
     feedback_q15 = (int16_t) synth_dsp_comb_feedback(feedback);
     const int32_t fb = feedback_q15;
 

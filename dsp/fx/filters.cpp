@@ -40,7 +40,7 @@ template <class T>
 float smoothed_cutoff(float* cutoff, const synth_dsp_fx_context_t* c)
 {
     const float fc = synth_dsp_filter_cutoff(c->record[4], c->record[6], c);
-    *cutoff = synth_dsp_smooth(synth_dsp_fx_settled(c, *cutoff, fc), fc, SYNTH_DSP_SMOOTH_BLOCK);
+    *cutoff = synth_dsp_fx_smooth(c, *cutoff, fc, SYNTH_DSP_SMOOTH_BLOCK);
     return *cutoff;
 }
 
@@ -540,8 +540,7 @@ void synth_dsp_fx_simple_eq::process(synth_dsp_fx_context_t* ctx)
     float* bus = synth_dsp_fx_bus(ctx, rec[kBus]);
     synth_dsp_fx_guard(ctx);
     const auto smooth = [ctx, rec, slots](float& state, int byte) {
-        const float target = synth_dsp_param_unipolar(rec, byte, slots);
-        state = synth_dsp_smooth(synth_dsp_fx_settled(ctx, state, target), target, SYNTH_DSP_SMOOTH_BLOCK);
+        state = synth_dsp_fx_smooth(ctx, state, synth_dsp_param_unipolar(rec, byte, slots), SYNTH_DSP_SMOOTH_BLOCK);
     };
     smooth(low_pass, 4);
     smooth(high_pass, 5);

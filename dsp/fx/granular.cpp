@@ -506,11 +506,8 @@ void synth_dsp_fx_granular_processor::begin_block(synth_dsp_fx_context_t* c)
         z = 128.0f;
     const float density = synth_dsp_param_unipolar(rec, DENSITY_BYTE, slots);
     const bool random_timing = rec[RANDOM_BYTE] != 0;
-    const float shape_target = synth_dsp_param_unipolar(rec, SHAPE_BYTE, slots);
-    const float diffusion_target = synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots);
-    shape = synth_dsp_smooth(synth_dsp_fx_settled(c, shape, shape_target), shape_target, SYNTH_DSP_SMOOTH_BLOCK);
-    diffusion =
-        synth_dsp_smooth(synth_dsp_fx_settled(c, diffusion, diffusion_target), diffusion_target, SYNTH_SMOOTH_PAN);
+    shape = synth_dsp_fx_smooth(c, shape, synth_dsp_param_unipolar(rec, SHAPE_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    diffusion = synth_dsp_fx_smooth(c, diffusion, synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots), SYNTH_SMOOTH_PAN);
     const bool reverse = rec[REVERSE_BYTE] != 0;
     const float pv = synth_dsp_param(rec, PITCH_BYTE, slots);
     const float pitch = pv >= 127.0f ? 12.0f : 0.1875f * pv - 12.0f; // semitones

@@ -109,21 +109,13 @@ resonate_start_t resonate_begin(Resonator& r, synth_dsp_fx_context_t* c, int voi
     if (c->triggers[SYNTH_TRIGGER_MONO] != 0)
         ++r.voice_counter;
 
-    const float structure = synth_dsp_param_unipolar(rec, Resonator::STRUCTURE_BYTE, slots);
-    const float brightness = synth_dsp_param_unipolar(rec, Resonator::BRIGHTNESS_BYTE, slots);
-    const float damping = synth_dsp_param_unipolar(rec, Resonator::DAMPING_BYTE, slots);
-    const float position = synth_dsp_param_unipolar(rec, Resonator::POSITION_BYTE, slots);
-    if (c->settle)
-    {
-        r.structure = structure;
-        r.brightness = brightness;
-        r.damping = damping;
-        r.position = position;
-    }
-    r.structure = synth_dsp_smooth(r.structure, structure, SYNTH_DSP_SMOOTH_BLOCK);
-    r.brightness = synth_dsp_smooth(r.brightness, brightness, SYNTH_DSP_SMOOTH_BLOCK);
-    r.damping = synth_dsp_smooth(r.damping, damping, SYNTH_DSP_SMOOTH_BLOCK);
-    r.position = synth_dsp_smooth(r.position, position, POSITION_SMOOTHING);
+    const auto smooth = [c, rec, slots](float& state, int byte, float coefficient) {
+        state = synth_dsp_fx_smooth(c, state, synth_dsp_param_unipolar(rec, byte, slots), coefficient);
+    };
+    smooth(r.structure, Resonator::STRUCTURE_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
+    smooth(r.brightness, Resonator::BRIGHTNESS_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
+    smooth(r.damping, Resonator::DAMPING_BYTE, SYNTH_DSP_SMOOTH_BLOCK);
+    smooth(r.position, Resonator::POSITION_BYTE, POSITION_SMOOTHING);
 
     if (voice_count != r.voices_in_use)
     {
