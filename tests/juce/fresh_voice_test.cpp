@@ -181,42 +181,21 @@ struct TimedNote
 
 // `notes` rendered after the start-up mute and fade-in, in device blocks of
 // `block`, each message at its own sample; the left and right channels side
-// by side.
+// by side, from the notes' time 0.
 std::vector<float> renderNotes(int slot, bool poly, int block, const std::vector<TimedNote>& notes, int samples)
 {
     const std::unique_ptr<NorvaProcessor> p = norva::test::factoryProcessor(slot, poly, kSeed, kFactoryRate, block);
-    struct Event
-    {
-        int sample;
-        juce::MidiMessage message;
-    };
-    std::vector<Event> events;
-    const auto at = [](double ms) { return (int) std::lround(ms * kFactoryRate / 1000.0); };
+    const int preroll = kFactoryPrerollBlocks * kFactoryBlock;
+    const auto at = [preroll](double ms) { return preroll + (int) std::lround(ms * kFactoryRate / 1000.0); };
+    std::vector<norva::test::TimedMessage> messages;
     for (const TimedNote& n : notes)
     {
-        events.push_back({ at(n.ms), juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity) });
-        events.push_back({ at(n.ms + n.lengthMs), juce::MidiMessage::noteOff(1, n.key) });
+        messages.push_back({ at(n.ms), juce::MidiMessage::noteOn(1, n.key, (juce::uint8) n.velocity) });
+        messages.push_back({ at(n.ms + n.lengthMs), juce::MidiMessage::noteOff(1, n.key) });
     }
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    midi.ensureSize(256);
-    const int preroll = kFactoryPrerollBlocks * kFactoryBlock;
-    std::vector<float> out;
-    for (int start = -preroll; start < samples; start += block)
-    {
-        buffer.clear();
-        midi.clear();
-        for (const Event& e : events)
-            if (e.sample >= start && e.sample < start + block)
-                midi.addEvent(e.message, e.sample - start);
-        p->processBlock(buffer, midi);
-        for (int i = 0; i < block && start >= 0; ++i)
-        {
-            out.push_back(buffer.getSample(0, i));
-            out.push_back(buffer.getSample(1, i));
-        }
-    }
+    std::vector<float> out = norva::test::renderTimeline(*p, block, messages, preroll + samples);
     p->releaseResources();
+    out.erase(out.begin(), out.begin() + 2 * preroll);
     return out;
 }
 

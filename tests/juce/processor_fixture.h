@@ -201,6 +201,40 @@ inline std::unique_ptr<NorvaProcessor> factoryProcessor(int slot, bool poly, uin
     return p;
 }
 
+// A MIDI message at a sample of a rendered timeline.
+struct TimedMessage
+{
+    int sample;
+    juce::MidiMessage message;
+};
+
+// `samples` frames of `p` in device blocks of `block`, each message at its
+// own sample of the block it falls in; left and right side by side.
+inline std::vector<float> renderTimeline(NorvaProcessor& p, int block, const std::vector<TimedMessage>& messages,
+                                         int samples)
+{
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    midi.ensureSize(256);
+    std::vector<float> out;
+    out.reserve(2 * (size_t) samples + 2 * (size_t) block);
+    for (int start = 0; start < samples; start += block)
+    {
+        buffer.clear();
+        midi.clear();
+        for (const TimedMessage& m : messages)
+            if (m.sample >= start && m.sample < start + block)
+                midi.addEvent(m.message, m.sample - start);
+        p.processBlock(buffer, midi);
+        for (int i = 0; i < block; ++i)
+        {
+            out.push_back(buffer.getSample(0, i));
+            out.push_back(buffer.getSample(1, i));
+        }
+    }
+    return out;
+}
+
 // Levels in dB as one line, one decimal each, a space before each.
 inline std::string dbLine(const std::vector<double>& levels)
 {

@@ -38,26 +38,15 @@ Take play(int from, int to, bool poly, int ticks, double lengthMs)
     const int on = kTimeline + (int) std::lround(ticks * kTickMs * kRate / 1000.0);
     const int off = on + (int) std::lround(lengthMs * kRate / 1000.0);
     const int total = off + (int) (0.6 * kRate);
-    juce::AudioBuffer<float> buffer(2, kBlock);
-    juce::MidiBuffer midi;
-    midi.ensureSize(256);
-    std::vector<float> out;
-    out.reserve((size_t) total);
-    for (int start = 0; start < total; start += kBlock)
-    {
-        buffer.clear();
-        midi.clear();
-        const auto inBlock = [&](int at) { return at >= start && at < start + kBlock; };
-        if (to >= 0 && inBlock(kTimeline))
-            midi.addEvent(juce::MidiMessage::programChange(1, to), kTimeline - start);
-        if (inBlock(on))
-            midi.addEvent(juce::MidiMessage::noteOn(1, 48, (juce::uint8) 100), on - start);
-        if (inBlock(off))
-            midi.addEvent(juce::MidiMessage::noteOff(1, 48), off - start);
-        p.processBlock(buffer, midi);
-        for (int i = 0; i < kBlock; ++i)
-            out.push_back(std::max(std::abs(buffer.getSample(0, i)), std::abs(buffer.getSample(1, i))));
-    }
+    std::vector<norva::test::TimedMessage> messages;
+    if (to >= 0)
+        messages.push_back({ kTimeline, juce::MidiMessage::programChange(1, to) });
+    messages.push_back({ on, juce::MidiMessage::noteOn(1, 48, (juce::uint8) 100) });
+    messages.push_back({ off, juce::MidiMessage::noteOff(1, 48) });
+    const std::vector<float> stereo = norva::test::renderTimeline(p, kBlock, messages, total);
+    std::vector<float> out(stereo.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = std::max(std::abs(stereo[2 * i]), std::abs(stereo[2 * i + 1]));
     p.releaseResources();
     Take t;
     float peak = 0.0f;
