@@ -159,3 +159,23 @@ uint64_t synth_random_generator_state()
 {
     return generator_state.load(std::memory_order_relaxed);
 }
+
+void synth_random_save(synth_random_state_t* state)
+{
+    for (int i = 0; i < synth_random_table_size; ++i)
+        state->values[i] = synth_random_table.values[i].load(std::memory_order_relaxed);
+    state->read_index = synth_random_table.read_index.load(std::memory_order_relaxed);
+    state->generator = generator_state.load(std::memory_order_relaxed);
+}
+
+void synth_random_restore(const synth_random_state_t* state)
+{
+    // The table only changes in a refill, which moves the generator on.
+    if (generator_state.load(std::memory_order_relaxed) != state->generator)
+    {
+        for (int i = 0; i < synth_random_table_size; ++i)
+            synth_random_table.values[i].store(state->values[i], std::memory_order_relaxed);
+        generator_state.store(state->generator, std::memory_order_relaxed);
+    }
+    synth_random_table.read_index.store(state->read_index, std::memory_order_relaxed);
+}

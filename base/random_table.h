@@ -51,6 +51,18 @@ void synth_random_fill(uint32_t* out, int n);
 // included, without reading them: every later value is the same.
 void synth_random_skip(int n);
 
+// The whole state of the shared sequence (table, read index and generator),
+// so that draws taken for something unheard can be given back: after a
+// restore the next values are those that followed the save.
+struct synth_random_state_t
+{
+    uint32_t values[synth_random_table_size];
+    uint64_t read_index;
+    uint64_t generator;
+};
+void synth_random_save(synth_random_state_t* state);
+void synth_random_restore(const synth_random_state_t* state);
+
 // Start-up initialiser (run during static initialisation): clears the table,
 // sets the read index past the end and takes one value, so the table is full
 // and the read index is 1.

@@ -174,9 +174,17 @@ inline void synth_dsp_fx_send(float* gain, float target, const float* bus, float
     *gain = g;
 }
 
-// A smoother's state as a block starts: at its target on a voice's block
-// that starts as one that had run all along (the context's settle).
+// A smoother's state as a block starts: at its target on a settled block
+// (a voice's start, dsp_contract.h), else as it stands.
 inline float synth_dsp_fx_settled(const synth_dsp_fx_context_t* c, float state, float target)
+{
+    return c->settle ? target : state;
+}
+inline float synth_dsp_osc_settled(const synth_dsp_osc_context_t* c, float state, float target)
+{
+    return c->settle ? target : state;
+}
+inline float synth_dsp_mod_settled(const synth_dsp_mod_context_t* c, float state, float target)
 {
     return c->settle ? target : state;
 }

@@ -149,6 +149,7 @@ struct synth_dsp_osc_context_t
     uint8_t retrigger;          // gate opened in this block
     const synth_tuning_t* tuning; // always null: pitches arrive tuned
     const uint8_t* replicant_record; // a replicant's own record, else null
+    uint8_t settle;             // a settled block (below)
 };
 
 struct synth_dsp_fx_context_t
@@ -174,9 +175,7 @@ struct synth_dsp_fx_context_t
     float keyfollow_reference;  // always 0.375
     uint32_t clock_ticks;       // 24 per quarter note
     float tick_blocks;          // engine blocks per tick of the running clock; 0 when not known
-    // The voice's block starts as one that had run all along: the effect's
-    // smoothers (dry/wet, send, fade-in, its controls) start at their targets.
-    uint8_t settle;
+    uint8_t settle;             // a settled block (below)
 };
 
 // Audio buffers a modulator can follow, in audio_source order.
@@ -202,7 +201,15 @@ struct synth_dsp_mod_context_t
     const float* pitches;
     const synth_mod_slots_t* slots;
     uint32_t clock_ticks;
+    uint8_t settle;             // a settled block (below)
 };
+
+// A settled block is the first block of a voice's start (engine/voice_render.h):
+// the module plays it as one that has run idle with these settings all along.
+// Every smoother (levels, gains, mixes, cutoffs, the dynamics' gains and
+// followers) starts the block at its target; what an idle run moves on and
+// cannot be told from here (phases, delay lines, random draws) goes on as in
+// any block.
 
 constexpr float SYNTH_KEYFOLLOW_REFERENCE = 0.375f;
 

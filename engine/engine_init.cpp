@@ -37,9 +37,8 @@ void set_built_values(synth_voice_t* v)
         n = SYNTH_NOTE_HISTORY_START;
     v->sync_pending = 1;
     v->gate_delay.delay = SYNTH_GATE_DELAY_BLOCKS;
-    // A voice rendered for the first time plays as one that had run idle
-    // since the reset: a level its oscillators find without a key is no new gate.
-    std::memset(v->osc_gate_memory, SYNTH_GATE_MEMORY_UNSET, sizeof v->osc_gate_memory);
+    std::memset(v->osc_gate_memory, 0, sizeof v->osc_gate_memory);
+    // Its next render is its start (synth_voice_render).
     v->unrendered = 1;
 }
 } // namespace
@@ -80,7 +79,6 @@ void synth_voice_reset(synth_voice_t* v)
     std::memset(v->reverb_send_smoothers, 0, sizeof v->reverb_send_smoothers);
     v->output_gain = 0.0f;
     v->fade_gain = 0.0f;
-    v->levels_from_targets = 0;
     std::memset(v->bus_level_smoothers, 0, sizeof v->bus_level_smoothers);
     v->smoothed_bend = 0.0f;
     v->gate_delay.counter = 0;

@@ -162,19 +162,6 @@ struct synth_voice_factories_t
 };
 
 constexpr uint16_t SYNTH_REPORT_NONE = 0xFFFF;
-// An oscillator's gate memory before the voice has rendered: its level then is
-// taken as it stood all along, not as a new gate (see synth_voice_settle_gate).
-constexpr uint8_t SYNTH_GATE_MEMORY_UNSET = 2;
-
-// levels_from_targets: which smoothers a voice's next render starts at their
-// targets. STRUCK: a voice just rebuilt for another patch; its own levels, the
-// fade only when a key is held (what sounds without a note fades in), its
-// effects as built. ALL: a voice first rendered after its mute ran out
-// unheard, as one that had run idle all along: every level, the fade and its
-// effects' smoothers too.
-constexpr uint8_t SYNTH_LEVELS_SMOOTHED = 0;
-constexpr uint8_t SYNTH_LEVELS_STRUCK = 1;
-constexpr uint8_t SYNTH_LEVELS_ALL = 2;
 constexpr int SYNTH_SIGNAL_LEVELS = 27;
 constexpr int SYNTH_SYNC_DIVISIONS = 14;
 constexpr uint8_t SYNTH_NOTE_HISTORY_START = 64;
@@ -219,8 +206,7 @@ struct alignas(SYNTH_OBJECT_ALIGN) synth_voice_t
     synth_ramp_t mapping_smoothers[SYNTH_MOD_SLOT_COUNT];
     float pitches[SYNTH_PITCH_COUNT];
     uint8_t triggers[SYNTH_TRIGGER_COUNT];
-    // Whether each oscillator's level was above 0 in the last render;
-    // SYNTH_GATE_MEMORY_UNSET before the voice's first render after a reset.
+    // Whether each oscillator's level was above 0 in the last render.
     uint8_t osc_gate_memory[SYNTH_OSC_SLOTS];
     synth_arp_state_t arp;
     float smoothed_bend;
@@ -242,8 +228,7 @@ struct alignas(SYNTH_OBJECT_ALIGN) synth_voice_t
     uint8_t previous_gates[2];
     uint8_t sync_pending;
     synth_matrix_route_t matrix_routes[SYNTH_MOD_SLOT_COUNT]; // one per mapping
-    uint8_t levels_from_targets;      // next render: level smoothers start at their targets (SYNTH_LEVELS_*)
-    uint8_t unrendered;               // not rendered since its reset
+    uint8_t unrendered;               // not rendered since its reset: its next render is its start
 };
 
 constexpr size_t SYNTH_FEEDBACK_BYTES = 440;
@@ -399,17 +384,6 @@ void synth_voice_init(synth_voice_t* voice, synth_voice_scratch_t* scratch);
 // mapping smoothers, pitches, glide, pan, dry/wet, clock and fade counter.
 // Type caches become 0, so the modules are rebuilt afterwards.
 void synth_voice_reset(synth_voice_t* voice);
-
-// Whether an oscillator's level opens a new gate this block, and its memory
-// updated. An unset memory (no render since the reset) takes a level found
-// with no key held as standing all along, as on a voice that ran idle; with a
-// key held the level came with the key.
-inline bool synth_voice_settle_gate(uint8_t* memory, bool gate, bool key_held)
-{
-    const bool retrigger = gate && (*memory == 0 || (*memory == SYNTH_GATE_MEMORY_UNSET && key_held));
-    *memory = gate ? 1 : 0;
-    return retrigger;
-}
 
 // Points the engine at a tuning; both arrays live as long as they are used.
 inline void synth_engine_set_tuning(synth_engine_t* engine, const synth_tuning_t& t)

@@ -310,6 +310,7 @@ SYNTH_NO_MEMSET_LOOPS void synth_matrix_begin(synth_matrix_block_t* b)
     for (int x = 0; x < 4; ++x)
         b->cc_flags[x] = 0;
     b->used = 0;
+    b->settle = 0;
 }
 
 void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t* block)
@@ -356,6 +357,8 @@ void synth_matrix_run(synth_voice_t* voice, uint8_t* patch, synth_matrix_block_t
         float amount = q.amount;
 
         const float v = shape(sources[s], q.min, q.max, q.curve);
+        if (block->settle)
+            voice->mapping_smoothers[m] = synth_ramp_t{ v, q.k, 0, 0.0f, v };
         const float w = ramp_step(&voice->mapping_smoothers[m], q.k, v, q.rate);
 
         const uint8_t side = rec[METAPATCH_MAPPING_SIDECHAIN];

@@ -16,6 +16,7 @@ struct synth_matrix_block_t
     // Slots 0..used-1 are claimed, the rest free: a claim always takes the
     // first free slot and nothing frees one within a block.
     uint8_t used;
+    uint8_t settle; // a settled block: the mapping smoothers start at their targets
 };
 
 // Module-list codes the voice reads extra destinations of.

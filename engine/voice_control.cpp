@@ -426,6 +426,7 @@ void run_modulators(synth_voice_t* v, const synth_control_io_t* io)
         c.pitches = v->pitches;
         c.slots = io->slots;
         c.clock_ticks = v->clock_position;
+        c.settle = io->settle;
         mod->process(&c);
         // At once, so later modulators of the block read it; a non-finite
         // output never reaches the sources.
@@ -627,7 +628,7 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
     pc.bend = 0.0f;
     const float target = clampf(pc.tuned(current) + pc.transpose, 1.0f, 127.0f);
     synth_glide_t& glide = v->glide;
-    if (in->new_note || G_rose || T_new)
+    if (in->new_note || G_rose || T_new || io->settle)
     {
         glide.ramp.current = target;
         glide.pitch = target;
@@ -643,9 +644,9 @@ bool synth_voice_control(synth_voice_t* v, const synth_control_io_t* io)
 
     const float control_bend = clampf(finite_or_zero(in->bend), -1.0f, 1.0f);
     const float control_semitones = finite_or_zero(in->bend_semitones);
-    if (!std::isfinite(v->smoothed_bend))
+    if (!std::isfinite(v->smoothed_bend) || io->settle)
         v->smoothed_bend = control_bend;
-    if (!std::isfinite(v->smoothed_bend_semitones))
+    if (!std::isfinite(v->smoothed_bend_semitones) || io->settle)
         v->smoothed_bend_semitones = control_semitones;
     v->smoothed_bend = synth_dsp_smooth(v->smoothed_bend, control_bend, SYNTH_SMOOTH_BEND);
     v->smoothed_bend_semitones = synth_dsp_smooth(v->smoothed_bend_semitones, control_semitones, SYNTH_SMOOTH_BEND);

@@ -17,6 +17,7 @@ struct synth_control_io_t
     const uint8_t* tuning_note;       // never null
     const uint16_t* tuning_fraction;  // never null
     const float* audio[SYNTH_AUDIO_COUNT]; // zeros, input left, right, main and aux after the path
+    uint8_t settle;                   // a settled block: glide, bend and the modulators start at their targets
 };
 
 // Steps the control layer once; returns the effective gate of the block. The

@@ -255,7 +255,10 @@ struct alignas(64) stage_t
     uint8_t monitor_point;
     bool may_group;
     bool faded;
-    bool settle;               // SYNTH_LEVELS_ALL: effects start at their targets too
+    bool settle;               // a settled block: a voice's start (voice_render.h)
+    bool idle;                 // the unheard idle block before a voice's first render
+    bool first;                // the voice's first block since its reset: levels standing open no gate
+    bool fade_rises;           // in that idle block: the fade stands at 0, to rise from the mute
     bool pending;              // stopped, at what `stop` says
     uint8_t stop;
     int slot;                  // the oscillator or effect slot stopped at
@@ -304,6 +307,14 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     return std::launder(reinterpret_cast<const stage_t*>(frame->bytes));
 }
 
+// Muted while fading and for 16 blocks after.
+constexpr uint32_t kMuteBlocks = 16;
+inline bool synth_voice_muted(const synth_voice_t* v, bool fading) { return fading || v->fade_counter < kMuteBlocks; }
+
+void render_idle_block(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+                       const float* input_right, float gain, uint8_t* patch, uint32_t block_counter,
+                       const uint8_t* tuning_note, const uint16_t* tuning_fraction);
+
 // Inputs, the matrix, the sources, mix gains, expressions and the late
 // smoothers, up to the oscillators.
 [[gnu::always_inline]] inline void stage_begin(stage_t* s, const float* input_left, const float* input_right,
@@ -330,6 +341,7 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
 
     // Modulation matrix.
     synth_matrix_begin(&s->mb);
+    s->mb.settle = s->settle ? 1 : 0;
     synth_matrix_run(v, patch, &s->mb);
     const synth_mod_slots_t* slots = &s->mb.slots;
 
@@ -363,22 +375,11 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     const float output_target = clampf(volume * volume, 0.0f, 1.0f);
     v->fade_gain = finite_or_zero(v->fade_gain);
     const float f = v->fade_gain;
-    // Muted while fading and for 16 blocks after.
-    const bool muted = fading || v->fade_counter <= 15;
-    // A voice first rendered after its mute ran out was silent all along, not
-    // rising: it starts as one that had run idle since the reset, so the first
-    // note on it (the main note of a flam, a chord's upper voices) is not faded
-    // in where the same note on a voice already running is not.
-    if (v->unrendered)
-    {
-        if (!muted && v->levels_from_targets == SYNTH_LEVELS_SMOOTHED)
-            v->levels_from_targets = SYNTH_LEVELS_ALL;
-        v->unrendered = 0;
-    }
-    s->settle = v->levels_from_targets == SYNTH_LEVELS_ALL;
-    synth_voice_count_fade_block(v, fading);
+    const bool muted = synth_voice_muted(v, fading);
+    if (!s->idle)
+        synth_voice_count_fade_block(v, fading);
     s->faded = muted && f < 0.0001f;
-    const float fade_target = muted ? 0.0f : output_target;
+    const float fade_target = muted || s->fade_rises ? 0.0f : output_target;
     // Filled member by member: an aggregate initialiser would clear the
     // whole array first.
     {
@@ -403,18 +404,10 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         set(7, &v->dry_wet_smoothers[0], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, s->wet_gain[0]);
         set(8, &v->dry_wet_smoothers[1], uni(reverb, kReverbDryWet, slots), SYNTH_SMOOTH_SLOW, s->wet_gain[1]);
         const int count = reverb_on ? 9 : 7;
-        // A voice just rebuilt for another patch holds no sound: its levels
-        // and pans start where this patch sets them, as if it had played it all
-        // along, so a note struck at once is not faded in. With no key held
-        // there, the fade still rises, for what sounds without a note; its
-        // effects start as built. A voice first rendered after its mute
-        // starts settled throughout, effects included.
-        if (v->levels_from_targets)
+        if (s->settle)
         {
-            const bool fade_too = s->settle || s->input->held_count > 0;
             for (int k = 0; k < count; ++k)
-                if (k != kLateFade || fade_too)
-                    *late[k].state = late[k].target;
+                *late[k].state = late[k].target;
             v->pan[0] = s->pan_target[0];
             v->pan[1] = s->pan_target[1];
         }
@@ -479,7 +472,9 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         v->osc_type_bytes[k] = t;
         const float level = clampf(s->expressions[2 + k] + s->expressions[1], 0.0f, 1.0f);
         const bool gate = level > 0.0f;
-        const bool retrigger = synth_voice_settle_gate(&v->osc_gate_memory[k], gate, s->input->held_count > 0);
+        // A level standing in a voice's first block stood all along: no new gate.
+        const bool retrigger = gate && v->osc_gate_memory[k] == 0 && !s->first;
+        v->osc_gate_memory[k] = gate ? 1 : 0;
 
         synth_dsp_osc* osc = nullptr;
         if (t == 0 || t >= METAPATCH_OSC_TYPE_COUNT)
@@ -509,6 +504,7 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         c.retrigger = retrigger ? 1 : 0;
         c.tuning = nullptr;
         c.replicant_record = source != k ? own : nullptr;
+        c.settle = s->settle ? 1 : 0;
         if (s->may_group)
         {
             const group_fn_t fn = g_group_all.load(std::memory_order_relaxed) ? render_each : osc->group_render();
@@ -587,12 +583,9 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
         const float a = s->gains[b][kMixInputLevel];
         input_job[b] = add_early(&v->input_gain_smoothers[b], clampf(a * a, 0.0f, 1.0f));
     }
-    if (v->levels_from_targets)
-    {
+    if (s->settle)
         for (int k = 0; k < early_count; ++k)
             *early[k].state = early[k].target;
-        v->levels_from_targets = 0;
-    }
     synth_block::smooth_all(early, early_count);
 
     // 5. Noise: a block's worth is drawn at once, or skipped over when no bus
@@ -837,6 +830,7 @@ inline const stage_t* stage_of(const synth_voice_frame_t* frame)
     io.audio[SYNTH_AUDIO_INPUT_RIGHT] = s->in_r;
     io.audio[SYNTH_AUDIO_MAIN] = main;
     io.audio[SYNTH_AUDIO_AUX] = aux;
+    io.settle = s->settle ? 1 : 0;
     const bool gate = synth_voice_control(v, &io);
     v->gate_flag = gate ? 1 : 0;
 
@@ -968,15 +962,32 @@ inline meters_t meters_of(const stage_t* s)
                                                float* out_r, float gain, uint8_t* patch, bool fading,
                                                uint32_t block_counter, const uint8_t* tuning_note,
                                                const uint16_t* tuning_fraction, float* meter_state,
-                                               uint8_t monitor_point, bool may_group)
+                                               uint8_t monitor_point, bool may_group, bool idle = false,
+                                               bool fade_rises = false)
 {
     if (tuning_note == nullptr || tuning_fraction == nullptr)
     {
         tuning_note = synth_tuning_default_table.note;
         tuning_fraction = synth_tuning_default_table.fraction;
     }
+    if (input == nullptr)
+        input = &kNoInput;
+    s->settle = idle;
+    s->idle = idle;
+    s->first = idle;
+    s->fade_rises = fade_rises;
+    if (v->unrendered)
+    {
+        v->unrendered = 0;
+        // A voice rendered in its mute runs idle through it, unheard.
+        if (synth_voice_muted(v, fading))
+            s->first = true;
+        else
+            render_idle_block(v, input, input_left, input_right, gain, patch, block_counter, tuning_note,
+                              tuning_fraction);
+    }
     s->v = v;
-    s->input = input != nullptr ? input : &kNoInput;
+    s->input = input;
     s->out_l = out_l;
     s->out_r = out_r;
     s->block_counter = block_counter;
@@ -1003,6 +1014,41 @@ inline meters_t meters_of(const stage_t* s)
     meters_t meters = meters_of(s);
     stage_mix(s, meters);
     return stage_after_mix(s, 0, meters);
+}
+
+// The idle block of a voice's start (voice_render.h): no key held, its input
+// and controls as they are, settled, unheard, its random draws given back.
+// The fade stands at 0 where the mute ends in the voice's block and no key is
+// held there (what sounds without a key rises from the mute), else at its
+// target.
+SYNTH_VECTOR_CLONES void render_idle_block(synth_voice_t* v, const synth_voice_input_t* input,
+                                           const float* input_left, const float* input_right, float gain,
+                                           uint8_t* patch, uint32_t block_counter, const uint8_t* tuning_note,
+                                           const uint16_t* tuning_fraction)
+{
+    synth_voice_input_t idle = *input;
+    idle.held_count = 0;
+    idle.latched_count = 0;
+    idle.chord_count = 0;
+    idle.chord_notes = nullptr;
+    idle.chord_velocities = nullptr;
+    idle.velocity = 0.0f;
+    idle.expression_active = 0;
+    idle.new_note = 0;
+    idle.transport_restart = 0;
+    const bool fade_rises = input->held_count == 0 && v->fade_counter == kMuteBlocks;
+    float* const levels[2] = { v->mapping_levels, v->signal_levels };
+    v->mapping_levels = v->signal_levels = nullptr;
+    synth_random_state_t draws;
+    synth_random_save(&draws);
+    alignas(32) float out[2][N];
+    stage_t s;
+    stage_start(&s, v, &idle, input_left, input_right, out[0], out[1], gain, patch, false, block_counter,
+                tuning_note, tuning_fraction, nullptr, SYNTH_MONITOR_NONE, false, true, fade_rises);
+    stage_run(&s, 0);
+    synth_random_restore(&draws);
+    v->mapping_levels = levels[0];
+    v->signal_levels = levels[1];
 }
 } // namespace
 

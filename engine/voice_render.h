@@ -8,6 +8,27 @@
 
 #include <cstdint>
 
+// A voice's start: the one rule for how a voice sounds the first time.
+//
+// A voice heard for the first time since its reset (the engine's start, a
+// prepare, a patch change's swap) sounds as one that has run idle with this
+// patch all along, whatever its modules are. Its first render after the reset
+// is preceded by one idle block: the voice's own block with no key held and
+// its input and controls as they are, rendered settled and not heard. In a
+// settled block every smoother (the voice's levels, fade and pans, the
+// mapping smoothers, glide and bend, and every oscillator's, effect's and
+// modulator's, synth_dsp_*_context_t::settle) starts at its target. The idle
+// block's control layer leaves the sources, pitches, gates and gate memory an
+// idle voice has; its random draws are given back, so that no other voice
+// hears them. A voice whose first render falls in its mute (after a prepare)
+// needs none: it runs idle through its mute, unheard. In a voice's first
+// block, idle or in its mute, an oscillator level found standing stood all
+// along and opens no new gate.
+// The fade alone keeps the mute's rise in the block the mute ends in: what
+// sounds there without a key rises from silence, as after a prepare; a key's
+// note is never faded in.
+// It costs one voice block per voice and reset, at the voice's first render.
+
 // Renders one block of `voice` (a grouped oscillator renders alone) and
 // returns true when its fade gain is below 0.0001 in a block where it is
 // fading or still muted after a fade.

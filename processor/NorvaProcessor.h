@@ -289,10 +289,6 @@ private:
     // Voices reset by the last patch change whose modules are not built yet
     // (bit v for voice v; audio thread only).
     uint32_t voicesToBuild = 0;
-    // The oscillators' gate memory of the display voice at its last render with
-    // no key held: what a voice running idle holds (unset until then).
-    uint8_t idleGateMemory[SYNTH_OSC_SLOTS] = { SYNTH_GATE_MEMORY_UNSET, SYNTH_GATE_MEMORY_UNSET,
-                                                SYNTH_GATE_MEMORY_UNSET };
     void notifyFromAudioThread(uint32_t bits) { pendingNotifications.fetch_or(bits, std::memory_order_release); }
 
     // --- message thread ---

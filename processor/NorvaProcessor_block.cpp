@@ -570,20 +570,8 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     bool allFaded = true;
     const bool resetNow = resetVoicesNow.load(std::memory_order_relaxed);
     if (!resetNow)
-    {
-        // A voice not rendered since the reset starts from the gate memory of
-        // the voice running idle (the display voice with no key held), so its
-        // first note opens a gate where a note on an idle voice would, and a
-        // level standing without a key is no new gate.
-        for (int v = 0; v < polyphony; ++v)
-            for (int k = 0; k < SYNTH_OSC_SLOTS && (engine.voice_active[v] || v == displayVoice); ++k)
-                if (engine.voices[v].osc_gate_memory[k] == SYNTH_GATE_MEMORY_UNSET)
-                    engine.voices[v].osc_gate_memory[k] = idleGateMemory[k];
         mixedCount = renderVoices(inputs, inLeft, inRight, voiceOut, mixedVoices, displayVoice, pending, blockTime,
                                   allFaded);
-        if (displayVoice >= 0 && inputs[displayVoice].held_count == 0)
-            std::memcpy(idleGateMemory, engine.voices[displayVoice].osc_gate_memory, sizeof idleGateMemory);
-    }
     // A voice's mute after a patch change counts engine blocks, not its own
     // renders: a voice first rendered later (the third of a chord) would
     // otherwise stay mute for its first 16 blocks.
@@ -660,9 +648,8 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     }
 
     // 14-15. Patch change completion.
-    bool swapped = false;
     if (resetNow || (pending && allFaded))
-        swapped = completePatchChange();
+        completePatchChange();
     else
         for (int built = 0; built < kVoicesBuiltPerBlock && voicesToBuild != 0; ++built)
             buildPendingVoice(__builtin_ctz(voicesToBuild));
@@ -671,13 +658,6 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     engine.last_engine_time = blockTime;
     for (int v = 0; v < polyphony; ++v)
         engine.voice_inputs[v].new_note = 0;
-    // The voices that rendered in the block after a swap (voice 0 and those
-    // given the notes held over the change) started at the new patch's
-    // levels; the others start there at their first render, as every voice
-    // first rendered after its mute does (see synth_voice_render).
-    if (!swapped)
-        for (int v = 0; v < polyphony; ++v)
-            engine.voices[v].levels_from_targets = SYNTH_LEVELS_SMOOTHED;
     restrikeSpacer.endBlock(engine);
 
     // 17. To the device rate.
@@ -812,12 +792,9 @@ bool NorvaProcessor::completePatchChange()
         synth_voice_reset(&voice);
         // A voice's mute after a fade covers the swap; once reset it holds
         // no sound, and a note given to it now (one held while the change was
-        // pending) plays at once, at the new patch's levels (see runEngineBlock).
+        // pending) plays at once, from its start (synth_voice_render).
         if (afterFade)
-        {
             voice.fade_counter = kFadeMuteBlocks;
-            voice.levels_from_targets = SYNTH_LEVELS_STRUCK;
-        }
     }
     // Building a voice clears all of its modules' memory (up to 2 MB for five
     // delay effects), and 16 at once took longer than a short device block:
@@ -827,7 +804,6 @@ bool NorvaProcessor::completePatchChange()
     voicesToBuild = 0;
     for (int v = 0; v < polyphony; ++v)
         voicesToBuild |= 1u << v;
-    std::memset(idleGateMemory, SYNTH_GATE_MEMORY_UNSET, sizeof idleGateMemory);
     buildPendingVoice(0);
     std::memset(signalLevels, 0, sizeof signalLevels);
     std::memset(mappingLevels, 0, sizeof mappingLevels);

@@ -49,7 +49,7 @@ void synth_dsp_delay_line_process(synth_dsp_delay_line_t* line, const float* in,
     {
         line->first = 0;
         line->delay = D;
-        line->feedback = feedback;
+        line->feedback = F;
     }
     float* ring = line->ring;
     float d = line->delay, f = line->feedback, s = line->damping;

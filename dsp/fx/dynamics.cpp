@@ -99,11 +99,11 @@ void synth_dsp_fx_noise_gate::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
 
     threshold =
-        synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+        synth_dsp_fx_settle(c, threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     hysteresis =
-        synth_dsp_fx_settle(hysteresis, synth_dsp_param_unipolar(r, HYSTERESIS_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+        synth_dsp_fx_settle(c, hysteresis, synth_dsp_param_unipolar(r, HYSTERESIS_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     attenuation =
-        synth_dsp_fx_settle(attenuation, synth_dsp_param_unipolar(r, ATTENUATION_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+        synth_dsp_fx_settle(c, attenuation, synth_dsp_param_unipolar(r, ATTENUATION_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     const float t_db = -60.0f * (1.0f - threshold) * (1.0f - threshold);
     const float h_db = 24.0f * hysteresis * hysteresis;
     const float depth_db = 60.0f * (1.0f - attenuation) * (1.0f - attenuation);
@@ -124,6 +124,16 @@ void synth_dsp_fx_noise_gate::process(synth_dsp_fx_context_t* c)
         signal = delayed;
     }
     const float* detector = detector_of(c, r[SIDECHAIN_BYTE] != 0, bus, c->scratch2[0]);
+    if (c->settle)
+    {
+        // As on a steady input all along: the detector at its level, the gate
+        // where that level puts it.
+        envelope = std::fabs(detector[0]);
+        const float l = synth_dsp_level_db(envelope);
+        open = inverted ? l <= t_db : l >= t_db;
+        hold = 0;
+        gain = open ? 1.0f : 0.0f;
+    }
 
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
@@ -193,10 +203,10 @@ void synth_dsp_fx_compressor::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
 
-    makeup = synth_dsp_fx_settle(makeup, synth_dsp_param_unipolar(r, MAKEUP_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    makeup = synth_dsp_fx_settle(c, makeup, synth_dsp_param_unipolar(r, MAKEUP_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     threshold =
-        synth_dsp_fx_settle(threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
-    ratio = synth_dsp_fx_settle(ratio, synth_dsp_param_unipolar(r, RATIO_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+        synth_dsp_fx_settle(c, threshold, synth_dsp_param_unipolar(r, THRESHOLD_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
+    ratio = synth_dsp_fx_settle(c, ratio, synth_dsp_param_unipolar(r, RATIO_BYTE, slots), SYNTH_DSP_SMOOTH_BLOCK);
     const float attack_value = synth_dsp_param(r, ATTACK_BYTE, slots);
 
     synth_dsp_dynamics_settings_t s;
@@ -218,8 +228,8 @@ void synth_dsp_fx_booster::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, c->record[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
     boost =
-        synth_dsp_fx_settle(boost, synth_dsp_param_bipolar(c->record, BOOST_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
-    sensitivity = synth_dsp_fx_settle(sensitivity, synth_dsp_param_unipolar(c->record, SENSITIVITY_BYTE, c->slots),
+        synth_dsp_fx_settle(c, boost, synth_dsp_param_bipolar(c->record, BOOST_BYTE, c->slots), SYNTH_DSP_SMOOTH_BLOCK);
+    sensitivity = synth_dsp_fx_settle(c, sensitivity, synth_dsp_param_unipolar(c->record, SENSITIVITY_BYTE, c->slots),
                                    SYNTH_DSP_SMOOTH_BLOCK);
 
     // Crest factor of the block sets this block's attack and release.

@@ -168,8 +168,15 @@ void fm_operator_loop(synth_dsp_fm_operator_core_t* st, const float* input, floa
 
 void synth_dsp_fm_operator_core(synth_dsp_fm_operator_core_t* st, const float* input, float* output, int count,
                                 bool through_zero, float note, float waveform, float index, float selfmod,
-                                float damping)
+                                float damping, bool settle)
 {
+    if (settle)
+    {
+        st->damping = damping;
+        st->waveform = waveform;
+        st->index = index;
+        st->selfmod = selfmod * 0.5f;
+    }
     // Damping: higher notes get a smaller index.
     st->damping = synth_dsp_smooth(st->damping, damping, SYNTH_SMOOTH_PAN);
     const float k = note / 127.0f > 0.0f ? (note / 127.0f < 1.0f ? note / 127.0f : 1.0f) : 0.0f;
@@ -184,6 +191,11 @@ void synth_dsp_fm_operator_core(synth_dsp_fm_operator_core_t* st, const float* i
         cut = 2.0f * st->damping * k;
     const float damping_target = 1.0f - cut;
     const float increment_target = synth_dsp_note_increment(note);
+    if (settle)
+    {
+        st->previous_increment = increment_target;
+        st->previous_damping = damping_target;
+    }
     const float inv = 1.0f / (float) count;
     const float inc_step = (increment_target - st->previous_increment) * inv;
     const float damp_step = (damping_target - st->previous_damping) * inv;
@@ -236,13 +248,13 @@ void synth_dsp_fx_fm_operator::process(synth_dsp_fx_context_t* c)
     const float core_note = synth_dsp_fx_oversampled_note(note, factor);
     if (factor == 1)
         synth_dsp_fm_operator_core(&core, bus, bus, SYNTH_BLOCK_SIZE, through_zero, core_note, waveform, index,
-                                   selfmod, damping);
+                                   selfmod, damping, c->settle != 0);
     else
     {
         float high[SYNTH_FX_OVERSAMPLED_MAX];
         synth_dsp_fx_oversample_up(&os, factor, bus, high);
         synth_dsp_fm_operator_core(&core, high, high, SYNTH_BLOCK_SIZE * factor, through_zero, core_note, waveform,
-                                   index, selfmod, damping);
+                                   index, selfmod, damping, c->settle != 0);
         synth_dsp_fx_oversample_down(&os, factor, high, bus);
     }
     gain = synth_dsp_fx_settled(c, gain, e);

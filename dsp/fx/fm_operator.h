@@ -20,10 +20,11 @@ struct synth_dsp_fm_operator_core_t
 
 // count samples of input into output (may be the same buffer) at the note
 // n (cycles per sample from the note tables), waveform w, index I,
-// self-modulation s and damping d, all 0..1 but I (0..100).
+// self-modulation s and damping d, all 0..1 but I (0..100); settle starts
+// every smoother at its target (a settled block).
 void synth_dsp_fm_operator_core(synth_dsp_fm_operator_core_t* state, const float* input, float* output, int count,
                                 bool through_zero, float note, float waveform, float index, float selfmod,
-                                float damping);
+                                float damping, bool settle = false);
 
 class synth_dsp_fx_fm_operator final : public synth_dsp_fx
 {

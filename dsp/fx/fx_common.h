@@ -73,6 +73,12 @@ inline float synth_dsp_fx_settle(float y, float target, float c)
     return d < 1e-6f && d > -1e-6f ? target : v;
 }
 
+// The same, from its target on a settled block.
+inline float synth_dsp_fx_settle(const synth_dsp_fx_context_t* context, float y, float target, float c)
+{
+    return synth_dsp_fx_settle(context->settle ? target : y, target, c);
+}
+
 // ---------------------------------------------------------------------------
 // The mono input buffer, which the noise gate, the compressor and the
 // cross-modulation effects use as a work buffer (later effects that read it

@@ -43,7 +43,7 @@ void synth_dsp_fx_drive::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
 
     const float e = synth_dsp_param_unipolar(r, DRIVE_BYTE, c->slots);
-    drive = synth_dsp_fx_settle(synth_dsp_fx_settled(c, drive, e), e, SYNTH_SMOOTH_PAN);
+    drive = synth_dsp_fx_settle(c, drive, e, SYNTH_SMOOTH_PAN);
     const float target = output_gain(drive);
     gain = synth_dsp_fx_settled(c, gain, target);
     const float knee = 20.0f * drive;

@@ -106,9 +106,9 @@ void synth_dsp_fx_bitcrusher::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
     const float depth_target = synth_dsp_param_unipolar(r, DEPTH_BYTE, c->slots);
-    depth = synth_dsp_fx_settle(synth_dsp_fx_settled(c, depth, depth_target), depth_target, SYNTH_DSP_SMOOTH_BLOCK);
+    depth = synth_dsp_fx_settle(c, depth, depth_target, SYNTH_DSP_SMOOTH_BLOCK);
     const float reduction_target = synth_dsp_param_unipolar(r, REDUCTION_BYTE, c->slots);
-    reduction = synth_dsp_fx_settle(synth_dsp_fx_settled(c, reduction, reduction_target), reduction_target,
+    reduction = synth_dsp_fx_settle(c, reduction, reduction_target,
                                     SYNTH_DSP_SMOOTH_BLOCK);
     synth_dsp_fx_fade_in(c, &fade, bus, c->scratch);
 
@@ -180,9 +180,9 @@ void synth_dsp_fx_formant_filter::process(synth_dsp_fx_context_t* c)
     float* bus = synth_dsp_fx_bus(c, r[SYNTH_FX_BUS_BYTE]);
     synth_dsp_fx_guard_block(bus);
     const float vowel_target = synth_dsp_param_unipolar(r, VOWEL_BYTE, c->slots);
-    vowel = synth_dsp_fx_settle(synth_dsp_fx_settled(c, vowel, vowel_target), vowel_target, SYNTH_DSP_SMOOTH_BLOCK);
+    vowel = synth_dsp_fx_settle(c, vowel, vowel_target, SYNTH_DSP_SMOOTH_BLOCK);
     const float age_target = synth_dsp_param_unipolar(r, AGE_BYTE, c->slots);
-    age = synth_dsp_fx_settle(synth_dsp_fx_settled(c, age, age_target), age_target, SYNTH_DSP_SMOOTH_BLOCK);
+    age = synth_dsp_fx_settle(c, age, age_target, SYNTH_DSP_SMOOTH_BLOCK);
     synth_dsp_formant_step(formants, vowel, age);
     synth_dsp_fx_send(c, &send, synth_dsp_param_unipolar(r, SEND_BYTE, c->slots), bus, c->scratch);
 

@@ -60,7 +60,7 @@ void synth_dsp_pingpong_delay_core(synth_dsp_pingpong_state_t* s, const float* l
     {
         s->first = 0;
         s->delay = D;
-        s->feedback = feedback;
+        s->feedback = F;
     }
     float d = s->delay, fb = s->feedback, yl = s->damping_left, yr = s->damping_right;
     uint32_t w = (uint32_t) s->write;

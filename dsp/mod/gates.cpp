@@ -128,6 +128,7 @@ void synth_dsp_mod_trigger_delay::process(synth_dsp_mod_context_t* c)
 void synth_dsp_mod_impulse::process(synth_dsp_mod_context_t* c)
 {
     const float target = synth_dsp_mod_trigger(c, 2) ? synth_dsp_mod_value(c, 1) : 0.0f;
+    value = synth_dsp_mod_settled(c, value, target);
     if (value <= target)
         value = target;
     else

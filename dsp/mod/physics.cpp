@@ -85,6 +85,7 @@ void synth_dsp_mod_bouncing_balls::process(synth_dsp_mod_context_t* c)
     if (impact)
         value = 0.0f;
     const float a = previous_impact ? synth_dsp_mod_limit(previous_sum, 0.0f, 1.0f) : 0.0f;
+    value = synth_dsp_mod_settled(c, value, a);
     if (value <= a)
         value = a;
     else

@@ -87,7 +87,8 @@ void synth_dsp_mod_smooth::process(synth_dsp_mod_context_t* c)
     const float x = synth_dsp_mod_value(c, 1);
     const float r = synth_dsp_mod_unipolar(c, 2);
     const float f = c->record[5] != 0 ? r : synth_dsp_mod_unipolar(c, 3);
-    if (synth_dsp_mod_trigger(c, 6))
+    // A trigger, or a settled block, starts the slew at the value.
+    if (synth_dsp_mod_trigger(c, 6) || c->settle)
     {
         ramp.current = x;
         exponential = x;

@@ -158,7 +158,8 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     breath_on = on;
 
     const float reflection_byte = synth_dsp_param_unipolar(record, REFLECTION_BYTE, slots);
-    reflection = synth_dsp_smooth(reflection, reflection_byte, 0.9332334f);
+    reflection = synth_dsp_smooth(synth_dsp_osc_settled(context, reflection, reflection_byte), reflection_byte,
+                                  0.9332334f);
 
     // Preset plus routes.
     float par[SYNTH_BRASS_PARAMS];
@@ -282,7 +283,8 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     // Reflection all-pass coefficient; one division when the cutoff holds.
     float ca[N];
     {
-        float ac = allpass_cutoff;
+        float ac = synth_dsp_osc_settled(context, allpass_cutoff,
+                                         synth_dsp_clamp(allpass_target, 1.0f / 2400.0f, 1.0f / 3.0f));
         const bool holds =
             synth_dsp_clamp(synth_dsp_smooth(ac, allpass_target, smooth2), 1.0f / 2400.0f, 1.0f / 3.0f) == ac;
         for (int n = 0; n < (holds ? 1 : N); ++n)
@@ -300,7 +302,8 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     // Lip gains step only while there is breath.
     float dg[N], lg[N];
     {
-        float d = direct_gain, l = lip_gain;
+        float d = synth_dsp_osc_settled(context, direct_gain, direct_target),
+              l = synth_dsp_osc_settled(context, lip_gain, lip_target);
         for (int n = 0; n < N; ++n)
         {
             if (br[n] > 0.0f)

@@ -88,7 +88,7 @@ void synth_dsp_osc_strike::render(synth_dsp_osc_context_t* context)
         target = level * 2.5f;
     }
 
-    if (trig)
+    if (trig || context->settle)
         gain = target;
     float gains[SYNTH_BLOCK_SIZE];
     synth_osc_block::smooth(&gain, target, kGainSmooth, gains);
@@ -293,7 +293,7 @@ void synth_dsp_osc_wind::render(synth_dsp_osc_context_t* context)
 
     float* out = context->out;
     uint32_t pos = position, k = index;
-    float gn = gain;
+    float gn = synth_dsp_osc_settled(context, gain, level);
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         const uint32_t i = pos >> 17;

@@ -159,12 +159,15 @@ void synth_dsp_osc_tonewheel_organ::render(synth_dsp_osc_context_t* context)
         p = 127.0f;
 
     constexpr float c = SYNTH_DSP_SMOOTH_BLOCK;
-    preset = synth_dsp_smooth(preset, synth_dsp_param_unipolar(record, PRESET_BYTE, slots), c);
-    mix = synth_dsp_smooth(mix, synth_dsp_param_unipolar(record, MIX_BYTE, slots), c);
-    gain = synth_dsp_smooth(gain, synth_dsp_param_unipolar(record, GAIN_BYTE, slots), c);
-    click_level = synth_dsp_smooth(click_level, synth_dsp_param_unipolar(record, CLICK_BYTE, slots), c);
+    const auto step = [context](float state, float target) {
+        return synth_dsp_smooth(synth_dsp_osc_settled(context, state, target), target, c);
+    };
+    preset = step(preset, synth_dsp_param_unipolar(record, PRESET_BYTE, slots));
+    mix = step(mix, synth_dsp_param_unipolar(record, MIX_BYTE, slots));
+    gain = step(gain, synth_dsp_param_unipolar(record, GAIN_BYTE, slots));
+    click_level = step(click_level, synth_dsp_param_unipolar(record, CLICK_BYTE, slots));
     const float perc = synth_dsp_param_bipolar(record, PERCUSSION_BYTE, slots);
-    percussion_level = synth_dsp_smooth(percussion_level, perc < 0.0f ? -perc : perc, c);
+    percussion_level = step(percussion_level, perc < 0.0f ? -perc : perc);
     const int percussion_drawbar = perc >= 0.0f ? 3 : 4;
 
     // Registration between two neighbouring rows.
@@ -176,7 +179,7 @@ void synth_dsp_osc_tonewheel_organ::render(synth_dsp_osc_context_t* context)
         const float lo = synth_dsp_organ_registrations[r][i], hi = synth_dsp_organ_registrations[r + 1][i];
         const float reg = (lo + (hi - lo) * fr) * 0.125f;
         const float d = reg + (synth_dsp_param_unipolar(record, DRAWBAR_BYTE + i, slots) - reg) * mix;
-        drawbar[i] = synth_dsp_smooth(drawbar[i], d, c);
+        drawbar[i] = step(drawbar[i], d);
     }
 
     if (context->retrigger)
@@ -284,6 +287,8 @@ void synth_dsp_osc_tonewheel_organ::render(synth_dsp_osc_context_t* context)
     }
 
     float din[SYNTH_BLOCK_SIZE], dout[SYNTH_BLOCK_SIZE];
+    drive_in = synth_dsp_osc_settled(context, drive_in, cin);
+    drive_out = synth_dsp_osc_settled(context, drive_out, cout);
     synth_osc_block::smooth(&drive_in, cin, SYNTH_DSP_SMOOTH_SAMPLE, din);
     synth_osc_block::smooth(&drive_out, cout, SYNTH_DSP_SMOOTH_SAMPLE, dout);
     drive_stage(y, din, dout, context->out);

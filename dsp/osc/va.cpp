@@ -20,7 +20,7 @@ void synth_dsp_osc_va::render(synth_dsp_osc_context_t* context)
     const float* table = synth_dsp_sine_table;
     float* out = context->out;
 
-    float ph = phase, wave = waveform;
+    float ph = phase, wave = synth_dsp_osc_settled(context, waveform, w);
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {
         const float t = synth_dsp_block_ramp_at(ramp, n);
@@ -79,6 +79,10 @@ void synth_dsp_osc_meow::render(synth_dsp_osc_context_t* context)
     const float feedback_target = synth_dsp_param_unipolar(r, FEEDBACK_BYTE, context->slots);
     const float crossfade_target = synth_dsp_param_unipolar(r, CROSSFADE_BYTE, context->slots);
     float* out = context->out;
+    increment = synth_dsp_osc_settled(context, increment, inc);
+    ratio = synth_dsp_osc_settled(context, ratio, ratio_target);
+    feedback = synth_dsp_osc_settled(context, feedback, feedback_target);
+    crossfade = synth_dsp_osc_settled(context, crossfade, crossfade_target);
 
     for (int n = 0; n < SYNTH_BLOCK_SIZE; ++n)
     {

@@ -176,11 +176,13 @@ void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
     const synth_dsp_ventalo_preset_t& pr = presets[preset];
     const float* par = pr.param;
 
-    constexpr float sb = SYNTH_DSP_SMOOTH_BLOCK;
-    loss_filter = synth_dsp_smooth(loss_filter, synth_dsp_param_unipolar(record, LOSS_BYTE, slots), sb);
-    noise = synth_dsp_smooth(noise, synth_dsp_param_unipolar(record, NOISE_BYTE, slots), sb);
-    growl = synth_dsp_smooth(growl, synth_dsp_param_unipolar(record, GROWL_BYTE, slots), sb);
-    am_depth = synth_dsp_smooth(am_depth, synth_dsp_param_unipolar(record, AM_BYTE, slots), sb);
+    const auto step = [context](float state, float target) {
+        return synth_dsp_smooth(synth_dsp_osc_settled(context, state, target), target, SYNTH_DSP_SMOOTH_BLOCK);
+    };
+    loss_filter = step(loss_filter, synth_dsp_param_unipolar(record, LOSS_BYTE, slots));
+    noise = step(noise, synth_dsp_param_unipolar(record, NOISE_BYTE, slots));
+    growl = step(growl, synth_dsp_param_unipolar(record, GROWL_BYTE, slots));
+    am_depth = step(am_depth, synth_dsp_param_unipolar(record, AM_BYTE, slots));
 
     // Bore pitch and length.
     const float octave = round_half_away(2.0f * par[23] - 1.0f);
@@ -270,6 +272,11 @@ void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
     // from where the last note left it (0 on a fresh voice) to the mute
     // while the gate opened, let a burst through at every note start.
     b.gate_target = context->level > 0.0f && b.level_offset > -1.0f ? 1.0f : 0.0f;
+    // The per-sample smoothers, at their targets on a settled block.
+    breath = synth_dsp_osc_settled(context, breath, lv);
+    breath_previous = synth_dsp_osc_settled(context, breath_previous, lv);
+    gate = synth_dsp_osc_settled(context, gate, b.gate_target);
+    level = synth_dsp_osc_settled(context, level, b.level_offset);
 
     synth_random_fill_bipolar(draws, SYNTH_BLOCK_SIZE);
     out = context->out;

@@ -31,17 +31,18 @@ inline int32_t synth_dsp_zarni_clamp16(int32_t x)
 // ---------------------------------------------------------------------------
 // Parameters
 // ---------------------------------------------------------------------------
-// Per-block one-pole smoother of a parameter reading.
-inline float synth_dsp_zarni_smooth(float* s, float target)
+// Per-block one-pole smoother of a parameter reading, from its target on a
+// settled block.
+inline float synth_dsp_zarni_smooth(const synth_dsp_osc_context_t* c, float* s, float target)
 {
-    *s = synth_dsp_smooth(*s, target, SYNTH_DSP_SMOOTH_BLOCK);
+    *s = synth_dsp_smooth(synth_dsp_osc_settled(c, *s, target), target, SYNTH_DSP_SMOOTH_BLOCK);
     return *s;
 }
 
 // Unipolar reading of byte k, smoothed.
 inline float synth_dsp_zarni_param(const synth_dsp_osc_context_t* c, int k, float* s)
 {
-    return synth_dsp_zarni_smooth(s, synth_dsp_param_unipolar(c->record, k, c->slots));
+    return synth_dsp_zarni_smooth(c, s, synth_dsp_param_unipolar(c->record, k, c->slots));
 }
 
 // A smoothed 0..1 value in 16 bits.

@@ -151,12 +151,14 @@ void synth_dsp_osc_zarni_vosm::render(synth_dsp_osc_context_t* c)
 {
     // The level the voice applies, smoothed here: faster up than down.
     level_received = c->level;
+    level_smoother = synth_dsp_osc_settled(c, level_smoother, level_received);
     const float lc = level_smoother <= level_received ? 0.86792207f : 0.97443974f;
     level_smoother = (level_smoother - level_received) * lc + level_received;
     c->level = level_smoother;
 
-    formant2_increment = synth_dsp_smooth(formant2_increment, formant_increment(c, 4), 0.93323338f);
-    formant3_increment = synth_dsp_smooth(formant3_increment, formant_increment(c, 5), 0.93323338f);
+    const float f2 = formant_increment(c, 4), f3 = formant_increment(c, 5);
+    formant2_increment = synth_dsp_smooth(synth_dsp_osc_settled(c, formant2_increment, f2), f2, 0.93323338f);
+    formant3_increment = synth_dsp_smooth(synth_dsp_osc_settled(c, formant3_increment, f3), f3, 0.93323338f);
     const float shape = synth_dsp_zarni_param(c, 6, &shape_smoother);
     const float carrier = synth_dsp_osc_increment(synth_dsp_zarni_pitch(c));
 

@@ -30,8 +30,8 @@ int32_t sine(uint32_t phase)
 // ---------------------------------------------------------------------------
 void synth_dsp_osc_zarni_x3::render(synth_dsp_osc_context_t* c)
 {
-    const float o2 = synth_dsp_zarni_smooth(&pitch2_smoother, synth_dsp_param(c->record, 4, c->slots) - 64.0f);
-    const float o3 = synth_dsp_zarni_smooth(&pitch3_smoother, synth_dsp_param(c->record, 5, c->slots) - 64.0f);
+    const float o2 = synth_dsp_zarni_smooth(c, &pitch2_smoother, synth_dsp_param(c->record, 4, c->slots) - 64.0f);
+    const float o3 = synth_dsp_zarni_smooth(c, &pitch3_smoother, synth_dsp_param(c->record, 5, c->slots) - 64.0f);
     const float p = synth_dsp_zarni_pitch(c);
     const uint8_t waveform = c->record[WAVEFORM_BYTE];
     if (waveform == 4)
@@ -153,7 +153,7 @@ void synth_dsp_osc_zarni_sawswarm::render(synth_dsp_osc_context_t* c)
 // ---------------------------------------------------------------------------
 void synth_dsp_osc_zarni_sawcomb::render(synth_dsp_osc_context_t* c)
 {
-    tuning_offset = synth_dsp_zarni_smooth(&tuning_smoother, synth_dsp_param(c->record, 4, c->slots) - 64.0f);
+    tuning_offset = synth_dsp_zarni_smooth(c, &tuning_smoother, synth_dsp_param(c->record, 4, c->slots) - 64.0f);
     const float fb = synth_dsp_zarni_param(c, 5, &feedback_smoother);
     const int32_t t16 = (int32_t) (fb * 32767.0f);
     const int16_t* clip = synth_dsp_zarni_soft_clip_table;

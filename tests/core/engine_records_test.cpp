@@ -168,9 +168,8 @@ TEST(EngineRecords, VoiceInitBuildsAnEmptyVoice)
     EXPECT_EQ(v.note_history[0], 64);
     EXPECT_EQ(v.note_history[2], 64);
     EXPECT_EQ(v.sync_pending, 1);
-    EXPECT_EQ(v.levels_from_targets, 0);
-    EXPECT_TRUE(allBytes(v.osc_gate_memory, 3, SYNTH_GATE_MEMORY_UNSET)) << "no render yet";
-    EXPECT_EQ(v.unrendered, 1) << "no render yet";
+    EXPECT_TRUE(allBytes(v.osc_gate_memory, 3, 0));
+    EXPECT_EQ(v.unrendered, 1) << "no render yet: its next render is its start";
     EXPECT_EQ(v.gate_delay.delay, 16u);
     EXPECT_EQ(v.fade_gain, 0.0f);
     EXPECT_EQ(v.fade_counter, 0u);
@@ -258,7 +257,6 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
         v.note_history[0] = v.note_history[1] = v.note_history[2] = 70;
         v.previous_gates[0] = v.previous_gates[1] = 1;
         v.sync_pending = 0;
-        v.levels_from_targets = 1;
         v.unrendered = 0;
     };
     mark();
@@ -269,8 +267,8 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
         EXPECT_EQ(s, 0.0f);
     EXPECT_TRUE(allBytes(v.gates, sizeof v.gates, 0));
     EXPECT_TRUE(allBytes(v.triggers, sizeof v.triggers, 0));
-    EXPECT_TRUE(allBytes(v.osc_gate_memory, 3, SYNTH_GATE_MEMORY_UNSET)) << "no render since the reset";
-    EXPECT_EQ(v.unrendered, 1) << "no render since the reset";
+    EXPECT_TRUE(allBytes(v.osc_gate_memory, 3, 0));
+    EXPECT_EQ(v.unrendered, 1) << "no render since the reset: its next render is its start";
     EXPECT_TRUE(allBytes(&v.arp, sizeof v.arp, 0));
     EXPECT_TRUE(allBytes(v.osc_types, 3, 0) && allBytes(v.fx_types, 5, 0) && allBytes(v.mod_types, 16, 0));
     EXPECT_TRUE(allBytes(v.osc_gain_smoothers, sizeof v.osc_gain_smoothers, 0));
@@ -294,7 +292,6 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_EQ(v.note_history[1], 64);
     EXPECT_EQ(v.note_history[2], 64);
     EXPECT_EQ(v.sync_pending, 1);
-    EXPECT_EQ(v.levels_from_targets, 0) << "only a patch change's swap starts levels at their targets";
 
     // Kept.
     EXPECT_TRUE(allBytes(v.report_offsets, sizeof v.report_offsets, 0x11));
@@ -319,34 +316,6 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_EQ(v.clock_position, 500u);
     EXPECT_EQ(v.sync_base, 400u);
     EXPECT_EQ(v.fade_counter, 20u);
-}
-
-// An oscillator's level opens a gate where the level before it was 0. Before
-// the voice's first render the level before is unknown: one found with no key
-// held stood all along (as on a voice that ran idle), one found with a key
-// came with it.
-TEST(EngineRecords, GateMemorySettlesAtTheFirstRender)
-{
-    struct Case
-    {
-        uint8_t memory;
-        bool gate, key;
-        bool retrigger;
-        uint8_t after;
-    };
-    const Case cases[] = {
-        { 0, true, false, true, 1 },  { 0, true, true, true, 1 },    { 1, true, true, false, 1 },
-        { 1, false, true, false, 0 }, { 0, false, false, false, 0 },
-        { SYNTH_GATE_MEMORY_UNSET, true, false, false, 1 }, { SYNTH_GATE_MEMORY_UNSET, true, true, true, 1 },
-        { SYNTH_GATE_MEMORY_UNSET, false, false, false, 0 }, { SYNTH_GATE_MEMORY_UNSET, false, true, false, 0 },
-    };
-    for (const Case& c : cases)
-    {
-        uint8_t memory = c.memory;
-        EXPECT_EQ(synth_voice_settle_gate(&memory, c.gate, c.key), c.retrigger)
-            << (int) c.memory << " " << c.gate << " " << c.key;
-        EXPECT_EQ(memory, c.after);
-    }
 }
 
 TEST(EngineRecords, FeedbackImageIsTheVoiceHead)

@@ -564,27 +564,27 @@ TEST(VoiceFade, SixteenMutedBlocksThenTheOutputRises)
     EXPECT_EQ(rig.voice->fade_counter, 17u);
 }
 
-// A voice rebuilt by a patch change's swap: its first block plays at the
-// patch's levels when a key is held, and fades in when none is (what sounds
-// without a note comes in smoothly). A voice first rendered after its mute ran
-// out unheard (a chord's upper voices, a flam's main note) starts as one that
-// had run idle all along, fade included, key or not. A voice rendered through
+// A voice's start (synth_voice_render): a voice first rendered after its mute
+// plays as one that has run idle all along, its levels and fade included,
+// key or not; only in the block its mute ends in (a patch change's swap) does
+// what sounds without a key still rise from the mute. A voice rendered through
 // its mute (the display voice after a prepare) rises as before.
-TEST(VoiceFade, AVoiceRebuiltForASwapStartsAtItsLevels)
+TEST(VoiceFade, AVoiceStartsAtItsLevels)
 {
     struct Case
     {
         const char* name;
-        bool swapped, key;
+        uint32_t counter; // the fade counter at the first render
+        bool key;
         bool rendered_in_mute;
         bool full; // the first sample at the settled level
     };
     const Case cases[] = {
-        { "swap, key", true, true, false, true },
-        { "swap, no key", true, false, false, false },
-        { "first rendered after its mute, key", false, true, false, true },
-        { "first rendered after its mute, no key", false, false, false, true },
-        { "rendered through its mute, then a key", false, true, true, false },
+        { "its mute ends in the block (a swap), key", 16, true, false, true },
+        { "its mute ends in the block (a swap), no key", 16, false, false, false },
+        { "first rendered after its mute, key", 40, true, false, true },
+        { "first rendered after its mute, no key", 40, false, false, true },
+        { "rendered through its mute, then a key", 0, true, true, false },
     };
     for (const Case& c : cases)
     {
@@ -594,12 +594,10 @@ TEST(VoiceFade, AVoiceRebuiltForASwapStartsAtItsLevels)
             for (int b = 0; b < 16; ++b)
                 EXPECT_TRUE(rig.render()) << c.name << ": muted block " << b;
         else
-            rig.voice->fade_counter = 16; // the mute after a fade is over
-        rig.voice->levels_from_targets = c.swapped ? SYNTH_LEVELS_STRUCK : SYNTH_LEVELS_SMOOTHED;
+            rig.voice->fade_counter = c.counter;
         if (c.key)
             rig.hold({ 60 });
         EXPECT_FALSE(rig.render());
-        EXPECT_EQ(rig.voice->levels_from_targets, 0) << "for the first render only";
         EXPECT_EQ(rig.voice->unrendered, 0);
         if (c.full)
             EXPECT_NEAR(rig.out_l[0], 0.5f, kTol) << c.name;

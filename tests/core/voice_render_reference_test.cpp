@@ -44,7 +44,8 @@ struct Scenario
     bool audio_input;
     bool input_in_output = false; // the input handed in the output buffers
     // How the voice starts: rendered from its mute (after a prepare), first
-    // rendered after its mute ran out, or rebuilt by a patch change's swap.
+    // rendered after its mute ran out, or in the block its mute ends in (a
+    // patch change's swap).
     enum Start
     {
         kFromMute,
@@ -90,10 +91,7 @@ float compare(const Scenario& s, int* identical_blocks)
     Side ref, now;
     for (Side* side : { &ref, &now })
         if (s.start != Scenario::kFromMute)
-        {
-            side->voice->fade_counter = 16;
-            side->voice->levels_from_targets = s.start == Scenario::kSwapped ? SYNTH_LEVELS_STRUCK : SYNTH_LEVELS_SMOOTHED;
-        }
+            side->voice->fade_counter = s.start == Scenario::kSwapped ? 16 : 40;
     uint8_t keys[6 * 32] = {};
     synth_voice_input_t input{};
     input.held_notes = keys;

@@ -71,9 +71,12 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // its own renders (voices first struck here, 100 blocks after the
     // prepare, had stayed mute for their first 16 blocks); and when a voice
     // first rendered after its mute came to start at its levels, as one that
-    // had run idle all along (those voices had faded in at their first note).
+    // had run idle all along (those voices had faded in at their first note);
+    // and when that start became an idle block rendered before the voice's
+    // first (its oscillators' phases one block on, its glide and smoothers
+    // where an idle voice holds them).
     EXPECT_GT(peak, 0.05f);
     char printed[32];
     std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
-    EXPECT_EQ(0x8F2464C42AD61C06ull, f.h) << "the hash now: " << printed;
+    EXPECT_EQ(0x32A059340E9F935Bull, f.h) << "the hash now: " << printed;
 }

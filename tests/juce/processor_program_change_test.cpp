@@ -104,14 +104,13 @@ TEST_P(NoteAfterProgramChange, SoundsOnTimeAtFullLevel)
     // Another sound: with the voices idle the swap is done in the program
     // change's engine block, so the note waits at most one more block (1 ms),
     // plus the pluck's own spread of its first sample over the threshold
-    // (0.1 ms from strike to strike). The rebuilt voice's levels start at the
-    // new patch's, so no fade-in costs the attack; what is left of the level
-    // is the sound's own: a booster built afresh settles its controls and
-    // followers from zero (the kick, about 0.5 dB; the pluck, whose booster
-    // boosts fully, about 2.5 dB on a 10 ms note), and the pluck's random
-    // excitation differs from strike to strike (up to about 1 dB).
-    EXPECT_LE(changed.onsetMs - alone.onsetMs, 1.1);
-    EXPECT_NEAR(changed.peakDb, alone.peakDb, c.to == kKick ? 0.6 : 3.5);
+    // (up to 0.15 ms from strike to strike, with its random excitation). The
+    // rebuilt voice starts as one that has run idle with the new patch all
+    // along, its booster's controls included, so what is left of the level is
+    // the pluck's random excitation, which differs from strike to strike (up
+    // to about 1 dB).
+    EXPECT_LE(changed.onsetMs - alone.onsetMs, 1.2);
+    EXPECT_NEAR(changed.peakDb, alone.peakDb, c.to == kKick ? 0.6 : 1.0);
 }
 
 // Same tick, 2, 10 and 40 ticks later; a 10 ms and a 500 ms note; the slot

@@ -156,33 +156,25 @@ inline const float* pick_input(uint8_t source, const float* noise, const float* 
 }
 } // namespace
 
-bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
-                        const float* input_right, float* out_l, float* out_r, float gain, uint8_t* patch,
-                        bool fading, uint32_t block_counter, const uint8_t* tuning_note,
-                        const uint16_t* tuning_fraction, float* meter_state, uint8_t monitor_point)
+namespace
 {
-    if (input == nullptr)
-        input = &kNoInput;
-    if (tuning_note == nullptr || tuning_fraction == nullptr)
-    {
-        tuning_note = synth_tuning_default_table.note;
-        tuning_fraction = synth_tuning_default_table.fraction;
-    }
+// How a block stands in a voice's start: settled (every level at its target),
+// the unheard idle block (counts no fade block), the voice's first block
+// (levels standing open no gate), the fade held at 0 to rise from the mute.
+struct start_t
+{
+    bool settle = false, idle = false, first = false, fade_rises = false;
+};
+
+bool render_block(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+                  const float* input_right, float* out_l, float* out_r, float gain, uint8_t* patch, bool fading,
+                  uint32_t block_counter, const uint8_t* tuning_note, const uint16_t* tuning_fraction,
+                  float* meter_state, uint8_t monitor_point, const start_t& start)
+{
     meters_t meters{ meter_state != nullptr && v->signal_levels != nullptr ? meter_state : nullptr,
                      v->signal_levels };
-
-    // Levels at their targets: a voice just rebuilt for a swap, or first
-    // rendered after its mute ran out (every level, the fade too).
-    if (v->unrendered)
-    {
-        if (!(fading || v->fade_counter <= 15) && v->levels_from_targets == SYNTH_LEVELS_SMOOTHED)
-            v->levels_from_targets = SYNTH_LEVELS_ALL;
-        v->unrendered = 0;
-    }
-    const bool from_targets = v->levels_from_targets != SYNTH_LEVELS_SMOOTHED;
-    const bool settle = v->levels_from_targets == SYNTH_LEVELS_ALL; // effects too
-    const bool fade_too = settle || (from_targets && input->held_count > 0);
-    v->levels_from_targets = SYNTH_LEVELS_SMOOTHED;
+    const bool from_targets = start.settle;
+    const bool settle = start.settle;
 
     // Audio input, kept finite.
     alignas(16) float in_l[N], in_r[N], mono[N];
@@ -196,6 +188,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     // Modulation matrix.
     synth_matrix_block_t mb;
     synth_matrix_begin(&mb);
+    mb.settle = settle ? 1 : 0;
     synth_matrix_run(v, patch, &mb);
     const synth_mod_slots_t* slots = &mb.slots;
 
@@ -230,7 +223,8 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
         v->osc_type_bytes[k] = t;
         const float level = clampf(expressions[2 + k] + expressions[1], 0.0f, 1.0f);
         const bool gate = level > 0.0f;
-        const bool retrigger = synth_voice_settle_gate(&v->osc_gate_memory[k], gate, input->held_count > 0);
+        const bool retrigger = gate && v->osc_gate_memory[k] == 0 && !start.first;
+        v->osc_gate_memory[k] = gate ? 1 : 0;
 
         synth_dsp_osc* osc = nullptr;
         if (t == 0 || t >= METAPATCH_OSC_TYPE_COUNT)
@@ -258,6 +252,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
             c.level = level;
             c.bend = clampf(finite_or_zero(input->bend), -1.0f, 1.0f);
             c.gate = gate ? 1 : 0;
+            c.settle = settle ? 1 : 0;
             c.retrigger = retrigger ? 1 : 0;
             c.tuning = nullptr;
             c.replicant_record = source != k ? own : nullptr;
@@ -499,23 +494,25 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     if (fading)
     {
         faded = f < 0.0001f;
-        v->fade_counter = 0;
+        if (!start.idle)
+            v->fade_counter = 0;
         fade_target = 0.0f;
     }
     else if (v->fade_counter <= 15)
     {
         faded = f < 0.0001f;
         fade_target = 0.0f;
-        ++v->fade_counter;
+        if (!start.idle)
+            ++v->fade_counter;
     }
     else
     {
         faded = false;
-        fade_target = output_target;
-        if (v->fade_counter != UINT32_MAX) // never wraps back into the mute
+        fade_target = start.fade_rises ? 0.0f : output_target;
+        if (v->fade_counter != UINT32_MAX && !start.idle) // never wraps back into the mute
             ++v->fade_counter;
     }
-    if (from_targets && fade_too)
+    if (from_targets)
         f = fade_target;
     for (int i = 0; i < N; ++i)
     {
@@ -539,6 +536,7 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
     io.audio[SYNTH_AUDIO_INPUT_RIGHT] = in_r;
     io.audio[SYNTH_AUDIO_MAIN] = main;
     io.audio[SYNTH_AUDIO_AUX] = aux;
+    io.settle = settle ? 1 : 0;
     const bool gate = synth_voice_control(v, &io);
     v->gate_flag = gate ? 1 : 0;
 
@@ -551,4 +549,49 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
             v->trigger_times[i] = block_counter;
     v->last_block = block_counter;
     return faded;
+}
+} // namespace
+
+bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, const float* input_left,
+                        const float* input_right, float* out_l, float* out_r, float gain, uint8_t* patch,
+                        bool fading, uint32_t block_counter, const uint8_t* tuning_note,
+                        const uint16_t* tuning_fraction, float* meter_state, uint8_t monitor_point)
+{
+    if (input == nullptr)
+        input = &kNoInput;
+    if (tuning_note == nullptr || tuning_fraction == nullptr)
+    {
+        tuning_note = synth_tuning_default_table.note;
+        tuning_fraction = synth_tuning_default_table.fraction;
+    }
+    // A voice's start: rendered in its mute, its first block stands as it
+    // was; heard at once, an idle block, settled and unheard, comes first.
+    start_t start;
+    if (v->unrendered)
+    {
+        v->unrendered = 0;
+        if (fading || v->fade_counter <= 15)
+            start.first = true;
+        else
+        {
+            synth_voice_input_t idle = *input;
+            idle.held_count = idle.latched_count = idle.chord_count = 0;
+            idle.chord_notes = idle.chord_velocities = nullptr;
+            idle.velocity = 0.0f;
+            idle.expression_active = idle.new_note = idle.transport_restart = 0;
+            start_t settled{ true, true, true, input->held_count == 0 && v->fade_counter == 16 };
+            float* const levels[2] = { v->mapping_levels, v->signal_levels };
+            v->mapping_levels = v->signal_levels = nullptr;
+            synth_random_state_t draws;
+            synth_random_save(&draws);
+            alignas(16) float l[N], r[N];
+            render_block(v, &idle, input_left, input_right, l, r, gain, patch, false, block_counter, tuning_note,
+                         tuning_fraction, nullptr, SYNTH_MONITOR_NONE, settled);
+            synth_random_restore(&draws);
+            v->mapping_levels = levels[0];
+            v->signal_levels = levels[1];
+        }
+    }
+    return render_block(v, input, input_left, input_right, out_l, out_r, gain, patch, fading, block_counter,
+                        tuning_note, tuning_fraction, meter_state, monitor_point, start);
 }
