@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -101,3 +103,78 @@ TEST(FxSettle, ASettledEffectPlaysAsOneThatRanIdle)
     }
 }
 } // namespace
+
+namespace
+{
+double levelDb(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += (double) v * v;
+    return 10.0 * std::log10(sum / (double) x.size() + 1e-20);
+}
+} // namespace
+
+// A voice's start plays one idle block, settled and unheard, before the
+// voice's first: every effect type of the catalogue, so started, plays a
+// signal as the same effect does after running idle on silence all along:
+// the level of its first 5 ms and 50 ms within 0.5 dB (the largest sample
+// difference printed beside that of one built afresh).
+TEST(FxSettle, EveryEffectTypeStartedByAnIdleBlockPlaysAsOneThatRanIdle)
+{
+    // Their sound swings with an oscillator of their own that runs free: an
+    // idle run leaves it elsewhere, so their level is printed only.
+    const char* const free_running[] = { "tremolo", "rotary_speaker", "rotary_speaker_stereo", "chorus",
+                                         "reverb" };
+    int fresh_differs = 0;
+    for (int type = 1; type < METAPATCH_FX_TYPE_COUNT; ++type)
+    {
+        const std::string name = metapatch_type_by_index(METAPATCH_SECTION_FX, (uint8_t) type)->id;
+        Instance idle((uint8_t) type), started((uint8_t) type), fresh((uint8_t) type);
+        for (Instance* in : { &idle, &started, &fresh })
+            setUp(*in);
+        auto silent = [](Instance& in) {
+            for (int n = 0; n < N; ++n)
+                in.rig.main[n] = in.rig.aux[n] = 0.0f;
+            in.rig.process();
+        };
+        for (int b = 0; b < 3000; ++b)
+            silent(idle);
+        started.rig.context.settle = 1;
+        silent(started);
+        started.rig.context.settle = 0;
+        silent(fresh);
+        std::vector<float> outs[3];
+        float largest = 0.0f, fresh_largest = 0.0f;
+        for (int b = 0; b < 50; ++b)
+        {
+            Instance* all[3] = { &idle, &started, &fresh };
+            for (int i = 0; i < 3; ++i)
+            {
+                feed(*all[i], b);
+                all[i]->rig.process();
+                outs[i].insert(outs[i].end(), all[i]->rig.main, all[i]->rig.main + N);
+                outs[i].insert(outs[i].end(), all[i]->rig.aux, all[i]->rig.aux + N);
+            }
+            largest = std::fmax(largest, largestDifference(started, idle));
+            fresh_largest = std::fmax(fresh_largest, largestDifference(fresh, idle));
+        }
+        bool free = false;
+        for (const char* f : free_running)
+            free = free || name == f;
+        for (size_t len : { (size_t) 5 * 2 * N, outs[0].size() })
+        {
+            if (free)
+                break;
+            const std::vector<float> a(outs[0].begin(), outs[0].begin() + (long) len);
+            const std::vector<float> s(outs[1].begin(), outs[1].begin() + (long) len);
+            EXPECT_NEAR(levelDb(s), levelDb(a), 0.5) << name << " over " << len / (2 * N) << " blocks";
+        }
+        if (fresh_largest > 10.0f * largest && fresh_largest > 1e-3f)
+            ++fresh_differs;
+        std::printf("[settle] %-26s started %.2e, built afresh %.2e from the idle run\n", name.c_str(), largest,
+                    fresh_largest);
+    }
+    // The idle block settles what a fresh start leaves rising.
+    EXPECT_GE(fresh_differs, 15);
+}
