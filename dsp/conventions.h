@@ -189,6 +189,12 @@ inline float synth_dsp_mod_settled(const synth_dsp_mod_context_t* c, float state
     return c->settle ? target : state;
 }
 
+// One step of an oscillator's smoother, from its target on a settled block.
+inline float synth_dsp_osc_smooth(const synth_dsp_osc_context_t* c, float state, float target, float coefficient)
+{
+    return synth_dsp_smooth(synth_dsp_osc_settled(c, state, target), target, coefficient);
+}
+
 // One step of a smoother, from its target on a block that starts settled.
 inline float synth_dsp_fx_smooth(const synth_dsp_fx_context_t* c, float state, float target, float coefficient)
 {

@@ -61,7 +61,7 @@ void synth_dsp_osc_square::render(synth_dsp_osc_context_t* context)
     const synth_dsp_block_ramp_t ramp = synth_dsp_block_ramp(previous_increment, target);
 
     const float w = synth_dsp_param_unipolar(context->record, PULSE_WIDTH_BYTE, context->slots);
-    smoothed_width = synth_dsp_smooth(synth_dsp_osc_settled(context, smoothed_width, w), w, SYNTH_DSP_SMOOTH_BLOCK);
+    smoothed_width = synth_dsp_osc_smooth(context, smoothed_width, w, SYNTH_DSP_SMOOTH_BLOCK);
     // Keep both edges at least two samples' phase from the wrap; above an
     // increment of 0.25 the bounds cross and the upper one wins.
     float width = smoothed_width;

@@ -158,8 +158,7 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     breath_on = on;
 
     const float reflection_byte = synth_dsp_param_unipolar(record, REFLECTION_BYTE, slots);
-    reflection = synth_dsp_smooth(synth_dsp_osc_settled(context, reflection, reflection_byte), reflection_byte,
-                                  0.9332334f);
+    reflection = synth_dsp_osc_smooth(context, reflection, reflection_byte, 0.9332334f);
 
     // Preset plus routes.
     float par[SYNTH_BRASS_PARAMS];

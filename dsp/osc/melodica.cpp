@@ -77,7 +77,7 @@ void synth_dsp_osc_melodica::render(synth_dsp_osc_context_t* context)
         if (blocks_with_breath > DIP_AFTER_BLOCKS)
             gate_target = 0.0f;
     }
-    breath_gate = synth_dsp_smooth(synth_dsp_osc_settled(context, breath_gate, gate_target), gate_target, kGateSmooth);
+    breath_gate = synth_dsp_osc_smooth(context, breath_gate, gate_target, kGateSmooth);
     const float a = breath_gate * level;
     const float amp = a * a;
 

@@ -11,8 +11,7 @@ constexpr float position_smooth_modal = 0.9727385f, position_smooth_string = 0.9
 
 float smoothed(float s, const synth_dsp_osc_context_t* c, int byte, float coefficient)
 {
-    const float target = synth_dsp_param_unipolar(c->record, byte, c->slots);
-    return synth_dsp_smooth(synth_dsp_osc_settled(c, s, target), target, coefficient);
+    return synth_dsp_osc_smooth(c, s, synth_dsp_param_unipolar(c->record, byte, c->slots), coefficient);
 }
 } // namespace
 

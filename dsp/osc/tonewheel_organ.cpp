@@ -159,9 +159,7 @@ void synth_dsp_osc_tonewheel_organ::render(synth_dsp_osc_context_t* context)
         p = 127.0f;
 
     constexpr float c = SYNTH_DSP_SMOOTH_BLOCK;
-    const auto step = [context](float state, float target) {
-        return synth_dsp_smooth(synth_dsp_osc_settled(context, state, target), target, c);
-    };
+    const auto step = [context](float state, float target) { return synth_dsp_osc_smooth(context, state, target, c); };
     preset = step(preset, synth_dsp_param_unipolar(record, PRESET_BYTE, slots));
     mix = step(mix, synth_dsp_param_unipolar(record, MIX_BYTE, slots));
     gain = step(gain, synth_dsp_param_unipolar(record, GAIN_BYTE, slots));

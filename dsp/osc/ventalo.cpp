@@ -176,13 +176,11 @@ void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
     const synth_dsp_ventalo_preset_t& pr = presets[preset];
     const float* par = pr.param;
 
-    const auto step = [context](float state, float target) {
-        return synth_dsp_smooth(synth_dsp_osc_settled(context, state, target), target, SYNTH_DSP_SMOOTH_BLOCK);
-    };
-    loss_filter = step(loss_filter, synth_dsp_param_unipolar(record, LOSS_BYTE, slots));
-    noise = step(noise, synth_dsp_param_unipolar(record, NOISE_BYTE, slots));
-    growl = step(growl, synth_dsp_param_unipolar(record, GROWL_BYTE, slots));
-    am_depth = step(am_depth, synth_dsp_param_unipolar(record, AM_BYTE, slots));
+    constexpr float sb = SYNTH_DSP_SMOOTH_BLOCK;
+    loss_filter = synth_dsp_osc_smooth(context, loss_filter, synth_dsp_param_unipolar(record, LOSS_BYTE, slots), sb);
+    noise = synth_dsp_osc_smooth(context, noise, synth_dsp_param_unipolar(record, NOISE_BYTE, slots), sb);
+    growl = synth_dsp_osc_smooth(context, growl, synth_dsp_param_unipolar(record, GROWL_BYTE, slots), sb);
+    am_depth = synth_dsp_osc_smooth(context, am_depth, synth_dsp_param_unipolar(record, AM_BYTE, slots), sb);
 
     // Bore pitch and length.
     const float octave = round_half_away(2.0f * par[23] - 1.0f);

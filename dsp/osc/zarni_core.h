@@ -35,7 +35,7 @@ inline int32_t synth_dsp_zarni_clamp16(int32_t x)
 // settled block.
 inline float synth_dsp_zarni_smooth(const synth_dsp_osc_context_t* c, float* s, float target)
 {
-    *s = synth_dsp_smooth(synth_dsp_osc_settled(c, *s, target), target, SYNTH_DSP_SMOOTH_BLOCK);
+    *s = synth_dsp_osc_smooth(c, *s, target, SYNTH_DSP_SMOOTH_BLOCK);
     return *s;
 }
 

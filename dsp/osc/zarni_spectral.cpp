@@ -157,8 +157,8 @@ void synth_dsp_osc_zarni_vosm::render(synth_dsp_osc_context_t* c)
     c->level = level_smoother;
 
     const float f2 = formant_increment(c, 4), f3 = formant_increment(c, 5);
-    formant2_increment = synth_dsp_smooth(synth_dsp_osc_settled(c, formant2_increment, f2), f2, 0.93323338f);
-    formant3_increment = synth_dsp_smooth(synth_dsp_osc_settled(c, formant3_increment, f3), f3, 0.93323338f);
+    formant2_increment = synth_dsp_osc_smooth(c, formant2_increment, f2, 0.93323338f);
+    formant3_increment = synth_dsp_osc_smooth(c, formant3_increment, f3, 0.93323338f);
     const float shape = synth_dsp_zarni_param(c, 6, &shape_smoother);
     const float carrier = synth_dsp_osc_increment(synth_dsp_zarni_pitch(c));
 
