@@ -17,8 +17,8 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.479, // 11 Wind Whistle
     -25.408, // 12 Chip Lead
     -25.355, // 13 FM Bell Lead
-    -28.058, // 14 Harmonic Lead
-    -26.125, // 15 Phase Lead
+    -25.491, // 14 Harmonic Lead
+    -25.714, // 15 Phase Lead
     -25.522, // 16 Warm Strings
     -25.496, // 17 Swarm Pad
     -25.729, // 18 Glass Choir
@@ -29,15 +29,15 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.615, // 23 Saw FM Pad
     -25.521, // 24 Drawbar Organ
     -25.602, // 25 Jazz Organ
-    -26.330, // 26 Reed Piano
+    -27.547, // 26 Reed Piano
     -25.361, // 27 Bell Piano
     -27.882, // 28 Clav Funk
-    -28.403, // 29 Toy Keys
-    -25.473, // 30 Cross Fold Keys
+    -27.571, // 29 Toy Keys
+    -26.380, // 30 Cross Fold Keys
     -26.022, // 31 Modal Marimba
-    -27.668, // 32 Steel String
+    -28.522, // 32 Steel String
     -25.350, // 33 Harp Pluck
-    -26.531, // 34 Tubular Bell
+    -25.367, // 34 Tubular Bell
     -26.810, // 35 Kalimba
     -25.637, // 36 Pizzicato
     -25.042, // 37 Comb Pluck
