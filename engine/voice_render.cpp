@@ -1026,21 +1026,13 @@ SYNTH_VECTOR_CLONES void render_idle_block(synth_voice_t* v, const synth_voice_i
                                            uint8_t* patch, uint32_t block_counter, const uint8_t* tuning_note,
                                            const uint16_t* tuning_fraction)
 {
-    synth_voice_input_t idle = *input;
-    idle.held_count = 0;
-    idle.latched_count = 0;
-    idle.chord_count = 0;
-    idle.chord_notes = nullptr;
-    idle.chord_velocities = nullptr;
-    idle.velocity = 0.0f;
-    idle.expression_active = 0;
-    idle.new_note = 0;
-    idle.transport_restart = 0;
+    const synth_voice_input_t idle = synth_voice_idle_input(*input);
     const bool fade_rises = input->held_count == 0 && v->fade_counter == kMuteBlocks;
     float* const levels[2] = { v->mapping_levels, v->signal_levels };
     v->mapping_levels = v->signal_levels = nullptr;
     synth_random_state_t draws;
     synth_random_save(&draws);
+    synth_voice_idle_controls(v, &idle, patch, block_counter, tuning_note, tuning_fraction);
     alignas(32) float out[2][N];
     stage_t s;
     stage_start(&s, v, &idle, input_left, input_right, out[0], out[1], gain, patch, false, block_counter,
@@ -1051,6 +1043,43 @@ SYNTH_VECTOR_CLONES void render_idle_block(synth_voice_t* v, const synth_voice_i
     v->signal_levels = levels[1];
 }
 } // namespace
+
+synth_voice_input_t synth_voice_idle_input(const synth_voice_input_t& input)
+{
+    synth_voice_input_t idle = input;
+    idle.held_count = 0;
+    idle.latched_count = 0;
+    idle.chord_count = 0;
+    idle.chord_notes = nullptr;
+    idle.chord_velocities = nullptr;
+    idle.velocity = 0.0f;
+    idle.expression_active = 0;
+    idle.new_note = 0;
+    idle.transport_restart = 0;
+    return idle;
+}
+
+void synth_voice_idle_controls(synth_voice_t* v, const synth_voice_input_t* idle, uint8_t* patch,
+                               uint32_t block_counter, const uint8_t* tuning_note, const uint16_t* tuning_fraction)
+{
+    synth_matrix_block_t mb;
+    synth_matrix_begin(&mb);
+    mb.settle = 1;
+    v->sources[SYNTH_SOURCE_CONSTANT] = 1.0f;
+    synth_matrix_run(v, patch, &mb);
+    synth_control_io_t io;
+    io.input = idle;
+    io.patch = patch;
+    io.slots = &mb.slots;
+    io.block_counter = block_counter;
+    io.tuning_note = tuning_note;
+    io.tuning_fraction = tuning_fraction;
+    for (const float*& a : io.audio)
+        a = kZero;
+    io.settle = 1;
+    v->gate_flag = synth_voice_control(v, &io) ? 1 : 0;
+    synth_matrix_report_and_restore(v, patch, &mb);
+}
 
 void synth_voice_count_fade_block(synth_voice_t* v, bool fading)
 {

@@ -14,10 +14,13 @@
 // prepare, a patch change's swap) sounds as one that has run idle with this
 // patch all along, whatever its modules are. Its first render after the reset
 // is preceded by one idle block: the voice's own block with no key held and
-// its input and controls as they are, rendered settled and not heard. In a
-// settled block every smoother (the voice's levels, fade and pans, the
-// mapping smoothers, glide and bend, and every oscillator's, effect's and
-// modulator's, synth_dsp_*_context_t::settle) starts at its target. The idle
+// its input and controls as they are, rendered settled and not heard, after
+// its control layer has run once alone (so that the block plays with the
+// sources, pitches and gates of an idle voice). In a settled block every
+// smoother (the voice's levels, fade and pans, the mapping smoothers, glide
+// and bend, and every oscillator's, effect's and modulator's,
+// synth_dsp_*_context_t::settle) starts at its target, and a model with a
+// state of rest (a bore, a drum's loop) starts there. The idle
 // block's control layer leaves the sources, pitches, gates and gate memory an
 // idle voice has; its random draws are given back, so that no other voice
 // hears them. A voice whose first render falls in its mute (after a prepare)
@@ -28,6 +31,16 @@
 // sounds there without a key rises from silence, as after a prepare; a key's
 // note is never faded in.
 // It costs one voice block per voice and reset, at the voice's first render.
+
+// A voice's control record with no key held, its controls as they are: the
+// input of a voice running idle.
+synth_voice_input_t synth_voice_idle_input(const synth_voice_input_t& input);
+
+// The control layer of a voice running idle (the idle input, silence in,
+// settled): the sources, pitches and gates such a voice holds. The idle
+// block of a voice's start plays after it, not with what the reset left.
+void synth_voice_idle_controls(synth_voice_t* voice, const synth_voice_input_t* idle, uint8_t* patch,
+                               uint32_t block_counter, const uint8_t* tuning_note, const uint16_t* tuning_fraction);
 
 // Renders one block of `voice` (a grouped oscillator renders alone) and
 // returns true when its fade gain is below 0.0001 in a block where it is

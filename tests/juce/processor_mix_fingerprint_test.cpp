@@ -74,9 +74,11 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // had run idle all along (those voices had faded in at their first note);
     // and when that start became an idle block rendered before the voice's
     // first (its oscillators' phases one block on, its glide and smoothers
-    // where an idle voice holds them).
+    // where an idle voice holds them); and when that idle block came to play
+    // after the control layer of an idle voice had run (its oscillators'
+    // phases moved on at the idle pitch, not at the one left by the reset).
     EXPECT_GT(peak, 0.05f);
     char printed[32];
     std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
-    EXPECT_EQ(0x32A059340E9F935Bull, f.h) << "the hash now: " << printed;
+    EXPECT_EQ(0x42E6CFD0E3F2FB4Cull, f.h) << "the hash now: " << printed;
 }

@@ -574,16 +574,13 @@ bool reference_voice_render(synth_voice_t* v, const synth_voice_input_t* input, 
             start.first = true;
         else
         {
-            synth_voice_input_t idle = *input;
-            idle.held_count = idle.latched_count = idle.chord_count = 0;
-            idle.chord_notes = idle.chord_velocities = nullptr;
-            idle.velocity = 0.0f;
-            idle.expression_active = idle.new_note = idle.transport_restart = 0;
+            const synth_voice_input_t idle = synth_voice_idle_input(*input);
             start_t settled{ true, true, true, input->held_count == 0 && v->fade_counter == 16 };
             float* const levels[2] = { v->mapping_levels, v->signal_levels };
             v->mapping_levels = v->signal_levels = nullptr;
             synth_random_state_t draws;
             synth_random_save(&draws);
+            synth_voice_idle_controls(v, &idle, patch, block_counter, tuning_note, tuning_fraction);
             alignas(16) float l[N], r[N];
             render_block(v, &idle, input_left, input_right, l, r, gain, patch, false, block_counter, tuning_note,
                          tuning_fraction, nullptr, SYNTH_MONITOR_NONE, settled);
