@@ -386,6 +386,21 @@ void synth_dsp_fx_snare_drum::begin_block(synth_dsp_fx_context_t* c)
     uint32_t draws[3 * N];
     synth_random_fill(draws, 3 * N);
     draw_targets(draws, ob, c2, w2, block.head_target, block.p1, block.p2);
+
+    // A settled block: the followers and the loop's smoothers where a run on
+    // silence leaves them (the activity decays away unless g holds it up).
+    if (c->settle)
+    {
+        low_follower = 0.0f;
+        activity = block.g < 1.0f ? 0.0f : 1.0f;
+        lowpass_cutoff = activity * block.a_lp;
+        highpass_cutoff = block.a_hp;
+        loop_gain = block.gain_target;
+        strike_delay = clamp_delay(block.oa * 48.0f);
+        head_delay = block.head_target[0];
+        phi1 = block.p1[0];
+        phi2 = block.p2[0];
+    }
 }
 
 namespace

@@ -87,11 +87,15 @@ void synth_dsp_mod_smooth::process(synth_dsp_mod_context_t* c)
     const float x = synth_dsp_mod_value(c, 1);
     const float r = synth_dsp_mod_unipolar(c, 2);
     const float f = c->record[5] != 0 ? r : synth_dsp_mod_unipolar(c, 3);
-    // A trigger, or a settled block, starts the slew at the value.
+    // A trigger starts the slew at the value, and so does a settled block,
+    // where a slew run all along stands: at a steady value, or for the random
+    // source (a new draw every block) at its middle, where a walk over it
+    // hovers.
     if (synth_dsp_mod_trigger(c, 6) || c->settle)
     {
-        ramp.current = x;
-        exponential = x;
+        const float at = c->settle && c->record[1] == SYNTH_SOURCE_RANDOM ? 0.5f : x;
+        ramp.current = at;
+        exponential = at;
         ramp.steps = 0;
     }
     ramp.step(x, (x >= ramp.current ? r : f) * 127.0f);

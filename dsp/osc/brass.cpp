@@ -235,6 +235,21 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
     // the serial loop carries only the feedback.
     using synth_osc_block::smooth;
     constexpr int N = SYNTH_BLOCK_SIZE;
+    // A settled block: every smoother at its target and the last breath long
+    // released, as on a voice that ran idle.
+    if (context->settle)
+    {
+        breath = breath_target;
+        sub_depth = sub_target;
+        junction_k = junction_target;
+        length_depth = par[25];
+        length = target_length;
+        share1 = 1.0f - par[27];
+        share2 = par[27];
+        output_mix = mix_target;
+        filtered_share = par[3];
+        release_count = UINT32_MAX;
+    }
     float br[N], sd[N], pressure[N];
     smooth(&breath, breath_target, SYNTH_DSP_SMOOTH_DETECTOR, br);
     smooth(&sub_depth, sub_target, smooth2, sd);
@@ -362,6 +377,7 @@ void synth_dsp_osc_brass::render(synth_dsp_osc_context_t* context)
         target_length <= (float) SYNTH_BRASS_RING && count >= ATTACK_BLOCKS ? (4.0f - release) * par[0] : 0.0f;
     float fs[N], gn[N];
     smooth(&filtered_share, par[3], smooth1, fs);
+    gain = synth_dsp_osc_settled(context, gain, gain_target);
     smooth(&gain, gain_target, smooth1, gn);
     synth_dsp_brass_lowpass_t lp = lowpass;
 

@@ -84,6 +84,13 @@ void synth_dsp_osc_melodica::render(synth_dsp_osc_context_t* context)
     const float t = synth_dsp_param_unipolar(record, TIMBRE_BYTE, context->slots);
     const float cv = synth_dsp_param(record, COLOR_BYTE, context->slots);
     const float c = cv < 127.0f ? cv / 256.0f : 0.5f;
+    if (context->settle)
+    {
+        pressure_1 = pressure_2 = amp;
+        timbre = t;
+        colour = c;
+        increment = increment_target;
+    }
 
     if (oversampled)
     {

@@ -253,6 +253,25 @@ void synth_dsp_osc_ventalo::begin_block(synth_dsp_osc_context_t* context)
     }
     if (!fading)
         voice[active].target_length = target_length;
+    // A settled block starts both bores at rest, where a voice running idle
+    // leaves them: without breath the rings empty, and the jet's excitation
+    // high-pass holds what the breathless jet gives (a bore started from
+    // nothing rings for about 50 ms, and the first note's cross-fade would
+    // let that through).
+    if (context->settle)
+    {
+        const float j = -0.5f * par[7];
+        const float jet_rest = par[15] >= 0.5f ? (1.5f - 0.5f * j * j) * j : 0.0f;
+        for (int i = 0; i < 2; ++i)
+        {
+            start_voice(i);
+            voice[i].highpass = jet_rest;
+            voice[i].length = voice[i].target_length;
+        }
+        fading = pending = false;
+        gain_new = 1.0f;
+        gain_old = 0.0f;
+    }
 
     b.k = synth_dsp_clamp(2.0f * par[22] - 1.0f, -0.999f, 0.999f);
     b.sk1 = std::sqrt((1.0f - b.k) / (1.0f + b.k));
