@@ -489,15 +489,19 @@ block_fn pick_block(uint32_t e0, int* tap_wrap)
 
 namespace
 {
+// The coefficients' targets.
+float diffusion_of(float diffusion) { return clamp01(diffusion) * 0.625f; }
+// A coefficient of 0 would freeze the loop's low-pass and silence the reverb:
+// full damping holds it at half the last step's (byte 126 gives 1/64), the
+// darkest reverb rather than none.
+float damping_of(float damping) { return std::max(1.0f - clamp01(damping), kDarkest); }
+float feedback_of(float time) { return clamp01(time) * 0.95f; }
+
 loop_t start(synth_dsp_reverb_state_t* st, float time, float diffusion, float damping)
 {
-    st->diffusion = (st->diffusion - clamp01(diffusion) * 0.625f) * kSmooth + clamp01(diffusion) * 0.625f;
-    // A coefficient of 0 would freeze the loop's low-pass and silence the
-    // reverb: full damping holds it at half the last step's (byte 126 gives
-    // 1/64), the darkest reverb rather than none.
-    const float v = std::max(1.0f - clamp01(damping), kDarkest);
-    st->damping = (st->damping - v) * kSmooth + v;
-    st->feedback = (st->feedback - clamp01(time) * 0.95f) * kSmooth + clamp01(time) * 0.95f;
+    st->diffusion = (st->diffusion - diffusion_of(diffusion)) * kSmooth + diffusion_of(diffusion);
+    st->damping = (st->damping - damping_of(damping)) * kSmooth + damping_of(damping);
+    st->feedback = (st->feedback - feedback_of(time)) * kSmooth + feedback_of(time);
     return loop_t{st->ring, (uint32_t) st->write_index & kMask, st->lowpass, st->lfo1, st->lfo2,
         st->diffusion, st->damping, st->feedback, -1};
 }
@@ -510,6 +514,13 @@ void store(synth_dsp_reverb_state_t* st, const loop_t& s)
     st->lfo2 = s.lfo2;
 }
 } // namespace
+
+void synth_dsp_reverb_settle(synth_dsp_reverb_state_t* st, float time, float diffusion, float damping)
+{
+    st->diffusion = diffusion_of(diffusion);
+    st->damping = damping_of(damping);
+    st->feedback = feedback_of(time);
+}
 
 SYNTH_VECTOR_CLONES bool synth_dsp_reverb_begin(synth_dsp_reverb_state_t* st, const float* input, float* output, float time,
     float diffusion, float damping, synth_dsp_reverb_split_t* split)

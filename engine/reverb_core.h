@@ -29,6 +29,10 @@ struct synth_dsp_reverb_state_t
 // The initial state over a cleared ring.
 void synth_dsp_reverb_init(synth_dsp_reverb_state_t* state, float* ring);
 
+// Its smoothed coefficients at their targets for these settings (a settled
+// block, as on a reverb that has run with them all along).
+void synth_dsp_reverb_settle(synth_dsp_reverb_state_t* state, float time, float diffusion, float damping);
+
 // One block of 48 samples; input and output may be the same buffer. time,
 // diffusion and damping are 0..1.
 void synth_dsp_reverb_core(synth_dsp_reverb_state_t* state, const float* input, float* output, float time,

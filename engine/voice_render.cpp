@@ -780,6 +780,8 @@ void render_idle_block(synth_voice_t* v, const synth_voice_input_t* input, const
     {
         v->reverb_state.ring = v->reverb_ring;
         const float time = s->reverb_time, diffusion = s->reverb_diffusion, damping = s->reverb_damping;
+        if (s->settle)
+            synth_dsp_reverb_settle(&v->reverb_state, time, diffusion, damping);
         if (s->may_group && !meters.on())
             s->reverb_waits =
                 synth_dsp_reverb_begin(&v->reverb_state, wet, wet, time, diffusion, damping, &s->reverb_split);

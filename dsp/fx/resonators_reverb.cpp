@@ -164,9 +164,12 @@ void synth_dsp_fx_reverb::process(synth_dsp_fx_context_t* c)
     synth_dsp_fx_guard_block(bus);
     float* wet = c->scratch;
     synth_dsp_fx_send(c, &send_gain, synth_dsp_param_unipolar(rec, SEND_BYTE, slots), bus, wet);
-    synth_dsp_reverb_core(&core, wet, wet, synth_dsp_param_unipolar(rec, TIME_BYTE, slots),
-                          synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots),
-                          synth_dsp_param_unipolar(rec, DAMPING_BYTE, slots));
+    const float time = synth_dsp_param_unipolar(rec, TIME_BYTE, slots),
+                diffusion = synth_dsp_param_unipolar(rec, DIFFUSION_BYTE, slots),
+                damping = synth_dsp_param_unipolar(rec, DAMPING_BYTE, slots);
+    if (c->settle)
+        synth_dsp_reverb_settle(&core, time, diffusion, damping);
+    synth_dsp_reverb_core(&core, wet, wet, time, diffusion, damping);
     synth_dsp_fx_dry_wet(c, &mix, synth_dsp_param_unipolar(rec, DRY_WET_BYTE, slots), bus, wet);
 }
 

@@ -394,6 +394,9 @@ bool render_block(synth_voice_t* v, const synth_voice_input_t* input, const floa
         if (reverb_on && v->reverb_ring != nullptr)
         {
             v->reverb_state.ring = v->reverb_ring;
+            if (settle)
+                synth_dsp_reverb_settle(&v->reverb_state, uni(reverb, kReverbTime, slots),
+                                        uni(reverb, kReverbDiffusion, slots), uni(reverb, kReverbDamping, slots));
             synth_dsp_reverb_core(&v->reverb_state, wet, wet, uni(reverb, kReverbTime, slots),
                                   uni(reverb, kReverbDiffusion, slots), uni(reverb, kReverbDamping, slots));
             sanitize(wet);
