@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -104,76 +105,91 @@ TEST(FxSettle, ASettledEffectPlaysAsOneThatRanIdle)
 }
 } // namespace
 
-namespace
-{
-double levelDb(const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (float v : x)
-        sum += (double) v * v;
-    return 10.0 * std::log10(sum / (double) x.size() + 1e-20);
-}
-} // namespace
-
 // A voice's start plays one idle block, settled and unheard, before the
 // voice's first: every effect type of the catalogue, so started, plays a
-// signal as the same effect does after running idle on silence all along:
-// the level of its first 5 ms and 50 ms within 0.5 dB (the largest sample
-// difference printed beside that of one built afresh).
+// signal as the same effect does after running idle on silence. An effect
+// with an oscillator or a delay of its own that runs free plays it otherwise
+// after each length of idle time, so each is run idle for several lengths: the
+// started one's level, over each 5 ms of its first 50 ms, lies within 0.5 dB
+// of the range those span (the largest sample difference is printed beside
+// that of one built afresh).
 TEST(FxSettle, EveryEffectTypeStartedByAnIdleBlockPlaysAsOneThatRanIdle)
 {
-    // Their sound swings with an oscillator of their own that runs free: an
-    // idle run leaves it elsewhere, so their level is printed only.
-    const char* const free_running[] = { "tremolo", "rotary_speaker", "rotary_speaker_stereo", "chorus",
-                                         "reverb" };
+    constexpr int kWindows = 10, kWindow = 5; // blocks
+    // Their sound swings with an oscillator of their own that runs free: the
+    // idle lengths sample its whole cycle, 13 blocks apart.
+    const char* const free_running[] = { "tremolo", "rotary_speaker", "rotary_speaker_stereo", "chorus", "phaser" };
     int fresh_differs = 0;
     for (int type = 1; type < METAPATCH_FX_TYPE_COUNT; ++type)
     {
         const std::string name = metapatch_type_by_index(METAPATCH_SECTION_FX, (uint8_t) type)->id;
-        Instance idle((uint8_t) type), started((uint8_t) type), fresh((uint8_t) type);
-        for (Instance* in : { &idle, &started, &fresh })
-            setUp(*in);
+        const bool free = std::find(std::begin(free_running), std::end(free_running), name) != std::end(free_running);
+        const int lengths = free ? 64 : 8, step = free ? 13 : 97;
         auto silent = [](Instance& in) {
             for (int n = 0; n < N; ++n)
                 in.rig.main[n] = in.rig.aux[n] = 0.0f;
             in.rig.process();
         };
-        for (int b = 0; b < 3000; ++b)
-            silent(idle);
+        // Each window's power, and the output of the first block.
+        auto play = [](Instance& in, double (&power)[kWindows], std::vector<float>& first) {
+            for (double& p : power)
+                p = 0.0;
+            for (int b = 0; b < kWindows * kWindow; ++b)
+            {
+                feed(in, b);
+                in.rig.process();
+                for (int n = 0; n < N; ++n)
+                    power[b / kWindow] += (double) in.rig.main[n] * in.rig.main[n] + (double) in.rig.aux[n] * in.rig.aux[n];
+                if (b == 0)
+                    first.assign(in.rig.main, in.rig.main + N);
+            }
+        };
+        double lo[kWindows], hi[kWindows], idle_power[kWindows], started_power[kWindows], fresh_power[kWindows];
+        std::fill(lo, lo + kWindows, 1e300);
+        std::fill(hi, hi + kWindows, 0.0);
+        std::vector<float> idle_first, started_first, fresh_first;
+        for (int k = 0; k < lengths; ++k)
+        {
+            Instance idle((uint8_t) type);
+            setUp(idle);
+            for (int b = 0; b < 600 + step * k; ++b)
+                silent(idle);
+            play(idle, idle_power, idle_first);
+            for (int w = 0; w < kWindows; ++w)
+            {
+                lo[w] = std::fmin(lo[w], idle_power[w]);
+                hi[w] = std::fmax(hi[w], idle_power[w]);
+            }
+        }
+        Instance started((uint8_t) type), fresh((uint8_t) type);
+        setUp(started);
+        setUp(fresh);
         started.rig.context.settle = 1;
         silent(started);
         started.rig.context.settle = 0;
         silent(fresh);
-        std::vector<float> outs[3];
+        play(started, started_power, started_first);
+        play(fresh, fresh_power, fresh_first);
         float largest = 0.0f, fresh_largest = 0.0f;
-        for (int b = 0; b < 50; ++b)
+        for (int n = 0; n < N; ++n)
         {
-            Instance* all[3] = { &idle, &started, &fresh };
-            for (int i = 0; i < 3; ++i)
-            {
-                feed(*all[i], b);
-                all[i]->rig.process();
-                outs[i].insert(outs[i].end(), all[i]->rig.main, all[i]->rig.main + N);
-                outs[i].insert(outs[i].end(), all[i]->rig.aux, all[i]->rig.aux + N);
-            }
-            largest = std::fmax(largest, largestDifference(started, idle));
-            fresh_largest = std::fmax(fresh_largest, largestDifference(fresh, idle));
+            largest = std::fmax(largest, std::fabs(started_first[(size_t) n] - idle_first[(size_t) n]));
+            fresh_largest = std::fmax(fresh_largest, std::fabs(fresh_first[(size_t) n] - idle_first[(size_t) n]));
         }
-        bool free = false;
-        for (const char* f : free_running)
-            free = free || name == f;
-        for (size_t len : { (size_t) 5 * 2 * N, outs[0].size() })
+        const auto db = [](double p) { return 10.0 * std::log10(p + 1e-20); };
+        double worst = 0.0;
+        for (int w = 0; w < kWindows; ++w)
         {
-            if (free)
-                break;
-            const std::vector<float> a(outs[0].begin(), outs[0].begin() + (long) len);
-            const std::vector<float> s(outs[1].begin(), outs[1].begin() + (long) len);
-            EXPECT_NEAR(levelDb(s), levelDb(a), 0.5) << name << " over " << len / (2 * N) << " blocks";
+            const double s = db(started_power[w]), l = db(lo[w]), h = db(hi[w]);
+            const double out = s < l ? s - l : s > h ? s - h : 0.0;
+            worst = std::fabs(out) > std::fabs(worst) ? out : worst;
+            EXPECT_LE(std::fabs(out), 0.5) << name << ", ms " << w * kWindow << "-" << (w + 1) * kWindow << ": "
+                                           << s << " dB against " << l << ".." << h;
         }
         if (fresh_largest > 10.0f * largest && fresh_largest > 1e-3f)
             ++fresh_differs;
-        std::printf("[settle] %-26s started %.2e, built afresh %.2e from the idle run\n", name.c_str(), largest,
-                    fresh_largest);
+        std::printf("[settle] %-26s started %+5.2f dB beyond the idle runs, sample %.2e; built afresh %.2e\n",
+                    name.c_str(), worst, largest, fresh_largest);
     }
     // The idle block settles what a fresh start leaves rising.
     EXPECT_GE(fresh_differs, 15);
