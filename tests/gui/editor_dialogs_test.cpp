@@ -4,12 +4,14 @@
 #include "temp_folder_support.h"
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
+#include "message_loop_support.h"
 #include "ui/components/NOEColours.h"
 #include "ui/components/NOEParamKnob.h"
 #include "ui/editor/NOEAboutDialog.h"
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEForeground.h"
 #include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOEToolbarMenus.h"
 #include "ui/markup/RichTextDisplay.h"
@@ -22,6 +24,9 @@
 #include <unistd.h>
 
 bool prepareBareXDisplay();
+bool foreignWindowTakesFocus();
+bool foreignWindowHoldsFocus();
+void foreignWindowCloses();
 
 namespace
 {
@@ -986,5 +991,122 @@ TEST(EditorModal, SaveChoosersTakeTheTypedNameAtOnce)
     // Nothing else written: the three names typed and the file that was there.
     EXPECT_EQ(4, folder.getNumberOfChildFiles(juce::File::findFiles));
     EXPECT_TRUE(host.messages.empty());
+}
+// Escape in a chooser's name field, which holds the keys, cancels the
+// chooser as it does every other dialog (the field alone would only
+// unselect the proposed name): nothing is written or read, the editor is
+// back; a second Escape finds no chooser.
+TEST(EditorModal, EscapeCancelsEveryChooser)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ChooserScene scene("Pluck Bass");
+    auto& host = scene.host;
+    const juce::File& folder = scene.folder;
+    ASSERT_TRUE(folder.getChildFile("there.norvaoxe-patch").replaceWithText("kept"));
+    host.editor.grabKeyboardFocus();
+    const uint64_t undo = host.undoCount();
+    struct Case
+    {
+        const char* title;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "Export bank", [&] { noeExportBankWithChooser(host); } },
+        { "Export patch", [&] { noeExportPatchWithChooser(host); } },
+        { "Import patch", [&] { noeImportPatchWithChooser(host); } },
+        { "Import bank", [&] { noeImportBankWithChooser(host); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        c.open();
+        dispatchPending();
+        auto* field = chooserFieldIn(c.title, folder);
+        ASSERT_NE(nullptr, field);
+        ASSERT_TRUE(field->hasKeyboardFocus(false));
+        field->setText("there.norvaoxe-patch", false); // a name Return would take
+        auto* peer = host.editor.getPeer();
+        ASSERT_NE(nullptr, peer);
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        dispatchPending();
+        EXPECT_EQ(nullptr, chooserOnScreen(c.title));
+        EXPECT_EQ(0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
+        EXPECT_TRUE(host.editor.isEnabled());
+        EXPECT_FALSE(host.overlay.isShown());
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        dispatchPending();
+    }
+    EXPECT_EQ(host.undoCount(), undo);
+    EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFiles));
+    EXPECT_EQ(folder.getChildFile("there.norvaoxe-patch").loadFileAsString(), "kept");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(EditorFocus, HolderOfTheFocus)
+{
+    using H = NOEFocusHolder;
+    const std::vector<uint64_t> ours { 0x400001, 0x600001 };
+    struct Case
+    {
+        std::vector<uint64_t> focusAndAncestors;
+        H holder;
+    };
+    const Case cases[] = {
+        { {}, H::nobody },                           // none, the root, or no window under the pointer
+        { { 0x400001 }, H::thisProgram },            // a top-level window of ours
+        { { 0x400007, 0x400001 }, H::thisProgram },  // a window inside one (an embedded renderer)
+        { { 0x600001, 0x200010 }, H::thisProgram },  // ours inside a window manager's frame
+        { { 0x800001 }, H::anotherProgram },         // another client's window
+        { { 0x800002, 0x200010 }, H::anotherProgram }, // in a frame
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(noeFocusHolderOf(c.focusAndAncestors, ours), c.holder);
+}
+
+// With an entry dialog open, another program's window takes the keyboard
+// focus: the dialog's keeper stands back while it holds it (20 ticks of its
+// timer), and gives the field the focus again once it has gone.
+TEST(EditorFocus, EntryDialogsLeaveTheFocusToAnotherProgram)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ShownHost host;
+    struct Case
+    {
+        const char* field;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "bpm", [&] { noeShowTempoDialog(host); } },
+        { "name", [&] { noeShowRenameDialog(host); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        c.open();
+        auto* dialog = topAlert();
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->getTextEditor(c.field);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(pumpUntil([&] {
+            return field->hasKeyboardFocus(false) && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused();
+        }));
+        EXPECT_EQ(noeDisplayFocusHolder(), NOEFocusHolder::thisProgram);
+
+        ASSERT_TRUE(foreignWindowTakesFocus());
+        const int base = noeFocusKeeperTicksAway();
+        EXPECT_TRUE(pumpUntil([&] { return noeFocusKeeperTicksAway() >= base + 20; }, 120.0));
+        EXPECT_TRUE(foreignWindowHoldsFocus());
+        EXPECT_EQ(noeDisplayFocusHolder(), NOEFocusHolder::anotherProgram);
+
+        foreignWindowCloses();
+        EXPECT_TRUE(pumpUntil([&] {
+            return field->hasKeyboardFocus(false) && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused();
+        }));
+        EXPECT_EQ(noeDisplayFocusHolder(), NOEFocusHolder::thisProgram);
+        dialog->exitModalState(0);
+        dispatchPending();
+    }
 }
 } // namespace
