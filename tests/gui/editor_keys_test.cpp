@@ -401,6 +401,38 @@ struct Choosers
 };
 } // namespace
 
+// Every chooser, the tuning import's too, takes the keys in its name field
+// and Escape there closes it, the editor enabled again and nothing chosen.
+TEST(EditorChoosers, EscapeClosesEveryChooser)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a desktop chooser is installed: JUCE's own chooser is not shown";
+    Home home;
+    Choosers choosers;
+    const uint64_t undo = choosers.host.undoCount();
+    for (const auto& kind : Choosers::kinds())
+    {
+        SCOPED_TRACE(kind.title);
+        kind.open(choosers);
+        dispatchPending();
+        auto* box = chooserOnScreen(kind.title);
+        ASSERT_NE(nullptr, box);
+        auto* field = noeChooserNameField(*box);
+        ASSERT_NE(nullptr, field);
+        EXPECT_TRUE(field->hasKeyboardFocus(false));
+        auto* peer = choosers.host.editor.getPeer();
+        ASSERT_NE(nullptr, peer);
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        dispatchPending();
+        EXPECT_EQ(nullptr, chooserOnScreen(kind.title));
+        EXPECT_EQ(0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
+    }
+    EXPECT_EQ(choosers.host.undoCount(), undo);
+    EXPECT_TRUE(choosers.host.messages.empty());
+}
+
 // The choosers start in the folder last used by any of them, else in
 // ~/Documents when it exists, else in the home folder; a cancelled chooser
 // changes nothing, and a folder that is gone is passed over.

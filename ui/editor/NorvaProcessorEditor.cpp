@@ -160,7 +160,6 @@ NorvaProcessorEditor::NorvaProcessorEditor(NorvaProcessor& p, const Options& o)
             if (done)
                 done(fc);
         });
-        noeChooserTakesKeys();
     };
     tuningHooks.createDialogWindow = [this](const juce::String& title, const juce::String& message) {
         return std::unique_ptr<juce::AlertWindow>(std::make_unique<NOEAlertWindow>(title, message, this));
