@@ -1047,21 +1047,24 @@ TEST(EditorFocus, HolderOfTheFocus)
 {
     using H = NOEFocusHolder;
     const std::vector<uint64_t> ours { 0x400001, 0x600001 };
+    const std::vector<uint64_t> frames { 0x200010 }; // around 0x600001
     struct Case
     {
         std::vector<uint64_t> focusAndAncestors;
         H holder;
     };
     const Case cases[] = {
+        { { 0x200010 }, H::thisProgram },            // the frame around ours
+        { { 0x200020 }, H::anotherProgram },         // another frame
         { {}, H::nobody },                           // none, the root, or no window under the pointer
         { { 0x400001 }, H::thisProgram },            // a top-level window of ours
         { { 0x400007, 0x400001 }, H::thisProgram },  // a window inside one (an embedded renderer)
         { { 0x600001, 0x200010 }, H::thisProgram },  // ours inside a window manager's frame
         { { 0x800001 }, H::anotherProgram },         // another client's window
-        { { 0x800002, 0x200010 }, H::anotherProgram }, // in a frame
+        { { 0x800002, 0x200020 }, H::anotherProgram }, // in its frame
     };
     for (const auto& c : cases)
-        EXPECT_EQ(noeFocusHolderOf(c.focusAndAncestors, ours), c.holder);
+        EXPECT_EQ(noeFocusHolderOf(c.focusAndAncestors, ours, frames), c.holder);
 }
 
 // With an entry dialog open, another program's window takes the keyboard

@@ -14,9 +14,11 @@ enum class NOEFocusHolder
 
 // The decision alone: `focusAndAncestors` is the focused window followed by
 // its parents up to (not including) the root; `ours` the program's own
-// top-level windows. A focus that follows the pointer is given as the
+// top-level windows; `aroundOurs` the windows that hold one of them (a
+// window manager's frames). A focus that follows the pointer is given as the
 // top-level window under the pointer (or none).
-NOEFocusHolder noeFocusHolderOf(const std::vector<uint64_t>& focusAndAncestors, const std::vector<uint64_t>& ours);
+NOEFocusHolder noeFocusHolderOf(const std::vector<uint64_t>& focusAndAncestors, const std::vector<uint64_t>& ours,
+                                const std::vector<uint64_t>& aroundOurs = {});
 
 // Asks the display (X11): the input focus, and the program's windows
 // (JUCE's peers). Without a display: nobody.
