@@ -1041,6 +1041,7 @@ TEST(EditorModal, EscapeCancelsEveryChooser)
     EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFiles));
     EXPECT_EQ(folder.getChildFile("there.norvaoxe-patch").loadFileAsString(), "kept");
     EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its chooser
 }
 
 TEST(EditorFocus, HolderOfTheFocus)
@@ -1111,5 +1112,6 @@ TEST(EditorFocus, EntryDialogsLeaveTheFocusToAnotherProgram)
         dialog->exitModalState(0);
         dispatchPending();
     }
+    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its dialog
 }
 } // namespace

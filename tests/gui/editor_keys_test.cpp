@@ -431,6 +431,7 @@ TEST(EditorChoosers, EscapeClosesEveryChooser)
     }
     EXPECT_EQ(choosers.host.undoCount(), undo);
     EXPECT_TRUE(choosers.host.messages.empty());
+    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its chooser
 }
 
 // The choosers start in the folder last used by any of them, else in

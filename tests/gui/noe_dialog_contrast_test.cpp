@@ -5,6 +5,7 @@
 // its Close button and the call when it closes.
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
+#include "message_loop_support.h"
 #include "ui/components/NOELookAndFeel.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
 #include "ui/editor/NOEBankSlotMenu.h"
@@ -615,4 +616,5 @@ TEST(NOEDialogColours, RenameHintReadableAndSaysWhatIsLeftOut)
         dispatchPending();
         host.editor.removeFromDesktop();
     }
+    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its dialog
 }

@@ -373,7 +373,7 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, NOEAlertWindow* window,
 
 namespace
 {
-int keeperTicksAway = 0;
+int keeperTicksAway = 0, keepersAlive = 0;
 
 // Each time a keeper asks who holds the focus; for the checks on the real
 // program, with NORVA_FOCUS_LOG naming a file, one line there: "away" or "front".
@@ -405,6 +405,7 @@ public:
                      bool escapeCancels = false)
         : window(&w), findField(std::move(find))
     {
+        ++keepersAlive;
         w.addKeyListener(this);
         if (escapeCancels)
             if (auto* f = findField(w))
@@ -423,6 +424,7 @@ public:
     }
     ~FieldFocusKeeper() override
     {
+        --keepersAlive;
         if (window != nullptr)
             window->removeKeyListener(this);
         if (escapeField != nullptr)
@@ -597,4 +599,9 @@ void noeChooserTakesKeys()
 int noeFocusKeeperTicksAway()
 {
     return keeperTicksAway;
+}
+
+int noeFocusKeepersAlive()
+{
+    return keepersAlive;
 }

@@ -90,6 +90,9 @@ void noeChooserTakesKeys();
 // How many times a keeper of the focus stood back because another program
 // held the keyboard focus (for tests).
 int noeFocusKeeperTicksAway();
+// How many keepers are there (each goes at its first tick after its window
+// left its modal state; for tests).
+int noeFocusKeepersAlive();
 // The file name field of JUCE's own file chooser window; null when it has none.
 juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow);
 
