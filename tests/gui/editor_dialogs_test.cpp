@@ -992,58 +992,6 @@ TEST(EditorModal, SaveChoosersTakeTheTypedNameAtOnce)
     EXPECT_EQ(4, folder.getNumberOfChildFiles(juce::File::findFiles));
     EXPECT_TRUE(host.messages.empty());
 }
-// Escape in a chooser's name field, which holds the keys, cancels the
-// chooser as it does every other dialog (the field alone would only
-// unselect the proposed name): nothing is written or read, the editor is
-// back; a second Escape finds no chooser.
-TEST(EditorModal, EscapeCancelsEveryChooser)
-{
-    if (!haveDisplay())
-        GTEST_SKIP() << "no display";
-    ChooserScene scene("Pluck Bass");
-    auto& host = scene.host;
-    const juce::File& folder = scene.folder;
-    ASSERT_TRUE(folder.getChildFile("there.norvaoxe-patch").replaceWithText("kept"));
-    host.editor.grabKeyboardFocus();
-    const uint64_t undo = host.undoCount();
-    struct Case
-    {
-        const char* title;
-        std::function<void()> open;
-    };
-    const Case cases[] = {
-        { "Export bank", [&] { noeExportBankWithChooser(host); } },
-        { "Export patch", [&] { noeExportPatchWithChooser(host); } },
-        { "Import patch", [&] { noeImportPatchWithChooser(host); } },
-        { "Import bank", [&] { noeImportBankWithChooser(host); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.title);
-        c.open();
-        dispatchPending();
-        auto* field = chooserFieldIn(c.title, folder);
-        ASSERT_NE(nullptr, field);
-        ASSERT_TRUE(field->hasKeyboardFocus(false));
-        field->setText("there.norvaoxe-patch", false); // a name Return would take
-        auto* peer = host.editor.getPeer();
-        ASSERT_NE(nullptr, peer);
-        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
-        dispatchPending();
-        EXPECT_EQ(nullptr, chooserOnScreen(c.title));
-        EXPECT_EQ(0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
-        EXPECT_TRUE(host.editor.isEnabled());
-        EXPECT_FALSE(host.overlay.isShown());
-        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
-        dispatchPending();
-    }
-    EXPECT_EQ(host.undoCount(), undo);
-    EXPECT_EQ(1, folder.getNumberOfChildFiles(juce::File::findFiles));
-    EXPECT_EQ(folder.getChildFile("there.norvaoxe-patch").loadFileAsString(), "kept");
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its chooser
-}
-
 TEST(EditorFocus, HolderOfTheFocus)
 {
     using H = NOEFocusHolder;

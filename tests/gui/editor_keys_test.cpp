@@ -401,8 +401,10 @@ struct Choosers
 };
 } // namespace
 
-// Every chooser, the tuning import's too, takes the keys in its name field
-// and Escape there closes it, the editor enabled again and nothing chosen.
+// Every chooser, the tuning import's too, takes the keys in its name field,
+// and Escape there cancels it as it does every other dialog (the field alone
+// would only unselect the proposed name): nothing is written or read, the
+// editor is back; a second Escape finds no chooser.
 TEST(EditorChoosers, EscapeClosesEveryChooser)
 {
     if (!haveDisplay())
@@ -411,7 +413,11 @@ TEST(EditorChoosers, EscapeClosesEveryChooser)
         GTEST_SKIP() << "a desktop chooser is installed: JUCE's own chooser is not shown";
     Home home;
     Choosers choosers;
-    const uint64_t undo = choosers.host.undoCount();
+    auto& host = choosers.host;
+    const juce::File there = home.folder.getChildFile("there.norvaoxe-patch");
+    ASSERT_TRUE(there.replaceWithText("kept"));
+    host.editor.grabKeyboardFocus();
+    const uint64_t undo = host.undoCount();
     for (const auto& kind : Choosers::kinds())
     {
         SCOPED_TRACE(kind.title);
@@ -419,18 +425,26 @@ TEST(EditorChoosers, EscapeClosesEveryChooser)
         dispatchPending();
         auto* box = chooserOnScreen(kind.title);
         ASSERT_NE(nullptr, box);
+        findDescendant<juce::FileBrowserComponent>(*box)->setRoot(home.folder);
         auto* field = noeChooserNameField(*box);
         ASSERT_NE(nullptr, field);
         EXPECT_TRUE(field->hasKeyboardFocus(false));
-        auto* peer = choosers.host.editor.getPeer();
+        field->setText(there.getFileName(), false); // a name Return would take
+        auto* peer = host.editor.getPeer();
         ASSERT_NE(nullptr, peer);
         peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
         dispatchPending();
         EXPECT_EQ(nullptr, chooserOnScreen(kind.title));
         EXPECT_EQ(0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
+        EXPECT_TRUE(host.editor.isEnabled());
+        EXPECT_FALSE(host.overlay.isShown());
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        dispatchPending();
     }
-    EXPECT_EQ(choosers.host.undoCount(), undo);
-    EXPECT_TRUE(choosers.host.messages.empty());
+    EXPECT_EQ(host.undoCount(), undo);
+    EXPECT_EQ(there.loadFileAsString(), "kept");
+    EXPECT_EQ(1, home.folder.getNumberOfChildFiles(juce::File::findFiles, "*.norvaoxe-*"));
+    EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its chooser
 }
 
