@@ -329,7 +329,6 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     const uint8_t selected = midiSelectedMode.load(std::memory_order_relaxed);
     effectiveMode = selected < SYNTH_POLY_MODE_NONE ? selected : std::min<uint8_t>(blockSettings.polyMode, 2);
     engine.midi_mode = (synth_poly_mode_t) effectiveMode;
-    engine.shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS;
     engine.midi_selected_mode = selected;
     engine.tempo_word = tempoWord.load(std::memory_order_relaxed);
     engine.midi_volume = (float) blockSettings.masterVolume * 0.003921569f;

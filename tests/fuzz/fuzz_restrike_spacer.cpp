@@ -124,7 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     e->tuning_note_callback = nullptr;
     e->midi_mode = (synth_poly_mode_t) (data[0] % 4);
     e->polyphony = SYNTH_VOICE_COUNT;
-    e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // as the processor plays
     mapping = synth_midi_mapping_default;
     e->midi_mapping = &mapping;
     RestrikeSpacer& spacer = *spacerStore;

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         MidiTest::SetUp();
-        e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // as the processor plays
+        e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // the engine's own, which the fixture turns off
         deliveries = &delivered;
     }
     void TearDown() override { deliveries = nullptr; }
