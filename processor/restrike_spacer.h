@@ -59,6 +59,9 @@ public:
     {
     }
 
+    // Another sink from now on (a test watching the engine's messages).
+    void setSink(Sink sinkToUse) { sink = sinkToUse; }
+
     // Opens the next engine block, at its time: what waits and is due goes
     // first. Only the first call per block acts.
     void beginBlock(synth_engine_t& engine, uint32_t time);
