@@ -26,8 +26,9 @@ bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool force
 // MIDI, at the block's time (it also ages the keys' shortest gates).
 void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);
 
-// Applies a voice's waiting releases now, their shortest gates cut short (a
-// mono strike that takes the voice over from notes already let go).
+// Applies a voice's waiting releases now, their shortest gates cut short,
+// each as the pedal stood at its note-off (a mono strike that takes the voice
+// over from notes already let go).
 void synth_engine_cut_due_releases(synth_engine_t* engine, int voice);
 
 // Whether a note-off with this status byte and key would end a note now: a
