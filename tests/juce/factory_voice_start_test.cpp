@@ -51,17 +51,26 @@ struct Exception
 // them drifted apart by the notes they played, so where a chord's first 200 ms
 // sum them, the fresh one may lie outside the warmed ones' range (judged to
 // 3 dB). Two sounds' warmed voices hold the last chord behind their closed VCA
-// (judged on their first 200 ms alone).
+// (judged on their first 200 ms alone). A fresh voice's clock starts its
+// divisions at its first block, so a clocked pattern or synced LFO starts a
+// fresh chord on its first step where each warmed chord finds it anywhere:
+// judged as in step too.
 constexpr double kInStep = 3.0, kUnjudged = 1e9;
 const Exception exceptions[] = {
+    { 7, kInStep, kInStep, "its LFO runs on the clock, which a fresh voice starts" },
+    { 10, 2.0, kBeyondDb, "its first 20 ms, 27 dB under the note, are the breath's noise: two seeds' draws judge it to 2 dB" },
     { 15, kInStep, kInStep, "the phaser's LFO runs free" },
+    { 24, kInStep, kInStep, "the rotary speaker's rotors run free" },
+    { 25, kInStep, kInStep, "the rotary speaker's rotor runs free" },
     { 29, kInStep, kInStep, "the chorus' LFO runs free" },
     { 30, kInStep, kInStep, "a sine and a sawtooth an octave up run free into the cross-folder" },
     { 47, kUnjudged, 2.5, "the string resonator rings on behind the closed VCA, for seconds under the bow's slow start" },
     { 49, kInStep, kInStep, "its tremolo LFO and its two detuned sawtooths run free" },
     { 50, kUnjudged, 2.5, "the filter bank rings on behind the closed VCA, for seconds under the slow attack" },
     { 54, kInStep, kInStep, "the cymbal's six square oscillators run free at their inharmonic ratios" },
+    { 57, kInStep, kInStep, "its Euclidean rhythm steps on the clock, which a fresh voice starts" },
     { 67, kInStep, kInStep, "its arpeggio steps on the clock and draws its notes at random" },
+    { 69, kInStep, kInStep, "its cellular automaton steps on the clock, which a fresh voice starts" },
 };
 
 const Exception* exceptionOf(int slot)
