@@ -1,5 +1,6 @@
 #include "engine/engine_records.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -80,7 +81,18 @@ void synth_voice_reset(synth_voice_t* v)
     v->output_gain = 0.0f;
     v->fade_gain = 0.0f;
     std::memset(v->bus_level_smoothers, 0, sizeof v->bus_level_smoothers);
+    // Nothing of the last sound's pitch, bend, glide or clock: the bend at
+    // rest, the glide not finite (it starts at its target), and the sync a
+    // reset leaves pending starts the clock, as on a voice that ran idle with
+    // this patch all along; the first control block sets the pitches.
+    std::memset(v->pitches, 0, sizeof v->pitches);
     v->smoothed_bend = 0.0f;
+    v->smoothed_bend_semitones = 0.0f;
+    v->glide = synth_glide_t{};
+    v->glide.ramp.current = NAN;
+    v->glide.pitch = NAN;
+    v->clock_position = 0;
+    v->sync_base = 0;
     v->gate_delay.counter = 0;
     v->gate_delay.previous_gate = 0;
     v->gate_delay.delayed_gate = 0;

@@ -281,6 +281,13 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_EQ(v.fade_gain, 0.0f);
     EXPECT_TRUE(allBytes(v.bus_level_smoothers, sizeof v.bus_level_smoothers, 0));
     EXPECT_EQ(v.smoothed_bend, 0.0f);
+    // Nothing of the last sound's pitch, bend, glide or clock.
+    EXPECT_TRUE(allBytes(v.pitches, sizeof v.pitches, 0));
+    EXPECT_EQ(v.smoothed_bend_semitones, 0.0f);
+    EXPECT_TRUE(std::isnan(v.glide.pitch) && std::isnan(v.glide.ramp.current)) << "the glide starts at its target";
+    EXPECT_EQ(v.glide.ramp.steps, 0u);
+    EXPECT_EQ(v.clock_position, 0u);
+    EXPECT_EQ(v.sync_base, 0u);
     EXPECT_EQ(v.gate_delay.delay, 16u);
     EXPECT_EQ(v.gate_delay.counter, 0u);
     EXPECT_EQ(v.gate_delay.previous_gate, 0);
@@ -307,14 +314,8 @@ TEST(EngineRecords, VoiceResetClearsExactlyTheRunningState)
     EXPECT_TRUE(allBytes(&v.velocity_envelope_table, sizeof v.velocity_envelope_table, 0x44));
     EXPECT_EQ(v.mapping_smoothers[31].steps, 3u);
     EXPECT_EQ(v.mapping_smoothers[0].current, 1.0f);
-    EXPECT_EQ(v.pitches[9], 60.0f);
-    EXPECT_EQ(v.smoothed_bend_semitones, 1.5f);
     EXPECT_EQ(v.dry_wet_smoothers[1], 0.5f);
     EXPECT_EQ(v.pan[0], 0.5f);
-    EXPECT_EQ(v.glide.pitch, 61.0f);
-    EXPECT_EQ(v.glide.ramp.steps, 3u);
-    EXPECT_EQ(v.clock_position, 500u);
-    EXPECT_EQ(v.sync_base, 400u);
     EXPECT_EQ(v.fade_counter, 20u);
 }
 

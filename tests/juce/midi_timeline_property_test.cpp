@@ -66,23 +66,14 @@ void reseed(uint64_t seed)
     synth_random_table_init();
 }
 
-// The swap's voice reset keeps a few values of the voices' last notes and
-// clock (their pitches, smoothed bend, glide and clock position), which a new
-// note on such a voice may start from: the voice's rebuild, not the MIDI's
-// timing. Cleared in both takes so that the phrases compare as the MIDI alone
-// makes them; to go once the reset clears them itself. The voices are built
-// at once, from the random table as it stands.
-void clearWhatTheSwapLeaves(NorvaProcessor& p)
+// The swap builds its voices' modules from the random table as it stands,
+// which the takes reach by different paths: built again from the reseeded
+// table, so that both draw the same values. The swap's reset itself is left as
+// it is.
+void rebuildFromTheSeed(NorvaProcessor& p)
 {
     for (synth_voice_t& v : p.engine.voices)
-    {
         synth_voice_rebuild_modules(&v, p.engine.live_patch);
-        std::memset(v.pitches, 0, sizeof v.pitches);
-        v.smoothed_bend_semitones = 0.0f;
-        v.clock_position = 0;
-        v.sync_base = 0;
-        v.glide = synth_glide_t{};
-    }
 }
 
 // `p` playing `slot`, prepared, past its start-up mute, 100 engine blocks
@@ -110,7 +101,7 @@ int freshStart(NorvaProcessor& p, int slot, bool poly, uint64_t seed)
         p.processBlock(buffer, midi);
     // From here on the same whatever ran before.
     reseed(seed);
-    clearWhatTheSwapLeaves(p);
+    rebuildFromTheSeed(p);
     for (int b = 21 + fade; b < 100; ++b)
         p.processBlock(buffer, midi);
     reseed(seed);
@@ -152,7 +143,7 @@ Take render(NorvaProcessor& p, const std::vector<PhraseEvent>& events, double to
         {
             t.swapBlock = (int) t.blocks.size() - 1;
             reseed(seed);
-            clearWhatTheSwapLeaves(p);
+            rebuildFromTheSeed(p);
         }
     }
     return t;

@@ -181,8 +181,7 @@ def tone_db(rendered, from_ms, to_ms, hz):
 # phrase as it should sound, and compares them.
 # A program change, then eight repeats of one key at full gate (each off at
 # the next on's tick): every repeat is struck, within 1 dB of the same
-# repeats on that sound alone (the first, at the change's own instant, is
-# the rebuilt voice's start and is not judged here).
+# repeats on that sound alone, the first, at the change's own instant, too.
 for mode in ("mono", "poly"):
     repeats = []
     for k in range(8):
@@ -197,22 +196,22 @@ for mode in ("mono", "poly"):
     wanted = [db(peak(alone, k * step, k * step + 10)) for k in range(8)]
     print("%s, repeats after a program change: %s dBFS (alone %s)" % (mode, " ".join("%.1f" % x for x in heard),
                                                                       " ".join("%.1f" % x for x in wanted)))
-    if any(abs(x - y) > 1.0 for x, y in zip(heard[1:], wanted[1:])):
+    if any(abs(x - y) > 1.0 for x, y in zip(heard, wanted)):
         failures.append("%s: repeats after a program change at %s dBFS, alone %s" % (mode, heard, wanted))
 
 # A grace note of 0.5 ms and a 200 ms note of the same key after a program
 # change: the long note at its level (it was lost under the grace note's
 # gate). Both notes start at the change's own instant, on voices rebuilt for
-# the new sound, which start up to 2 dB softer than voices that ran idle (the
-# rebuilt voice's start, not the MIDI's timing): judged within 2.5 dB until
-# that start is mended.
+# the new sound, which start as voices that ran idle with it: within 1 dB once
+# the grace note's release has gone (in poly its fresh voice rings in step with
+# the long note's for 40 ms, where voices that ran meet at any phase).
 for mode in ("mono", "poly"):
     notes = ["--note", "0:60:100:0.5", "--note", "0.5:60:100:200", "--tail", "300"]
     changed = frames(["--raw", "--slot", "0", "--program", "0:" + VA_LEAD, "--mode", mode] + notes)
     alone = frames(["--raw", "--slot", VA_LEAD, "--mode", mode] + notes)
-    x, y = db(peak(changed, 20.0, 200.0)), db(peak(alone, 20.0, 200.0))
+    x, y = db(peak(changed, 50.0, 200.0)), db(peak(alone, 50.0, 200.0))
     print("%s, a 200 ms note after a grace note and a program change: %.1f dBFS (alone %.1f)" % (mode, x, y))
-    if abs(x - y) > 2.5:
+    if abs(x - y) > 1.0:
         failures.append("%s: a 200 ms note after a program change at %.1f dBFS, alone %.1f" % (mode, x, y))
 
 # A 1 ms note, then 1 ms after its off the pedal and another key: the short
