@@ -6,6 +6,7 @@
 #include "engine/voice_modules.h"
 #include "engine/voice_render.h"
 #include "patch/default_patch.h"
+#include "core/voice_key_lists.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,12 +32,7 @@ struct BenchVoice
     explicit BenchVoice(uint8_t key = 60)
     {
         synth_voice_init(voice.get(), pool.get());
-        input.held_notes = keys;
-        input.held_velocities = keys + 32;
-        input.latched_notes = keys + 64;
-        input.latched_velocities = keys + 96;
-        input.chord_notes = keys + 128;
-        input.chord_velocities = keys + 160;
+        norva::test::pointKeyLists(input, keys);
         keys[0] = key;
         keys[32] = 100;
         input.held_count = 1;

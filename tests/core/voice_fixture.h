@@ -5,6 +5,7 @@
 #include "engine/voice_render.h"
 #include "patch/catalogue.h"
 #include "patch/default_patch.h"
+#include "voice_key_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -245,12 +246,7 @@ struct VoiceRig
             voice->factories = &test_factories;
         metapatch_init_defaults(&patch);
         patch.bytes[general(METAPATCH_GENERAL_REVERB, 0)] = 1;
-        input.held_notes = keys;
-        input.held_velocities = keys + 32;
-        input.latched_notes = keys + 64;
-        input.latched_velocities = keys + 96;
-        input.chord_notes = keys + 128;
-        input.chord_velocities = keys + 160;
+        norva::test::pointKeyLists(input, keys);
         input.key = 60;
     }
     ~VoiceRig() { synth_voice_destroy_modules(voice.get()); }

@@ -11,6 +11,7 @@
 #include "engine/voice_render.h"
 #include "patch/default_patch.h"
 #include "patch/randomizer.h"
+#include "voice_key_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -94,12 +95,7 @@ float compare(const Scenario& s, int* identical_blocks)
             side->voice->fade_counter = s.start == Scenario::kSwapped ? 16 : 40;
     uint8_t keys[6 * 32] = {};
     synth_voice_input_t input{};
-    input.held_notes = keys;
-    input.held_velocities = keys + 32;
-    input.latched_notes = keys + 64;
-    input.latched_velocities = keys + 96;
-    input.chord_notes = keys + 128;
-    input.chord_velocities = keys + 160;
+    norva::test::pointKeyLists(input, keys);
     keys[0] = 60;
     keys[32] = 100;
     input.key = 60;

@@ -11,6 +11,7 @@
 #include "engine/voice_modules.h"
 #include "engine/voice_render.h"
 #include "patch/factory_bank.h"
+#include "voice_key_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,7 @@ struct Voice
     explicit Voice(uint8_t* patch)
     {
         synth_voice_init(voice.get(), pool.get());
-        input.held_notes = keys;
-        input.held_velocities = keys + 32;
-        input.latched_notes = keys + 64;
-        input.latched_velocities = keys + 96;
-        input.chord_notes = keys + 128;
-        input.chord_velocities = keys + 160;
+        norva::test::pointKeyLists(input, keys);
         synth_voice_rebuild_modules(voice.get(), patch);
     }
     ~Voice() { synth_voice_destroy_modules(voice.get()); }
