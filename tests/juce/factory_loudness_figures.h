@@ -18,7 +18,7 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.408, // 12 Chip Lead
     -25.355, // 13 FM Bell Lead
     -25.491, // 14 Harmonic Lead
-    -25.714, // 15 Phase Lead
+    -26.728, // 15 Phase Lead
     -25.522, // 16 Warm Strings
     -25.496, // 17 Swarm Pad
     -25.729, // 18 Glass Choir
@@ -29,17 +29,17 @@ inline constexpr double kFactoryLoudnessFigures[] = {
     -25.615, // 23 Saw FM Pad
     -25.521, // 24 Drawbar Organ
     -25.602, // 25 Jazz Organ
-    -27.547, // 26 Reed Piano
+    -28.172, // 26 Reed Piano
     -25.361, // 27 Bell Piano
     -27.882, // 28 Clav Funk
-    -27.571, // 29 Toy Keys
+    -26.980, // 29 Toy Keys
     -26.380, // 30 Cross Fold Keys
     -26.022, // 31 Modal Marimba
-    -28.522, // 32 Steel String
+    -28.151, // 32 Steel String
     -25.350, // 33 Harp Pluck
     -25.367, // 34 Tubular Bell
     -26.810, // 35 Kalimba
-    -25.637, // 36 Pizzicato
+    -27.052, // 36 Pizzicato
     -25.042, // 37 Comb Pluck
     -27.598, // 38 Brass Section
     -25.737, // 39 Reed One

@@ -76,9 +76,12 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // first (its oscillators' phases one block on, its glide and smoothers
     // where an idle voice holds them); and when that idle block came to play
     // after the control layer of an idle voice had run (its oscillators'
-    // phases moved on at the idle pitch, not at the one left by the reset).
+    // phases moved on at the idle pitch, not at the one left by the reset);
+    // and when a voice's reset came to leave no glide of the last sound (the
+    // sound's glide starts at its target: through the mute after the prepare
+    // its oscillators ran at the idle pitch, not gliding up from pitch 0).
     EXPECT_GT(peak, 0.05f);
     char printed[32];
     std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
-    EXPECT_EQ(0x42E6CFD0E3F2FB4Cull, f.h) << "the hash now: " << printed;
+    EXPECT_EQ(0x82243FA4ABA11279ull, f.h) << "the hash now: " << printed;
 }
