@@ -22,8 +22,10 @@ constexpr uint32_t SYNTH_EXPRESSION_HOLD_MS = 1000;
 // (1 ms each): its note-off before then is applied when they have passed
 // (synth_engine_apply_due_releases). The control layer reads the held keys
 // once per block, and many immediate attacks need a few blocks of open gate
-// to reach their peak.
+// to reach their peak. A low key's gate is longer: one period of its pitch
+// (synth_key_shortest_gate), at most SYNTH_LONGEST_KEY_GATE_BLOCKS.
 constexpr uint32_t SYNTH_SHORTEST_GATE_BLOCKS = 8;
+constexpr uint32_t SYNTH_LONGEST_KEY_GATE_BLOCKS = 116; // a period of pitch 1, the lowest a voice plays
 
 // MIDI modes. NONE only appears as the processor's MIDI-selected override.
 enum synth_poly_mode_t : uint8_t
@@ -91,6 +93,8 @@ struct synth_note_state_t
     // before then turns it into the first).
     uint8_t release_due[SYNTH_KEY_COUNT];
     uint8_t releases_waiting;            // keys marked in release_due
+    // Each key's shortest gate in blocks, judged at its note-on (0: none).
+    uint8_t gates[SYNTH_KEY_COUNT];
     // Keys struck less than the shortest gate ago, one bit per key (aged by
     // synth_engine_apply_due_releases): only these are judged by age, so a key
     // held however long is never taken for a new one when the clock wraps.

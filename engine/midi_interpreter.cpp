@@ -1,5 +1,8 @@
 #include "engine/midi_interpreter.h"
 
+#include "base/tables.h"
+
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -214,6 +217,8 @@ void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key
     in.velocity = (float) velocity / 127.0f;
     in.note_on_time = (int32_t) time;
     ns.key_times[key] = synth_key_stamp(time);
+    const uint32_t gate = synth_key_shortest_gate(e, key);
+    ns.gates[key] = (uint8_t) (gate < 255 ? gate : 255);
     ns.sustained[key] = 0;
     ns.young_keys[key >> 6] |= 1ull << (key & 63);
 
@@ -267,17 +272,17 @@ void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key
 
 bool young(const synth_note_state_t& ns, uint8_t key) { return (ns.young_keys[key >> 6] >> (key & 63)) & 1; }
 
-// Whether a key of a voice went down less than the shortest gate ago. A
+// Whether a key of a voice went down less than its shortest gate ago. A
 // message's time may run a little ahead of its block's, so a key stamped up
 // to a gate later than `time` is that young too. Ages are differences of the
 // wrapping millisecond count, read only for young keys.
-bool within_shortest_gate(const synth_engine_t* e, const synth_note_state_t& ns, uint8_t key, uint32_t time)
+bool within_shortest_gate(const synth_note_state_t& ns, uint8_t key, uint32_t time)
 {
-    const uint32_t stamp = ns.key_times[key];
-    if (e->shortest_gate == 0 || stamp == 0 || !young(ns, key))
+    const uint32_t stamp = ns.key_times[key], gate = ns.gates[key];
+    if (gate == 0 || stamp == 0 || !young(ns, key))
         return false;
     const uint32_t down = stamp - 1;
-    return time - down < e->shortest_gate || down - time < e->shortest_gate;
+    return time - down < gate || down - time < gate;
 }
 
 // The release waits for the key's shortest gate, with the pedal as it stands
@@ -333,7 +338,7 @@ void note_off(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t ke
         if (mode != SYNTH_POLY_MODE_MONO && e->voice_notes[v] != (int8_t) key)
             continue;
         // The note's own shortest gate: only this key of this voice waits.
-        if (within_shortest_gate(e, e->note_states[v], key, time))
+        if (within_shortest_gate(e->note_states[v], key, time))
             mark_release_due(e->note_states[v], key, e->hold_pedal != 0);
         else
             release_key(e, mode, v, key);
@@ -846,6 +851,18 @@ void synth_engine_release_keys(synth_engine_t* e)
     std::memset(e->channel_state, 0, sizeof e->channel_state);
 }
 
+uint32_t synth_key_shortest_gate(const synth_engine_t* e, uint8_t key)
+{
+    if (e->shortest_gate == 0)
+        return 0;
+    // The pitch as a voice plays it, kept to 1..127; a block is 1 ms.
+    float pitch = synth_tuning_pitch(e->tuning_note, e->tuning_fraction, key & 127);
+    pitch = pitch < 1.0f ? 1.0f : pitch > 127.0f ? 127.0f : pitch;
+    const float period = 1.0f / synth_dsp_note_increment(pitch);
+    const uint32_t blocks = (uint32_t) std::ceil(period / (float) SYNTH_BLOCK_SIZE);
+    return blocks > e->shortest_gate ? blocks : e->shortest_gate;
+}
+
 void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
 {
     const synth_poly_mode_t mode = mode_of(e);
@@ -854,7 +871,7 @@ void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
     {
         synth_note_state_t& ns = e->note_states[v];
         for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
-            if (ns.release_due[k] && !within_shortest_gate(e, ns, (uint8_t) k, time))
+            if (ns.release_due[k] && !within_shortest_gate(ns, (uint8_t) k, time))
             {
                 apply_due_release(e, mode, v, (uint8_t) k);
                 any = true;
@@ -864,7 +881,7 @@ void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
             for (uint64_t bits = word; bits != 0; bits &= bits - 1)
             {
                 const int k = (int) (&word - ns.young_keys) * 64 + __builtin_ctzll(bits);
-                if (!within_shortest_gate(e, ns, (uint8_t) k, time))
+                if (!within_shortest_gate(ns, (uint8_t) k, time))
                     word &= ~(1ull << (k & 63));
             }
     }

@@ -20,8 +20,14 @@ bool synth_midi_channel_accepted(const synth_engine_t* engine, uint8_t status);
 // key is only marked sustained. Returns true when a down key went up.
 bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool forced);
 
+// A key's shortest gate in engine blocks, as a note-on of it now would get:
+// the engine's shortest_gate, or one whole period of the key's pitch in the
+// active tuning where that is longer (a low note's wave passes its crest at
+// full level before the release begins); 0 while shortest_gate is 0.
+uint32_t synth_key_shortest_gate(const synth_engine_t* engine, uint8_t key);
+
 // Applies the note-offs that came before their note's shortest gate had
-// passed (the engine's shortest_gate) and whose gate has now had it, each as
+// passed (synth_key_shortest_gate at its note-on) and whose gate has now had it, each as
 // the pedal stood at its note-off; called once per engine block, after its
 // MIDI, at the block's time (it also ages the keys' shortest gates).
 void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);

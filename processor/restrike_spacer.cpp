@@ -110,6 +110,16 @@ bool RestrikeSpacer::keptTooMuch() const
     return n > kMaxMessages || bytes > kMaxBytes;
 }
 
+void RestrikeSpacer::deliverDue(synth_engine_t& engine)
+{
+    // More than a restrike may keep: what is due goes now, in order.
+    holding = false;
+    int n = 0;
+    while (n < queue.count() && due(n))
+        ++n;
+    deliverFront(engine, n);
+}
+
 bool RestrikeSpacer::movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off)
 {
     // A note-on of its key at its instant that it would end.
@@ -162,6 +172,15 @@ void RestrikeSpacer::run(synth_engine_t& engine)
         }
         if (isLostRestrike(engine, n))
         {
+            // Kept for the next block unless that is more than a restrike may
+            // keep (a flood that waited for a patch change): then it goes, as
+            // everything due, or each strike of a low key's gate would hold
+            // the rest a gate longer.
+            if (keptTooMuch())
+            {
+                deliverDue(engine);
+                continue;
+            }
             if (takesOverLetGoNotes(engine, n))
                 synth_engine_cut_due_releases(&engine, 0);
             // It waits for the next block, with what came between the
@@ -194,14 +213,7 @@ void RestrikeSpacer::offer(synth_engine_t& engine, const uint8_t* data, size_t s
         return;
     }
     if (holding && keptTooMuch())
-    {
-        // More than a restrike may keep: what is due goes now, in order.
-        holding = false;
-        int n = 0;
-        while (n < queue.count() && due(n))
-            ++n;
-        deliverFront(engine, n);
-    }
+        deliverDue(engine);
     run(engine);
 }
 

@@ -100,6 +100,7 @@ private:
     void deliverFront(synth_engine_t& engine, int n);
     void deliverAll(synth_engine_t& engine);
     bool keptTooMuch() const;
+    void deliverDue(synth_engine_t& engine);
     bool movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off);
     bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
     bool restrikeMayFollow(const synth_engine_t& engine) const;

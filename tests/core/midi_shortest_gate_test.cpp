@@ -3,6 +3,8 @@
 // then the releases that waited for their shortest gates).
 #include "midi_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace
@@ -199,4 +201,80 @@ TEST_F(ShortestGateTest, AfterModeChangesUnderThePedalNothingIsHeldOnceItIsUp)
                     EXPECT_EQ(e->voice_notes[v], -1) << "voice " << v;
                 }
             }
+}
+
+// A key's shortest gate is the engine's, or one whole period of the key's
+// pitch in the active tuning where that is longer, judged at its note-on:
+// a 1 ms note of key 36 (65.4 Hz, 15.3 ms) holds 16 blocks.
+TEST_F(ShortestGateTest, ALowKeyHoldsAPeriodOfItsPitch)
+{
+    uint32_t previous = SYNTH_LONGEST_KEY_GATE_BLOCKS;
+    for (int key = 0; key < SYNTH_KEY_COUNT; ++key)
+    {
+        SCOPED_TRACE(key);
+        const uint32_t gate = synth_key_shortest_gate(e, (uint8_t) key);
+        const double period = 1000.0 / (440.0 * std::pow(2.0, (std::max(key, 1) - 69) / 12.0)); // ms, blocks of 1 ms
+        EXPECT_GE((double) gate, period * 0.999) << "a whole period";
+        if (gate > SYNTH_SHORTEST_GATE_BLOCKS)
+        {
+            EXPECT_LT((double) gate - 1.0, period * 1.001) << "not a block more than a period";
+        }
+        EXPECT_LE(gate, previous);
+        previous = gate;
+    }
+    EXPECT_EQ(synth_key_shortest_gate(e, 0), SYNTH_LONGEST_KEY_GATE_BLOCKS);
+    EXPECT_EQ(synth_key_shortest_gate(e, 24), 31u);
+    EXPECT_EQ(synth_key_shortest_gate(e, 36), 16u);
+    EXPECT_EQ(synth_key_shortest_gate(e, 38), 14u);
+    EXPECT_EQ(synth_key_shortest_gate(e, 48), SYNTH_SHORTEST_GATE_BLOCKS);
+
+    struct Case
+    {
+        const char* what;
+        int key;
+        int tunedTo;       // the note the key sounds at its note-on (-1: its own)
+        int retunedTo;     // the note it sounds from the block after (-1: unchanged)
+        uint32_t heldBlocks;
+    };
+    const Case cases[] = {
+        { "key 36", 36, -1, -1, 16 },
+        { "key 24", 24, -1, -1, 31 },
+        { "key 60", 60, -1, -1, kGate },
+        { "key 36 tuned to sound note 72", 36, 72, -1, kGate },
+        { "key 72 tuned to sound note 36", 72, 36, -1, 16 },
+        { "key 36 retuned higher while it waits: the gate of its note-on", 36, -1, 72, 16 },
+        { "key 72 retuned lower while it waits: the gate of its note-on", 72, -1, 36, kGate },
+    };
+    static synth_tuning_table_t tuning;
+    for (synth_poly_mode_t mode : { kMono, kPoly })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + nameOf(mode));
+            SetUp();
+            setMode(mode);
+            tuning = synth_tuning_default_table;
+            if (c.tunedTo >= 0)
+                tuning.note[c.key] = (uint8_t) c.tunedTo;
+            synth_engine_set_tuning(e, tuning);
+            const uint32_t on = time;
+            block({ 0x90, c.key, 100, 0x80, c.key, 0 });
+            if (c.retunedTo >= 0)
+                tuning.note[c.key] = (uint8_t) c.retunedTo;
+            while (!keysDown().empty() && time < on + 200)
+                block();
+            EXPECT_EQ(time - on - 1, c.heldBlocks) << "blocks its key was held";
+        }
+    synth_engine_set_tuning(e, synth_tuning_default_table);
+}
+
+// With the shortest gate off no key waits, however low.
+TEST_F(ShortestGateTest, OffNoKeyWaits)
+{
+    e->shortest_gate = 0;
+    for (int key : { 0, 24, 36, 60 })
+    {
+        EXPECT_EQ(synth_key_shortest_gate(e, (uint8_t) key), 0u);
+        block({ 0x90, key, 100, 0x80, key, 0 });
+        EXPECT_EQ(keysDown(), V{}) << "key " << key;
+    }
 }

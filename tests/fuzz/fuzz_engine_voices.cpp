@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     synth_voice_job_t jobs[SYNTH_VOICE_COUNT];
     int job_voice[SYNTH_VOICE_COUNT];
     // The block where every key and the pedal went up: the input's end, or
-    // where the blocks left are just enough for the shortest gate.
-    constexpr int kAfterLift = (int) SYNTH_SHORTEST_GATE_BLOCKS + 2;
+    // where the blocks left are just enough for the longest key's shortest gate.
+    constexpr int kAfterLift = (int) SYNTH_LONGEST_KEY_GATE_BLOCKS + 2;
     int lifted = -1;
     for (int block = 0; block < kMaxBlocks && (lifted < 0 || block < std::max(kMinBlocks, lifted + kAfterLift)); ++block)
     {

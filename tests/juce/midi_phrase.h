@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct PhraseOptions
     bool clearing = true;       // CC120 and CC123
     bool bend = true;
     double shortestMs = 0.0;    // every note at least this long
+    std::function<double(int)> shortestOfKey; // and, when set, at least this long for its key
+    int lowestKey = 48;         // phrases start their figures from here to 24 keys above
     double spanMs = 300.0;      // notes start within this span
 };
 
@@ -81,6 +84,8 @@ inline Phrase makePhrase(uint64_t seed, const PhraseOptions& o = {})
     auto add = [&](double ms, std::vector<uint8_t> b) { p.events.push_back({ ms, std::move(b) }); };
     auto note = [&](int key, double on, double length) {
         length = std::max(length, o.shortestMs);
+        if (o.shortestOfKey)
+            length = std::max(length, o.shortestOfKey(key));
         on = std::max(on, keyFree[key]);
         const double off = on + length;
         keyFree[key] = off;
@@ -95,7 +100,7 @@ inline Phrase makePhrase(uint64_t seed, const PhraseOptions& o = {})
     double t = 0.0;
     while (t < o.spanMs)
     {
-        const int key = 48 + r.below(25);
+        const int key = o.lowestKey + r.below(25);
         switch (r.below(6))
         {
         case 0: // full-gate repeats of one key

@@ -7,6 +7,7 @@
 #include "midi_phrase.h"
 #include "processor_fixture.h"
 
+#include "engine/midi_interpreter.h"
 #include "engine/voice_modules.h"
 
 #include <gtest/gtest.h>
@@ -298,8 +299,10 @@ TEST(MidiTimelineProperties, APhraseAfterAProgramChangeIsThePhraseOnThatSound)
                 judged, (double) delays / std::max(judged, 1), notesCompared);
 }
 
-// A phrase whose notes are all at least a shortest gate long renders bit for
-// bit as with the shortest gate off: the gate only ever holds shorter notes.
+// A phrase whose notes are all at least their key's shortest gate long
+// renders bit for bit as with the shortest gate off: the gate only ever holds
+// shorter notes. Its figures start from key 24, where a gate is a period of
+// the key's pitch (31 blocks), up to key 48, where it is the engine's 8.
 TEST(MidiTimelineProperties, NotesOfAShortestGateOrMoreRenderAsWithTheGateOff)
 {
     constexpr int kPhrases = 60;
@@ -308,7 +311,9 @@ TEST(MidiTimelineProperties, NotesOfAShortestGateOrMoreRenderAsWithTheGateOff)
     const std::unique_ptr<NorvaProcessor> gatedProcessor = rawProcessor(), openProcessor = rawProcessor();
     openProcessor->engine.shortest_gate = 0;
     PhraseOptions o;
-    o.shortestMs = (double) kGate;
+    const synth_engine_t& engine = gatedProcessor->engine;
+    o.shortestOfKey = [&engine](int key) { return (double) synth_key_shortest_gate(&engine, (uint8_t) key); };
+    o.lowestKey = 24;
     o.clearing = false; // All Sound Off and All Notes Off would make notes shorter
     for (int seed = 1; seed <= kPhrases; ++seed)
     {
@@ -333,7 +338,7 @@ TEST(MidiTimelineProperties, NotesOfAShortestGateOrMoreRenderAsWithTheGateOff)
             for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
                 ASSERT_EQ(gated.blocks[b].held[v], open.blocks[b].held[v]) << "block " << b << ", voice " << v;
     }
-    std::printf("%d phrases of notes of %d ms or more, each with and without the shortest gate\n", kPhrases, kGate);
+    std::printf("%d phrases of notes of their key's shortest gate or more, each with and without it\n", kPhrases);
 }
 
 // A note whose off comes before the pedal goes down (while its shortest gate

@@ -310,10 +310,11 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForItsShortestGate)
           cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }) },
         { "a 1 ms chord", { kPoly, 16 }, { { on60, on64, off60, off64 } },
           cat({ { "on60 on64 off60 off64 > 60 64" }, rows("> 60 64", kGateRest), { "> -" } }) },
-        // A flam: the grace notes' shortest gates hold nothing back.
+        // A flam: the grace notes' shortest gates hold nothing back. Low keys
+        // hold a period of their pitch: key 36 16 blocks, key 38 14.
         { "poly: a flam's main note at once", { kPoly, 16 }, { { on36, off36, on38, off38 }, {}, {}, { on48 } },
           cat({ { "on36 off36 on38 off38 > 36 38" }, rows("> 36 38", 2), { "on48 > 36 38 48" },
-                rows("> 36 38 48", kGateRest - 3), { "> 48" } }) },
+                rows("> 36 38 48", 14 - 4), rows("> 36 48", 2), { "> 48" } }) },
         { "mono: a flam's main note is struck anew a block after the grace note's gate is cut", { kMono, 16 },
           { { on36, off36 }, {}, {}, { on48 } }, { "on36 off36 > 36", "> 36", "> 36", "> -", "on48 > 48" } },
         { "mono: but joins a grace note still held", { kMono, 16 }, { { on36 }, {}, {}, { on48 } },
