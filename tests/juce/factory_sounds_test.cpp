@@ -1121,8 +1121,9 @@ TEST(FactoryRelease, AReleasedStringFallsFortyDecibelsWithinItsLimit)
 }
 
 // A damped pluck keeps its attack: a 20 ms note (velocity 100, the random state pinned) peaks
-// within 1 dB of the figure the sound had before it was damped (at Volume 102; the damped sound
-// is balanced at 100, 0.7 dB under), over the whole note and over its first 10 ms. A VCA after
+// within 1 dB of the figure the sound had before it was damped (at Volume 102), less what its
+// Volume now takes off (96, balanced with the bank's chords on fresh voices: 2.1 dB under), over
+// the whole note and over its first 10 ms. A VCA after
 // the string, its level mapped from the damper's envelope, rose from 0 over 15 ms on each new
 // note: key 60 peaked 2.6 dB under, and 6.5 dB under in its first 10 ms.
 struct AttackCase
@@ -1130,6 +1131,8 @@ struct AttackCase
     int key;
     double peakDb, firstTenMsDb; // before the damper
 };
+
+constexpr double kPizzicatoVolumeDb = -2.1; // Volume 96 against 102
 
 constexpr AttackCase kPizzicatoAttack[] = {
     { 36, -16.72, -28.70 },
@@ -1165,8 +1168,8 @@ TEST(FactoryRelease, ADampedPluckKeepsItsAttack)
         const double peakDb = juce::Decibels::gainToDecibels((double) *std::max_element(peaks.begin(), peaks.end()), -300.0);
         const double firstDb = juce::Decibels::gainToDecibels((double) peaks[0], -300.0);
         std::printf("[pluck attack] Pizzicato key %d: 20 ms note peak %.2f dBFS (first 10 ms %.2f)\n", c.key, peakDb, firstDb);
-        EXPECT_NEAR(peakDb, c.peakDb, 1.0) << "key " << c.key;
-        EXPECT_NEAR(firstDb, c.firstTenMsDb, 1.0) << "key " << c.key;
+        EXPECT_NEAR(peakDb, c.peakDb + kPizzicatoVolumeDb, 1.0) << "key " << c.key;
+        EXPECT_NEAR(firstDb, c.firstTenMsDb + kPizzicatoVolumeDb, 1.0) << "key " << c.key;
     }
 }
 } // namespace
