@@ -457,8 +457,12 @@ TEST(SaveFailedAlert, AFolderOnTheWayThatLeadsNowhereIsSaidAtStartAndNothingIsMa
                                         : NOESavedFiles::stateUnreadable(file, *kept);
         EXPECT_TRUE(shown.contains(c.says)) << shown;
 
-        // Edits stay in memory: every save fails and makes nothing.
+        // Edits stay in memory: every save fails and makes nothing. (The
+        // devices' two keys are written together: one alone would be a file
+        // the next start refuses, which no save writes.)
         const juce::String key = c.editorFile ? NOESettings::didFirstRun : "shouldMuteInput";
+        if (!c.editorFile)
+            settings->setValue("audioSetup", "");
         settings->setValue(key, true);
         const auto failed = NOESavedFiles::saveIfNeeded(*settings);
         EXPECT_TRUE(failed.failed());
