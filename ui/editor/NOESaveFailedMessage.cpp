@@ -190,6 +190,10 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
         case EROFS: return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
         case EACCES:
         case EPERM:
+            // Another user's folder is not the user's to open.
+            if (const auto owner = ownerOf(folder); owner.isNotEmpty())
+                return { "You have no permission to write in " + shown(folder) + ", " + owner + " folder.",
+                         "Use a folder of your own there" };
             return { "You have no permission to write in " + shown(folder) + ".", "Make the folder writable" };
         case EFBIG:
             return { "The file would be larger than the file-size limit Norva V runs under.", "Raise the limit" };
