@@ -899,18 +899,20 @@ juce::Result clearThePlace(const juce::File& file)
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return juce::Result::ok();
     std::optional<FileSeen> seen;
+    bool blocked = false;
     {
         const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
         const auto found = seenFiles().find(file.getFullPathName());
         if (found == seenFiles().end())
             return juce::Result::ok(); // never judged by a start (a test's settings)
         seen = found->second;
-        if (seen && isAsSeen(path, info, *seen))
-            return juce::Result::ok();
-        // The way led nowhere at the start: the user decides (keep it, or move it away).
-        if (blockedAtStart().count(file.getFullPathName()) != 0)
-            return juce::Result::fail(turnedUpUnread);
+        blocked = blockedAtStart().count(file.getFullPathName()) != 0;
     }
+    if (seen && isAsSeen(path, info, *seen))
+        return juce::Result::ok();
+    // The way led nowhere at the start: the user decides (keep it, or move it away).
+    if (blocked)
+        return juce::Result::fail(turnedUpUnread);
     const auto kept = setAsideAs(target, juce::Time::getCurrentTime(), unreadMark);
     if (kept == juce::File())
         return errnoResult("a settings file this run did not read is there, and it could not be moved aside");
