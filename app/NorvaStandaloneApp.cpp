@@ -19,6 +19,7 @@
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
+#include "ui/editor/NOEEditorLayout.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOESavedFiles.h"
 #include "ui/editor/NorvaProcessorEditor.h"
@@ -179,7 +180,8 @@ public:
         if (auto* processor = getProcessor())
             autosave = std::make_unique<DocumentAutosave>(*processor, [this] { return writeDocument(); });
         mainWindow->pluginHolder->processorHasPotentialFeedbackLoop = hasFeedbackRisk(*mainWindow->pluginHolder);
-        mainWindow->setUsingNativeTitleBar(true);
+        placeWindowOnScreen(windowSettings != nullptr && windowSettings->containsKey("windowX")
+                            && windowSettings->containsKey("windowY"));
         mainWindow->setVisible(true);
         NorvaStartupTrace::mark("window shown");
         releaseWindowProtocolAtomsConnection();
@@ -381,6 +383,34 @@ private:
         void timerCallback() override { tick(); }
         std::function<void()> tick;
     };
+
+    // The desktop's title bar in place of JUCE's, and the window at the size
+    // its content asks for (JUCE sized it for its own title bar) on the usable
+    // part of the screen: never past its edges where the screen is big
+    // enough for the editor's smallest size, else from its top-left corner.
+    void placeWindowOnScreen(bool placeSaved)
+    {
+        auto* content = mainWindow->getContentComponent();
+        auto* editor = getEditor();
+        if (content == nullptr || editor == nullptr)
+            return mainWindow->setUsingNativeTitleBar(true);
+        const juce::Point<int> size(content->getWidth(), content->getHeight());
+        juce::Point<int> minimum = size;
+        if (const auto* limits = editor->getConstrainer())
+            minimum = juce::Point<int>(limits->getMinimumWidth() + size.x - editor->getWidth(),
+                                       limits->getMinimumHeight() + size.y - editor->getHeight());
+        mainWindow->setUsingNativeTitleBar(true);
+        const auto wanted = mainWindow->getBounds().withSize(size.x, size.y);
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = placeSaved ? displays.getDisplayForRect(wanted) : displays.getPrimaryDisplay();
+        if (display == nullptr)
+            return;
+        auto area = display->userArea;
+        if (auto* peer = mainWindow->getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                area = frame->subtractedFrom(area);
+        mainWindow->setBounds(noeStartWindowBounds(wanted, area, minimum, !placeSaved));
+    }
 
     NorvaProcessor* getProcessor() const
     {

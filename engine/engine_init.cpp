@@ -134,7 +134,7 @@ void synth_engine_init(synth_engine_t* e, const synth_midi_mapping_t* mapping)
     std::memset(static_cast<void*>(e), 0, sizeof *e);
     synth_engine_set_tuning(e, synth_tuning_default_table);
     e->midi_mode = SYNTH_POLY_MODE_POLY;
-    e->shortest_gate = 0;
+    e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS;
     e->midi_volume = 1.0f;
     e->volume_controller = 127.0f;
     e->sysex_device_id = 127;

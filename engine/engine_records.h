@@ -18,11 +18,11 @@ constexpr int SYNTH_CHORD_SIZE = 3;       // chord notes kept
 constexpr size_t SYNTH_SYSEX_BUFFER_SIZE = 8192;
 constexpr size_t SYNTH_LIVE_PATCH_SIZE = 960;
 constexpr uint32_t SYNTH_EXPRESSION_HOLD_MS = 1000;
-// The processor keeps a note's gate open at least this many engine blocks
-// (1 ms each): its note-off before then is applied by the voice when they
-// have passed. The
-// control layer reads the held keys once per block, and many immediate
-// attacks need a few blocks of open gate to reach their peak.
+// The engine keeps a note's gate open at least this many engine blocks
+// (1 ms each): its note-off before then is applied when they have passed
+// (synth_engine_apply_due_releases). The control layer reads the held keys
+// once per block, and many immediate attacks need a few blocks of open gate
+// to reach their peak.
 constexpr uint32_t SYNTH_SHORTEST_GATE_BLOCKS = 8;
 
 // MIDI modes. NONE only appears as the processor's MIDI-selected override.
@@ -85,11 +85,21 @@ struct synth_note_state_t
     uint32_t key_times[SYNTH_KEY_COUNT];
     uint8_t sustained[SYNTH_KEY_COUNT]; // released while the hold pedal was down
     // Released before its shortest gate had passed: the release is applied
-    // when it has (synth_engine_apply_due_releases).
+    // when it has (synth_engine_apply_due_releases), as the pedal stood at
+    // the note-off: SYNTH_RELEASE_DUE (up, the note ends) or
+    // SYNTH_RELEASE_DUE_HELD (down, the note is sustained; the pedal going up
+    // before then turns it into the first).
     uint8_t release_due[SYNTH_KEY_COUNT];
     uint8_t releases_waiting;            // keys marked in release_due
+    // Keys struck less than the shortest gate ago, one bit per key (aged by
+    // synth_engine_apply_due_releases): only these are judged by age, so a key
+    // held however long is never taken for a new one when the clock wraps.
+    uint64_t young_keys[2];
     uint32_t last_expression_time;   // block counter of the last expression or pressure message
 };
+
+constexpr uint8_t SYNTH_RELEASE_DUE = 1;
+constexpr uint8_t SYNTH_RELEASE_DUE_HELD = 2;
 
 // Stamp kept in key_times for a key going down at block time t (never 0).
 inline uint32_t synth_key_stamp(uint32_t t) { return t + 1 == 0 ? 1u : t + 1; }
@@ -309,8 +319,8 @@ struct synth_engine_t
     const uint8_t* tuning_note;
     const uint16_t* tuning_fraction;
     synth_poly_mode_t midi_mode;       // effective mode: 0 mono, 1 poly, 2 MPE
-    uint32_t shortest_gate;            // blocks a note's gate stays open at least (the processor's
-                                       // SYNTH_SHORTEST_GATE_BLOCKS); 0: a note-off releases at once
+    uint32_t shortest_gate;            // blocks a note's gate stays open at least (SYNTH_SHORTEST_GATE_BLOCKS
+                                       // from synth_engine_init); 0: a note-off releases at once
     // The output gain the engine block uses: the processor sets it from the
     // master volume (value / 255) at the start of every audio block.
     float midi_volume;

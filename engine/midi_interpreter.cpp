@@ -32,16 +32,26 @@ int addressed_count(const synth_engine_t* e, synth_poly_mode_t mode)
     return mode == SYNTH_POLY_MODE_MONO ? 1 : polyphony_of(e);
 }
 
-bool addressed(const synth_engine_t* e, synth_poly_mode_t mode, int v, int channel)
+// A note let go (its off came; it waits for its shortest gate or the pedal)
+// keeps the expression it had at its off: in MPE its channel's later messages
+// belong to the channel's next note.
+bool let_go(const synth_engine_t* e, int v)
 {
-    return mode != SYNTH_POLY_MODE_MPE || e->voice_channels[v] == channel;
+    const int note = e->voice_notes[v];
+    const synth_note_state_t& ns = e->note_states[v];
+    return note >= 0 && (ns.release_due[note] || ns.sustained[note]);
 }
 
-// Voice loops of the global controllers: voice 0 only in mono mode.
-int global_count(synth_poly_mode_t mode)
+bool addressed(const synth_engine_t* e, synth_poly_mode_t mode, int v, int channel)
 {
-    return mode == SYNTH_POLY_MODE_MONO ? 1 : SYNTH_VOICE_COUNT;
+    return mode != SYNTH_POLY_MODE_MPE || (e->voice_channels[v] == channel && !let_go(e, v));
 }
+
+// The voice loops of the global controllers (the pedal, All Sound Off, Reset
+// All Controllers, All Notes Off and the mode messages) reach every voice, in
+// mono too: a voice other than 0 there holds only keys the pedal kept over a
+// mode change, and they must end with the pedal.
+constexpr int kGlobalVoices = SYNTH_VOICE_COUNT;
 
 uint8_t clamp_count(uint8_t count, int size)
 {
@@ -94,18 +104,23 @@ void clear_voice_keys(synth_engine_t* e, int v)
     std::memset(ns.sustained, 0, sizeof ns.sustained);
     std::memset(ns.release_due, 0, sizeof ns.release_due);
     ns.releases_waiting = 0;
+    ns.young_keys[0] = ns.young_keys[1] = 0;
     free_voice(e, v);
 }
 
-// Releases every sustained key of a voice (forced). A voice left with no key
-// down becomes free; one that still holds keys keeps its note, so a key that
-// is physically held can still be released by its note-off.
+// The pedal goes up for a voice: every sustained key is released (forced),
+// and a release still waiting for its shortest gate ends the note when it
+// comes, as the pedal now stands. A voice left with no key down becomes free;
+// one that still holds keys keeps its note, so a key that is physically held
+// can still be released by its note-off.
 void release_sustained(synth_engine_t* e, int v)
 {
     synth_note_state_t& ns = e->note_states[v];
     bool released = false;
     for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
     {
+        if (ns.release_due[k] == SYNTH_RELEASE_DUE_HELD)
+            ns.release_due[k] = SYNTH_RELEASE_DUE;
         if (!ns.sustained[k])
             continue;
         ns.sustained[k] = 0;
@@ -200,6 +215,7 @@ void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key
     in.note_on_time = (int32_t) time;
     ns.key_times[key] = synth_key_stamp(time);
     ns.sustained[key] = 0;
+    ns.young_keys[key >> 6] |= 1ull << (key & 63);
 
     // Latch: the first key of a new chord restarts the list; later keys toggle.
     if (first_key)
@@ -249,29 +265,43 @@ void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key
         synth_note_state_release(&ns, (uint8_t) previous, false);
 }
 
-// Whether a key of a voice went down less than the shortest gate ago (a
-// message's time may run a little ahead of its block's, hence signed).
+bool young(const synth_note_state_t& ns, uint8_t key) { return (ns.young_keys[key >> 6] >> (key & 63)) & 1; }
+
+// Whether a key of a voice went down less than the shortest gate ago. A
+// message's time may run a little ahead of its block's, so a key stamped up
+// to a gate later than `time` is that young too. Ages are differences of the
+// wrapping millisecond count, read only for young keys.
 bool within_shortest_gate(const synth_engine_t* e, const synth_note_state_t& ns, uint8_t key, uint32_t time)
 {
     const uint32_t stamp = ns.key_times[key];
-    return e->shortest_gate != 0 && stamp != 0 && (int32_t) (time - (stamp - 1)) < (int32_t) e->shortest_gate;
+    if (e->shortest_gate == 0 || stamp == 0 || !young(ns, key))
+        return false;
+    const uint32_t down = stamp - 1;
+    return time - down < e->shortest_gate || down - time < e->shortest_gate;
 }
 
-void mark_release_due(synth_note_state_t& ns, uint8_t key)
+// The release waits for the key's shortest gate, with the pedal as it stands
+// at the note-off.
+void mark_release_due(synth_note_state_t& ns, uint8_t key, bool pedal)
 {
     if (!ns.release_due[key])
-    {
-        ns.release_due[key] = 1;
         ++ns.releases_waiting;
-    }
+    ns.release_due[key] = pedal ? SYNTH_RELEASE_DUE_HELD : SYNTH_RELEASE_DUE;
 }
 
-void release_key(synth_engine_t* e, synth_poly_mode_t mode, int v, uint8_t key)
+// forced: the key ends whatever the pedal (its note-off came while the pedal was up).
+void release_key(synth_engine_t* e, synth_poly_mode_t mode, int v, uint8_t key, bool forced = false)
 {
     e->voice_inputs[v].hold = e->hold_pedal;
-    const bool released = synth_note_state_release(&e->note_states[v], key, false);
+    const bool released = synth_note_state_release(&e->note_states[v], key, forced);
     if (released && mode != SYNTH_POLY_MODE_MONO)
         free_voice(e, v);
+}
+
+// A release that waited for its key's shortest gate, as the pedal stood at its note-off.
+void apply_due_release(synth_engine_t* e, synth_poly_mode_t mode, int v, uint8_t key)
+{
+    release_key(e, mode, v, key, e->note_states[v].release_due[key] != SYNTH_RELEASE_DUE_HELD);
 }
 
 // Follow the held voice with the latest note-on, else the first idle voice.
@@ -304,7 +334,7 @@ void note_off(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t ke
             continue;
         // The note's own shortest gate: only this key of this voice waits.
         if (within_shortest_gate(e, e->note_states[v], key, time))
-            mark_release_due(e->note_states[v], key);
+            mark_release_due(e->note_states[v], key, e->hold_pedal != 0);
         else
             release_key(e, mode, v, key);
     }
@@ -348,11 +378,10 @@ void mpe_target(synth_engine_t* e, synth_poly_mode_t mode, int channel, int32_t 
         control_message(e, mode, channel, target - SYNTH_MPE_TARGET_CONTROL_A, x);
 }
 
-void hold_pedal(synth_engine_t* e, synth_poly_mode_t mode, bool down)
+void hold_pedal(synth_engine_t* e, bool down)
 {
     e->hold_pedal = down ? 1 : 0;
-    const int n = global_count(mode);
-    for (int v = 0; v < n; ++v)
+    for (int v = 0; v < kGlobalVoices; ++v)
     {
         e->voice_inputs[v].hold = e->hold_pedal;
         if (!down)
@@ -360,10 +389,9 @@ void hold_pedal(synth_engine_t* e, synth_poly_mode_t mode, bool down)
     }
 }
 
-void all_notes_off(synth_engine_t* e, synth_poly_mode_t mode, bool all_voices)
+void all_notes_off(synth_engine_t* e)
 {
-    const int n = all_voices ? SYNTH_VOICE_COUNT : global_count(mode);
-    for (int v = 0; v < n; ++v)
+    for (int v = 0; v < kGlobalVoices; ++v)
         if (!e->voice_inputs[v].hold)
             clear_voice_keys(e, v);
 }
@@ -414,7 +442,7 @@ void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int 
     if (m.holdPedalCC == number)
     {
         if (global_ok)
-            hold_pedal(e, mode, value >= 64);
+            hold_pedal(e, value >= 64);
         return;
     }
     switch (number)
@@ -435,7 +463,7 @@ void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int 
             e->rpn_data = value;
             if (msb == 0 && lsb == 6 && channel == 0) // MPE configuration
             {
-                all_notes_off(e, mode, true);
+                all_notes_off(e);
                 send_mode(e, value != 0 ? SYNTH_POLY_MODE_MPE : selected_mode(e));
             }
             break;
@@ -443,7 +471,7 @@ void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int 
         case 120: // all sound off
             if (!global_ok)
                 break;
-            for (int v = 0; v < global_count(mode); ++v)
+            for (int v = 0; v < kGlobalVoices; ++v)
             {
                 e->voice_inputs[v].hold = 0;
                 clear_voice_keys(e, v);
@@ -457,7 +485,7 @@ void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int 
             // The pedal is reset with the voices' view of it, so the next
             // note-on does not bring a stale hold back.
             e->hold_pedal = 0;
-            for (int v = 0; v < global_count(mode); ++v)
+            for (int v = 0; v < kGlobalVoices; ++v)
             {
                 synth_voice_input_t& in = e->voice_inputs[v];
                 for (float& c : in.controls)
@@ -469,13 +497,13 @@ void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int 
             break;
         case 123: // all notes off
             if (global_ok)
-                all_notes_off(e, mode, false);
+                all_notes_off(e);
             break;
         case 126: // mono on
         case 127: // poly on
             if (!global_ok)
                 break;
-            all_notes_off(e, mode, false);
+            all_notes_off(e);
             send_mode(e, number == 126 ? SYNTH_POLY_MODE_MONO : SYNTH_POLY_MODE_POLY);
             break;
         default:
@@ -794,10 +822,22 @@ void synth_engine_reset_keys(synth_engine_t* e)
 void synth_engine_release_keys(synth_engine_t* e)
 {
     for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        synth_note_state_t& ns = e->note_states[v];
         if (!e->voice_inputs[v].hold)
             clear_voice_keys(e, v);
-    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
-    {
+        else
+        {
+            // Every key is let go as by its note-off, under the pedal: the
+            // voice keeps its keys sustained, with its note and channel, so
+            // that the pedal ends them in whatever mode comes next. A note
+            // whose off came before the pedal went down ends now.
+            for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+                if (ns.key_times[k] != 0)
+                    synth_note_state_release(&ns, (uint8_t) k, ns.release_due[k] == SYNTH_RELEASE_DUE);
+            if (e->voice_inputs[v].held_count != 0)
+                continue;
+        }
         e->voice_notes[v] = -1;
         e->voice_channels[v] = 0xFF;
         e->voice_note_on_times[v] = 0xFFFFFFFFu;
@@ -816,8 +856,16 @@ void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
         for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
             if (ns.release_due[k] && !within_shortest_gate(e, ns, (uint8_t) k, time))
             {
-                release_key(e, mode, v, (uint8_t) k);
+                apply_due_release(e, mode, v, (uint8_t) k);
                 any = true;
+            }
+        // Keys past their shortest gate are no longer judged by age.
+        for (uint64_t& word : ns.young_keys)
+            for (uint64_t bits = word; bits != 0; bits &= bits - 1)
+            {
+                const int k = (int) (&word - ns.young_keys) * 64 + __builtin_ctzll(bits);
+                if (!within_shortest_gate(e, ns, (uint8_t) k, time))
+                    word &= ~(1ull << (k & 63));
             }
     }
     if (any && mode != SYNTH_POLY_MODE_MONO)
@@ -832,7 +880,7 @@ void synth_engine_cut_due_releases(synth_engine_t* e, int voice)
     synth_note_state_t& ns = e->note_states[voice];
     for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
         if (ns.release_due[k])
-            release_key(e, mode, voice, (uint8_t) k);
+            apply_due_release(e, mode, voice, (uint8_t) k);
 }
 
 bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t key)

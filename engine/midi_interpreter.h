@@ -21,12 +21,14 @@ bool synth_midi_channel_accepted(const synth_engine_t* engine, uint8_t status);
 bool synth_note_state_release(synth_note_state_t* state, uint8_t key, bool forced);
 
 // Applies the note-offs that came before their note's shortest gate had
-// passed (the engine's shortest_gate) and whose gate has now had it; called
-// once per engine block, after its MIDI, at the block's time.
+// passed (the engine's shortest_gate) and whose gate has now had it, each as
+// the pedal stood at its note-off; called once per engine block, after its
+// MIDI, at the block's time (it also ages the keys' shortest gates).
 void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);
 
-// Applies a voice's waiting releases now, their shortest gates cut short (a
-// mono strike that takes the voice over from notes already let go).
+// Applies a voice's waiting releases now, their shortest gates cut short,
+// each as the pedal stood at its note-off (a mono strike that takes the voice
+// over from notes already let go).
 void synth_engine_cut_due_releases(synth_engine_t* engine, int voice);
 
 // Whether a note-off with this status byte and key would end a note now: a
@@ -35,8 +37,11 @@ bool synth_midi_note_sounding(const synth_engine_t* engine, uint8_t status, uint
 
 // Key resets of the engine block. reset_keys clears every voice's keys, hold,
 // key times and sustained keys, frees every voice and monitors voice 0.
-// release_keys does the same only for voices whose hold is 0, then frees
-// every voice, monitors voice 0 and clears the channel state.
+// release_keys (a mode change) does the same for voices whose hold is 0; a
+// voice whose hold is set has every key let go under the pedal (sustained,
+// or ended when its note-off came before the pedal went down) and stays
+// taken while it holds any. It then monitors voice 0 and clears the channel
+// state.
 void synth_engine_reset_keys(synth_engine_t* engine);
 void synth_engine_release_keys(synth_engine_t* engine);
 

@@ -633,4 +633,7 @@ void NorvaProcessor::onPolyModeMessage(synth_poly_mode_t mode)
 {
     midiSelectedMode.store((uint8_t) mode, std::memory_order_relaxed);
     notifyFromAudioThread(notifyPolyMode);
+    // At once: the messages after it play in the new mode once the voices
+    // are rebuilt for it.
+    applyModeAndPolyphony();
 }

@@ -19,7 +19,6 @@
 #include "processor/NOEAudioParameter.h"
 #include "processor/document.h"
 #include "processor/feedback.h"
-#include "processor/held_midi.h"
 #include "processor/output_stage.h"
 #include "processor/resampler.h"
 #include "processor/restrike_spacer.h"
@@ -168,10 +167,10 @@ public:
     bool gestureActive[SYNTH_HOST_PARAM_COUNT] = {};
     NOEAudioParameter::ChangedCallback paramChangedCallback;
     juce::MidiBuffer carryOverMidi;
-    // A mono key released and struck again in one engine block waits a block.
-    // What it gives on waits in heldMidi while a patch change is pending.
-    RestrikeSpacer restrikeSpacer{ &NorvaProcessor::interpreterSink };
-    HeldMidi heldMidi;
+    // The MIDI's one timeline to the engine: it waits while a patch change is
+    // on its way, and a mono key released and struck again in one engine
+    // block waits a block.
+    RestrikeSpacer restrikeSpacer{ &synth_midi_process, &NorvaProcessor::patchChangeAheadThunk, this };
     // The on-screen keyboard's events of one block, before they join the block's MIDI.
     juce::MidiBuffer keyboardEvents;
     std::atomic<const char*> activeTuningName{ nullptr }; // name field of the active user slot
@@ -275,15 +274,13 @@ private:
                      float (*rows)[2 * SYNTH_BLOCK_SIZE], int* mixedVoices, int displayVoice, bool fading,
                      uint32_t blockTime, bool& allFaded);
     void deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time);
-    // The interpreter's door: a message waits in heldMidi while a patch
-    // change is pending or messages wait before it.
-    static void interpreterSink(synth_engine_t* engine, const uint8_t* data, size_t size, uint32_t time);
+    // Whether a patch change is on its way: the MIDI then waits.
     bool patchChangeAhead() const;
-    // Gives the held messages that are due in this engine block (its time
-    // `now`) once the new patch is live; every one of them, now, when `all`.
-    void releaseHeldMidi(uint32_t now, bool all = false);
-    bool heldShiftSet = false;
-    uint32_t heldShift = 0; // engine blocks the held messages are given later than they came
+    static bool patchChangeAheadThunk(void* user);
+    // The effective MIDI mode from the MIDI-selected one and the document's,
+    // and the answer to a change of mode or polyphony (before any MIDI that
+    // follows it reaches the engine).
+    void applyModeAndPolyphony();
     bool completePatchChange();
     void buildPendingVoice(int v);
     // Voices reset by the last patch change whose modules are not built yet

@@ -49,8 +49,6 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     carryOverMidi.clear();
     carryOverMidi.ensureSize(kCarryOverReserve);
     restrikeSpacer.clear();
-    heldMidi.clear();
-    heldShiftSet = false;
     keyboardEvents.clear();
     keyboardEvents.ensureSize(4096);
     hostTransportPlaying = false;
@@ -146,7 +144,7 @@ void NorvaProcessor::deliverMidi(const juce::MidiMessageMetadata& m, uint32_t ti
 }
 
 // ---------------------------------------------------------------------------
-// MIDI held while a patch change is pending
+// MIDI waits while a patch change is on its way
 // ---------------------------------------------------------------------------
 bool NorvaProcessor::patchChangeAhead() const
 {
@@ -159,46 +157,36 @@ bool NorvaProcessor::patchChangeAhead() const
     return false;
 }
 
-void NorvaProcessor::interpreterSink(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t time)
+bool NorvaProcessor::patchChangeAheadThunk(void* user)
 {
-    auto* self = static_cast<NorvaProcessor*>(e->callback_user);
-    if (self != nullptr && (!self->heldMidi.empty() || self->heldShiftSet || self->patchChangeAhead()))
-    {
-        if (self->heldMidi.hold(data, size, (uint32_t) self->engineBlocksRun))
-            return;
-        // Full (a flood within one fade): what waits goes now, in order.
-        self->releaseHeldMidi(time, true);
-    }
-    synth_midi_process(e, data, size, time);
+    return static_cast<const NorvaProcessor*>(user)->patchChangeAhead();
 }
 
-void NorvaProcessor::releaseHeldMidi(uint32_t now, bool all)
+void NorvaProcessor::applyModeAndPolyphony()
 {
-    // Counted in engine blocks, not in the messages' milliseconds: the
-    // engine reads a gate once per block, and a block's messages can carry
-    // the next millisecond, so a shift in time could end a note a block early.
-    const uint32_t block = (uint32_t) engineBlocksRun;
-    while (!heldMidi.empty() && (all || !patchChangeAhead()))
+    const uint8_t selected = midiSelectedMode.load(std::memory_order_relaxed);
+    effectiveMode = selected < SYNTH_POLY_MODE_NONE ? selected : std::min<uint8_t>(blockSettings.polyMode, 2);
+    engine.midi_mode = (synth_poly_mode_t) effectiveMode;
+    engine.midi_selected_mode = selected;
+
+    // A polyphony change resets at once.
+    if (engine.polyphony != engine.polyphony_in_use)
     {
-        // The first message goes as soon as the new patch is live, the
-        // others as many blocks after it as they came.
-        if (!heldShiftSet)
-        {
-            heldShift = block - heldMidi.frontBlock();
-            heldShiftSet = true;
-        }
-        if (!all && (int32_t) (block - (heldMidi.frontBlock() + heldShift)) < 0)
-            return;
-        synth_midi_process(&engine, heldMidi.frontData(), heldMidi.frontSize(), now);
-        heldMidi.pop();
+        engine.polyphony_in_use = engine.polyphony;
+        resetVoicesNow.store(true, std::memory_order_relaxed);
+        engine.hold_pedal = 0;
+        synth_engine_reset_keys(&engine);
+        requestPatchChange();
+        synth_engine_release_keys(&engine);
     }
-    // The shift lasts while a key is held, so that a note keeps its length;
-    // another change (a held program change) takes its own.
-    bool keyHeld = false;
-    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
-        keyHeld = keyHeld || engine.voice_inputs[v].held_count > 0;
-    if (all || patchChangeAhead() || !keyHeld || heldShift == 0)
-        heldShiftSet = false;
+    // A mode change fades the voices and rebuilds them; every key is let go
+    // (the pedal sustains what it holds). The MIDI after it waits for the swap.
+    if (effectiveMode != engine.last_applied_mode)
+    {
+        engine.last_applied_mode = effectiveMode;
+        requestPatchChange();
+        synth_engine_release_keys(&engine);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -313,8 +301,17 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (!keyboardEvents.isEmpty())
         midi.addEvents(keyboardEvents, 0, n, 0);
 
-    // MIDI the previous block did not reach, at this block's start: a repeat
-    // the last engine block kept back first, then the rest in order.
+    // Engine settings for this block, before any of its MIDI: a change of
+    // polyphony or mode is answered first, so the MIDI after it waits for
+    // the swap instead of playing on voices it resets.
+    engine.tempo_word = tempoWord.load(std::memory_order_relaxed);
+    engine.midi_volume = (float) blockSettings.masterVolume * 0.003921569f;
+    engine.polyphony = std::clamp<uint64_t>(blockSettings.polyphony, 1, SYNTH_VOICE_COUNT);
+    engine.monitor_point = monitorPoint.load(std::memory_order_relaxed);
+    applyModeAndPolyphony();
+
+    // MIDI the previous block did not reach, at this block's start: what the
+    // last engine block kept back first, then the rest in order.
     if (!carryOverMidi.isEmpty() || restrikeSpacer.keptMessages() > 0)
     {
         beginDocumentAccess();
@@ -324,17 +321,6 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
             deliverMidi(m, time);
         endDocumentAccess();
     }
-
-    // Engine settings for this block.
-    const uint8_t selected = midiSelectedMode.load(std::memory_order_relaxed);
-    effectiveMode = selected < SYNTH_POLY_MODE_NONE ? selected : std::min<uint8_t>(blockSettings.polyMode, 2);
-    engine.midi_mode = (synth_poly_mode_t) effectiveMode;
-    engine.shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS;
-    engine.midi_selected_mode = selected;
-    engine.tempo_word = tempoWord.load(std::memory_order_relaxed);
-    engine.midi_volume = (float) blockSettings.masterVolume * 0.003921569f;
-    engine.polyphony = std::clamp<uint64_t>(blockSettings.polyphony, 1, SYNTH_VOICE_COUNT);
-    engine.monitor_point = monitorPoint.load(std::memory_order_relaxed);
 
     // Device input to 48000 Hz, into the FIFOs (what does not fit is dropped).
     const int64_t converted = synth_resampler_process(&rs->input, inLeft, inRight, (uint64_t) n);
@@ -437,7 +423,6 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     const double offset = (double) j * 1000.0 / (double) hostRate;
     const double now = msClock + offset;
     const uint32_t blockTime = (uint32_t) (uint64_t) now;
-    releaseHeldMidi(blockTime);
     restrikeSpacer.beginBlock(engine, blockTime);
     const int limit = (int) std::min<uint64_t>((uint64_t) j + rs->available, (uint64_t) n);
     for (; midiCursor != midi.cend(); ++midiCursor)
@@ -462,24 +447,8 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         hostTicksUsed = std::isfinite(hostTicks);
     }
 
-    // 4. Polyphony change: reset at once.
-    if (engine.polyphony != engine.polyphony_in_use)
-    {
-        engine.polyphony_in_use = engine.polyphony;
-        resetVoicesNow.store(true, std::memory_order_relaxed);
-        engine.hold_pedal = 0;
-        synth_engine_reset_keys(&engine);
-        requestPatchChange();
-        synth_engine_release_keys(&engine);
-    }
-
-    // 5. MIDI mode change: fade and rebuild.
-    if (effectiveMode != engine.last_applied_mode)
-    {
-        engine.last_applied_mode = effectiveMode;
-        requestPatchChange();
-        synth_engine_release_keys(&engine);
-    }
+    // 4-5. Polyphony and mode changes were answered before the block's MIDI
+    // (applyModeAndPolyphony).
 
     // 6. Tick period in tenths of a microsecond. The whole 16-bit tempo is
     // used, so no tempo can divide by zero.

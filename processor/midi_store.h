@@ -1,56 +1,103 @@
 #pragma once
-// MIDI messages kept on the audio thread for later, in the order they came,
-// each with a stamp of the keeper's choosing (a time, a block number).
-// Fixed storage: no allocation, no locks.
+// MIDI messages kept on the audio thread for later, in order, each with the
+// engine block it came in and its time. A message may be moved later in the
+// queue. Fixed storage: no allocation, no locks.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 template <int MaxMessages, int MaxBytes>
-class MidiStore
+class MidiQueue
 {
 public:
     static constexpr int kMaxMessages = MaxMessages;
     static constexpr int kMaxBytes = MaxBytes;
 
-    int count() const { return stored; }
-    bool empty() const { return stored == 0; }
-
-    // Keeps a message; false (nothing kept) when the storage is full.
-    bool add(const uint8_t* data, size_t size, uint32_t stamp)
+    struct Entry
     {
-        if (stored >= kMaxMessages || size > (size_t) (kMaxBytes - used))
+        uint32_t offset;
+        uint32_t size;
+        uint32_t block; // the engine block it came in
+        uint32_t time;  // its instant (ms)
+        bool moved;     // an off of no sounding note, already judged as such
+    };
+
+    int count() const { return tail - head; }
+    bool empty() const { return tail == head; }
+    Entry& at(int i) { return entries[head + i]; }
+    const Entry& at(int i) const { return entries[head + i]; }
+    const uint8_t* data(int i) const { return bytes + entries[head + i].offset; }
+
+    // Appends a message; false (nothing kept) when the storage is full.
+    bool push(const uint8_t* data, size_t size, uint32_t block, uint32_t time)
+    {
+        if (count() >= kMaxMessages || size > (size_t) (kMaxBytes - live))
             return false;
+        if (size > (size_t) (kMaxBytes - used))
+            compact();
+        if (tail == kMaxMessages)
+        {
+            std::memmove(entries, entries + head, sizeof(Entry) * (size_t) count());
+            tail -= head;
+            head = 0;
+        }
         std::memcpy(bytes + used, data, size);
-        offsets[stored] = (uint32_t) used;
-        sizes[stored] = (uint32_t) size;
-        stamps[stored] = stamp;
+        entries[tail++] = { (uint32_t) used, (uint32_t) size, block, time, false };
         used += (int) size;
-        ++stored;
+        live += (int) size;
         return true;
     }
 
-    const uint8_t* data(int i) const { return bytes + offsets[i]; }
-    size_t size(int i) const { return sizes[i]; }
-    uint32_t stamp(int i) const { return stamps[i]; }
-
-    // Gives every message in order, give(data, size, stamp), then forgets
-    // them. What give keeps must go to another store.
-    template <class Give>
-    void drain(Give&& give)
+    void pop()
     {
-        for (int i = 0; i < stored; ++i)
-            give(data(i), size(i), stamps[i]);
-        clear();
+        if (empty())
+            return;
+        live -= (int) entries[head].size;
+        if (++head == tail)
+            clear();
     }
 
-    void clear() { stored = used = 0; }
+    // Entry `from` goes to position `to` (to > from); those between move up one.
+    void moveLater(int from, int to)
+    {
+        const Entry e = entries[head + from];
+        std::memmove(entries + head + from, entries + head + from + 1, sizeof(Entry) * (size_t) (to - from));
+        entries[head + to] = e;
+    }
+
+    void clear() { head = tail = used = live = 0; }
 
 private:
+    // The live messages' bytes close up at the start of the storage, in the
+    // order they lie there (a moved entry's bytes stay where they were).
+    void compact()
+    {
+        int order[kMaxMessages];
+        const int n = count();
+        for (int i = 0; i < n; ++i)
+        {
+            int j = i;
+            while (j > 0 && entries[head + order[j - 1]].offset > entries[head + i].offset)
+            {
+                order[j] = order[j - 1];
+                --j;
+            }
+            order[j] = i;
+        }
+        int at = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            Entry& e = entries[head + order[k]];
+            std::memmove(bytes + at, bytes + e.offset, e.size);
+            e.offset = (uint32_t) at;
+            at += (int) e.size;
+        }
+        used = at;
+    }
+
     uint8_t bytes[kMaxBytes];
-    uint32_t offsets[kMaxMessages];
-    uint32_t sizes[kMaxMessages];
-    uint32_t stamps[kMaxMessages];
-    int stored = 0;
-    int used = 0;
+    Entry entries[kMaxMessages];
+    int head = 0, tail = 0;
+    int used = 0; // bytes written since the storage was last empty or compacted
+    int live = 0; // bytes of the messages still kept
 };

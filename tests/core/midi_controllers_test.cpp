@@ -300,10 +300,21 @@ TEST_F(MidiTest, GlobalControllersInMpeOnlyOnMasterChannel)
     EXPECT_EQ(held(0), V{ 60 }) << "the voice's hold spares it";
 }
 
-TEST_F(MidiTest, MonoGlobalLoopsStopAfterVoiceZero)
+// In mono the global controllers reach every voice too: keys the pedal kept
+// in another voice over a mode change end with the pedal or All Sound Off.
+TEST_F(MidiTest, MonoGlobalControllersReachEveryVoice)
 {
+    setMode(SYNTH_POLY_MODE_POLY);
+    send({ 0xB0, 64, 127, 0x90, 60, 100, 0x90, 64, 100 });
+    synth_engine_release_keys(e); // a mode change with the pedal down
     setMode(SYNTH_POLY_MODE_MONO);
-    send({ 0x90, 60, 100 });
+    EXPECT_EQ(held(1), std::vector<int>{ 64 }) << "kept under the pedal";
+    send({ 0xB0, 64, 0 });
+    EXPECT_TRUE(held(0).empty());
+    EXPECT_TRUE(held(1).empty()) << "the pedal going up ends the kept key";
+    EXPECT_EQ(e->voice_notes[1], -1);
+
+    send({ 0xB0, 64, 127, 0x90, 60, 100 });
     // Keys left in voice 3 by an earlier poly phase.
     synth_voice_input_t& other = e->voice_inputs[3];
     other.held_notes[0] = 70;
@@ -311,8 +322,8 @@ TEST_F(MidiTest, MonoGlobalLoopsStopAfterVoiceZero)
     other.hold = 1;
     send({ 0xB0, 120, 0, 0xB0, 64, 0 });
     EXPECT_TRUE(held(0).empty());
-    EXPECT_EQ(other.held_count, 1);
-    EXPECT_EQ(other.hold, 1);
+    EXPECT_EQ(other.held_count, 0);
+    EXPECT_EQ(other.hold, 0);
 }
 
 TEST_F(MidiTest, ProgramChange)

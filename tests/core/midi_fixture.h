@@ -91,6 +91,9 @@ protected:
         synth_engine_init(e, &mapping);
         // An idle engine: no voice rendering yet.
         std::memset(e->voice_active, 0, sizeof e->voice_active);
+        // The interpreter alone, with no engine blocks to apply releases that
+        // wait for a note's shortest gate: a note-off releases at once.
+        e->shortest_gate = 0;
         calls = MidiCalls{};
         e->callback_user = &calls;
         e->program_change_callback = &MidiCalls::onProgram;

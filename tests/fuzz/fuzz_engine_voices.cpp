@@ -1,9 +1,12 @@
 // fuzz-link: norva_core
 // A patch image and a MIDI stream through the engine's voices with every
 // module class real, driven as the processor's engine block drives them:
-// MIDI first, then every active voice renders one block, all of them through
-// the staged render (grouped oscillators run for all voices at once). No
-// sample may be non-finite or run away, and the live image keeps its bytes.
+// MIDI first, then the releases that waited for their shortest gates (the
+// engine's own), then every active voice renders one block, all of them
+// through the staged render (grouped oscillators run for all voices at once).
+// No sample may be non-finite or run away, the live image keeps its bytes and
+// the key lists stay consistent; once every key and the pedal are up no voice
+// holds a key.
 //
 // Input: byte 0 settings (bits 0-1 MIDI mode, bits 2-5 polyphony - 1),
 // bytes 1-960 the patch image (a shorter input leaves the rest of the
@@ -13,9 +16,11 @@
 #include "engine/midi_interpreter.h"
 #include "engine/voice_modules.h"
 #include "engine/voice_render.h"
+#include "fuzz/fuzz_engine_keys_check.h"
 #include "patch/default_patch.h"
 #include "tuning/tuning_slot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -75,10 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     synth_voice_input_t inputs[SYNTH_VOICE_COUNT];
     synth_voice_job_t jobs[SYNTH_VOICE_COUNT];
     int job_voice[SYNTH_VOICE_COUNT];
-    for (int block = 0; block < kMaxBlocks && (i < size || block < kMinBlocks); ++block)
+    // The block where every key and the pedal went up: the input's end, or
+    // where the blocks left are just enough for the shortest gate.
+    constexpr int kAfterLift = (int) SYNTH_SHORTEST_GATE_BLOCKS + 2;
+    int lifted = -1;
+    for (int block = 0; block < kMaxBlocks && (lifted < 0 || block < std::max(kMinBlocks, lifted + kAfterLift)); ++block)
     {
         const uint32_t time = (uint32_t) block;
-        if (i < size)
+        if (i < size && lifted < 0)
         {
             size_t n = data[i++];
             if (n > size - i)
@@ -86,6 +95,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             synth_midi_process(e, data + i, n, time);
             i += n;
         }
+        if (lifted < 0 && (i >= size || block == kMaxBlocks - kAfterLift))
+        {
+            // Every key up, on every channel, then the pedal.
+            lifted = block;
+            uint8_t offs[16 * (1 + 2 * 128) + 16 * 3];
+            size_t n = 0;
+            for (int c = 0; c < 16; ++c)
+            {
+                offs[n++] = (uint8_t) (0x80 | c);
+                for (int k = 0; k < 128; ++k)
+                {
+                    offs[n++] = (uint8_t) k;
+                    offs[n++] = 0;
+                }
+            }
+            for (int c = 0; c < 16; ++c)
+            {
+                offs[n++] = (uint8_t) (0xB0 | c);
+                offs[n++] = 64;
+                offs[n++] = 0;
+            }
+            synth_midi_process(e, offs, n, time);
+        }
+        synth_engine_apply_due_releases(e, time);
+        fuzzCheckEngineKeys(e);
         const int polyphony = (int) e->polyphony;
         int count = 0;
         for (int v = 0; v < polyphony; ++v)
@@ -119,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int v = 0; v < polyphony; ++v)
             e->voice_inputs[v].new_note = 0;
     }
+    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        if (e->voice_inputs[v].held_count != 0)
+            fail("a key held once every key and the pedal are up", -1, v, (float) e->voice_inputs[v].held_count);
     if (std::getenv("NORVA_FUZZ_VERBOSE"))
         std::fprintf(stderr, "peak %g\n", (double) peak);
     return 0;

@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n > size - i)
             n = size - i;
         synth_midi_process(e, data + i, n, time);
+        synth_engine_apply_due_releases(e, time); // the engine's shortest gate, as each engine block applies it
         i += n;
         fuzzCheckEngineKeys(e);
     }

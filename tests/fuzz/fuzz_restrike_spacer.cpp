@@ -1,30 +1,24 @@
-// fuzz-link: norva_core
-// Random MIDI through the spacer that gives some messages to the engine a
-// block later, with random block ends, instants, modes, channel filters and
-// key resets: the engine's key lists stay consistent, every message offered
-// reaches the engine exactly once and in order (only a note-off may move
-// later, after the note-on of its instant), empty blocks give the engine
-// everything that was kept, and whatever came before (All Notes Off and the
-// other messages that clear keys, unmatched note-ons, a prepare), a
-// zero-length note of a key nothing sounds ends.
+// fuzz-link: norva_processor
+// Random performances through the processor's own block loop (its MIDI
+// timeline, the wait for a patch change and its swap, the answer to a mode
+// or polyphony change, prepares) with the engine's own shortest gate, at
+// random device rates and block sizes. A stand-in voice render sounds while
+// its voice holds a key and takes a few blocks to fade for a patch change.
+// Every block: the engine's key lists stay consistent, and every message
+// reaches the engine once and in order (only a note-off moves later, behind
+// the note-on of its instant); a prepare forgets what waited. At the end,
+// once every key and the pedal are up: nothing waits, no voice holds a key,
+// the output is silent, and a zero-length note then ends.
 //
-// Input: byte 0 the mode, then chunks of [header][bytes...]: header bits 0-5
-// the byte count; bit 6 ends the engine block before the bytes; bit 7 takes
-// the next byte a as an action: a % 16 of 0-3 a new mode, 4 reset keys,
-// 5 release keys, 6 the channel filter (a / 16) % 17, 7 a later instant in
-// the block, 8 a prepare (forgets what was kept, resets the keys), 9-15 a
-// message that clears keys on channel a / 16 (CC120, 121, 123, 126, 127, the
-// MPE configuration message, CC64 off). The last byte chooses the key of the
-// closing zero-length note.
-#include "engine/engine_records.h"
-#include "engine/midi_mapping.h"
-#include "engine/midi_interpreter.h"
-#include "processor/restrike_spacer.h"
+// Input: byte 0 settings (bits 0-1 the mode, 2-3 the rate, 4-7 the fade in
+// blocks), byte 1 the device block (16 + 2 x b samples), then steps of three
+// bytes [what][a][b], each a message in the current device block at sample
+// a % block (or the block's last message's, if later), or an action. The last byte chooses the key of the closing
+// zero-length note.
+#include "processor/NorvaProcessor.h"
 #include "fuzz/fuzz_engine_keys_check.h"
 
-// The spacer is plain C++ with no JUCE; it is built here with the target.
-#include "processor/restrike_spacer.cpp"
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +30,9 @@ namespace
 {
 using Message = std::vector<uint8_t>;
 
+// Held in a global so that leak checkers see it as still in use.
+juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
+
 // Offered and not yet given to the engine, in the order offered.
 std::deque<Message> waitingForEngine;
 
@@ -45,7 +42,7 @@ bool isNoteOff(const Message& m)
 }
 
 // Every delivery is the first message still waiting, or a later one when
-// every message it passes is a note-off (moved after its own note-on).
+// every message it passes is a note-off (moved behind its own note-on).
 void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t time)
 {
     const Message m(data, data + size);
@@ -62,155 +59,229 @@ void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t 
     synth_midi_process(e, data, size, time);
 }
 
-void offer(synth_engine_t& e, RestrikeSpacer& spacer, const Message& m, uint32_t time)
+// Sounds while its voice holds a key; fading, it reports faded after `fade` blocks.
+struct StandIn
 {
-    waitingForEngine.push_back(m);
-    spacer.offer(e, m.data(), m.size(), time);
-}
+    NorvaProcessor* processor = nullptr;
+    int fade = 0;
+    int fadingBlocks[SYNTH_VOICE_COUNT] = {};
 
-// The messages after which the engine holds fewer keys than the stream's
-// note-ons and note-offs tell.
-void offerKeyClearing(synth_engine_t& e, RestrikeSpacer& spacer, int which, int channel, uint32_t time)
-{
-    const uint8_t status = (uint8_t) (0xB0 | channel);
-    static constexpr uint8_t kControllers[] = { 120, 121, 123, 126, 127 };
-    if (which < 5)
-        return offer(e, spacer, { status, kControllers[which], 0 }, time);
-    if (which == 5)
+    static bool render(void* user, synth_voice_t* voice, const synth_voice_input_t* input, const float*, const float*,
+                       float* outLeft, float* outRight, float, uint8_t*, bool fading, uint32_t, const synth_tuning_t*,
+                       float*, uint8_t)
     {
-        // MPE configuration: RPN 0/6, data entry (the member channel count).
-        offer(e, spacer, { status, 101, 0 }, time);
-        offer(e, spacer, { status, 100, 6 }, time);
-        return offer(e, spacer, { status, 6, (uint8_t) (channel & 1 ? 0 : 15) }, time);
+        auto& self = *static_cast<StandIn*>(user);
+        const int v = (int) (voice - self.processor->engine.voices);
+        const float x = input->held_count > 0 ? 0.25f : 0.0f;
+        for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
+            outLeft[i] = outRight[i] = x;
+        if (!fading)
+        {
+            self.fadingBlocks[v] = 0;
+            return false;
+        }
+        return ++self.fadingBlocks[v] > self.fade;
     }
-    offer(e, spacer, { status, 64, 0 }, time);
-}
+};
 
-bool keyDown(const synth_engine_t* e, uint8_t key)
+struct Rig
 {
-    for (const synth_note_state_t& ns : e->note_states)
-        if (ns.key_times[key] != 0)
-            return true;
-    return false;
-}
+    std::unique_ptr<NorvaProcessor> processor;
+    StandIn standIn;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
 
-void check(const synth_engine_t* e, const RestrikeSpacer& s)
-{
-    if (s.keptMessages() < 0 || s.keptMessages() > RestrikeSpacer::kMaxMessages)
-        std::abort();
-    fuzzCheckEngineKeys(e);
-}
+    Rig()
+    {
+        processor = std::make_unique<NorvaProcessor>();
+        processor->outputStage = NorvaProcessor::OutputStage::never;
+        standIn.processor = processor.get();
+        processor->voiceRender = &StandIn::render;
+        processor->voiceRenderUser = &standIn;
+        processor->restrikeSpacer.setSink(&checkAndPlay);
+        midi.ensureSize(8192);
+    }
+
+    void prepare(double rate, int block)
+    {
+        processor->setRateAndBufferSizeDetails(rate, block);
+        processor->prepareToPlay(rate, block);
+        waitingForEngine.clear(); // a prepare forgets what waited
+        buffer.setSize(2, block);
+    }
+
+    // A message at sample `at` of the device block, or later: the block's
+    // messages go in the order of their samples.
+    void add(const Message& m, int at)
+    {
+        lastAt = std::max(lastAt, at);
+        midi.addEvent(m.data(), (int) m.size(), lastAt);
+        waitingForEngine.push_back(m);
+    }
+
+    void run()
+    {
+        buffer.clear();
+        processor->processBlock(buffer, midi);
+        midi.clear();
+        lastAt = 0;
+        fuzzCheckEngineKeys(&processor->engine);
+    }
+    int lastAt = 0;
+
+    bool keyDown(uint8_t key) const
+    {
+        for (const synth_note_state_t& ns : processor->engine.note_states)
+            if (ns.key_times[key] != 0)
+                return true;
+        return false;
+    }
+
+    bool anyKeyHeld() const
+    {
+        const synth_engine_t& e = processor->engine;
+        for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+        {
+            if (e.voice_inputs[v].held_count != 0)
+                return true;
+            for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+                if (e.note_states[v].key_times[k] != 0 || e.note_states[v].sustained[k] != 0)
+                    return true;
+        }
+        return false;
+    }
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<synth_engine_t> engine = [] {
-        std::unique_ptr<synth_engine_t> e(new synth_engine_t);
-        synth_engine_init(e.get(), nullptr);
-        return e;
-    }();
-    static std::unique_ptr<RestrikeSpacer> spacerStore(new RestrikeSpacer(&checkAndPlay));
-    static synth_midi_mapping_t mapping;
-    if (size < 1)
+    // Never shut down: JUCE's shutdown at exit races other static destructors.
+    if (juceInitialiser == nullptr)
+        juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    static Rig* rigStore = new Rig;
+    if (size < 3)
         return 0;
-    synth_engine_t* e = engine.get();
-    synth_engine_init_midi(e);
-    synth_engine_reset_keys(e);
-    std::memset(e->voice_active, 0, sizeof e->voice_active);
-    std::memset(e->voice_sounding, 0, sizeof e->voice_sounding);
-    e->program_change_callback = nullptr;
-    e->poly_mode_callback = nullptr;
-    e->tuning_dump_callback = nullptr;
-    e->tuning_note_callback = nullptr;
-    e->midi_mode = (synth_poly_mode_t) (data[0] % 4);
-    e->polyphony = SYNTH_VOICE_COUNT;
-    e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // as the processor plays
-    mapping = synth_midi_mapping_default;
-    e->midi_mapping = &mapping;
-    RestrikeSpacer& spacer = *spacerStore;
-    spacer = RestrikeSpacer(&checkAndPlay); // a fresh one: nothing carried from the last input
-    waitingForEngine.clear();
-    uint32_t time = 1;
-    spacer.beginBlock(*e, time);
-    auto endMessages = [&] {
-        spacer.endMessages(*e);
-        synth_engine_apply_due_releases(e, time);
-    };
-    auto endBlock = [&] {
-        endMessages();
-        check(e, spacer);
-        spacer.endBlock(*e);
-        spacer.beginBlock(*e, ++time);
-        check(e, spacer);
-    };
-    size_t i = 1;
-    while (i < size)
+    Rig& rig = *rigStore;
+    NorvaProcessor& p = *rig.processor;
+
+    static constexpr double kRates[] = { 48000.0, 44100.0, 96000.0, 32000.0 };
+    const double rate = kRates[(data[0] >> 2) & 3];
+    const int block = 16 + 2 * data[1];
+    rig.standIn.fade = data[0] >> 4;
+    p.midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
+    p.documentLock.lock();
+    p.document.polyMode = (uint8_t) ((data[0] & 3) % 3);
+    p.document.polyphony = SYNTH_VOICE_COUNT;
+    p.document.midiMapping.channel = 16;
+    p.documentLock.unlock();
+    rig.prepare(rate, block);
+    const int startBlocks = (int) (NorvaProcessor::startupMs * rate / 1000.0 / block) + 1;
+    for (int b = 0; b < startBlocks; ++b)
+        rig.run();
+
+    // The keys the performance holds down, per channel (what its note-offs must end).
+    bool down[16][128] = {};
+    static constexpr uint8_t kPolyphonies[] = { 1, 4, 8, 16 };
+    size_t i = 2;
+    for (; i + 3 <= size; i += 3)
     {
-        const uint8_t header = data[i++];
-        if (header & 0x40)
-            endBlock();
-        if ((header & 0x80) && i < size)
+        const uint8_t what = data[i], a = data[i + 1], b = data[i + 2];
+        const int at = a % block;
+        const uint8_t channel = what & 3;
+        switch ((what >> 2) % 20)
         {
-            const uint8_t a = data[i++];
-            const int action = a % 16;
-            if (action < 4)
-                e->midi_mode = (synth_poly_mode_t) action;
-            else if (action == 4)
-                synth_engine_reset_keys(e);
-            else if (action == 5)
-                synth_engine_release_keys(e);
-            else if (action == 6)
-                mapping.channel = (uint8_t) ((a / 16) % 17);
-            else if (action == 7)
-                ++time;
-            else if (action == 8)
-            {
-                spacer.clear();
-                waitingForEngine.clear();
-                e->hold_pedal = 0;
-                synth_engine_reset_keys(e);
-                spacer.beginBlock(*e, ++time);
-            }
-            else
-                offerKeyClearing(*e, spacer, action - 9, a / 16, time);
-        }
-        size_t n = header & 0x3F;
-        if (n > size - i)
-            n = size - i;
-        if (n > 0)
-            waitingForEngine.emplace_back(data + i, data + i + n);
-        spacer.offer(*e, data + i, n, time);
-        i += n;
-        check(e, spacer);
-    }
-    // Empty blocks until nothing is kept (what a block holds back within it
-    // goes, or is kept, by the end of its messages): each gives the engine at
-    // least the first message kept; a note-off waits at most two blocks more.
-    for (int b = 0; b <= 3 * RestrikeSpacer::kMaxMessages; ++b)
-    {
-        spacer.endMessages(*e);
-        if (spacer.keptMessages() == 0)
+        case 0: case 1: case 2: case 3:
+        {
+            const uint8_t key = (uint8_t) (36 + b % 48);
+            rig.add({ (uint8_t) (0x90 | channel), key, (uint8_t) (1 + a % 127) }, at);
+            down[channel][key] = true;
             break;
-        endBlock();
+        }
+        case 4: case 5: case 6:
+        {
+            // A note-off of a key held down (the b-th from the key b names), or a stray one.
+            const uint8_t key = (uint8_t) (36 + b % 48);
+            rig.add({ (uint8_t) (0x80 | channel), key, 0 }, at);
+            down[channel][key] = false;
+            break;
+        }
+        case 7:
+            rig.add({ 0xB0, 64, (uint8_t) (b & 0x7F) }, at);
+            break;
+        case 8:
+            rig.add({ (uint8_t) (0xE0 | channel), 0, (uint8_t) (b & 0x7F) }, at);
+            break;
+        case 9:
+            rig.add({ 0xB0, (uint8_t) (b & 1 ? 126 : 127), 0 }, at);
+            break;
+        case 10:
+            rig.add({ 0xB0, 101, 0 }, at);
+            rig.add({ 0xB0, 100, 6 }, at);
+            rig.add({ 0xB0, 6, (uint8_t) (b & 1 ? 15 : 0) }, at);
+            break;
+        case 11:
+            rig.add({ 0xC0, (uint8_t) (b % 6) }, at);
+            break;
+        case 12:
+            rig.add({ 0xB0, (uint8_t) (b & 1 ? 120 : 123), 0 }, at);
+            break;
+        case 13:
+            rig.add({ (uint8_t) (0xB0 | channel), (uint8_t) (b & 0x7F), (uint8_t) (a & 0x7F) }, at);
+            break;
+        case 14:
+            rig.add({ (uint8_t) (0xD0 | channel), (uint8_t) (b & 0x7F) }, at);
+            break;
+        case 15:
+            if (b < 32)
+            {
+                rig.run();
+                rig.prepare(rate, block);
+            }
+            else if (b < 64)
+            {
+                p.documentLock.lock();
+                p.document.polyphony = kPolyphonies[b & 3];
+                p.documentLock.unlock();
+            }
+            else if (b < 96)
+                p.requestPatchChange(); // the editor's patch change
+            break;
+        case 16: case 17: case 18: case 19:
+            // The device block ends here (twice for a longer rest).
+            rig.run();
+            if (b & 1)
+                rig.run();
+            break;
+        default:
+            break;
+        }
     }
-    if (spacer.keptMessages() != 0 || !waitingForEngine.empty())
+
+    // Every key up, on its channel, then the pedal.
+    rig.run();
+    for (int c = 0; c < 16; ++c)
+        for (int k = 0; k < 128; ++k)
+            if (down[c][k])
+                rig.add({ (uint8_t) (0x80 | c), (uint8_t) k, 0 }, 0);
+    rig.add({ 0xB0, 64, 0 }, 0);
+    const int settleBlocks = (int) (300.0 * rate / 1000.0 / block) + 2;
+    for (int b = 0; b < settleBlocks; ++b)
+        rig.run();
+    if (p.restrikeSpacer.keptMessages() != 0 || !waitingForEngine.empty() || rig.anyKeyHeld())
         std::abort();
+    for (int c = 0; c < 2; ++c)
+        if (rig.buffer.getMagnitude(c, 0, rig.buffer.getNumSamples()) > 1e-6f)
+            std::abort(); // still sounding
 
     // Every note ends: a zero-length note (its off sorted first) of a key
-    // nothing sounds, with the pedal up, leaves the key up once its shortest
-    // gate and a restrike's block have passed.
+    // nothing sounds leaves the key up once its shortest gate and a
+    // restrike's block have passed.
     const uint8_t key = data[size - 1] & 0x7F;
-    const uint8_t channel = mapping.channel < 15 ? mapping.channel : 0;
-    if (e->hold_pedal == 0 && !keyDown(e, key))
-    {
-        endBlock();
-        offer(*e, spacer, { (uint8_t) (0x80 | channel), key, 0 }, time);
-        offer(*e, spacer, { (uint8_t) (0x90 | channel), key, 100 }, time);
-        for (uint32_t b = 0; b < SYNTH_SHORTEST_GATE_BLOCKS + 2; ++b)
-            endBlock();
-        endMessages();
-        if (keyDown(e, key) || spacer.keptMessages() != 0 || !waitingForEngine.empty())
-            std::abort();
-    }
+    rig.add({ 0x80, key, 0 }, 0);
+    rig.add({ 0x90, key, 100 }, 0);
+    for (int b = 0; b < settleBlocks; ++b)
+        rig.run();
+    if (rig.keyDown(key) || p.restrikeSpacer.keptMessages() != 0 || !waitingForEngine.empty())
+        std::abort();
     return 0;
 }

@@ -4,12 +4,14 @@
 #include "temp_folder_support.h"
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
+#include "message_loop_support.h"
 #include "ui/components/NOEColours.h"
 #include "ui/components/NOEParamKnob.h"
 #include "ui/editor/NOEAboutDialog.h"
 #include "ui/editor/NOEAlertWindow.h"
 #include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEForeground.h"
 #include "ui/editor/NOEPatchFiles.h"
 #include "ui/editor/NOEToolbarMenus.h"
 #include "ui/markup/RichTextDisplay.h"
@@ -22,6 +24,9 @@
 #include <unistd.h>
 
 bool prepareBareXDisplay();
+bool foreignWindowTakesFocus();
+bool foreignWindowHoldsFocus();
+void foreignWindowCloses();
 
 namespace
 {
@@ -986,5 +991,75 @@ TEST(EditorModal, SaveChoosersTakeTheTypedNameAtOnce)
     // Nothing else written: the three names typed and the file that was there.
     EXPECT_EQ(4, folder.getNumberOfChildFiles(juce::File::findFiles));
     EXPECT_TRUE(host.messages.empty());
+}
+TEST(EditorFocus, HolderOfTheFocus)
+{
+    using H = NOEFocusHolder;
+    const std::vector<uint64_t> ours { 0x400001, 0x600001 };
+    const std::vector<uint64_t> frames { 0x200010 }; // around 0x600001
+    struct Case
+    {
+        std::vector<uint64_t> focusAndAncestors;
+        H holder;
+    };
+    const Case cases[] = {
+        { { 0x200010 }, H::thisProgram },            // the frame around ours
+        { { 0x200020 }, H::anotherProgram },         // another frame
+        { {}, H::nobody },                           // none, the root, or no window under the pointer
+        { { 0x400001 }, H::thisProgram },            // a top-level window of ours
+        { { 0x400007, 0x400001 }, H::thisProgram },  // a window inside one (an embedded renderer)
+        { { 0x600001, 0x200010 }, H::thisProgram },  // ours inside a window manager's frame
+        { { 0x800001 }, H::anotherProgram },         // another client's window
+        { { 0x800002, 0x200020 }, H::anotherProgram }, // in its frame
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(noeFocusHolderOf(c.focusAndAncestors, ours, frames), c.holder);
+}
+
+// With an entry dialog open, another program's window takes the keyboard
+// focus: the dialog's keeper stands back while it holds it (20 ticks of its
+// timer), and gives the field the focus again once it has gone.
+TEST(EditorFocus, EntryDialogsLeaveTheFocusToAnotherProgram)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    ShownHost host;
+    struct Case
+    {
+        const char* field;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "bpm", [&] { noeShowTempoDialog(host); } },
+        { "name", [&] { noeShowRenameDialog(host); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        c.open();
+        auto* dialog = topAlert();
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->getTextEditor(c.field);
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(pumpUntil([&] {
+            return field->hasKeyboardFocus(false) && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused();
+        }));
+        EXPECT_EQ(noeDisplayFocusHolder(), NOEFocusHolder::thisProgram);
+
+        ASSERT_TRUE(foreignWindowTakesFocus());
+        const int base = noeFocusKeeperTicksAway();
+        EXPECT_TRUE(pumpUntil([&] { return noeFocusKeeperTicksAway() >= base + 20; }, 120.0));
+        EXPECT_TRUE(foreignWindowHoldsFocus());
+        EXPECT_EQ(noeDisplayFocusHolder(), NOEFocusHolder::anotherProgram);
+
+        foreignWindowCloses();
+        EXPECT_TRUE(pumpUntil([&] {
+            return field->hasKeyboardFocus(false) && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused();
+        }));
+        EXPECT_EQ(noeDisplayFocusHolder(), NOEFocusHolder::thisProgram);
+        dialog->exitModalState(0);
+        dispatchPending();
+    }
+    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its dialog
 }
 } // namespace

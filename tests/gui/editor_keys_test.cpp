@@ -401,6 +401,53 @@ struct Choosers
 };
 } // namespace
 
+// Every chooser, the tuning import's too, takes the keys in its name field,
+// and Escape there cancels it as it does every other dialog (the field alone
+// would only unselect the proposed name): nothing is written or read, the
+// editor is back; a second Escape finds no chooser.
+TEST(EditorChoosers, EscapeClosesEveryChooser)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a desktop chooser is installed: JUCE's own chooser is not shown";
+    Home home;
+    Choosers choosers;
+    auto& host = choosers.host;
+    const juce::File there = home.folder.getChildFile("there.norvaoxe-patch");
+    ASSERT_TRUE(there.replaceWithText("kept"));
+    host.editor.grabKeyboardFocus();
+    const uint64_t undo = host.undoCount();
+    for (const auto& kind : Choosers::kinds())
+    {
+        SCOPED_TRACE(kind.title);
+        kind.open(choosers);
+        dispatchPending();
+        auto* box = chooserOnScreen(kind.title);
+        ASSERT_NE(nullptr, box);
+        findDescendant<juce::FileBrowserComponent>(*box)->setRoot(home.folder);
+        auto* field = noeChooserNameField(*box);
+        ASSERT_NE(nullptr, field);
+        EXPECT_TRUE(field->hasKeyboardFocus(false));
+        field->setText(there.getFileName(), false); // a name Return would take
+        auto* peer = host.editor.getPeer();
+        ASSERT_NE(nullptr, peer);
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        dispatchPending();
+        EXPECT_EQ(nullptr, chooserOnScreen(kind.title));
+        EXPECT_EQ(0, juce::ModalComponentManager::getInstance()->getNumModalComponents());
+        EXPECT_TRUE(host.editor.isEnabled());
+        EXPECT_FALSE(host.overlay.isShown());
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        dispatchPending();
+    }
+    EXPECT_EQ(host.undoCount(), undo);
+    EXPECT_EQ(there.loadFileAsString(), "kept");
+    EXPECT_EQ(1, home.folder.getNumberOfChildFiles(juce::File::findFiles, "*.norvaoxe-*"));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its chooser
+}
+
 // The choosers start in the folder last used by any of them, else in
 // ~/Documents when it exists, else in the home folder; a cancelled chooser
 // changes nothing, and a folder that is gone is passed over.

@@ -285,6 +285,91 @@ TEST(EditorDocumentCommands, SaveAndRename)
     EXPECT_FALSE(allowed.containsChar('<') || allowed.containsChar('~') || allowed.containsChar('^'));
 }
 
+// What the rename field makes of every character typed or pasted: an
+// allowed one as it is, a letter or mark with a plain counterpart in the set
+// as that, any other left out and named.
+TEST(EditorDocumentCommands, NameEntryOfEveryCharacter)
+{
+    const juce::String allowed = noeRenameAllowedCharacters();
+    const auto plainAscii = [&allowed](const juce::String& s)
+    {
+        for (auto t = s.getCharPointer(); !t.isEmpty();)
+            if (!allowed.containsChar(t.getAndAdvance()))
+                return false;
+        return true;
+    };
+    int counterparts = 0;
+    for (juce::juce_wchar c = 1; c < 0x3000; ++c)
+    {
+        SCOPED_TRACE(juce::String::toHexString((int) c));
+        const auto entry = noePatchNameEntry(juce::String::charToString(c));
+        ASSERT_TRUE(plainAscii(entry.kept));
+        if (allowed.containsChar(c))
+        {
+            ASSERT_EQ(entry.kept, juce::String::charToString(c));
+            ASSERT_TRUE(noePlainCounterpart(c).isEmpty()); // the set's own need none
+        }
+        else if (noePlainCounterpart(c).isNotEmpty())
+        {
+            ASSERT_EQ(entry.kept, noePlainCounterpart(c));
+            ASSERT_TRUE(entry.refused.isEmpty());
+            ++counterparts;
+        }
+        else
+        {
+            ASSERT_TRUE(entry.kept.isEmpty());
+            ASSERT_EQ(entry.refused, c < ' ' || c == 0x7F ? juce::String() : juce::String::charToString(c));
+        }
+    }
+    // Every letter of Latin-1 and of Latin Extended-A goes in as letters.
+    for (juce::juce_wchar c = 0xC0; c < 0x180; ++c)
+    {
+        if (c == 0xD7 || c == 0xF7) // the multiplication and division signs
+            continue;
+        const auto plain = noePlainCounterpart(c);
+        ASSERT_FALSE(plain.isEmpty()) << juce::String::toHexString((int) c);
+        EXPECT_TRUE(plain.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ'"))
+            << juce::String::toHexString((int) c);
+    }
+    EXPECT_GE(counterparts, 190 + 15);
+
+    const struct
+    {
+        const char* typed; // UTF-8
+        const char* kept;
+        const char* refused;
+    } cases[] = {
+        { "Caf\xc3\xa9 No\xc3\xabl", "Cafe Noel", "" },
+        { "\xc3\x89\xc3\xa0\xc3\xbc", "Eau", "" },
+        { "Stra\xc3\x9f" "e", "Strasse", "" },
+        { "\xc5\x92uvre", "OEuvre", "" },
+        { "Don\xe2\x80\x99t \xe2\x80\x9c" "A\xe2\x80\x9d", "Don't \"A\"", "" },
+        { "Lead<~>^ 12", "Lead 12", "<~>^" },
+        { "\xce\xa9\xce\xa9 \xd0\x96 \xe2\x98\x83", "  ", "\xce\xa9\xd0\x96\xe2\x98\x83" },
+        { "20\xc2\xb0 Pad", "20\xc2\xb0 Pad", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto entry = noePatchNameEntry(juce::String::fromUTF8(c.typed));
+        EXPECT_EQ(entry.kept, juce::String::fromUTF8(c.kept)) << c.typed;
+        EXPECT_EQ(entry.refused, juce::String::fromUTF8(c.refused)) << c.typed;
+    }
+    EXPECT_EQ(noeRenameNoteText({}, false), "");
+    EXPECT_EQ(noeRenameNoteText("<~", false), "Left out, not among a name's characters: < ~");
+    EXPECT_EQ(noeRenameNoteText("abcdefghij", true),
+              "Left out, not among a name's characters: a b c d e f g h ...\nA name holds at most 16 characters.");
+    // The rule names every character of the set.
+    const auto rule = noeRenameRuleText();
+    for (auto t = allowed.getCharPointer(); !t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        if (!juce::CharacterFunctions::isLetterOrDigit(c) && c != ' ')
+        {
+            EXPECT_TRUE(rule.containsChar(c)) << juce::String::charToString(c);
+        }
+    }
+}
+
 TEST(EditorDocumentCommands, NavigationAndResets)
 {
     FakeCommandHost host;

@@ -5,8 +5,10 @@
 // its Close button and the call when it closes.
 #include "editor_commands_test_support.h"
 #include "editor_test_support.h"
+#include "message_loop_support.h"
 #include "ui/components/NOELookAndFeel.h"
 #include "ui/editor/NOEAudioSettingsDialog.h"
+#include "ui/editor/NOEBankSlotMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -557,4 +559,62 @@ TEST(NOEDialogColours, InputMeterDarkWithoutInput)
                         << "segment " << i << " at level " << level;
             }
         }
+}
+
+// The rename dialog says under its field which characters a name may hold
+// and, the moment an entry leaves one out, which: readable in both
+// appearances, inside the window, below the field.
+TEST(NOEDialogColours, RenameHintReadableAndSaysWhatIsLeftOut)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no display";
+    for (const auto& a : appearances)
+    {
+        SCOPED_TRACE(a.name);
+        FakeCommandHost host;
+        Themed themed(host.editor, makeColourScheme(a.row, 6));
+        host.editor.addToDesktop(0);
+        host.editor.setVisible(true);
+        noeShowRenameDialog(host);
+        auto* mcm = juce::ModalComponentManager::getInstance();
+        auto* dialog = mcm->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*>(mcm->getModalComponent(0))
+                                                        : nullptr;
+        ASSERT_NE(nullptr, dialog);
+        auto* hint = dialog->findChildWithID("nameHint");
+        auto* field = dialog->getTextEditor("name");
+        ASSERT_NE(nullptr, hint);
+        ASSERT_NE(nullptr, field);
+        EXPECT_EQ(hint->getTitle(), noeRenameRuleText());
+        EXPECT_GE(hint->getY(), field->getBottom());
+        EXPECT_TRUE(dialog->getLocalBounds().contains(hint->getBoundsInParent()));
+        for (auto* child : dialog->getChildren())
+            if (dynamic_cast<juce::Button*>(child) != nullptr)
+            {
+                EXPECT_FALSE(child->getBounds().intersects(hint->getBoundsInParent())) << "a button over the hint";
+            }
+        const auto area = hint->getBoundsInParent();
+        const juce::Image rule = dialog->createComponentSnapshot(dialog->getLocalBounds());
+        EXPECT_GE(inkContrast(rule, area), 4.5);
+
+        field->setText({});
+        field->insertTextAtCaret(juce::String::fromUTF8("\xce\xa9x\xc3\xa9"));
+        EXPECT_EQ(field->getText(), "xe");
+        EXPECT_EQ(hint->getDescription(), juce::String::fromUTF8("Left out, not among a name's characters: \xce\xa9"));
+        const juce::Image told = dialog->createComponentSnapshot(dialog->getLocalBounds());
+        EXPECT_GE(inkContrast(told, area), 4.5);
+        // The note is drawn: the hint's pixels changed.
+        int changed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                changed += rule.getPixelAt(x, y) != told.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_GT(changed, 100);
+        // A letter the set holds clears the note.
+        field->insertTextAtCaret("y");
+        EXPECT_TRUE(hint->getDescription().isEmpty());
+
+        dialog->exitModalState(0);
+        dispatchPending();
+        host.editor.removeFromDesktop();
+    }
+    EXPECT_TRUE(pumpUntil([] { return noeFocusKeepersAlive() == 0; })); // each goes with its dialog
 }

@@ -222,3 +222,60 @@ TEST(EditorLayoutPainted, CornerGripStopsAtTheScreenEdge)
     EXPECT_EQ(1000, e.getHeight());
     e.removeFromDesktop();
 }
+
+namespace
+{
+// The window at start on a screen's usable area: the default size where it
+// fits, cut to the area where it does not (never below the smallest), and
+// inside the area, or from its top-left corner where the area is smaller
+// than the smallest window.
+TEST(EditorStartWindow, FitsTheUsableArea)
+{
+    using R = juce::Rectangle<int>;
+    const juce::Point<int> minimum(1175, 650);
+    struct Case
+    {
+        R wanted, area;
+        bool centre;
+        R expected;
+    };
+    const Case cases[] = {
+        // The window as JUCE sized it for its own title bar, on 1280 x 800.
+        { { 14, 2, 1258, 802 }, { 0, 0, 1280, 800 }, true, { 11, 0, 1258, 800 } },
+        { { 0, 0, 1250, 768 }, { 0, 0, 1280, 800 }, true, { 15, 16, 1250, 768 } },
+        // A panel on top, a laptop screen: cut to the area.
+        { { 0, 0, 1250, 768 }, { 0, 32, 1366, 736 }, true, { 58, 32, 1250, 736 } },
+        // Smaller than the smallest window: the smallest, from the top-left corner.
+        { { 0, 0, 1250, 768 }, { 0, 27, 1024, 573 }, true, { 0, 27, 1175, 650 } },
+        // A saved place kept where the window fits there, moved in where it does not.
+        { { 100, 50, 1250, 768 }, { 0, 0, 1920, 1080 }, false, { 100, 50, 1250, 768 } },
+        { { 1500, 900, 1250, 768 }, { 0, 0, 1920, 1080 }, false, { 670, 312, 1250, 768 } },
+        { { -300, -40, 1250, 768 }, { 0, 0, 1920, 1080 }, false, { 0, 0, 1250, 768 } },
+        // On a second screen to the right.
+        { { 1900, 10, 1250, 768 }, { 1920, 0, 1280, 1024 }, false, { 1920, 10, 1250, 768 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(noeStartWindowBounds(c.wanted, c.area, minimum, c.centre), c.expected)
+            << c.wanted.toString() << " in " << c.area.toString();
+
+    // Every area from 800 x 500 to 2600 x 1600 and every place: inside
+    // wherever the smallest window fits, never below it, never above the size asked.
+    for (int aw = 800; aw <= 2600; aw += 37)
+        for (int ah = 500; ah <= 1600; ah += 29)
+            for (const R wanted : { R(-500, -500, 1250, 768), R(3000, 3000, 1250, 768), R(7, 9, 3120, 3120) })
+                for (const bool centre : { false, true })
+                {
+                    const R area(13, 27, aw, ah);
+                    const R got = noeStartWindowBounds(wanted, area, minimum, centre);
+                    ASSERT_GE(got.getWidth(), minimum.x);
+                    ASSERT_GE(got.getHeight(), minimum.y);
+                    ASSERT_LE(got.getWidth(), std::max(minimum.x, wanted.getWidth()));
+                    ASSERT_LE(got.getHeight(), std::max(minimum.y, wanted.getHeight()));
+                    ASSERT_EQ(got.getTopLeft(), area.getConstrainedPoint(got.getTopLeft())) << area.toString();
+                    if (aw >= minimum.x && ah >= minimum.y)
+                    {
+                        ASSERT_TRUE(area.contains(got)) << got.toString() << " in " << area.toString();
+                    }
+                }
+}
+} // namespace

@@ -24,3 +24,54 @@ bool prepareBareXDisplay()
     }();
     return ready;
 }
+
+// Another program's window on the display: a connection of its own (another
+// X client), a window mapped and given the keyboard focus, as a window
+// manager does on a click there. One at a time.
+namespace
+{
+Display* foreignDisplay = nullptr;
+Window foreignWindow = 0;
+} // namespace
+
+bool foreignWindowTakesFocus()
+{
+    if (foreignDisplay == nullptr && (foreignDisplay = XOpenDisplay(nullptr)) == nullptr)
+        return false;
+    Display* d = foreignDisplay;
+    const int screen = DefaultScreen(d);
+    foreignWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 20, 200, 100, 1, BlackPixel(d, screen),
+                                        WhitePixel(d, screen));
+    XStoreName(d, foreignWindow, "Other Program");
+    XSelectInput(d, foreignWindow, StructureNotifyMask);
+    XMapRaised(d, foreignWindow);
+    for (XEvent e;;)
+    {
+        XNextEvent(d, &e);
+        if (e.type == MapNotify && e.xmap.window == foreignWindow)
+            break;
+    }
+    XSetInputFocus(d, foreignWindow, RevertToParent, CurrentTime);
+    XSync(d, False);
+    return true;
+}
+
+bool foreignWindowHoldsFocus()
+{
+    if (foreignDisplay == nullptr || foreignWindow == 0)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(foreignDisplay, &focus, &revert);
+    return focus == foreignWindow;
+}
+
+// The window goes; the focus reverts to the root, held by nobody.
+void foreignWindowCloses()
+{
+    if (foreignDisplay == nullptr || foreignWindow == 0)
+        return;
+    XDestroyWindow(foreignDisplay, foreignWindow);
+    XSync(foreignDisplay, False);
+    foreignWindow = 0;
+}

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         MidiTest::SetUp();
-        e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // as the processor plays
+        e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS; // the engine's own, which the fixture turns off
         deliveries = &delivered;
     }
     void TearDown() override { deliveries = nullptr; }
@@ -476,4 +476,73 @@ TEST_F(RestrikeSpacerTest, AfterAPrepareAnOffAtANoteOnsInstantEndsIt)
     spacer.clear();
     synth_engine_reset_keys(e);
     EXPECT_EQ(play({ { off60, on60 }, {} }).back(), "> -");
+}
+
+// While a patch change is on its way nothing reaches the engine; once the new
+// patch is live the messages go as many blocks apart as they came, each
+// judged as it goes (a repeat at full gate is struck again), and every later
+// message keeps the delay until a second of silence.
+namespace
+{
+bool changeOnItsWay = false;
+bool changeAhead(void*) { return changeOnItsWay; }
+} // namespace
+
+TEST_F(RestrikeSpacerTest, MessagesWaitForAPatchChangeAndKeepTheirSpacing)
+{
+    const Bytes on67 = { 0x90, 67, 100 };
+    struct Case
+    {
+        const char* what;
+        Setting setting;
+        int changing; // blocks the patch change takes
+        std::vector<Block> blocks;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "mono: repeats at full gate are struck", { kMono, 16 }, 2,
+          cat(cat(struckLongAgo(on60), { {}, { off60, on60 } }), { {}, {}, {}, {}, {}, {}, {}, {}, { off60, on60 } }),
+          cat({ { "> -", "> -", "on60 > 60" }, rows("> 60", kGateRest + 1), { "off60 > -", "on60 > 60" },
+                rows("> 60", kGateRest), { "off60 > -", "on60 > 60" } }) },
+        { "poly: a 1 ms note keeps its shortest gate, a chord its block", { kPoly, 16 }, 3,
+          { { on60, off60 }, { on64, on67 } },
+          cat({ { "> -", "> -", "> -", "on60 off60 > 60", "on64 on67 > 60 64 67" }, rows("> 60 64 67", kGateRest - 1),
+                { "> 64 67" } }) },
+        { "a controller waits in its order", { kMono, 16 }, 1, { { wheel, on60 }, { off60 } },
+          { "> -", "cc1 on60 > 60", "off60 > 60" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        start(c.setting);
+        spacer = RestrikeSpacer{ &recordAndPlay, &changeAhead, nullptr };
+        std::vector<std::string> out;
+        for (size_t b = 0; b < c.expected.size(); ++b)
+        {
+            changeOnItsWay = (int) b < c.changing;
+            delivered.clear();
+            runBlock(b < c.blocks.size() ? c.blocks[b] : Block{});
+            std::string s;
+            for (const std::string& d : delivered)
+                s += d + " ";
+            out.push_back(s + "> " + gates());
+            endBlock();
+        }
+        changeOnItsWay = false;
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(spacer.delayBlocks(), (uint32_t) c.changing);
+    }
+
+    // The delay ends after a second with nothing held or waiting: a note
+    // then goes in its own block.
+    for (uint32_t b = 0; b < RestrikeSpacer::kQuietBlocksToCatchUp + kGateRest; ++b)
+    {
+        runBlock({});
+        endBlock();
+    }
+    EXPECT_EQ(spacer.delayBlocks(), 0u);
+    delivered.clear();
+    runBlock({ on64 });
+    EXPECT_EQ(delivered, std::vector<std::string>{ "on64" });
+    endBlock();
 }

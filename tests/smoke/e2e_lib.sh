@@ -220,13 +220,15 @@ e2e_window_script() {
 
 # e2e_start_app NAME : the program ($app) on $home with its first run done,
 # nothing on PATH and no JACK server (NAME names the one it does not find),
-# its output in $home/log; waits until its window is up.
+# its output in $home/log; waits until its window is up. The array
+# e2e_app_env adds variables (NAME=VALUE) to its environment.
+e2e_app_env=()
 e2e_start_app() {
     mkdir -p "$home/.config/Norva V" "$home/empty"
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="DidFirstRun" val="1"/>\n</PROPERTIES>\n' \
         > "$home/.config/Norva V/NorvaV.xml"
     env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/empty" NORVA_SOFTWARE_RENDERER=1 \
-        JACK_DEFAULT_SERVER="$1_$$" JACK_NO_START_SERVER=1 "$app" > "$home/log" 2>&1 &
+        JACK_DEFAULT_SERVER="$1_$$" JACK_NO_START_SERVER=1 "${e2e_app_env[@]}" "$app" > "$home/log" 2>&1 &
     app_pid=$!
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$home/log"; fail "the Norva V window did not appear within 120 s"; }
 }

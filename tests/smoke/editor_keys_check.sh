@@ -117,10 +117,11 @@ wait_until 60 windows_are 1 || fail "the window is not alone on the screen ($(wi
 
 # Coordinates from the window's top-left corner: bank rows (22 pixels apart),
 # a region that differs between the two views, the Help menu and its first
-# item, the about dialog's manual address.
+# item; the about dialog's manual address from the dialog's own corner (it
+# is centred on the screen's middle, wherever the window stands).
 row_x=80; row1_y=67
 row_y() { echo $(( row1_y + ($1 - 1) * 22 )); }
-view="700 250 200 120"; help_menu="209 12"; about_item="240 37"; about_address="640 425"
+view="700 250 200 120"; help_menu="209 12"; about_item="240 37"; about_address="250 201"
 
 # 2. Shortcuts whose commands are disabled at the first start (in the matrix
 # view). Ctrl+E after them shows the editor view: once the view has changed,
@@ -147,7 +148,7 @@ for attempt in 1 2 3 4; do
 done
 windows_are 2 || fail "the about dialog did not open ($(windows) windows)"
 shot about
-act "Norva V" click $about_address
+act "" click $about_address
 wait_until 60 titled "Unable to open the manual" || fail "no manual alert after a click on the about dialog's address"
 wait_until 60 windows_are 2 || fail "the about dialog is still open beside the alert ($(windows) windows)"
 shot about_manual_alert

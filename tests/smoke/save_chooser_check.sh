@@ -12,11 +12,15 @@
 #     window closing just then does: "y", "y" typed there, the focus handed
 #     back again, "y", Return: yyy.norvaoxe-patch (no key lost, what was
 #     typed kept).
+#  5. Escape cancels each chooser (Export Bank, Export Patch, Import Patch)
+#     with the name field holding the keys: the chooser goes, the editor is
+#     sharp again, nothing is written. Ctrl+Shift+E, Escape, Escape, then
+#     Ctrl+Shift+E, "after", Return: after.norvaoxe-bank.
 #  Nothing else is written in the folder; the app says nothing on the
 #  terminal. Screenshots are left in OUT to look at.
 #   save_chooser_check.sh STANDALONE OUT
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_script "$1" "$2"
+e2e_script "$1" "$2" convert python3
 e2e_window_script
 # The choosers start in ~/Documents when it exists.
 docs="$home/Documents"
@@ -83,13 +87,34 @@ wait_until 60 untitled "Export patch" || fail "Return did not close the \"Export
 wait_until 60 written yyy.norvaoxe-patch || fail "the patch typed with the focus behind was not written as yyy.norvaoxe-patch: $(ls "$docs")"
 step "Export Patch, the focus handed back to the editor's window between the keys: yyy, Return: $(ls "$docs")"
 
+# --- 5. Escape cancels each chooser ------------------------------------------------
+before=$(cd "$docs" && ls -A | tr '\n' ' ')
+for chooser in "ctrl+shift+e:Export bank" "ctrl+shift+s:Export patch" "ctrl+o:Import patch"; do
+    key=${chooser%%:*}
+    title=${chooser#*:}
+    open_chooser "$key" "$title" escape
+    act "$title" key Escape
+    wait_until 60 untitled "$title" || { shot escape_still_open; fail "Escape did not close the \"$title\" chooser"; }
+    wait_until 60 editor_sharp "$home/editor.png" || fail "the editor stays dimmed after Escape closed \"$title\""
+    [ "$(cd "$docs" && ls -A | tr '\n' ' ')" = "$before" ] || fail "Escape in \"$title\" wrote: $(ls -A "$docs")"
+    step "$key, Escape: the \"$title\" chooser closed, nothing written"
+done
+open_chooser ctrl+shift+e "Export bank" twice
+act "Export bank" key Escape key Escape
+wait_until 60 untitled "Export bank" || fail "Escape, Escape did not close the \"Export bank\" chooser"
+open_chooser ctrl+shift+e "Export bank" after
+type_name "Export bank" after after
+wait_until 60 untitled "Export bank" || fail "Return did not close the \"Export bank\" chooser (after Escape)"
+wait_until 60 written after.norvaoxe-bank || fail "the bank was not written as after.norvaoxe-bank: $(ls "$docs")"
+step "Ctrl+Shift+E, Escape, Escape; Ctrl+Shift+E, after, Return: $(ls "$docs")"
+
 listing=$(cd "$docs" && ls -A | tr '\n' ' ')
-[ "$listing" = "mybank.norvaoxe-bank other.norvaoxe-bank yyy.norvaoxe-patch zzz.norvaoxe-patch " ] \
-    || fail "the folder holds something else than the three files typed: $listing"
+[ "$listing" = "after.norvaoxe-bank mybank.norvaoxe-bank other.norvaoxe-bank yyy.norvaoxe-patch zzz.norvaoxe-patch " ] \
+    || fail "the folder holds something else than the files typed: $listing"
 
 close_and_wait_gone "Norva V" 180 || fail "the app did not quit"
 wait_exit "$app_pid" 60 || fail "the app did not end"
 app_pid=""
 [ "$rc" -eq 0 ] || { cat "$home/log"; fail "the app exited with status $rc"; }
 [ -s "$home/log" ] && { cat "$home/log"; fail "the app wrote on the terminal"; }
-step "three save choosers took the names typed; nothing on the terminal; screenshots: $out/save_chooser_*.png"
+step "the save choosers took the names typed, Escape cancelled each; nothing on the terminal; screenshots: $out/save_chooser_*.png"

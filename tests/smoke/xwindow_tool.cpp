@@ -35,9 +35,18 @@
 //                                            SPEC is an X key name with optional "ctrl+" and
 //                                            "shift+" prefixes, e.g. ctrl+shift+z, Down, Return
 //   xwindow_tool size "<title>"              prints the window's width and height
+//   xwindow_tool place "<title>"             prints its left and top edges on the screen, its
+//                                            width and height, and the screen's width and height
 //   xwindow_tool clipboard <seconds>         prints the text on the clipboard (CLIPBOARD, UTF-8);
 //                                            status 1 when it holds none within that time
 //   xwindow_tool move "<title>" <x> <y>      moves it there, as a window manager would
+//   xwindow_tool hold "<title>" <seconds>    another program's window: made with that title,
+//                                            mapped and given the keyboard focus, as a window
+//                                            manager does on a click; prints "holding", then
+//                                            "lost MS" each time the focus leaves it and "back MS"
+//                                            when it returns (MS since it took it); ends after
+//                                            that time or when killed (the focus then reverts
+//                                            to the root)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -282,6 +291,58 @@ int main(int argc, char** argv)
     const std::string cmd = argv[1], title = argv[2];
     const double seconds = argc > 3 ? std::atof(argv[3]) : 30.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+
+    if (cmd == "hold")
+    {
+        const int screen = DefaultScreen(d);
+        const Window own = XCreateSimpleWindow(d, DefaultRootWindow(d), 40, 40, 320, 200, 1, BlackPixel(d, screen),
+                                               WhitePixel(d, screen));
+        XStoreName(d, own, title.c_str());
+        XSelectInput(d, own, StructureNotifyMask | FocusChangeMask);
+        XMapRaised(d, own);
+        for (XEvent e;;)
+        {
+            XNextEvent(d, &e);
+            if (e.type == MapNotify && e.xmap.window == own)
+                break;
+        }
+        XSetInputFocus(d, own, RevertToParent, CurrentTime);
+        XSync(d, False);
+        std::printf("holding 0x%lx\n", (unsigned long) own);
+        std::fflush(stdout);
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto sinceMs = [&t0] {
+            return (long) std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                .count();
+        };
+        bool held = true;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            // The focus as it stands, and a loss the server reported
+            // between two looks (taken and given back at once).
+            bool wentOut = false;
+            while (XPending(d) > 0)
+            {
+                XEvent e;
+                XNextEvent(d, &e);
+                wentOut = wentOut
+                          || (e.type == FocusOut && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior);
+            }
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            const bool now = focus == own;
+            if (held && (wentOut || !now))
+                std::printf("lost %ld\n", sinceMs());
+            if (now && (!held || wentOut))
+                std::printf("back %ld\n", sinceMs());
+            std::fflush(stdout);
+            held = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XCloseDisplay(d);
+        return 0;
+    }
 
     if (cmd == "gone")
     {
@@ -593,6 +654,18 @@ int main(int argc, char** argv)
         XWindowAttributes attrs;
         XGetWindowAttributes(d, w, &attrs);
         std::printf("%d %d\n", attrs.width, attrs.height);
+        XCloseDisplay(d);
+        return 0;
+    }
+    else if (cmd == "place")
+    {
+        XWindowAttributes attrs;
+        XGetWindowAttributes(d, w, &attrs);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        std::printf("%d %d %d %d %d %d\n", x, y, attrs.width, attrs.height, DisplayWidth(d, DefaultScreen(d)),
+                    DisplayHeight(d, DefaultScreen(d)));
         XCloseDisplay(d);
         return 0;
     }

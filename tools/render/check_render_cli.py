@@ -159,6 +159,50 @@ def wav_peak(path):
     return max((abs(v) for v in values), default=0.0)
 
 
+# What is played after program changes: the first line names what the first
+# note plays, a program change later gets a line of its own; a program change
+# beside a MIDI file goes ahead of the file's notes of its instant.
+def slot_name(slot):
+    r = run(["--out", out, "--slot", str(slot)] + NOTE)
+    m = re.match(r'playing slot \d+ of the factory bank \(--slot \d+\): "([^"]+)"', r.stdout)
+    return m.group(1) if m else "(no name for slot %d: %r)" % (slot, r.stdout[:200])
+
+
+first, other, third = slot_name(0), slot_name(17), slot_name(5)
+if len({first, other, third}) != 3:
+    failures.append("slots 0, 17 and 5 share a name (%r, %r, %r): the program change checks prove nothing"
+                    % (first, other, third))
+# One note at 0 on channel 1, 480 ticks long.
+track = b"\x00\x90\x3c\x64\x83\x60\x80\x3c\x00\x00\xff\x2f\x00"
+write("one_note.mid", b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track)
+PROGRAMS = [
+    # arguments, the lines the output begins with
+    (["--program", "0:17", "--note", "0:60:100:200"],
+     ['playing slot 18 of the factory bank (program change 17 at 0 ms): "%s", mono mode' % other]),
+    (["--note", "0:60:100:200", "--program", "0:17"],
+     ['playing slot 18 of the factory bank (program change 17 at 0 ms): "%s", mono mode' % other]),
+    (["--program", "100:17", "--note", "200:60:100:200", "--mode", "poly"],
+     ['playing slot 18 of the factory bank (program change 17 at 100 ms): "%s", poly mode' % other]),
+    (["--program", "0:17", "--program", "0.5:5", "--note", "1:60:100:200"],
+     ['playing slot 6 of the factory bank (program change 5 at 0.5 ms): "%s", mono mode' % third]),
+    # Back to the patch it started with before the first note: that patch.
+    (["--program", "0:17", "--program", "0.5:0", "--note", "1:60:100:200"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mono mode' % first]),
+    (["--program", "500:17", "--note", "0:60:100:1000"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mono mode' % first,
+      'program change 17 at 500 ms: slot 18 of the factory bank: "%s"' % other]),
+    (["--program", "0:0", "--note", "0:60:100:200"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mono mode' % first]),
+    (["--midi", path("one_note.mid"), "--program", "0:17"],
+     ['playing slot 18 of the factory bank (program change 17 at 0 ms): "%s", mono mode' % other]),
+]
+for args, lines in PROGRAMS:
+    r = run(["--out", out] + args)
+    got = r.stdout.split("\n")[: len(lines) + 1]
+    if r.returncode != 0 or got[: len(lines)] != lines or not got[len(lines)].startswith("rendered "):
+        failures.append("%s: exit %d, stdout begins %r (want %r, then the rendered line)"
+                        % (" ".join(args), r.returncode, got, lines))
+
 # The lowest and the highest rate, and one between, are taken as given: the
 # WAV file says exactly that rate.
 for rate in ("8000", "44100", "384000"):

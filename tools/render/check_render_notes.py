@@ -4,12 +4,17 @@ shorter than the engine's 1 ms block (0.5 ms, one tick at 960 ppq) sound on a
 kick, a plucked bass and a lead in mono and poly; a zero-length note in a MIDI
 file (its note-off read ahead of its note-on) is silent soon after its
 instant; --note arguments out of time order play every hit as in order; a
-note at time 0 sounds from its start whatever --preroll says; and a note sent
-with a program change is heard (as without it when the slot was loaded).
+note at time 0 sounds from its start whatever --preroll says; a note sent
+with a program change is heard (as without it when the slot was loaded), and
+repeats at full gate after one are struck as on that sound alone; a short note
+released before the pedal goes down ends as without the pedal; a note the
+pedal holds over a mode change ends with the pedal; in MPE a channel used
+again within a short note's gate leaves that note as it was.
 
   check_render_notes.py NORVA_RENDER WORK_DIR
 """
 import array
+import math
 import os
 import struct
 import subprocess
@@ -149,6 +154,124 @@ for mode in ("mono", "poly"):
         if not peak(other) > 0.5 * peak(alone):
             failures.append("%s: a %s ms kick after a program change peaks at %.4f, alone %.4f" % (mode, length,
                                                                                                 peak(other), peak(alone)))
+
+
+def ms_tick(ms):
+    """960 ppq at 120 BPM: ticks of 0.52 ms."""
+    return int(round(ms * 960 / 500.0))
+
+
+def db(x):
+    return 20.0 * math.log10(x) if x > 0 else -999.0
+
+
+def tone_db(rendered, from_ms, to_ms, hz):
+    """The level of one frequency over a span of the left channel."""
+    rate, s = rendered
+    a, b = int(from_ms * rate / 1000), int(to_ms * rate / 1000)
+    re = im = 0.0
+    for i in range(a, b):
+        w = 2.0 * math.pi * hz * i / rate
+        re += s[2 * i] * math.cos(w)
+        im -= s[2 * i] * math.sin(w)
+    return db(2.0 * math.hypot(re, im) / (b - a))
+
+
+# One timeline for MIDI, end to end: each case renders a phrase and the same
+# phrase as it should sound, and compares them.
+# A program change, then eight repeats of one key at full gate (each off at
+# the next on's tick): every repeat is struck, within 1 dB of the same
+# repeats on that sound alone (the first, at the change's own instant, is
+# the rebuilt voice's start and is not judged here).
+for mode in ("mono", "poly"):
+    repeats = []
+    for k in range(8):
+        repeats += [(k * 288, (0x80, 48, 0)), (k * 288, (0x90, 48, 100))]
+    repeats = repeats[1:] + [(8 * 288, (0x80, 48, 0))]
+    after_change = frames(["--raw", "--slot", VA_LEAD, "--mode", mode, "--tail", "300", "--midi",
+                           midi_file("repeats_pc.mid", [(0, (0xC0, int(KICK)))] + repeats)])
+    alone = frames(["--raw", "--slot", KICK, "--mode", mode, "--tail", "300", "--midi",
+                    midi_file("repeats.mid", repeats)])
+    step = 288 * 500.0 / 960
+    heard = [db(peak(after_change, k * step, k * step + 10)) for k in range(8)]
+    wanted = [db(peak(alone, k * step, k * step + 10)) for k in range(8)]
+    print("%s, repeats after a program change: %s dBFS (alone %s)" % (mode, " ".join("%.1f" % x for x in heard),
+                                                                      " ".join("%.1f" % x for x in wanted)))
+    if any(abs(x - y) > 1.0 for x, y in zip(heard[1:], wanted[1:])):
+        failures.append("%s: repeats after a program change at %s dBFS, alone %s" % (mode, heard, wanted))
+
+# A grace note of 0.5 ms and a 200 ms note of the same key after a program
+# change: the long note at its level (it was lost under the grace note's
+# gate). Both notes start at the change's own instant, on voices rebuilt for
+# the new sound, which start up to 2 dB softer than voices that ran idle (the
+# rebuilt voice's start, not the MIDI's timing): judged within 2.5 dB until
+# that start is mended.
+for mode in ("mono", "poly"):
+    notes = ["--note", "0:60:100:0.5", "--note", "0.5:60:100:200", "--tail", "300"]
+    changed = frames(["--raw", "--slot", "0", "--program", "0:" + VA_LEAD, "--mode", mode] + notes)
+    alone = frames(["--raw", "--slot", VA_LEAD, "--mode", mode] + notes)
+    x, y = db(peak(changed, 20.0, 200.0)), db(peak(alone, 20.0, 200.0))
+    print("%s, a 200 ms note after a grace note and a program change: %.1f dBFS (alone %.1f)" % (mode, x, y))
+    if abs(x - y) > 2.5:
+        failures.append("%s: a 200 ms note after a program change at %.1f dBFS, alone %.1f" % (mode, x, y))
+
+# A 1 ms note, then 1 ms after its off the pedal and another key: the short
+# note ends as without the pedal (its key's tone 0.7-0.9 s later as with the
+# pedal and the other key alone); a short note then the pedal on a sustained
+# sound is silent long before the pedal comes up.
+grace = [(0, (0x90, 60, 100)), (ms_tick(1), (0x80, 60, 0))]
+pedal_and_64 = [(ms_tick(2), (0xB0, 64, 127)), (ms_tick(2), (0x90, 64, 100)), (ms_tick(1000), (0x80, 64, 0)),
+                (ms_tick(1250), (0xB0, 64, 0))]
+with_grace = frames(["--raw", "--slot", VA_LEAD, "--mode", "poly", "--tail", "500", "--midi",
+                     midi_file("grace_pedal.mid", grace + pedal_and_64)])
+without = frames(["--raw", "--slot", VA_LEAD, "--mode", "poly", "--tail", "500", "--midi",
+                  midi_file("pedal.mid", pedal_and_64)])
+x, y = tone_db(with_grace, 700.0, 900.0, 261.63), tone_db(without, 700.0, 900.0, 261.63)
+print("a 1 ms C4 released before the pedal: C4 at 0.7-0.9 s %.1f dB (pedal and E4 alone %.1f)" % (x, y))
+if x > y + 6.0:
+    failures.append("a 1 ms C4 released before the pedal rings under it: %.1f dB, without it %.1f" % (x, y))
+for mode in ("mono", "poly"):
+    strings = frames(["--raw", "--slot", "16", "--mode", mode, "--tail", "500", "--midi",
+                      midi_file("grace_strings.mid", grace + [(ms_tick(2), (0xB0, 64, 127)),
+                                                              (ms_tick(2500), (0xB0, 64, 0))])])
+    rest = peak(strings, 1500.0, 2400.0)
+    print("%s, Warm Strings, a 1 ms note then the pedal: peak 1.5-2.4 s %.1f dBFS" % (mode, db(rest)))
+    if rest > 0.001:
+        failures.append("%s: a 1 ms note released before the pedal still sounds at %.1f dBFS" % (mode, db(rest)))
+
+# A mode change while the pedal holds a note, then the key and the pedal up:
+# silent as without the mode change.
+mode_changes = {
+    "mono to poly": ("mono", [(ms_tick(500), (0xB0, 127, 0))]),
+    "poly to MPE": ("poly", [(ms_tick(500), (0xB0, 101, 0)), (ms_tick(500), (0xB0, 100, 6)),
+                             (ms_tick(500), (0xB0, 6, 15))]),
+    "poly to mono and back": ("poly", [(ms_tick(400), (0xB0, 126, 0)), (ms_tick(600), (0xB0, 127, 0))]),
+}
+for name, (start, change) in sorted(mode_changes.items()):
+    events = sorted([(0, (0xB0, 64, 127)), (0, (0x90, 60, 100)), (ms_tick(1000), (0x80, 60, 0)),
+                     (ms_tick(1100), (0xB0, 64, 0))] + change, key=lambda e: e[0])
+    organ = frames(["--raw", "--slot", "24", "--mode", start, "--tail", "3000", "--midi",
+                    midi_file("mode_pedal.mid", events)])
+    rest = peak(organ, 2500.0, 4000.0)
+    print("Drawbar Organ, %s under the pedal: peak 2.5-4 s %.1f dBFS" % (name, db(rest)))
+    if rest > 0.0:
+        failures.append("Drawbar Organ, %s under the pedal: a note sticks at %.1f dBFS" % (name, db(rest)))
+
+# MPE: a short note on channel 2, then within its 8 ms a note with its own
+# bend on channel 2 again: as the same notes on two channels.
+for slot in ("0", VA_LEAD):
+    takes = []
+    for second in (1, 2):
+        events = [(0, (0x91, 60, 100)), (ms_tick(1), (0x81, 60, 0)), (ms_tick(3), (0xE0 | second, 0, 0x7F)),
+                  (ms_tick(3), (0x90 | second, 67, 100)), (ms_tick(600), (0x80 | second, 67, 0))]
+        takes.append(frames(["--raw", "--slot", slot, "--mode", "mpe", "--tail", "500", "--midi",
+                             midi_file("mpe_reuse.mid", events)]))
+    apart = max(abs(a - b) for a, b in zip(takes[0][1], takes[1][1]))
+    print("slot %s, MPE: a channel used again within 8 ms, largest difference to two channels %.1f dBFS" % (slot,
+                                                                                                        db(apart)))
+    if apart > 1e-6:
+        failures.append("slot %s MPE: a channel used again bends the short note (%.1f dBFS apart)" % (slot,
+                                                                                                      db(apart)))
 
 if failures:
     print("\n".join(failures))

@@ -299,10 +299,32 @@ juce::MidiMessageSequence loadEvents(const Options& o)
             return a.getTimeStamp() < b.getTimeStamp();
         return rank(a) < rank(b);
     });
-    for (const auto& m : notes)
-        seq.addEvent(m);
-    seq.sort();
-    return seq;
+    if (seq.getNumEvents() == 0)
+    {
+        for (const auto& m : notes)
+            seq.addEvent(m);
+        seq.sort();
+        return seq;
+    }
+    // Beside a MIDI file (only program changes then): each ahead of the file's
+    // note-ons of its instant, the file's own events in their order.
+    std::vector<juce::MidiMessage> merged;
+    size_t next = 0;
+    for (int i = 0; i < seq.getNumEvents(); ++i)
+    {
+        const auto& m = seq.getEventPointer(i)->message;
+        while (next < notes.size()
+               && (notes[next].getTimeStamp() < m.getTimeStamp()
+                   || (notes[next].getTimeStamp() == m.getTimeStamp() && m.isNoteOn())))
+            merged.push_back(notes[next++]);
+        merged.push_back(m);
+    }
+    merged.insert(merged.end(), notes.begin() + (std::ptrdiff_t) next, notes.end());
+    juce::MidiMessageSequence ordered;
+    for (const auto& m : merged)
+        ordered.addEvent(m); // after those of its instant already there: the order above
+    ordered.updateMatchedPairs();
+    return ordered;
 }
 
 int countNoteOns(const juce::MidiMessageSequence& events)
@@ -313,20 +335,76 @@ int countNoteOns(const juce::MidiMessageSequence& events)
     return n;
 }
 
-// What is played, for the first line printed: the slot as the window numbers it, or the file.
-juce::String describePatch(const Options& o, NorvaProcessor& p, int polyMode)
+// A time in ms as given: whole, or with its first decimal.
+juce::String milliseconds(double ms)
+{
+    return ms == std::floor(ms) ? juce::String((juce::int64) ms) : juce::String(ms, 1);
+}
+
+// A bank slot as the window numbers it.
+juce::String slotName(const Options& o, uint64_t index)
+{
+    return "slot " + juce::String((juce::uint64) index + 1)
+           + (o.bankPath.isNotEmpty() ? " of the bank file " + o.bankPath : juce::String(" of the factory bank"));
+}
+
+// The patch the processor holds, as the render goes: what sounds.
+struct Heard
+{
+    uint64_t index = 0;
+    metapatch_patch_t patch;
+};
+
+Heard heard(NorvaProcessor& p)
+{
+    Heard h;
+    p.documentLock.lock();
+    h.index = p.document.bankIndex;
+    h.patch = p.document.currentPatch;
+    p.documentLock.unlock();
+    return h;
+}
+
+bool sameSound(const Heard& a, const Heard& b)
+{
+    return std::memcmp(&a.patch, &b.patch, sizeof(metapatch_patch_t)) == 0;
+}
+
+// A program change given to the processor: when, which, and its index among the events.
+struct SentChange
+{
+    double ms;
+    int program;
+    int event;
+};
+
+// The program change that loaded `h` (the latest sent for its slot); null
+// for none (a patch the start gave, or one no program change names).
+const SentChange* loadedBy(const std::vector<SentChange>& sent, const Heard& h)
+{
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+        if ((uint64_t) it->program == h.index)
+            return &*it;
+    return nullptr;
+}
+
+// The first line printed: what is played. `start` for the patch the render
+// starts with (the slot or the file); otherwise the program change that
+// loaded it.
+juce::String describePatch(const Options& o, NorvaProcessor& p, int polyMode, const SentChange* change)
 {
     juce::String where;
-    if (o.patchPath.isNotEmpty())
+    if (change != nullptr)
+        where = slotName(o, (uint64_t) change->program) + " (program change " + juce::String(change->program) + " at "
+                + milliseconds(change->ms) + " ms)";
+    else if (o.patchPath.isNotEmpty())
         where = "the patch file " + o.patchPath;
     else
     {
         p.documentLock.lock();
         const auto index = p.document.bankIndex;
         p.documentLock.unlock();
-        where = "slot " + juce::String((juce::uint64) index + 1)
-                + (o.bankPath.isNotEmpty() ? " of the bank file " + o.bankPath : juce::String(" of the factory bank"))
-                + " (--slot " + juce::String((juce::uint64) index) + ")";
+        where = slotName(o, index) + " (--slot " + juce::String((juce::uint64) index) + ")";
     }
     const char* mode = polyMode == 0 ? "mono" : polyMode == 1 ? "poly" : "mpe";
     return "playing " + where + ": \"" + p.getCurrentPatchName() + "\", " + mode + " mode";
@@ -371,11 +449,36 @@ int main(int argc, char** argv)
 
     // Frame counts in doubles first: a MIDI file may place events anywhere.
     const juce::MidiMessageSequence events = loadEvents(o);
-    std::printf("%s\n", describePatch(o, p, polyMode).toRawUTF8());
-    std::fflush(stdout);
-    if (o.midiPath.isNotEmpty() && countNoteOns(events) == 0)
-        std::fprintf(stderr, "norva_render: warning: the MIDI file %s holds no notes; the output is silence\n",
-                     o.midiPath.toRawUTF8());
+    // What is played is what the first note plays (without a note, what
+    // time 0 holds): a program change sent by then may replace the patch the
+    // render starts with. The first line waits until the processor has taken
+    // every event up to then; later changes of the sound get a line each.
+    int firstHeard = -1; // the last event the first line waits for
+    bool changeBeforeIt = false;
+    for (int i = 0; i < events.getNumEvents(); ++i)
+    {
+        const auto& m = events.getEventPointer(i)->message;
+        if (m.isNoteOn())
+        {
+            firstHeard = i;
+            break;
+        }
+        if (m.getTimeStamp() <= 0.0)
+            firstHeard = i;
+    }
+    for (int i = 0; i <= firstHeard; ++i)
+        changeBeforeIt = changeBeforeIt || events.getEventPointer(i)->message.isProgramChange();
+    bool firstLinePrinted = false;
+    const auto printFirstLine = [&](const SentChange* change) {
+        std::printf("%s\n", describePatch(o, p, polyMode, change).toRawUTF8());
+        std::fflush(stdout);
+        if (o.midiPath.isNotEmpty() && countNoteOns(events) == 0)
+            std::fprintf(stderr, "norva_render: warning: the MIDI file %s holds no notes; the output is silence\n",
+                         o.midiPath.toRawUTF8());
+        firstLinePrinted = true;
+    };
+    if (!changeBeforeIt)
+        printFirstLine(nullptr);
     const double lastEventMs = events.getNumEvents() > 0 ? events.getEndTime() * 1000.0 : 0.0;
     double performanceMs = lastEventMs + o.tailMs;
     const bool capped = !(performanceMs <= kMaxRenderMs);
@@ -414,6 +517,9 @@ int main(int argc, char** argv)
     }
 
     int next = 0;
+    std::vector<SentChange> sent;
+    Heard last = heard(p);
+    bool startReplaced = false, watch = false;
     size_t allocations = 0;
     float peak = 0.0f;
     bool written = true;
@@ -431,6 +537,11 @@ int main(int argc, char** argv)
                 break;
             if (!m.isMetaEvent())
                 midi.addEvent(m, (int) std::max<int64_t>(0, (int64_t) at - start));
+            if (m.isProgramChange())
+            {
+                sent.push_back({ m.getTimeStamp() * 1000.0, m.getProgramChangeNumber(), next });
+                watch = true;
+            }
             ++next;
         }
         if (o.countAllocations)
@@ -438,6 +549,30 @@ int main(int argc, char** argv)
         p.processBlock(buffer, midi);
         if (o.countAllocations)
             allocations += norva::tools::heap_calls_end();
+
+        // A program change taken in this block (or one held until now) that
+        // changed the sound.
+        if (watch)
+        {
+            watch = p.restrikeSpacer.keptMessages() != 0;
+            const Heard now = heard(p);
+            const bool changed = !sameSound(now, last);
+            last = now;
+            if (changed && !firstLinePrinted)
+                startReplaced = true;
+            else if (changed)
+            {
+                const SentChange* by = loadedBy(sent, now);
+                std::printf("%s: %s: \"%s\"\n",
+                            by != nullptr ? ("program change " + juce::String(by->program) + " at "
+                                             + milliseconds(by->ms) + " ms").toRawUTF8()
+                                          : "a program change",
+                            slotName(o, now.index).toRawUTF8(), p.getCurrentPatchName().toRawUTF8());
+            }
+        }
+        // Every event up to the first note has reached the processor's interpreter.
+        if (!firstLinePrinted && next > firstHeard && p.restrikeSpacer.keptMessages() == 0)
+            printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
 
         // Only the frames past the pre-roll are written.
         const int skip = (int) std::clamp<int64_t>(preroll - start, 0, n);
@@ -448,6 +583,8 @@ int main(int argc, char** argv)
             written = writer->writeFromFloatArrays(channels, 2, n - skip);
         }
     }
+    if (!firstLinePrinted)
+        printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
     p.releaseResources();
     writer = nullptr; // finishes the header
     if (!written)

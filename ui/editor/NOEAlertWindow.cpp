@@ -1,6 +1,7 @@
 #include "ui/editor/NOEAlertWindow.h"
 
 #include "ui/components/NOEColours.h"
+#include "ui/editor/NOEForeground.h"
 #include "ui/editor/NOESavedFiles.h"
 
 #include <cmath>
@@ -372,6 +373,18 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, NOEAlertWindow* window,
 
 namespace
 {
+int keeperTicksAway = 0, keepersAlive = 0;
+
+// Each time a keeper asks who holds the focus; for the checks on the real
+// program, with NORVA_FOCUS_LOG naming a file, one line there: "away" or "front".
+void noeFocusKeeperTicked(bool away)
+{
+    keeperTicksAway += away ? 1 : 0;
+    const auto path = juce::SystemStats::getEnvironmentVariable("NORVA_FOCUS_LOG", {});
+    if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
+        juce::File(path).appendText(away ? "away\n" : "front\n", false, false, nullptr);
+}
+
 // While an entry window is up (a dialog's text field, a chooser's file name)
 // its field holds the keys. The window takes the focus as it opens, before it
 // is on screen; without a window manager, or when a window closing just
@@ -380,30 +393,54 @@ namespace
 // component's and only its shortcut keys (Return, Escape) did anything. The
 // keeper gives the field its focus back, with what was typed and the caret as
 // they were, and passes it the keys that came meanwhile, so that nothing
-// typed is lost. It goes when the window leaves its modal state, or with it.
+// typed is lost. It stands back while another program holds the keyboard
+// focus (the user went to another window): the focus comes back with the
+// user. With `escapeCancels`, Escape in the field presses the window's
+// Escape button (the field would only unselect its text). It goes when the
+// window leaves its modal state, or with it.
 class FieldFocusKeeper final : private juce::Timer, private juce::KeyListener
 {
 public:
-    FieldFocusKeeper(juce::Component& w, std::function<juce::TextEditor*(juce::Component&)> find)
+    FieldFocusKeeper(juce::Component& w, std::function<juce::TextEditor*(juce::Component&)> find,
+                     bool escapeCancels = false)
         : window(&w), findField(std::move(find))
     {
+        ++keepersAlive;
         w.addKeyListener(this);
+        if (escapeCancels)
+            if (auto* f = findField(w))
+            {
+                escapeField = f;
+                f->addKeyListener(this);
+            }
         // First on the next turn: the window is up by then.
         juce::MessageManager::callAsync(
             [self = juce::WeakReference<FieldFocusKeeper>(this)]
             {
-                if (self != nullptr)
+                if (self != nullptr && !self->anotherProgramInFront())
                     self->keepField();
             });
         startTimer(100);
     }
     ~FieldFocusKeeper() override
     {
+        --keepersAlive;
         if (window != nullptr)
             window->removeKeyListener(this);
+        if (escapeField != nullptr)
+            escapeField->removeKeyListener(this);
     }
 
 private:
+    // Asked at the moment of acting: the user may have gone to another
+    // program's window since the last tick.
+    static bool anotherProgramInFront()
+    {
+        const bool away = noeDisplayFocusHolder() == NOEFocusHolder::anotherProgram;
+        noeFocusKeeperTicked(away);
+        return away;
+    }
+
     // The field, holding the focus where the window is the one in front;
     // nullptr while it is not on screen.
     juce::TextEditor* keepField()
@@ -428,7 +465,20 @@ private:
         }
         else if (!field->hasKeyboardFocus(false))
             field->grabKeyboardFocus();
+        // JUCE may still count the field focused when the display's focus
+        // went elsewhere before the window's own focus event came (JUCE then
+        // hears of neither): the display's focus is taken for it.
+        if (auto* peer = field->getPeer(); peer != nullptr && field->hasKeyboardFocus(false) && !peer->isFocused())
+            peer->grabFocus();
         return field;
+    }
+
+    // The field holds the keys: JUCE's focus and the display's are in the window.
+    bool fieldHoldsKeys() const
+    {
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        return placed && window->isParentOf(juce::Component::getCurrentlyFocusedComponent()) && peer != nullptr
+               && peer->isFocused();
     }
 
     void timerCallback() override
@@ -440,15 +490,45 @@ private:
             return;
         }
         wasModal = wasModal || modal;
-        if (modal && (!placed || !window->isParentOf(juce::Component::getCurrentlyFocusedComponent())))
+        if (modal && !fieldHoldsKeys() && !anotherProgramInFront())
             keepField();
     }
 
+    // The window's button that Escape presses; null when it has none.
+    juce::Button* escapeButton() const
+    {
+        const juce::KeyPress escape(juce::KeyPress::escapeKey);
+        std::function<juce::Button*(juce::Component&)> find = [&](juce::Component& parent) -> juce::Button*
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* b = dynamic_cast<juce::Button*>(child); b != nullptr && b->isRegisteredForShortcut(escape))
+                    return b;
+                if (auto* found = find(*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return window != nullptr ? find(*window) : nullptr;
+    }
+
     // Keys that reached the window itself: the field's while it is up, but
-    // the keys the window's buttons answer to.
-    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    // the keys the window's buttons answer to. Escape in the field, when it
+    // cancels, before the field takes it.
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override
     {
         const int code = key.getKeyCode();
+        if (origin != nullptr && origin == escapeField.getComponent())
+        {
+            if (code != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
+                return false;
+            if (auto* cancel = escapeButton(); cancel != nullptr && cancel->isEnabled())
+            {
+                cancel->triggerClick();
+                return true;
+            }
+            return false;
+        }
         if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey || code == juce::KeyPress::tabKey)
             return false;
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
@@ -459,6 +539,7 @@ private:
     }
 
     juce::Component::SafePointer<juce::Component> window;
+    juce::Component::SafePointer<juce::TextEditor> escapeField;
     std::function<juce::TextEditor*(juce::Component&)> findField;
     bool placed = false;
     bool wasModal = false;
@@ -503,8 +584,24 @@ void noeShowModalAboveOverlay(DimmingOverlay& overlay, juce::FileChooser* choose
                              // Not inside its own completion.
                              juce::MessageManager::callAsync([chooser] { delete chooser; });
                          });
+    noeChooserTakesKeys();
+}
+
+void noeChooserTakesKeys()
+{
     // JUCE's own chooser (no desktop one) is the modal window now: its name
-    // field takes the keys, the name selected, as the entry dialogs' fields do.
+    // field takes the keys, the name selected, as the entry dialogs' fields
+    // do, and Escape there cancels it, as it does every other dialog.
     if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent()))
-        new FieldFocusKeeper(*box, [](juce::Component& w) { return noeChooserNameField(w); });
+        new FieldFocusKeeper(*box, [](juce::Component& w) { return noeChooserNameField(w); }, true);
+}
+
+int noeFocusKeeperTicksAway()
+{
+    return keeperTicksAway;
+}
+
+int noeFocusKeepersAlive()
+{
+    return keepersAlive;
 }

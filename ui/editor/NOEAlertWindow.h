@@ -83,6 +83,16 @@ std::unique_ptr<NOEAlertWindow> noeLoneAlert(const juce::String& title, const ju
 // While the window is up, the named text field takes the keys: the focus as
 // the window opens, its text selected, and the keys that reach the window.
 void noeKeepTextFieldFocused(juce::AlertWindow& window, const juce::String& fieldName);
+// Right after a chooser is launched: JUCE's own chooser window (when no
+// desktop chooser serves) takes the keys in its name field, and Escape
+// there cancels it.
+void noeChooserTakesKeys();
+// How many times a keeper of the focus stood back because another program
+// held the keyboard focus (for tests).
+int noeFocusKeeperTicksAway();
+// How many keepers are there (each goes at its first tick after its window
+// left its modal state; for tests).
+int noeFocusKeepersAlive();
 // The file name field of JUCE's own file chooser window; null when it has none.
 juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow);
 

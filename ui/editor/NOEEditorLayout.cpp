@@ -47,6 +47,19 @@ NOEWindowLayout computeWindowLayout(int w, int h, bool menuBar, bool keyboard)
     return L;
 }
 
+juce::Rectangle<int> noeStartWindowBounds(juce::Rectangle<int> wanted, juce::Rectangle<int> area,
+                                          juce::Point<int> minimum, bool centre)
+{
+    const int w = std::max(minimum.x, std::min(wanted.getWidth(), area.getWidth()));
+    const int h = std::max(minimum.y, std::min(wanted.getHeight(), area.getHeight()));
+    int x = centre ? area.getX() + (area.getWidth() - w) / 2 : wanted.getX();
+    int y = centre ? area.getY() + (area.getHeight() - h) / 2 : wanted.getY();
+    // Right and bottom edges in first, then the top-left corner wins.
+    x = std::max(area.getX(), std::min(x, area.getRight() - w));
+    y = std::max(area.getY(), std::min(y, area.getBottom() - h));
+    return { x, y, w, h };
+}
+
 void NOEWindowConstrainer::applyBoundsToComponent(juce::Component& component, juce::Rectangle<int> bounds)
 {
     auto* window = component.getTopLevelComponent();

@@ -16,6 +16,15 @@ struct NOEWindowLayout
 // small; no part gets a negative size.
 NOEWindowLayout computeWindowLayout(int w, int h, bool menuBar, bool keyboard);
 
+// Where the window goes at start: `wanted` (its place and the size its
+// content asks for) held to `area`, the usable part of the screen (less the
+// window manager's frame where known). A larger size is cut to the area, but
+// never below `minimum`; then the window is moved inside the area, or, where
+// it cannot fit, to the area's top-left corner, so that its title bar and
+// menus stay on screen. `centre`: no place was saved, it goes in the middle.
+juce::Rectangle<int> noeStartWindowBounds(juce::Rectangle<int> wanted, juce::Rectangle<int> area,
+                                          juce::Point<int> minimum, bool centre);
+
 // The window's size limits. While the corner grip drags the window larger, it
 // also stops the window at the edge of the screen it is on (never below the
 // minimum size): a pointer at the screen's edge would otherwise carry the

@@ -92,6 +92,7 @@ void NOETuningActions::importTuning(int slot)
         hooks.launchFileChooser(*chooser, NOETuningImport::chooserFlags, std::move(done));
     else
         chooser->launchAsync(NOETuningImport::chooserFlags, std::move(done));
+    noeChooserTakesKeys();
 }
 
 void NOETuningActions::importChosenTuningFiles(int slot, const juce::Array<juce::File>& files)

@@ -1,0 +1,202 @@
+// A note's shortest gate, the pedal and mode changes in the MIDI interpreter,
+// driven block by block as the engine block drives it (the block's MIDI,
+// then the releases that waited for their shortest gates).
+#include "midi_fixture.h"
+
+#include <string>
+
+namespace
+{
+using V = std::vector<int>;
+constexpr int kGate = (int) SYNTH_SHORTEST_GATE_BLOCKS;
+constexpr synth_poly_mode_t kMono = SYNTH_POLY_MODE_MONO, kPoly = SYNTH_POLY_MODE_POLY, kMpe = SYNTH_POLY_MODE_MPE;
+
+class ShortestGateTest : public MidiTest
+{
+protected:
+    uint32_t time = 1000;
+
+    void SetUp() override
+    {
+        MidiTest::SetUp();
+        e->shortest_gate = SYNTH_SHORTEST_GATE_BLOCKS;
+        time = 1000;
+    }
+    // One engine block (1 ms): its messages, then the releases now due.
+    void block(std::initializer_list<int> bytes = {})
+    {
+        if (bytes.size() > 0)
+            send(bytes, time);
+        synth_engine_apply_due_releases(e, time);
+        ++time;
+    }
+    // Every key down in any voice.
+    V keysDown() const
+    {
+        V keys;
+        for (const synth_note_state_t& ns : e->note_states)
+            for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+                if (ns.key_times[k] != 0)
+                    keys.push_back(k);
+        return keys;
+    }
+};
+
+const char* nameOf(synth_poly_mode_t m) { return m == kMono ? "mono" : m == kPoly ? "poly" : "MPE"; }
+} // namespace
+
+// A short note's release waits for its shortest gate, and is then applied as
+// the pedal stood at its note-off: a note released before the pedal went
+// down ends as it would with no pedal, however short.
+TEST_F(ShortestGateTest, AWaitingReleaseKeepsThePedalOfItsNoteOff)
+{
+    const std::initializer_list<int> down = { 0xB0, 64, 127 }, up = { 0xB0, 64, 0 };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<int>> afterOff; // one block each, from the block after the note-off
+        bool sustained;                         // held once its gate has passed
+    };
+    const Case cases[] = {
+        { "the pedal down 1 ms after the off", { down }, false },
+        { "the pedal down in the off's own block", {}, false },
+        { "the pedal down before the off, still down", {}, true },
+        { "the pedal down before the off, up before the gate passed", { up }, false },
+        { "down before the off, up and down again before the gate passed", { up, down }, false },
+    };
+    for (synth_poly_mode_t mode : { kMono, kPoly, kMpe })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + nameOf(mode));
+            SetUp();
+            setMode(mode);
+            const bool pedalFirst = c.sustained || (!c.afterOff.empty() && c.afterOff[0][2] == 0);
+            if (pedalFirst)
+                block(down);
+            block({ 0x91, 60, 100 });
+            if (std::string(c.what).find("own block") != std::string::npos)
+            {
+                send({ 0x81, 60, 0 }, time);
+                block(down);
+            }
+            else
+                block({ 0x81, 60, 0 });
+            for (const auto& m : c.afterOff)
+            {
+                send({ m[0], m[1], m[2] }, time);
+                block();
+            }
+            while (time < 1000 + (pedalFirst ? 1u : 0u) + (uint32_t) kGate + 1)
+                block();
+            EXPECT_EQ(keysDown(), c.sustained ? V{ 60 } : V{}) << "once its shortest gate has passed";
+            block(up);
+            EXPECT_EQ(keysDown(), V{});
+        }
+}
+
+// Ages of keys compare without wrapping: a key held 2^31 ms, or 2^32 ms
+// less a few (once its shortest gate has been aged out), is released at once.
+TEST_F(ShortestGateTest, AKeyHeldLongIsReleasedAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t heldMs;
+        bool due; // the off waits for the shortest gate
+    };
+    const Case cases[] = {
+        { "1 ms", 1, true },
+        { "a gate less 1 ms", kGate - 1, true },
+        { "a gate", kGate, false },
+        { "2^31 ms", 0x80000000u, false },
+        { "2^31 ms and 3", 0x80000003u, false },
+        { "2^32 ms less 3", 0xFFFFFFFDu, false },
+        { "2^32 ms", 0u, false },
+    };
+    for (synth_poly_mode_t mode : { kMono, kPoly })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", " + nameOf(mode));
+            SetUp();
+            setMode(mode);
+            block({ 0x90, 64, 100 });
+            // The blocks of its first shortest gate, then a jump.
+            const uint32_t on = time - 1;
+            if (c.heldMs >= (uint32_t) kGate || c.heldMs == 0)
+                while (time <= on + kGate)
+                    block();
+            time = on + c.heldMs;
+            block({ 0x80, 64, 0 });
+            EXPECT_EQ(keysDown(), c.due ? V{ 64 } : V{});
+            EXPECT_EQ(e->note_states[0].releases_waiting, c.due ? 1 : 0);
+        }
+    // A message's time may run a little ahead of its block's: an off at the
+    // block time after a note-on stamped a millisecond later still waits.
+    SetUp();
+    send({ 0x90, 64, 100 }, time + 1);
+    block({ 0x80, 64, 0 });
+    EXPECT_EQ(keysDown(), V{ 64 });
+}
+
+// MPE: a note let go (its release waiting for its shortest gate, or for the
+// pedal) keeps the expression it had at its off; its channel's next note and
+// messages leave it alone.
+TEST_F(ShortestGateTest, MpeANoteLetGoKeepsItsExpression)
+{
+    for (const bool pedal : { false, true })
+    {
+        SCOPED_TRACE(pedal ? "sustained by the pedal" : "waiting for its shortest gate");
+        SetUp();
+        setMode(kMpe);
+        if (pedal)
+            block({ 0xB0, 64, 127 });
+        block({ 0x91, 60, 100 });
+        block({ 0xB1, 74, 40 }); // slide
+        block({ 0x81, 60, 0 });
+        const synth_voice_input_t first = e->voice_inputs[0];
+        block({ 0xE1, 0x00, 0x7F, 0xB1, 74, 120, 0xD1, 90, 0x91, 67, 100, 0xE1, 0x00, 0x10 });
+        EXPECT_EQ(keysDown(), (V{ 60, 67 }));
+        EXPECT_EQ(e->voice_notes[1], 67);
+        EXPECT_FLOAT_EQ(e->voice_inputs[0].bend, first.bend);
+        EXPECT_FLOAT_EQ(e->voice_inputs[0].expression, first.expression);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(e->voice_inputs[0].controls[c], first.controls[c]);
+        EXPECT_NE(e->voice_inputs[1].bend, first.bend) << "the new note takes its channel's bend";
+    }
+}
+
+// A mode change lets every key go: with the pedal down its voices keep them
+// sustained, with their notes, so that once every key and the pedal are up
+// nothing is held, whatever the modes did meanwhile (a note whose off came
+// before the pedal went down ends at once).
+TEST_F(ShortestGateTest, AfterModeChangesUnderThePedalNothingIsHeldOnceItIsUp)
+{
+    const synth_poly_mode_t modes[] = { kMono, kPoly, kMpe };
+    for (synth_poly_mode_t from : modes)
+        for (synth_poly_mode_t to : modes)
+            for (synth_poly_mode_t back : modes)
+            {
+                SCOPED_TRACE(std::string(nameOf(from)) + " -> " + nameOf(to) + " -> " + nameOf(back));
+                SetUp();
+                setMode(from);
+                block({ 0x91, 62, 100, 0x81, 62, 0 }); // a short note let go before the pedal
+                block({ 0xB0, 64, 127, 0x90, 60, 100, 0x91, 64, 100, 0x92, 67, 100 });
+                synth_engine_release_keys(e);
+                setMode(to);
+                EXPECT_EQ(keysDown(), (V{ 60, 64, 67 })) << "sustained";
+                block({ 0x80, 60, 0, 0x93, 72, 100 });
+                synth_engine_release_keys(e);
+                setMode(back);
+                block({ 0x81, 64, 0, 0x82, 67, 0, 0x83, 72, 0, 0x90, 60, 90 });
+                block({ 0x80, 60, 0 });
+                for (int b = 0; b <= kGate; ++b)
+                    block();
+                block({ 0xB0, 64, 0 });
+                EXPECT_EQ(keysDown(), V{});
+                for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+                {
+                    EXPECT_EQ(e->voice_inputs[v].held_count, 0) << "voice " << v;
+                    EXPECT_EQ(e->voice_notes[v], -1) << "voice " << v;
+                }
+            }
+}
