@@ -293,6 +293,14 @@ TEST(SavedFilesPlace, AFileThisRunHasNotReadIsNeverWrittenOver)
                 }
                 else
                     EXPECT_FALSE(drive.exists()) << "made at the link's end: " << result.getErrorMessage();
+                // The quit says why it cannot save: the folder cannot be looked into, not only written.
+                if (at == At::closed && result.failed())
+                {
+                    const auto said = NOESavedFiles::saveFailed(file, result.getErrorMessage());
+                    EXPECT_TRUE(said.contains("You have no permission to look into")) << said;
+                    EXPECT_TRUE(said.contains("(chmod u+rwx ")) << said;
+                    EXPECT_FALSE(said.contains("earlier file")) << said;
+                }
             }
             // A second save writes over what the first wrote.
             if (result.wasOk())

@@ -190,6 +190,18 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
         case EROFS: return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
         case EACCES:
         case EPERM:
+            // A folder that may not even be entered (~/.config of mode 000):
+            // what is in it was never seen, and opening it is the remedy.
+            if (const auto closed = closedOnTheWay(file); closed != juce::File())
+            {
+                const auto owner = ownerOf(closed);
+                return { "You have no permission to look into " + shown(closed)
+                             + (owner.isNotEmpty() ? ", " + owner + " folder" : juce::String())
+                             + ". A settings file Norva V finds there once it can is moved aside unchanged before it "
+                               "saves.",
+                         owner.isNotEmpty() ? "Use a folder of your own there"
+                                            : "Open the folder to yourself (chmod u+rwx " + shown(closed) + ")" };
+            }
             // Another user's folder is not the user's to open.
             if (const auto owner = ownerOf(folder); owner.isNotEmpty())
                 return { "You have no permission to write in " + shown(folder) + ", " + owner + " folder.",
