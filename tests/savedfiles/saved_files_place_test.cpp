@@ -398,6 +398,17 @@ TEST(SavedFilesWriter, WritesOnlyWhatTheNextStartReads)
             const auto said = NOESavedFiles::saveFailed(file, result.getErrorMessage());
             EXPECT_TRUE(said.contains("The next start of Norva V could not read the file")) << said;
             EXPECT_TRUE(said.contains("The earlier file is kept as it was")) << said;
+            // The same values again are refused alike; without the values past the limit they are written.
+            EXPECT_EQ(NOESavedFiles::saveIfNeeded(*settings).getErrorMessage(), result.getErrorMessage());
+            EXPECT_TRUE(contentOf(file) == earlier);
+            const auto keysNow = settings->getAllProperties().getAllKeys();
+            for (const auto& key : keysNow)
+                if (key.startsWith("newer"))
+                    settings->removeValue(key);
+            settings->setValue("audioSetup", juce::String());
+            const auto back = NOESavedFiles::saveIfNeeded(*settings);
+            EXPECT_TRUE(back.wasOk()) << back.getErrorMessage();
+            EXPECT_TRUE(file.loadFileAsString().contains("name=\"shouldMuteInput\" val=\"0\""));
             properties.closeFiles();
         }
 }

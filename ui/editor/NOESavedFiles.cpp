@@ -843,7 +843,7 @@ juce::Result replaceFileAtomically(const juce::File& target, const void* data, s
 
 namespace
 {
-juce::MemoryBlock settingsFileText(const juce::StringPairArray& values, bool xmlAsElements)
+juce::MemoryBlock settingsFileText(const juce::StringPairArray& values, bool xmlAsElements, bool* usedElements = nullptr)
 {
     // The XML form JUCE's properties file writes and reads.
     juce::XmlElement doc("PROPERTIES");
@@ -861,6 +861,8 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values, bool xml
                 if (child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
                 {
                     e->addChildElement(child.release());
+                    if (usedElements != nullptr)
+                        *usedElements = true;
                     continue;
                 }
         e->setAttribute("val", value);
@@ -877,9 +879,11 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
     // Values stored as elements add their elements, depth and names to the
     // file's: when the whole would be more than the next start takes, they
     // are stored as text.
-    auto text = settingsFileText(values, true);
-    if (!strict_xml_scan(std::string_view(static_cast<const char*>(text.getData()), text.getSize()),
-                         synth_settings_xml_limits))
+    bool usedElements = false;
+    auto text = settingsFileText(values, true, &usedElements);
+    if (usedElements
+        && !strict_xml_scan(std::string_view(static_cast<const char*>(text.getData()), text.getSize()),
+                            synth_settings_xml_limits))
         text = settingsFileText(values, false);
     return text;
 }
@@ -927,6 +931,39 @@ juce::Result clearThePlace(const juce::File& file)
 }
 } // namespace
 
+namespace
+{
+// By the settings file's full path: the values whose text the last save
+// refused (their fingerprint) and why. A save of the same values again (the
+// autosave, a quit signal after the quit's alert) refuses at once, without
+// building a file that may be as large as the reader's limit.
+std::map<juce::String, std::pair<juce::uint64, juce::String>>& refusedValues()
+{
+    static std::map<juce::String, std::pair<juce::uint64, juce::String>> refused;
+    return refused;
+}
+
+juce::uint64 valuesCheck(const juce::StringPairArray& values)
+{
+    juce::uint64 h = bytesCheck(nullptr, 0);
+    const auto add = [&h](const juce::String& s) {
+        const auto size = s.getNumBytesAsUTF8();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(s.toRawUTF8());
+        // The length first, so that no two lists of strings run together alike.
+        for (size_t i = 0; i < sizeof size; ++i)
+            h = (h ^ ((size >> (8 * i)) & 0xff)) * 0x100000001b3ull;
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 0x100000001b3ull;
+    };
+    for (int i = 0; i < values.size(); ++i)
+    {
+        add(values.getAllKeys()[i]);
+        add(values.getAllValues()[i]);
+    }
+    return h;
+}
+} // namespace
+
 juce::Result saveIfNeeded(juce::PropertiesFile& settings)
 {
     const juce::ScopedLock lock(settings.getLock());
@@ -960,10 +997,18 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     }
     if (const auto refused = placeRefusal(file); refused.failed())
         return refused;
+    const auto fingerprint = valuesCheck(settings.getAllProperties());
+    if (const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
+        refusedValues().count(file.getFullPathName()) != 0 && refusedValues()[file.getFullPathName()].first == fingerprint)
+        return juce::Result::fail(juce::String(unreadableAsWritten) + refusedValues()[file.getFullPathName()].second);
     const auto text = settingsFileText(settings.getAllProperties());
     // What the next start would refuse is not written: the earlier file stays.
     if (juce::String why; !NOESettings::readsBackAsWritten(text.getData(), text.getSize(), keys, &why))
+    {
+        const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
+        refusedValues()[file.getFullPathName()] = { fingerprint, why };
         return juce::Result::fail(juce::String(unreadableAsWritten) + why);
+    }
     if (const auto cleared = clearThePlace(file); cleared.failed())
         return cleared;
     const auto result = replaceFileAtomically(file, text.getData(), text.getSize());
