@@ -196,6 +196,10 @@ public:
             raiseX11Window((unsigned long) (juce::pointer_sized_uint) mainWindow->getWindowHandle());
         });
         sayGuardDoubt();
+        // The guard follows the settings folder as it changes (a drive
+        // mounted, the folder made writable or replaced): a later start meets
+        // this copy there too.
+        folderFollower = std::make_unique<Ticker>(1000, [this] { followSettingsFolder(); });
         if (NorvaStartupTrace::enabled)
         {
             timerProbe = std::make_unique<TimerGapProbe>();
@@ -210,6 +214,7 @@ public:
         if (secondCopy)
             return;
         queuedEventDispatcher = nullptr;
+        folderFollower = nullptr;
         autosave = nullptr;
         paintProbe = nullptr;
         timerProbe = nullptr;
@@ -247,6 +252,7 @@ public:
             mainWindow->pluginHolder->savePluginState();
             storeWindowPosition();
         }
+        followSettingsFolder();
         const auto failures = saveBothFiles();
         // A file set aside that no alert has named yet: one line names it.
         if (const auto untold = NOESavedFiles::untold(); !untold.isEmpty())
@@ -335,12 +341,11 @@ private:
             return;
         const auto folder = appProperties.getStorageParameters().getDefaultFile().getParentDirectory().getFullPathName();
         const auto text = "Norva V cannot make sure that it is the only copy running with the settings in " + folder
-                          + ": " + doubt.what
-                          + ", and another user of this computer holds the name that would stand in for it. A copy "
-                            "started another way (with a /tmp of its own, as a service) would not be found, and two "
-                            "copies would write over each other's settings when they quit.\n\n"
+                          + ": " + doubt.what + ", and " + doubt.cause
+                          + ". A copy started another way (with a /tmp of its own, as a service) would not be found, "
+                            "and two copies would write over each other's settings when they quit.\n\n"
                           + doubt.remedy + ", then quit Norva V and start it again.";
-        std::fprintf(stderr, "Norva V: %s\n", text.replace("\n\n", " ").toRawUTF8());
+        std::fprintf(stderr, "%s\n", text.replace("\n\n", " ").toRawUTF8());
         std::fflush(stderr);
         juce::MessageManager::callAsync([this, text] {
             if (auto* editor = getEditor())
@@ -348,6 +353,36 @@ private:
         });
     }
     static constexpr const char* guardDoubtTitle = "Norva V Cannot Guard Its Settings";
+
+    // The guard takes the locks and names of the settings folder as it is
+    // now. A copy that started after the folder changed under this one, and
+    // before this copy took them, holds them: from then on this copy leaves
+    // both files to it (its saves fail and say why), and says so once.
+    void followSettingsFolder()
+    {
+        if (secondCopy || heldElsewhere)
+            return;
+        const auto settingsFile = appProperties.getStorageParameters().getDefaultFile();
+        if (!singleInstance.follow(settingsFile))
+            return;
+        heldElsewhere = true;
+        juce::Array<juce::File> files{ settingsFile };
+        if (auto* processor = getProcessor())
+            files.add(NOESavedFiles::fileOf(*processor->settings.getUserSettings()));
+        for (const auto& file : files)
+            NOESavedFiles::noteHeldElsewhere(file);
+        std::fprintf(stderr, "Norva V: another copy now runs with the settings in %s (it started after the folder "
+                             "changed); this copy no longer saves them\n",
+                     settingsFile.getParentDirectory().getFullPathName().toRawUTF8());
+        std::fflush(stderr);
+    }
+    struct Ticker final : private juce::Timer
+    {
+        Ticker(int ms, std::function<void()> f) : tick(std::move(f)) { startTimer(ms); }
+        ~Ticker() override { stopTimer(); }
+        void timerCallback() override { tick(); }
+        std::function<void()> tick;
+    };
 
     // The desktop's title bar in place of JUCE's, and the window at the size
     // its content asks for (JUCE sized it for its own title bar) on the usable
@@ -411,7 +446,7 @@ private:
         if (processor != nullptr)
             files.add(NOESavedFiles::fileOf(*processor->settings.getUserSettings()));
         for (const auto& file : files)
-            for (const auto& kept : NOESavedFiles::untoldByEarlierStart(file))
+            if (const auto kept = NOESavedFiles::untoldByEarlierStart(file); !kept.isEmpty())
                 notices.add(NOESavedFiles::setAsideByEarlierStart(kept));
         notices.removeEmptyStrings();
         if (auto* editor = getEditor())
@@ -443,6 +478,7 @@ private:
         if (quitWithoutSaving || editor == nullptr)
             return true;
         storeWindowPosition();
+        followSettingsFolder();
         juce::StringArray failures;
         for (const auto& failure : saveBothFiles())
             failures.add(NOESavedFiles::saveFailed(failure.first, failure.second));
@@ -491,6 +527,7 @@ private:
         if (mainWindow == nullptr)
             return false;
         const auto start = juce::Time::getHighResolutionTicks();
+        followSettingsFolder();
         mainWindow->pluginHolder->savePluginState();
         const bool written = NOESavedFiles::saveIfNeeded(*appProperties.getUserSettings()).wasOk();
         if (NorvaStartupTrace::enabled)
@@ -517,7 +554,9 @@ private:
     bool quitWithoutSaving = false;
     bool signalSaveFailed = false;
     bool secondCopy = false;
+    bool heldElsewhere = false;
     NorvaSingleInstance singleInstance;
+    std::unique_ptr<Ticker> folderFollower;
     std::unique_ptr<DocumentAutosave> autosave;
     std::unique_ptr<NOESavedFiles::DelayedSave> delayedSave;
     std::unique_ptr<FirstPaintProbe> paintProbe;

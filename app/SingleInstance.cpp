@@ -28,9 +28,10 @@ constexpr int nameCount = 8;
 // A second start looks this long for the running copy's socket: it binds one
 // right after it takes the lock.
 constexpr int listenPatienceMs = 2000;
-// Requests of our own user held at once, and how long one may take to say
-// what it wants; anything more is closed.
-constexpr size_t maxPeers = 32;
+// Requests of our own user held at once (the rest wait in the sockets'
+// queues, never closed: a closed request ends its start), and how long one
+// may take to say what it wants (then it is closed).
+constexpr size_t maxPeers = NorvaSingleInstance::maxHeldRequests;
 constexpr int requestPatienceMs = 5000;
 // Connections taken per turn of the listener, so that a flood of them still
 // lets it look at the rest.
@@ -180,7 +181,7 @@ NorvaSingleInstance::Doubt lockProblem(const std::string& path, int error, uid_t
         what = "is not a regular file";
     else
         what = "cannot be locked (" + juce::String(std::strerror(error)) + ")";
-    return { "the lock file " + juce::String(path) + " " + what, remedy };
+    return { "the lock file " + juce::String(path) + " " + what, remedy, {} };
 }
 
 bool isStopped(pid_t pid)
@@ -245,11 +246,13 @@ std::string resolvePath(std::string path, int depth)
 }
 } // namespace
 
-struct NorvaSingleInstance::Shared
+struct NorvaSingleInstance::Shared : std::enable_shared_from_this<Shared>
 {
     std::mutex lock;
     bool stopping = false;
     std::function<void()> raise; // set once the window is up
+    std::vector<int> listening;  // the sockets the listener serves (owned by the guard)
+    size_t held = 0;             // requests of this user it holds now
 };
 
 NorvaSingleInstance::NorvaSingleInstance() : NorvaSingleInstance(Places{}) {}
@@ -300,18 +303,156 @@ void NorvaSingleInstance::closeAll()
         listener.join();
     }
     shared = nullptr;
-    for (int* fd : { &listenFd, &wakeFds[0], &wakeFds[1], &holderFd, &lockFd })
+    for (int* fd : { &wakeFds[0], &wakeFds[1], &holderFd, &lockFd })
     {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
-    for (const int fd : heldFds)
+    for (const int fd : listenFds)
         ::close(fd);
-    heldFds.clear();
-    heldPaths.clear();
+    listenFds.clear();
+    closeHeldLocks();
+    heldKeys.clear();
     holderPid = 0;
     lockPath.clear();
+}
+
+namespace
+{
+// A lock file taken: its descriptor, or why not (busy: another holds it).
+struct Taken
+{
+    int fd = -1;
+    int error = 0;
+    bool busy = false;
+};
+
+Taken takeLock(const std::string& path, uid_t user)
+{
+    const int fd = openLockFile(path, user);
+    if (fd < 0)
+        return { -1, -fd, false };
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return { fd, 0, false };
+    const int error = errno;
+    if (error == EWOULDBLOCK)
+        return { fd, error, true }; // kept open by the caller to see when the holder ends
+    ::close(fd);
+    return { -1, error, false };
+}
+
+// A name of a series met: bound by this start, a copy of ours there, or why not.
+struct Met
+{
+    enum
+    {
+        bound,     // fd listens
+        ours,      // fd is connected to a copy of ours (pid)
+        stranger,  // another user's process holds it
+        silent,    // held, but nobody answers within the patience
+        noSocket   // no socket could be made (error)
+    } what;
+    int fd = -1;
+    pid_t pid = 0;
+    int error = 0;
+};
+
+Met meetAt(const std::string& name, uid_t user, int patienceMs)
+{
+    const auto since = Clock::now();
+    for (;;)
+    {
+        const int fd = bindAndListen(name);
+        if (fd >= 0)
+            return { Met::bound, fd };
+        if (fd != -EADDRINUSE)
+            return { Met::noSocket, -1, 0, -fd };
+        // Bound: a copy of ours (it may not listen yet), or another user's.
+        sockaddr_un address;
+        const auto length = abstractAddress(name, address);
+        const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (peer >= 0 && ::connect(peer, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+        {
+            pid_t pid = 0;
+            if (peerUser(peer, &pid) == user)
+                return { Met::ours, peer, pid };
+            ::close(peer);
+            return { Met::stranger };
+        }
+        if (peer >= 0)
+            ::close(peer);
+        if (elapsedMs(since) >= patienceMs)
+            return { Met::silent };
+        ::usleep(10000);
+    }
+}
+
+// What a met name that is not this start's means, for the user (after "and")
+// and for the line of a refused start.
+juce::String causeFor(const Met& met)
+{
+    switch (met.what)
+    {
+        case Met::stranger: return "another user of this computer holds the name that would stand in for it";
+        case Met::silent: return "the name that would stand in for it is held by a process that does not answer";
+        case Met::noSocket:
+            return "no socket could be made to stand in for it (" + juce::String(std::strerror(met.error)) + ")";
+        default: return {};
+    }
+}
+} // namespace
+
+std::string NorvaSingleInstance::pathKey(const juce::File& settingsFile)
+{
+    return "p" + hex(textHash(canonicalPath(settingsFile.getFullPathName().toStdString())));
+}
+
+std::vector<std::string> NorvaSingleInstance::keys(const juce::File& settingsFile)
+{
+    std::vector<std::string> list{ key(settingsFile) };
+    if (const auto byPath = pathKey(settingsFile); byPath != list.front())
+        list.push_back(byPath);
+    return list;
+}
+
+std::vector<std::string> NorvaSingleInstance::keyedLockPlaces(const std::string& settingsKey) const
+{
+    const std::string ownTemp = places.temp + "/norva-v-" + std::to_string(user);
+    const auto runtime = runtimeFolder(user, places.runUser);
+    return {
+        isPrivateFolder(ownTemp, user, false) ? ownTemp + "/norva-v." + settingsKey + ".lock" : std::string(),
+        runtime.empty() ? std::string() : runtime + "/norva-v." + settingsKey + ".lock",
+    };
+}
+
+std::string NorvaSingleInstance::besideLockPlace(const juce::File& settingsFile)
+{
+    const juce::File canonical(juce::String(canonicalPath(settingsFile.getFullPathName().toStdString())));
+    return canonical.getParentDirectory().getFullPathName().toStdString() + "/." + canonical.getFileName().toStdString()
+           + ".lock";
+}
+
+void NorvaSingleInstance::hold(int fd, const std::string& path)
+{
+    heldFds.push_back(fd);
+    heldPaths.push_back(path);
+    struct stat status;
+    if (::fstat(fd, &status) == 0)
+        heldLocks.push_back({ status.st_dev, status.st_ino });
+}
+
+bool NorvaSingleInstance::holdsLockFile(int fd) const
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return false;
+    return std::find(heldLocks.begin(), heldLocks.end(), std::make_pair(status.st_dev, status.st_ino))
+           != heldLocks.end();
 }
 
 NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settingsFile)
@@ -325,9 +466,15 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
     // the settings would vanish once the link leads somewhere again.
     if (!settingsFile.getParentDirectory().isDirectory())
         settingsFile.getParentDirectory().createDirectory();
-    const juce::File canonical(juce::String(canonicalPath(settingsFile.getFullPathName().toStdString())));
-    const auto settingsKey = key(settingsFile);
-    series = names(user, settingsKey);
+    // The folder's identity decides (any path to it meets); its path too, so
+    // that a start after the folder changed under a running copy (a drive
+    // mounted at the end of a link, the folder replaced by a copy) meets it.
+    const auto settingsKeys = keys(settingsFile);
+    series.clear();
+    for (const auto& k : settingsKeys)
+        for (const auto& name : names(user, k))
+            series.push_back(name);
+    const auto& firstSeries = names(user, settingsKeys.front());
 
     // Every place where a lock of ours can be made is locked. The one beside
     // the settings file decides: it depends on that file alone, whatever the
@@ -337,12 +484,10 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
     // there is one, meets copies that lock only there.
     const std::string ownTemp = places.temp + "/norva-v-" + std::to_string(user);
     ::mkdir(ownTemp.c_str(), 0700); // never through a link, nor into another user's folder
-    const auto runtime = runtimeFolder(user, places.runUser);
-    std::vector<std::string> candidates{
-        canonical.getParentDirectory().getFullPathName().toStdString() + "/." + canonical.getFileName().toStdString() + ".lock",
-        isPrivateFolder(ownTemp, user, false) ? ownTemp + "/norva-v." + settingsKey + ".lock" : std::string(),
-        runtime.empty() ? std::string() : runtime + "/norva-v." + settingsKey + ".lock",
-    };
+    std::vector<std::string> candidates{ besideLockPlace(settingsFile) };
+    for (const auto& k : settingsKeys)
+        for (const auto& place : keyedLockPlaces(k))
+            candidates.push_back(place);
     bool decided = false; // a lock that depends on the settings file alone is held
     int error = 0;
     std::vector<int> lockError(candidates.size(), 0); // why each was not taken
@@ -351,171 +496,234 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
         const auto& place = candidates[i];
         if (place.empty())
             continue;
-        const int fd = openLockFile(place, user);
-        if (fd < 0)
-        {
-            error = lockError[i] = -fd;
-            continue;
-        }
-        int result;
-        do
-            result = ::flock(fd, LOCK_EX | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-        if (result == 0)
-        {
-            heldFds.push_back(fd);
-            heldPaths.push_back(place);
-            decided = decided || i < 2;
-            continue;
-        }
-        if (errno == EWOULDBLOCK)
+        const auto taken = takeLock(place, user);
+        if (taken.busy)
         {
             // Kept to see when the holder ends; what this start took goes.
-            for (const int held : heldFds)
-                ::close(held);
-            heldFds.clear();
-            heldPaths.clear();
-            lockFd = fd;
+            closeHeldLocks();
+            lockFd = taken.fd;
             lockPath = place;
             return Claim::another;
         }
-        error = lockError[i] = errno;
-        ::close(fd);
+        if (taken.fd < 0)
+        {
+            // (The path's locks only add to the folder's: their failure says nothing.)
+            if (i < 3)
+                error = lockError[i] = taken.error;
+            continue;
+        }
+        hold(taken.fd, place);
+        decided = decided || i < 2;
     }
     if (decided)
         lockPath = heldPaths.front();
     const bool besideHeld = !heldPaths.empty() && heldPaths.front() == candidates[0];
     const int besideError = besideHeld ? 0 : lockError.front();
+    heldKeys = settingsKeys;
 
     // Whatever lock this start took, the first name of the series, which
     // only one process can bind, meets every start with this settings file
     // however it was guarded (a private /tmp, a runtime folder or none).
     const auto yieldTo = [this](int fd, pid_t pid) {
-        for (const int held : heldFds)
-            ::close(held);
-        heldFds.clear();
-        heldPaths.clear();
+        closeHeldLocks();
+        for (const int listening : listenFds)
+            ::close(listening);
+        listenFds.clear();
         lockPath.clear();
         holderFd = fd;
         holderPid = pid;
         return Claim::another;
     };
-    const auto since = Clock::now();
-    juce::String nameTaken; // why the first name is not this start's
-    for (;;)
-    {
-        listenFd = bindAndListen(series.front());
-        if (listenFd >= 0)
-            break;
-        if (listenFd != -EADDRINUSE)
-        {
-            nameTaken = "no socket either: " + juce::String(std::strerror(-listenFd));
-            listenFd = -1;
-            break;
-        }
-        listenFd = -1;
-        // Bound: a copy of ours (it may not listen yet), or another user's.
-        sockaddr_un address;
-        const auto length = abstractAddress(series.front(), address);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
-        {
-            pid_t pid = 0;
-            if (peerUser(fd, &pid) == user)
-                return yieldTo(fd, pid);
-            ::close(fd);
-            nameTaken = "another user holds the name that would stand in for one";
-            break;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (elapsedMs(since) >= listenPatienceMs)
-        {
-            nameTaken = "the name that would stand in for one is held but not answered";
-            break;
-        }
-        ::usleep(10000);
-    }
-    if (listenFd < 0)
+    auto met = meetAt(firstSeries.front(), user, listenPatienceMs);
+    if (met.what == Met::ours)
+        return yieldTo(met.fd, met.pid);
+    if (met.what == Met::bound)
+        listenFds.push_back(met.fd);
+    else
     {
         // A copy of ours that another user's name pushed along the series.
-        for (size_t i = 1; i < series.size(); ++i)
+        for (size_t i = 1; i < firstSeries.size(); ++i)
         {
             pid_t pid = 0;
-            if (const int fd = connectToOwn(series[i], user, pid); fd >= 0)
+            if (const int fd = connectToOwn(firstSeries[i], user, pid); fd >= 0)
                 return yieldTo(fd, pid);
         }
         if (!decided)
         {
-            refusedReason = "no lock file could be made (" + juce::String(std::strerror(error)) + ") and " + nameTaken;
+            refusedReason = "no lock file could be made (" + juce::String(std::strerror(error)) + ") and "
+                            + causeFor(met);
             closeAll();
             return Claim::refused;
         }
         if (!besideHeld)
+        {
             doubtReason = lockProblem(candidates[0], besideError, user);
+            doubtReason.cause = causeFor(met);
+        }
+    }
+    // The path's first name: a copy of ours there runs with this file, its
+    // folder changed since; anything else there costs only this meeting.
+    for (size_t k = 1; k < settingsKeys.size(); ++k)
+    {
+        const auto other = meetAt(names(user, settingsKeys[k]).front(), user, listenPatienceMs);
+        if (other.what == Met::ours)
+            return yieldTo(other.fd, other.pid);
+        if (other.what == Met::bound)
+            listenFds.push_back(other.fd);
     }
 
     // The first free name of the series. Names another user holds cost only
     // the raise: later starts then cannot reach this copy and say so.
-    for (const auto& name : series)
-    {
-        if (listenFd >= 0)
-            break;
-        listenFd = bindAndListen(name);
-    }
-    if (listenFd < 0 || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (met.what != Met::bound)
+        for (const auto& name : firstSeries)
+            if (const int fd = bindAndListen(name); fd >= 0)
+            {
+                listenFds.push_back(fd);
+                break;
+            }
+    if (listenFds.empty() || ::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return Claim::first;
     shared = std::make_shared<Shared>();
-    listener = std::thread([s = shared, listening = listenFd, wake = wakeFds[0], me = user] {
-        struct Peer
+    shared->listening = listenFds;
+    listener = std::thread([s = shared, wake = wakeFds[0], me = user] { listen(*s, wake, me); });
+    return Claim::first;
+}
+
+bool NorvaSingleInstance::follow(const juce::File& settingsFile)
+{
+    if (heldKeys.empty())
+        return false;
+    bool another = false;
+    // The lock beside the file as its folder is now (made writable, mounted,
+    // replaced): one more held, or another copy's.
+    if (const auto place = besideLockPlace(settingsFile); settingsFile.getParentDirectory().isDirectory())
+    {
+        const auto taken = takeLock(place, user);
+        if (taken.fd >= 0 && holdsLockFile(taken.fd))
+            ::close(taken.fd); // (a second descriptor of a held lock finds it busy: it is this copy's)
+        else if (taken.busy)
         {
-            int fd;
-            Clock::time_point since;
-            bool asked;
-        };
-        std::vector<Peer> peers;
-        const auto drop = [&peers](size_t i) {
-            ::close(peers[i].fd);
-            peers.erase(peers.begin() + (std::ptrdiff_t) i);
-        };
-        for (;;)
+            another = true;
+            ::close(taken.fd);
+        }
+        else if (taken.fd >= 0)
+            hold(taken.fd, place);
+    }
+    for (const auto& k : keys(settingsFile))
+    {
+        if (std::find(heldKeys.begin(), heldKeys.end(), k) != heldKeys.end())
+            continue;
+        heldKeys.push_back(k);
+        for (const auto& place : keyedLockPlaces(k))
         {
-            std::vector<pollfd> ready{ { wake, POLLIN, 0 }, { listening, POLLIN, 0 } };
-            for (const auto& peer : peers)
-                ready.push_back({ peer.fd, (short) (peer.asked ? 0 : POLLIN), 0 });
-            if (::poll(ready.data(), (nfds_t) ready.size(), 100) < 0 && errno != EINTR)
+            if (place.empty())
+                continue;
+            const auto taken = takeLock(place, user);
+            if (taken.busy)
+            {
+                another = true;
+                ::close(taken.fd);
+            }
+            else if (taken.fd >= 0)
+                hold(taken.fd, place);
+        }
+        const auto met = meetAt(names(user, k).front(), user, 0);
+        if (met.what == Met::ours)
+        {
+            another = true;
+            ::close(met.fd);
+        }
+        else if (met.what == Met::bound && shared != nullptr)
+        {
+            listenFds.push_back(met.fd);
+            {
+                const std::lock_guard<std::mutex> guard(shared->lock);
+                shared->listening.push_back(met.fd);
+            }
+            [[maybe_unused]] const auto woken = ::write(wakeFds[1], "x", 1);
+        }
+        else if (met.what == Met::bound)
+            ::close(met.fd);
+        for (const auto& name : names(user, k))
+            series.push_back(name);
+    }
+    return another;
+}
+
+void NorvaSingleInstance::closeHeldLocks()
+{
+    for (const int held : heldFds)
+        ::close(held);
+    heldFds.clear();
+    heldPaths.clear();
+    heldLocks.clear();
+}
+
+// The listener: takes requests of this user on every listening socket, holds
+// them until the window is up, and answers each once raised.
+void NorvaSingleInstance::listen(Shared& s, int wake, uid_t me)
+{
+    struct Peer
+    {
+        int fd;
+        Clock::time_point since;
+        bool asked;
+    };
+    std::vector<Peer> peers;
+    const auto drop = [&peers](size_t i) {
+        ::close(peers[i].fd);
+        peers.erase(peers.begin() + (std::ptrdiff_t) i);
+    };
+    for (;;)
+    {
+        std::vector<int> listening;
+        {
+            const std::lock_guard<std::mutex> guard(s.lock);
+            listening = s.listening;
+        }
+        // While as many requests as it holds wait, the rest wait in the
+        // sockets' queues (not closed: a closed request would end its start).
+        const bool full = peers.size() >= maxPeers;
+        std::vector<pollfd> ready{ { wake, POLLIN, 0 } };
+        for (const int fd : listening)
+            ready.push_back({ fd, (short) (full ? 0 : POLLIN), 0 });
+        const size_t firstPeer = ready.size();
+        for (const auto& peer : peers)
+            ready.push_back({ peer.fd, (short) (peer.asked ? 0 : POLLIN), 0 });
+        if (::poll(ready.data(), (nfds_t) ready.size(), 100) < 0 && errno != EINTR)
+            break;
+        std::function<void()> raise;
+        {
+            const std::lock_guard<std::mutex> guard(s.lock);
+            if (s.stopping)
                 break;
-            std::function<void()> raise;
+            raise = s.raise;
+        }
+        char drained[16];
+        while (::read(wake, drained, sizeof drained) > 0)
+        {
+        }
+        for (size_t i = peers.size(); i-- > 0;)
+        {
+            if ((ready[firstPeer + i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
             {
-                const std::lock_guard<std::mutex> guard(s->lock);
-                if (s->stopping)
-                    break;
-                raise = s->raise;
-            }
-            char drained[16];
-            while (::read(wake, drained, sizeof drained) > 0)
-            {
-            }
-            for (size_t i = peers.size(); i-- > 0;)
-            {
-                if ((ready[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-                {
-                    char request = 0;
-                    const auto size = ::recv(peers[i].fd, &request, 1, MSG_DONTWAIT);
-                    if (size < 0 && (errno == EAGAIN || errno == EINTR))
-                        continue;
-                    // Anything but a request (a start that only looked) just ends.
-                    if (size == 1 && request == raiseRequest)
-                        peers[i].asked = true;
-                    else
-                        drop(i);
-                }
-                else if (!peers[i].asked && elapsedMs(peers[i].since) > requestPatienceMs)
+                char request = 0;
+                const auto size = ::recv(peers[i].fd, &request, 1, MSG_DONTWAIT);
+                if (size < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                // Anything but a request (a start that only looked) just ends.
+                if (size == 1 && request == raiseRequest)
+                    peers[i].asked = true;
+                else
                     drop(i);
             }
-            for (int n = 0; n < acceptsPerTurn; ++n)
+            else if (!peers[i].asked && elapsedMs(peers[i].since) > requestPatienceMs)
+                drop(i);
+        }
+        for (const int fd : listening)
+            for (int n = 0; n < acceptsPerTurn && peers.size() < maxPeers; ++n)
             {
-                const int peer = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (peer < 0)
                 {
                     // Out of descriptors, say: the next turn, not at once again.
@@ -524,39 +732,49 @@ NorvaSingleInstance::Claim NorvaSingleInstance::claim(const juce::File& settings
                     break;
                 }
                 // Another user's process neither raises this window nor learns anything.
-                if (peerUser(peer) != me || peers.size() >= maxPeers)
+                if (peerUser(peer) != me)
                     ::close(peer);
                 else
                     peers.push_back({ peer, Clock::now(), false });
             }
-            if (!raise)
-                continue; // requests wait until the window is up
-            for (size_t i = peers.size(); i-- > 0;)
-            {
-                if (!peers[i].asked)
-                    continue;
-                const int fd = peers[i].fd;
-                peers.erase(peers.begin() + (std::ptrdiff_t) i);
-                juce::MessageManager::callAsync([s, fd] {
-                    std::function<void()> action;
-                    {
-                        const std::lock_guard<std::mutex> guard(s->lock);
-                        action = s->raise;
-                    }
-                    if (action)
-                    {
-                        action();
-                        const char raised = 1;
-                        [[maybe_unused]] const auto sent = ::send(fd, &raised, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                    }
-                    ::close(fd);
-                });
-            }
+        {
+            const std::lock_guard<std::mutex> guard(s.lock);
+            s.held = peers.size();
         }
-        for (const auto& peer : peers)
-            ::close(peer.fd);
-    });
-    return Claim::first;
+        if (!raise)
+            continue; // requests wait until the window is up
+        for (size_t i = peers.size(); i-- > 0;)
+        {
+            if (!peers[i].asked)
+                continue;
+            const int fd = peers[i].fd;
+            peers.erase(peers.begin() + (std::ptrdiff_t) i);
+            juce::MessageManager::callAsync([shared = s.shared_from_this(), fd] {
+                std::function<void()> action;
+                {
+                    const std::lock_guard<std::mutex> guard(shared->lock);
+                    action = shared->raise;
+                }
+                if (action)
+                {
+                    action();
+                    const char raised = 1;
+                    [[maybe_unused]] const auto sent = ::send(fd, &raised, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                ::close(fd);
+            });
+        }
+    }
+    for (const auto& peer : peers)
+        ::close(peer.fd);
+}
+
+size_t NorvaSingleInstance::heldRequests() const
+{
+    if (shared == nullptr)
+        return 0;
+    const std::lock_guard<std::mutex> guard(shared->lock);
+    return shared->held;
 }
 
 void NorvaSingleInstance::answer(std::function<void()> raise)

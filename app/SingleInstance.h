@@ -10,10 +10,16 @@
 // own under /tmp (closed to others, never through a link), which stands in
 // while the settings folder cannot be written, and the same in the runtime
 // folder ($XDG_RUNTIME_DIR, else /run/user/<uid>, when private), which meets
-// copies that lock only there. A lock held by another start means another
-// copy runs. Whatever lock it took, every start then binds the first socket
-// name of the series (below), or finds a copy of ours there: so a start
-// meets a running copy however each was guarded (a private /tmp, say).
+// copies that lock only there; and the same two named after the settings
+// file's resolved path, so that a start after the folder changed under a
+// running copy (a drive mounted at the end of a link, the folder replaced by
+// a copy of itself) still meets it. A lock held by another start means
+// another copy runs. Whatever lock it took, every start then binds the first
+// socket name of the series (below), and of the path's series, or finds a
+// copy of ours there: so a start meets a running copy however each was
+// guarded (a private /tmp, say). While it runs, the first copy follows the
+// folder (follow()): the locks and names of the folder as it is now are
+// held too.
 // Where another user holds that name, a copy of ours is looked for on the
 // rest of the series; then without a lock of the first two the start is
 // refused, and without the one beside the settings file it runs but cannot
@@ -37,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class NorvaSingleInstance final
@@ -72,6 +79,9 @@ public:
     struct Doubt
     {
         juce::String what, remedy;
+        // Why the socket name cannot stand in for the lock, after "and"
+        // (another user holds it, it does not answer, no socket).
+        juce::String cause;
         bool isEmpty() const { return what.isEmpty(); }
     };
     const Doubt& doubt() const { return doubtReason; }
@@ -80,6 +90,18 @@ public:
     const std::string& lockFile() const { return lockPath; }
     // Every lock file the first copy holds.
     const std::vector<std::string>& lockFiles() const { return heldPaths; }
+
+    // The first copy, while it runs: takes the locks and names of the settings
+    // file as its folder is now (made writable, mounted, replaced, a link
+    // pointed elsewhere), so that a later start meets this copy there too.
+    // True when another copy of ours holds one of them (it started after the
+    // folder changed and before this call).
+    bool follow(const juce::File& settingsFile);
+
+    // The first copy: the raise requests its listener holds now (at most
+    // maxHeldRequests; more wait in the sockets' queues until it takes them).
+    static constexpr size_t maxHeldRequests = 32;
+    size_t heldRequests() const;
 
     // The first copy, once its window is up: each raise request from a copy of
     // the same user runs `raise` on the message thread and is answered.
@@ -99,6 +121,10 @@ public:
     // device and inode with the file's name (the resolved path's hash when
     // the folder cannot be found).
     static std::string key(const juce::File& settingsFile);
+    // The resolved path's hash alone ("p..."), and the keys a start holds:
+    // key(), then pathKey() when it differs.
+    static std::string pathKey(const juce::File& settingsFile);
+    static std::vector<std::string> keys(const juce::File& settingsFile);
     // The abstract socket names of the series for a key, without the leading
     // zero byte.
     static std::vector<std::string> names(uid_t user, const std::string& key);
@@ -109,16 +135,24 @@ public:
 private:
     struct Shared;
     void closeAll();
+    void closeHeldLocks();
     bool findListener();
+    std::vector<std::string> keyedLockPlaces(const std::string& settingsKey) const;
+    static std::string besideLockPlace(const juce::File& settingsFile);
+    void hold(int fd, const std::string& path);
+    bool holdsLockFile(int fd) const;
+    static void listen(Shared& shared, int wake, uid_t me);
 
     const uid_t user; // the effective user: its copies count as ours
     const Places places;
     std::vector<int> heldFds; // the first copy's locks
     std::vector<std::string> heldPaths;
+    std::vector<std::pair<dev_t, ino_t>> heldLocks; // their files
+    std::vector<std::string> heldKeys;              // the keys whose locks and names were taken
     int lockFd = -1; // a second start's look at the lock another holds
     std::string lockPath;
-    std::vector<std::string> series;
-    int listenFd = -1;
+    std::vector<std::string> series; // every name of every key
+    std::vector<int> listenFds;
     int wakeFds[2] = { -1, -1 };
     std::shared_ptr<Shared> shared;
     std::thread listener;

@@ -4,7 +4,7 @@
 // the window restores it, and the device setup read as the device manager
 // reads it. Never a crash or a hang; what is judged sound reads as JUCE reads
 // it into values that the save writes back as a sound file holding the same
-// values (a newer version's keys included).
+// values (a newer version's keys included), which the save's gate lets through.
 #include "patch/factory_bank.h"
 #include "processor/DocumentState.h"
 #include "processor/StrictXmlRead.h"
@@ -89,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto written = NOESavedFiles::settingsFileText(values);
         juce::String why;
         if (!NOESettings::settingsTextIsSound(written.getData(), written.getSize(), *keys, &why))
+            std::abort();
+        // The save's own gate lets it through (a file far below the limits).
+        if (!NOESettings::readsBackAsWritten(written.getData(), written.getSize(), *keys))
             std::abort();
         if (!(valuesAsJuceReads(written) == values))
             std::abort();

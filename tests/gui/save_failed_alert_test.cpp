@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -207,10 +208,58 @@ TEST(SaveFailedAlert, SaysWhatIsWrongAndKeepsOnlyAnEarlierFileThatIsThere)
         { "anything else", withFolder, "no file",
           lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
                   "The system reported: no file.", "Fix the cause, then quit again." }) },
+        { "no permission in another user's folder (as root: chown)",
+          [withFolder](const juce::File& home)
+          {
+              const auto f = withFolder(home);
+              if (::geteuid() == 0)
+              {
+                  EXPECT_EQ(::chown(f.getParentDirectory().getFullPathName().toRawUTF8(), 65534, 65534), 0);
+              }
+              return f;
+          },
+          reasonFor(EACCES),
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "You have no permission to write in ~/.config, another user's folder.",
+                  "Use a folder of your own there, then quit again." }) },
+        { "a link to a file whose folder is not there",
+          [withFolder, settingsIn](const juce::File& home)
+          {
+              withFolder(home);
+              ::symlink(home.getChildFile("drive/dotfiles/norva.settings").getFullPathName().toRawUTF8(),
+                        settingsIn(home).getFullPathName().toRawUTF8());
+              return settingsIn(home);
+          },
+          {},
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "~/.config/Norva V.settings is a link to ~/drive/dotfiles/norva.settings, whose folder "
+                  "~/drive/dotfiles is not there.",
+                  "Make that folder (mount the disk it is on), or remove the link, then quit again." }) },
+        { "another copy runs", withEarlierFile, NOESavedFiles::anotherCopyRuns,
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "Another copy of Norva V runs with these settings: it started after their folder changed under "
+                  "this one, and this copy does not write over its work.",
+                  "The earlier file is kept as it was.",
+                  "To keep that copy's settings, choose Quit Anyway; to save this copy's instead, quit that copy "
+                  "first, then quit again." }) },
+        { "a file the next start would refuse", withEarlierFile,
+          juce::String(NOESavedFiles::unreadableAsWritten)
+              + "it would be 67108897 bytes, more than the 67108864 (64 MB) that Norva V reads",
+          lines({ "Norva V could not save its settings to", "~/.config/Norva V.settings",
+                  "The next start of Norva V could not read the file: it would be 67108897 bytes, more than the "
+                  "67108864 (64 MB) that Norva V reads.",
+                  "The earlier file is kept as it was.",
+                  "Remove from the file the values this version of Norva V does not know (added by hand or by a "
+                  "newer version), which make it so large, then quit again." }) },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        if (juce::String(c.what).contains("(as root") && ::geteuid() != 0)
+        {
+            std::printf("skipped: %s (another user's folder needs root to make)\n", c.what);
+            continue;
+        }
         TemporaryHome t;
         ASSERT_TRUE(t.home.isDirectory());
         const auto file = c.setUp(t.home);
@@ -457,8 +506,12 @@ TEST(SaveFailedAlert, AFolderOnTheWayThatLeadsNowhereIsSaidAtStartAndNothingIsMa
                                         : NOESavedFiles::stateUnreadable(file, *kept);
         EXPECT_TRUE(shown.contains(c.says)) << shown;
 
-        // Edits stay in memory: every save fails and makes nothing.
+        // Edits stay in memory: every save fails and makes nothing. (The
+        // devices' two keys are written together: one alone would be a file
+        // the next start refuses, which no save writes.)
         const juce::String key = c.editorFile ? NOESettings::didFirstRun : "shouldMuteInput";
+        if (!c.editorFile)
+            settings->setValue("audioSetup", "");
         settings->setValue(key, true);
         const auto failed = NOESavedFiles::saveIfNeeded(*settings);
         EXPECT_TRUE(failed.failed());

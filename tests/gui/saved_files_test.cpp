@@ -427,6 +427,84 @@ TEST(SavedFiles, EditorShowsOneAlertNamingTheKeptFiles)
     editor = nullptr;
 }
 
+// Files kept by an earlier run, more than the screen's height holds when
+// named one after the other: the alert's text scrolls in a box within the
+// screen, every path can be seen there, and every marker goes; a short
+// alert keeps its plain message.
+TEST(SavedFiles, EveryKeptFileOfALongAlertCanBeSeen)
+{
+    for (const int count : { 3, 80 })
+    {
+        SCOPED_TRACE(count);
+        NOESavedFiles::untoldLine(NOESavedFiles::untold()); // what earlier tests left
+        TempFolder temp;
+        const auto folder = temp.getFile();
+        const auto file = folder.getChildFile("NorvaV.xml");
+        juce::Array<juce::File> kept;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto k = folder.getChildFile("NorvaV.xml.unreadable-2026-01-01-" + juce::String(100000 + i));
+            ASSERT_TRUE(k.replaceWithText("kept " + juce::String(i)));
+            ASSERT_TRUE(k.getSiblingFile("." + k.getFileName() + ".untold").create());
+            kept.add(k);
+        }
+        auto processor = std::make_unique<NorvaProcessor>();
+        auto editor = editorWithSettingsIn(*processor, folder);
+        editor_test::dispatchPending();
+        if (auto* first = dynamic_cast<NOEAlertWindow*>(juce::Component::getCurrentlyModalComponent()))
+        {
+            first->exitModalState(1); // the start's own (a first run's settings), not these
+            editor_test::dispatchPending();
+        }
+        // As the application words them: the damaged files in one list.
+        editor->savedFileNotices.add(NOESavedFiles::setAsideByEarlierStart(NOESavedFiles::untoldByEarlierStart(file)));
+        editor->showSavedFileNotices();
+        editor_test::dispatchPending();
+        auto* alert = dynamic_cast<NOEAlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE(nullptr, alert);
+        juce::TextEditor* box = nullptr;
+        for (auto* child : alert->getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+                box = field;
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(alert->getScreenBounds());
+        ASSERT_NE(nullptr, display);
+        EXPECT_TRUE(display->userArea.contains(alert->getScreenBounds())) << alert->getScreenBounds().toString();
+        if (count == 3)
+        {
+            EXPECT_EQ(nullptr, box) << "a short alert scrolls";
+            // Not cut at the screen's height (the window's own limit).
+            EXPECT_LT(alert->getHeight(), display->userArea.getHeight() - 50);
+        }
+        else
+        {
+            ASSERT_NE(nullptr, box) << "nothing scrolls in a long alert";
+            EXPECT_TRUE(box->isReadOnly());
+            EXPECT_GT(box->getTextHeight(), box->getHeight()) << "all of it shown without scrolling";
+            EXPECT_TRUE(alert->getLocalBounds().contains(box->getBounds())) << box->getBounds().toString() << " in " << alert->getLocalBounds().toString();
+            for (auto* child : alert->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*>(child))
+                {
+                    EXPECT_GE(button->getY(), box->getBottom()) << "the button covers the box";
+                }
+            for (const auto& k : kept)
+                EXPECT_TRUE(NOESavedFiles::namesFile(box->getText(), k)) << k.getFullPathName();
+            if (const char* shot = std::getenv("NORVA_TEST_SNAPSHOT"))
+            {
+                juce::FileOutputStream out{ juce::File(shot) };
+                out.setPosition(0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream(alert->createComponentSnapshot(alert->getLocalBounds()), out);
+            }
+        }
+        for (const auto& k : kept)
+            EXPECT_FALSE(k.getSiblingFile("." + k.getFileName() + ".untold").exists()) << "marker left: " << k.getFileName();
+        EXPECT_TRUE(NOESavedFiles::untold().isEmpty());
+        alert->exitModalState(1);
+        editor_test::dispatchPending();
+        editor = nullptr;
+    }
+}
+
 namespace
 {
 // Lowers the largest file this process may write (root included), so that a

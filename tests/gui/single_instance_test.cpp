@@ -456,14 +456,15 @@ TEST(SingleInstance, EveryLockIsAFileOnlyThisUserCanReach)
         ASSERT_EQ(first.claim(settings), Guard::Claim::first);
         EXPECT_TRUE(config.isDirectory()) << "the missing settings folder was not made";
         EXPECT_EQ(first.lockFile(), beside) << "the lock beside the settings file decides";
+        // Beside the file, then for the folder's key and for the path's: in
+        // the own folder under /tmp, and in the runtime folder.
         const auto& locks = first.lockFiles();
-        ASSERT_EQ(locks.size(), c.inIt ? 3u : 2u);
-        EXPECT_EQ(locks[1].substr(0, locks[1].rfind('/')), where.own.getFullPathName().toStdString());
+        ASSERT_EQ(locks.size(), c.inIt ? 5u : 3u);
+        const auto places = c.inIt ? std::vector<std::string>{ where.own.getFullPathName().toStdString(), runtimePath }
+                                   : std::vector<std::string>{ where.own.getFullPathName().toStdString() };
+        for (size_t i = 1; i < locks.size(); ++i)
+            EXPECT_EQ(locks[i].substr(0, locks[i].rfind('/')), places[(i - 1) % places.size()]) << locks[i];
         EXPECT_TRUE(isPrivate(where.own.getFullPathName().toStdString()));
-        if (c.inIt)
-        {
-                EXPECT_EQ(locks[2].substr(0, locks[2].rfind('/')), runtimePath);
-        }
         for (const auto& lock : locks)
         {
             struct stat status;
@@ -932,6 +933,7 @@ TEST(SingleInstance, WithTheNameHeldByAnotherUserACopyWithoutTheLockBesideSaysIt
     ASSERT_EQ(first.claim(settings), Guard::Claim::first);
     EXPECT_TRUE(first.doubt().what.contains(lock.getFullPathName() + " is a folder")) << first.doubt().what;
     EXPECT_TRUE(first.doubt().remedy.startsWith("Remove it")) << first.doubt().remedy;
+    EXPECT_EQ(first.doubt().cause, "another user of this computer holds the name that would stand in for it");
     // A second start with a /tmp of its own finds the first on the next name.
     ASSERT_EQ(second.claim(settings), Guard::Claim::another);
     EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
@@ -952,4 +954,146 @@ TEST(SingleInstance, MakesNothingAtTheEndOfALinkThatLeadsNowhere)
     EXPECT_FALSE(temp.root.getChildFile("media").exists()) << "the guard made the folders at the link's end";
     ASSERT_EQ(second.claim(settings), Guard::Claim::another);
     EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+}
+
+// The settings folder changes under a running copy: a drive mounted at the
+// end of the folder's link, the folder replaced by a copy of itself, the
+// link pointed to another folder (which the running copy follows). A later
+// start, in the same /tmp or in a private one (a service's), meets the first.
+// A start that came before the first followed the folder runs, and the first
+// learns of it at its next look (and then leaves the file to it).
+TEST(SingleInstance, AFolderChangedUnderTheFirstCopyStillMeetsIt)
+{
+    enum Change
+    {
+        mounted,
+        replacedByCopy,
+        relinked,
+        relinkedBeforeItFollows,
+    };
+    const char* names[] = { "the drive mounted", "the folder replaced by a copy", "the link pointed elsewhere",
+                            "the link pointed elsewhere, a start before the first follows" };
+    for (const auto change : { mounted, replacedByCopy, relinked, relinkedBeforeItFollows })
+        for (const bool privateTmp : { false, true })
+        {
+            SCOPED_TRACE(std::string(names[change]) + (privateTmp ? ", a private /tmp" : ""));
+            TempFolder temp;
+            const auto config = temp.root.getChildFile("config");
+            const auto drive = temp.root.getChildFile("drive/config");
+            const auto other = temp.root.getChildFile("other/config");
+            const auto settings = config.getChildFile("Norva V.settings");
+            if (change == replacedByCopy)
+            {
+                ASSERT_TRUE(config.createDirectory());
+                ASSERT_TRUE(settings.replaceWithText("the user's"));
+            }
+            else
+            {
+                if (change != mounted)
+                {
+                    ASSERT_TRUE(drive.createDirectory());
+                }
+                ASSERT_TRUE(drive.createSymbolicLink(config, true));
+            }
+            const Places one(temp.root.getChildFile("one")), two(temp.root.getChildFile("two"));
+            Guard first(one.places());
+            ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+            switch (change)
+            {
+                case mounted: ASSERT_TRUE(drive.createDirectory()); break;
+                case replacedByCopy:
+                {
+                    const auto copy = temp.root.getChildFile("copy");
+                    ASSERT_TRUE(config.copyDirectoryTo(copy));
+                    ASSERT_TRUE(config.deleteRecursively());
+                    ASSERT_TRUE(copy.moveFileTo(config));
+                    break;
+                }
+                case relinked:
+                case relinkedBeforeItFollows:
+                    ASSERT_TRUE(other.createDirectory());
+                    ASSERT_TRUE(config.deleteFile());
+                    ASSERT_TRUE(other.createSymbolicLink(config, true));
+                    break;
+            }
+            if (change == relinked)
+            {
+                EXPECT_FALSE(first.follow(settings)) << "no other copy holds the folder";
+            }
+            Guard second(privateTmp ? two.places() : one.places());
+            if (change == relinkedBeforeItFollows)
+            {
+                ASSERT_EQ(second.claim(settings), Guard::Claim::first) << "nothing of the new folder was held";
+                EXPECT_TRUE(first.follow(settings)) << "the first copy does not learn of the second";
+                continue;
+            }
+            ASSERT_EQ(second.claim(settings), Guard::Claim::another);
+            EXPECT_EQ(askAndAnswer(first, second), Guard::Raise::raised);
+            EXPECT_FALSE(first.follow(settings)) << "the first copy takes the second's look for another copy";
+        }
+}
+
+// Fifty starts at once with no copy running: one is first; the others wait
+// while it starts up (as many as its listener holds, the rest in its queue)
+// and each raises it once it is up, none ends unanswered.
+TEST(SingleInstance, FiftyStartsAtOnceAllFindTheFirst)
+{
+    TempFolder temp;
+    const Places where(temp.root);
+    const auto settings = temp.root.getChildFile("config/Norva V.settings");
+    Guard first(where.places());
+    ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+    constexpr int others = 49;
+    std::atomic<int> waiting { 0 };
+    std::vector<std::future<Guard::Raise>> asked;
+    for (int i = 0; i < others; ++i)
+        asked.push_back(std::async(std::launch::async, [&] {
+            Guard start(where.places());
+            if (start.claim(settings) != Guard::Claim::another)
+                return Guard::Raise::holderEnded;
+            ++waiting;
+            return start.askToRaise();
+        }));
+    // The first holds as many requests as it takes before its window is up.
+    EXPECT_TRUE(pumpUntil([&] { return waiting == others && first.heldRequests() == Guard::maxHeldRequests; }));
+    int raised = 0;
+    first.answer([&raised] { ++raised; });
+    for (auto& a : asked)
+    {
+        EXPECT_TRUE(pumpUntil([&] { return a.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(a.get(), Guard::Raise::raised);
+    }
+    EXPECT_EQ(raised, others);
+}
+
+// The cause the doubt gives is the one found: the name held by another
+// user's process that answers, or by one that never does.
+TEST(SingleInstance, TheDoubtSaysWhyTheNameCannotStandIn)
+{
+    if (!Stranger::possible())
+        GTEST_SKIP() << "another user's process needs root to make";
+    struct Case
+    {
+        Stranger::Role role;
+        const char* cause;
+    };
+    const Case cases[] = {
+        { Stranger::listens, "another user of this computer holds the name that would stand in for it" },
+        { Stranger::bindsOnly, "the name that would stand in for it is held by a process that does not answer" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.cause);
+        TempFolder temp;
+        const auto config = temp.root.getChildFile("config");
+        ASSERT_TRUE(config.createDirectory());
+        ASSERT_TRUE(config.getChildFile(".Norva V.settings.lock").createDirectory());
+        const auto settings = config.getChildFile("Norva V.settings");
+        Stranger squatter({ Guard::names(::geteuid(), Guard::key(settings))[0] }, c.role);
+        ASSERT_EQ(squatter.report(), 'h');
+        const Places where(temp.root.getChildFile("places"));
+        Guard first(where.places());
+        ASSERT_EQ(first.claim(settings), Guard::Claim::first);
+        EXPECT_EQ(first.doubt().cause, juce::String(c.cause));
+    }
 }

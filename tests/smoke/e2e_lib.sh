@@ -104,7 +104,8 @@ e2e_display() {
 # side keep out of each other's /tmp/norva-v-<uid> and /run/user/<uid>);
 # HOME is given to that user. e2e_uid is the uid the program runs as. A checkout under a private
 # folder (root's home) is out of that user's reach: the program's folder is
-# copied where it can run it.
+# copied where it can run it, under /var/tmp, so that a start in a private
+# /tmp (a service's) still finds it.
 as_user=()
 e2e_uid=$(id -u)
 e2e_as_ordinary_user() {
@@ -116,12 +117,12 @@ e2e_as_ordinary_user() {
     "${as_user[@]}" true 2> /dev/null || skip "cannot switch to the user $e2e_uid (setpriv failed)"
     chown -R "$e2e_uid:$e2e_uid" "$2"
     if ! "${as_user[@]}" test -x "$app" 2> /dev/null; then
-        e2e_appcopy=$(mktemp -d /tmp/norva-app.XXXXXX)
+        e2e_appcopy=$(mktemp -d /var/tmp/norva-app.XXXXXX)
         at_exit 'rm -rf "$e2e_appcopy"'
         chmod 755 "$e2e_appcopy"
         cp -a "$(dirname "$app")/." "$e2e_appcopy/"
         app="$e2e_appcopy/$(basename "$app")"
-        "${as_user[@]}" test -x "$app" 2> /dev/null || skip "the user nobody cannot run the program even from $e2e_appcopy (/tmp mounted noexec?)"
+        "${as_user[@]}" test -x "$app" 2> /dev/null || skip "the user nobody cannot run the program even from $e2e_appcopy (/var/tmp mounted noexec?)"
     fi
 }
 
@@ -231,3 +232,67 @@ e2e_start_app() {
     app_pid=$!
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$home/log"; fail "the Norva V window did not appear within 120 s"; }
 }
+
+# --- copies of one ordinary user on settings folders of the script's own ------------
+# (lost_lock_check, settings_changes_check)
+
+# e2e_users_base UID_BASE : $base, a folder of the script's own not under /tmp
+# (a start in a private /tmp must still find the homes in it), removed at the
+# end; $pids, the copies started (killed at the end); a display of its own
+# (no window manager); the program run as an ordinary user of the script's
+# own (NORVA_E2E_UID, from UID_BASE and the script's pid, so that the
+# /tmp/norva-v-<uid> of runs side by side stay apart); $root (1 as root); no
+# JACK server and no environment of the caller's that would change a start.
+e2e_users_base() {
+    base=$(mktemp -d -p /var/tmp)
+    chmod 755 "$base"
+    at_exit 'chmod -R u+rwx "$base" 2> /dev/null; rm -rf "$base"'
+    pids=()
+    at_exit 'for pid in "${pids[@]}"; do signal_ours CONT "$pid"; signal_ours KILL "$pid"; done'
+    e2e_wm_display -noreset
+    export NORVA_E2E_UID="${NORVA_E2E_UID:-$(( $1 + $$ % 3000 ))}"
+    e2e_as_ordinary_user "$app" "$base"
+    root=0; [ "$(id -u)" -eq 0 ] && root=1
+    export NORVA_SOFTWARE_RENDERER=1 JACK_DEFAULT_SERVER="norva_e2e_none_$$" JACK_NO_START_SERVER=1
+    unset XDG_CONFIG_HOME NORVA_STARTUP_TRACE XDG_RUNTIME_DIR
+}
+# e2e_own PATH... : gives them to that user (as root; links themselves too).
+e2e_own() { [ "$root" -eq 1 ] && chown -hR "$e2e_uid:$e2e_uid" "$@"; return 0; }
+# e2e_launch HOME LOG [command prefix...] : a copy with HOME, its alerts logged
+# in HOME/alerts.txt (emptied first), its output in LOG; sets $started.
+e2e_launch() {
+    local home="$1" log="$2"; shift 2
+    : > "$home/alerts.txt"; e2e_own "$home/alerts.txt"
+    "$@" "${as_user[@]}" env HOME="$home" NORVA_ALERT_LOG="$home/alerts.txt" "$app" > "$log" 2>&1 &
+    started=$!
+    pids+=("$started")
+}
+# The copies of the program that run as that user.
+e2e_copies() { pgrep -u "$e2e_uid" -f "^$app\$" | wc -l; }
+# The bankIndex of the state saved in a settings file (empty when none).
+e2e_bank_index() { python3 "$here/saved_state.py" check "$1" bankIndex=x 2>&1 | sed -n 's/^bankIndex is \([^,]*\),.*/\1/p'; }
+e2e_close_dialog() { "$tool" wait "$1" 120 > /dev/null && close_and_wait_gone "$1" 60; }
+# e2e_load_slot ROW DOWNS : bank row ROW clicked (the list takes the focus and
+# loads it), then Ctrl+Down DOWNS times; drawn anew once handled.
+e2e_load_slot() {
+    local keys=() i
+    for ((i = 0; i < $2; i++)); do keys+=(key ctrl+Down); done
+    "$tool" act "Norva V" snap 0 40 200 300 click 80 $(( 67 + ($1 - 1) * 22 )) "${keys[@]}" changed 60 > /dev/null
+}
+# e2e_made_under FOLDER HOME : what is under FOLDER, as ~/... on one line.
+e2e_made_under() { find "$1" -mindepth 1 2> /dev/null | sed "s|^$2|~|" | sort | tr '\n' ' '; }
+# e2e_prepared LOG : $prepared, a home whose first run's dialog was done once
+# (S saved with bankIndex 0); e2e_new_home NAME prints a home with a copy of
+# its settings.
+e2e_prepared() {
+    prepared="$base/prepared"
+    mkdir -p "$prepared"; e2e_own "$prepared"
+    e2e_launch "$prepared" "$1"
+    local first=$started
+    e2e_close_dialog "Audio/MIDI Settings" || fail "the first start did not open and close the audio settings"
+    "$tool" close "Norva V" 5 > /dev/null || fail "could not close the first run's window"
+    wait_exit "$first" 180 || { cat "$1"; fail "the first run did not quit"; }
+    rm -f "$prepared/alerts.txt"
+    [ "$(e2e_bank_index "$prepared/.config/Norva V.settings")" = 0 ] || fail "no saved state after the first run"
+}
+e2e_new_home() { local home="$base/$1"; mkdir -p "$home"; cp -a "$prepared/.config" "$home/"; e2e_own "$home"; echo "$home"; }

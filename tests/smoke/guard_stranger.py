@@ -3,6 +3,7 @@
 
   guard_stranger.py names UID SETTINGS   the abstract names a copy of user UID
                                          could use for SETTINGS: the guard's
+                                         (its folder's first, then its path's)
                                          and the ones earlier versions used
   guard_stranger.py flood NAME...        connects to each name and closes, over
                                          and over, until SIGTERM; prints
@@ -34,8 +35,9 @@ def names(uid, settings):
     folder, name = os.path.split(path)
     st = os.stat(folder)
     current = series("norva-v.%d.%x.%x.%x" % (uid, st.st_dev, st.st_ino, fnv1a(name)))
+    by_path = series("norva-v.%d.p%x" % (uid, fnv1a(path)))
     earlier = series("norva-v.%d.%016x" % (uid, fnv1a(path)))
-    return current + earlier
+    return current + by_path + earlier
 
 
 stop = False

@@ -304,7 +304,7 @@ if e2e_stranger "another local user's cases (flood-start, squat-all, flood-runni
         case "$case" in
             flood-start) stranger flood "$home"; wait_until 30 flooding || fail "$case: the other user's loop did not start: $(cat "$base/stranger.out")" ;;
             squat-all) stranger squat "$home"; wait_until 30 holding || fail "$case: the other user holds nothing: $(cat "$base/stranger.out")"
-                grep -q '^held 16 of 16' "$base/stranger.out" || fail "$case: the other user could not bind every name: $(cat "$base/stranger.out")" ;;
+                grep -q '^held \([0-9]*\) of \1$' "$base/stranger.out" || fail "$case: the other user could not bind every name: $(cat "$base/stranger.out")" ;;
             bind-mount)
                 mkdir -p "$base/bound"
                 if ! mount --bind "$home" "$base/bound" 2> "$base/mount.err"; then

@@ -28,57 +28,17 @@
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_script "$1" "$2" python3 xtest
 
-# Not under /tmp: a start in a private /tmp must still find the home folder.
-base=$(mktemp -d -p /var/tmp)
-chmod 755 "$base"
-at_exit 'chmod -R u+rwx "$base" 2> /dev/null; rm -rf "$base"'
-pids=()
-at_exit 'for pid in "${pids[@]}"; do signal_ours KILL "$pid"; done'
-e2e_wm_display -noreset
-# A uid of this script's own: the /tmp/norva-v-<uid> of parallel runs stay apart.
-export NORVA_E2E_UID="${NORVA_E2E_UID:-$(( 61000 + $$ % 3000 ))}"
-e2e_as_ordinary_user "$app" "$base"
-root=0; [ "$(id -u)" -eq 0 ] && root=1
-own() { [ "$root" -eq 1 ] && chown -hR "$e2e_uid:$e2e_uid" "$@"; return 0; }
-
-export NORVA_SOFTWARE_RENDERER=1 JACK_DEFAULT_SERVER="norva_lost_lock_none_$$" JACK_NO_START_SERVER=1
-unset XDG_CONFIG_HOME NORVA_STARTUP_TRACE XDG_RUNTIME_DIR
+e2e_users_base 61000
 failures=()
 problem() { echo "PROBLEM: $*"; failures+=("$*"); }
 
-launch() { # home log [command prefix...]
-    local home="$1" log="$2"; shift 2
-    : > "$home/alerts.txt"; own "$home/alerts.txt"
-    "$@" "${as_user[@]}" env HOME="$home" NORVA_ALERT_LOG="$home/alerts.txt" "$app" > "$log" 2>&1 &
-    started=$!
-    pids+=("$started")
-}
-copies() { pgrep -u "$e2e_uid" -f "^$app\$" | wc -l; }
-bank_index() { python3 "$here/saved_state.py" check "$1" bankIndex=x 2>&1 | sed -n 's/^bankIndex is \([^,]*\),.*/\1/p'; }
-close_dialog() { "$tool" wait "$1" 120 > /dev/null && close_and_wait_gone "$1" 60; }
-# Bank row N clicked (the list takes the focus and loads it), then Ctrl+Down
-# K times; drawn anew once handled.
-load_slot() { # row downs
-    local keys=() i
-    for ((i = 0; i < $2; i++)); do keys+=(key ctrl+Down); done
-    "$tool" act "Norva V" snap 0 40 200 300 click 80 $(( 67 + ($1 - 1) * 22 )) "${keys[@]}" changed 60 > /dev/null
-}
 quit_window() { # pid log
     "$tool" close "Norva V" 5 > /dev/null || return 1
     wait_exit "$1" 180 || { cat "$2"; return 1; }
 }
-made_under() { find "$1" -mindepth 1 2> /dev/null | sed "s|^$2|~|" | sort | tr '\n' ' '; }
 
 # --- a prepared settings folder: the first run's dialog done once ---------------
-prepared="$base/prepared"
-mkdir -p "$prepared"; own "$prepared"
-launch "$prepared" "$out/lost_lock_0.log"
-first=$started
-close_dialog "Audio/MIDI Settings" || fail "the first start did not open and close the audio settings"
-quit_window "$first" "$out/lost_lock_0.log" || fail "the first run did not quit"
-rm -f "$prepared/alerts.txt"
-[ "$(bank_index "$prepared/.config/Norva V.settings")" = 0 ] || fail "no saved state after the first run"
-new_home() { local home="$base/$1"; mkdir -p "$home"; cp -a "$prepared/.config" "$home/"; own "$home"; echo "$home"; }
+e2e_prepared "$out/lost_lock_0.log"
 
 # --- 1. two copies each guarded its own way ---------------------------------------
 private_tmp=(unshare -m sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$0" "$@"')
@@ -94,12 +54,12 @@ for entry in "${lock_cases[@]}"; do
         echo "SKIP: $name: a private /tmp, root's file and another user's /tmp folder need root"
         continue
     fi
-    home=$(new_home "$name")
+    home=$(e2e_new_home "$name")
     lock="$home/.config/.Norva V.settings.lock"
     rm -f "$lock"
     case "$name" in
-        lock-a-folder) mkdir "$lock"; own "$lock" ;;
-        lock-a-dangling-link) ln -s "$base/nowhere/norva.lock" "$lock"; own "$lock" ;;
+        lock-a-folder) mkdir "$lock"; e2e_own "$lock" ;;
+        lock-a-dangling-link) ln -s "$base/nowhere/norva.lock" "$lock"; e2e_own "$lock" ;;
         lock-roots-file) : > "$lock"; chmod 600 "$lock" ;;
         read-only-config)
             chmod 555 "$home/.config"
@@ -108,28 +68,28 @@ for entry in "${lock_cases[@]}"; do
             at_exit 'rm -rf "/tmp/norva-v-$e2e_uid"' ;;
     esac
     log1="$out/lost_lock_${name}_1.log"; log2="$out/lost_lock_${name}_2.log"
-    launch "$home" "$log1"
+    e2e_launch "$home" "$log1"
     copy1=$started
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$log1"; fail "$name: copy 1's window did not appear"; }
-    load_slot 1 3 || problem "$name: copy 1's bank slot was not drawn"
+    e2e_load_slot 1 3 || problem "$name: copy 1's bank slot was not drawn"
     [ "$how" = writable-between ] && chmod 755 "$home/.config"
     second=()
     [ "$how" = private-tmp ] && second=("${private_tmp[@]}")
-    launch "$home" "$log2" "${second[@]}"
+    e2e_launch "$home" "$log2" "${second[@]}"
     copy2=$started
     ran=1
     if wait_exit "$copy2" 120; then ran=0; fi
-    running=$(( $(copies) ))
+    running=$(( $(e2e_copies) ))
     if [ "$ran" -eq 1 ]; then
         # Two copies: copy 1 quits first (SIGTERM saves bankIndex 3), then copy 2 loads slot 2 and quits.
         kill -TERM "$copy1"; wait_exit "$copy1" 120
-        load_slot 1 1 > /dev/null
+        e2e_load_slot 1 1 > /dev/null
         quit_window "$copy2" "$log2"
         problem "$name: two copies ran"
     else
         quit_window "$copy1" "$log1" || problem "$name: copy 1 did not quit"
     fi
-    saved=$(bank_index "$home/.config/Norva V.settings")
+    saved=$(e2e_bank_index "$home/.config/Norva V.settings")
     line2=$(grep -v '^startup ' "$log2" | head -n 2 | tr '\n' ' ')
     echo "$name: copies running $running; copy 2: $([ "$ran" -eq 1 ] && echo "ran" || echo "status $rc: $line2"); S bankIndex after both quit: $saved; alerts: $(tr '\n' ' ' < "$home/alerts.txt")"
     [ "$ran" -eq 0 ] && [ "$rc" -eq 0 ] && echo "$line2" | grep -q "already running.*brought to the front" \
@@ -146,9 +106,9 @@ done
 
 # --- 2. the socket name another user's, no lock beside S: said, not silent ------------
 if e2e_stranger "the unguarded case" "$base"; then
-    home=$(new_home unsure)
+    home=$(e2e_new_home unsure)
     lock="$home/.config/.Norva V.settings.lock"
-    rm -f "$lock"; mkdir "$lock"; own "$lock"
+    rm -f "$lock"; mkdir "$lock"; e2e_own "$lock"
     first_name=$(python3 "$here/guard_stranger.py" names "$e2e_uid" "$home/.config/Norva V.settings" | sed -n 1p)
     "${stranger_user[@]}" "$stranger_python" "$base/guard_stranger.py" squat "$first_name" > "$base/stranger.out" 2>&1 &
     stranger_pid=$!
@@ -156,7 +116,7 @@ if e2e_stranger "the unguarded case" "$base"; then
     holding() { grep -q '^held' "$base/stranger.out"; }
     wait_until 30 holding || fail "unsure: the other user holds nothing"
     log1="$out/lost_lock_unsure_1.log"
-    launch "$home" "$log1"
+    e2e_launch "$home" "$log1"
     copy1=$started
     title="Norva V Cannot Guard Its Settings"
     if "$tool" wait "$title" 120 > /dev/null; then
@@ -168,8 +128,11 @@ if e2e_stranger "the unguarded case" "$base"; then
         problem "unsure: no alert that the copy cannot make sure it is the only one"
     fi
     grep -q "cannot make sure that it is the only copy" "$log1" || problem "unsure: nothing said on stderr"
-    load_slot 1 3 || problem "unsure: copy 1's bank slot was not drawn"
-    launch "$home" "$base/unsure_2.log"
+    grep -q "^Norva V: Norva V" "$log1" && problem "unsure: the line on stderr names the program twice"
+    grep -q "another user of this computer holds the name that would stand in for it" "$home/alerts.txt" \
+        || problem "unsure: the alert does not give the cause found"
+    e2e_load_slot 1 3 || problem "unsure: copy 1's bank slot was not drawn"
+    e2e_launch "$home" "$base/unsure_2.log"
     copy2=$started
     if wait_exit "$copy2" 120; then
         echo "unsure: a second start in the same /tmp: status $rc: $(grep -v '^startup ' "$base/unsure_2.log")"
@@ -178,7 +141,7 @@ if e2e_stranger "the unguarded case" "$base"; then
         problem "unsure: a second start ran beside the first"; signal_ours KILL "$copy2"
     fi
     quit_window "$copy1" "$log1" || problem "unsure: copy 1 did not quit"
-    echo "unsure: S bankIndex after the quit: $(bank_index "$home/.config/Norva V.settings")"
+    echo "unsure: S bankIndex after the quit: $(e2e_bank_index "$home/.config/Norva V.settings")"
     signal_ours TERM "$stranger_pid"; wait "$stranger_pid" 2> /dev/null
 fi
 
@@ -191,20 +154,20 @@ link_cases=(
 for entry in "${link_cases[@]}"; do
     read -r name at <<< "$entry"
     at="${at//_/ }"
-    home=$(new_home "$name")
+    home=$(e2e_new_home "$name")
     drive="$home/media/usb/dotfiles/config"
     rm -rf "${home:?}/$at"
     case "$name" in
         *-dangling) ln -s "$drive" "$home/$at" ;;
         *-a-file) echo "the user's" > "$home/$at" ;;
     esac
-    own "$home"
+    e2e_own "$home"
     log="$out/lost_lock_$name.log"
-    launch "$home" "$log"
+    e2e_launch "$home" "$log"
     copy=$started
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$log"; fail "$name: the window did not appear"; }
     # E is not read: the first-run dialog comes, the alert after it.
-    close_dialog "Audio/MIDI Settings" > /dev/null
+    e2e_close_dialog "Audio/MIDI Settings" > /dev/null
     # Nothing is kept there, and the title says so.
     if "$tool" wait "Settings File Not Used" 120 > /dev/null; then
         start_says=$(sed -n 2p "$home/alerts.txt")
@@ -212,7 +175,7 @@ for entry in "${link_cases[@]}"; do
     else
         start_says="(no alert)"
     fi
-    made=$(made_under "$home/media" "$home")
+    made=$(e2e_made_under "$home/media" "$home")
     echo "$name: start alert: \"$start_says\"; made at the link's end: ${made:-nothing}"
     case "$name" in
         *-dangling) echo "$start_says" | grep -q "$at is a link to ~/media/usb/dotfiles/config, which is not there.*Make that folder (mount the disk it is on), or remove the link" \
@@ -221,7 +184,7 @@ for entry in "${link_cases[@]}"; do
                       || problem "$name: the start does not say what is in the way and what to do" ;;
     esac
     [ -z "$made" ] || problem "$name: made at the link's end: $made"
-    load_slot 1 3 || problem "$name: the bank slot was not drawn"
+    e2e_load_slot 1 3 || problem "$name: the bank slot was not drawn"
     # The quit cannot save: said, and the program stays.
     "$tool" close "Norva V" 5 > /dev/null
     if "$tool" wait "Settings Not Saved" 120 > /dev/null; then
@@ -235,15 +198,15 @@ for entry in "${link_cases[@]}"; do
     echo "$name: quit alert: \"$quit_says\""
     # The drive mounted (the folder made) or the file moved: the next quit saves there.
     case "$name" in
-        *-dangling) mkdir -p "$drive"; own "$home/media" ;;
+        *-dangling) mkdir -p "$drive"; e2e_own "$home/media" ;;
         *-a-file) rm "$home/$at" ;;
     esac
     quit_window "$copy" "$log" || problem "$name: no quit after the folder was made"
     case "$name" in
-        config-dangling) saved=$(bank_index "$drive/Norva V.settings") ;;
-        *) saved=$(bank_index "$home/.config/Norva V.settings") ;;
+        config-dangling) saved=$(e2e_bank_index "$drive/Norva V.settings") ;;
+        *) saved=$(e2e_bank_index "$home/.config/Norva V.settings") ;;
     esac
-    echo "$name: once the way was there: status $rc, S bankIndex $saved; made: $(made_under "$home/media" "$home")"
+    echo "$name: once the way was there: status $rc, S bankIndex $saved; made: $(e2e_made_under "$home/media" "$home")"
     [ "$rc" -eq 0 ] || problem "$name: status $rc at the quit"
     [ "$saved" = 3 ] || problem "$name: S's bankIndex is $saved, not 3"
 done

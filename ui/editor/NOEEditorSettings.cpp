@@ -293,26 +293,33 @@ enum class Found
 {
     sound,
     damaged,
-    notRegular, // a pipe, a device, a socket: never read, left alone
-    blocked,    // a folder on the way is a file or a link that leads nowhere: nothing read, moved or made
+    notRegular,  // a pipe, a device, a socket: never read, left alone
+    blocked,     // a folder on the way is a file or a link that leads nowhere, or the file is a link into a
+                 // folder that is not there: nothing read, moved or made
+    unreachable, // a folder on the way may not be entered: whatever is there was not seen
 };
 
 // Reads the file at `path` once, without blocking: only a regular file, as
 // the opened descriptor says (a name can be swapped for a pipe between a
 // check of the name and the open), and no further than a settings file can
-// reach.
-Found judgeFile(const juce::File& file, const KeyTable& keys, juce::String* why)
+// reach. `seen`, when given, receives what was read (nothing, for no file).
+Found judgeFile(const juce::File& file, const KeyTable& keys, juce::String* why,
+                NOESavedFiles::FileSeen* seen = nullptr)
 {
     const auto path = file.getFullPathName();
     const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
         const int error = errno;
-        if (NOESavedFiles::blockerOnTheWay(file) != juce::File())
+        if (NOESavedFiles::blockerOnTheWay(file) != juce::File() || NOESavedFiles::leadsNowhere(file))
             return fail(why, "a folder on the way is not one"), Found::blocked;
         struct stat info;
         if (::stat(path.toRawUTF8(), &info) != 0)
+        {
+            if (errno == EACCES && NOESavedFiles::closedOnTheWay(file) != juce::File())
+                return fail(why, "a folder on the way may not be entered"), Found::unreachable;
             return error == ENOENT && !file.exists() ? Found::sound : (fail(why, "unreadable"), Found::damaged);
+        }
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
             return fail(why, "not a regular file"), Found::notRegular;
         return fail(why, "unreadable"), Found::damaged;
@@ -352,9 +359,24 @@ Found judgeFile(const juce::File& file, const KeyTable& keys, juce::String* why)
             break;
         size += (size_t) n;
     }
-    return settingsTextIsSound(data.getData(), size, keys, why) ? Found::sound : Found::damaged;
+    if (!settingsTextIsSound(data.getData(), size, keys, why))
+        return Found::damaged;
+    if (seen != nullptr)
+        *seen = NOESavedFiles::seenOf(fd, data.getData(), size);
+    return Found::sound;
 }
 } // namespace
+
+bool readsBackAsWritten(const void* data, size_t size, const KeyTable& keys, juce::String* why)
+{
+    if ((juce::int64) size > maxSettingsFileBytes)
+        return fail(why, "it would be " + juce::String((juce::int64) size) + " bytes, more than the "
+                             + juce::String(maxSettingsFileBytes) + " (64 MB) that Norva V reads");
+    juce::String fault;
+    if (!settingsTextIsSound(data, size, keys, &fault))
+        return fail(why, "it would hold more than Norva V reads (" + fault + ")");
+    return true;
+}
 
 bool settingsFileIsSound(const juce::File& file, const KeyTable& keys, juce::String* why)
 {
@@ -398,9 +420,12 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
     if (NOESavedFiles::isKeptInPlace(file))
         return properties.getUserSettings();
     const auto& keys = keysFor(options);
-    const auto found = judgeFile(file, keys, nullptr);
+    NOESavedFiles::FileSeen seen;
+    const auto found = judgeFile(file, keys, nullptr, &seen);
     if (found == Found::sound)
     {
+        // What a save may write over: this, and nothing else.
+        NOESavedFiles::noteSeen(file, seen);
         auto* settings = properties.getUserSettings();
         readBooleansAsTheySay(*settings, keys);
         return settings;
@@ -409,10 +434,17 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
     // Anything but a regular file is left alone (a pipe would block the
     // start, a device would never end), and so is a path through a file or
     // a link that leads nowhere (a drive not mounted: the edits stay in
-    // memory until the user decides); a damaged file is moved aside.
-    const auto kept = found == Found::notRegular || found == Found::blocked ? juce::File() : NOESavedFiles::keepAside(file);
+    // memory until the user decides) and a folder it may not enter; a
+    // damaged file is moved aside.
+    const bool leftAlone = found == Found::notRegular || found == Found::blocked || found == Found::unreachable;
+    const auto kept = leftAlone ? juce::File() : NOESavedFiles::keepAside(file);
     if (found == Found::blocked)
         NOESavedFiles::noteBlockedAtStart(file);
+    // Unseen: whatever a save finds there was not read by this run.
+    if (found == Found::unreachable)
+        NOESavedFiles::noteUnread(file);
+    else
+        NOESavedFiles::noteSeen(file, {});
     if (keptAs != nullptr)
         *keptAs = kept;
     struct stat info;

@@ -69,6 +69,11 @@ const KeyTable& keysFor(const juce::PropertiesFile::Options& options);
 // accepted as it is. `why`, when given, receives the first fault found.
 bool settingsTextIsSound(const void* data, size_t size, const KeyTable& keys, juce::String* why = nullptr);
 
+// Whether the text a save would write is one the next start takes: no
+// larger than a settings file may be, and sound as above. `why`, when given,
+// receives the limit it passes, in the user's words.
+bool readsBackAsWritten(const void* data, size_t size, const KeyTable& keys, juce::String* why = nullptr);
+
 // The same for a file: no file at all is sound (a first start); a folder, an
 // unreadable file, one too large to be a settings file, and anything but a
 // regular file (a pipe, a device; never read) is not.

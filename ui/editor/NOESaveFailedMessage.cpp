@@ -11,10 +11,7 @@
 
 namespace NOESavedFiles
 {
-namespace
-{
-// A path under the home folder as ~/...; any other as it is.
-juce::String shown(const juce::File& f)
+juce::String shownPath(const juce::File& f)
 {
     const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
     if (home != juce::File() && home.getParentDirectory() != home && f.isAChildOf(home))
@@ -22,9 +19,61 @@ juce::String shown(const juce::File& f)
     return f.getFullPathName();
 }
 
+namespace
+{
+juce::String shown(const juce::File& f)
+{
+    return shownPath(f);
+}
+
+// A link whose end the system does not reach (missing, or behind a folder
+// this user may not enter); errno is the reason.
 bool isLinkToNothing(const juce::File& f)
 {
-    return f.isSymbolicLink() && !f.exists();
+    struct stat info;
+    if (::lstat(f.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    return ::stat(f.getFullPathName().toRawUTF8(), &info) != 0;
+}
+
+// Whose a folder is, when not this user's, in the user's words ("" when theirs).
+juce::String ownerOf(const juce::File& folder)
+{
+    struct stat info;
+    if (::stat(folder.getFullPathName().toRawUTF8(), &info) != 0 || info.st_uid == ::geteuid())
+        return {};
+    return info.st_uid == 0 ? "root's" : "another user's";
+}
+
+// A link named with where it leads: "~/.config (a link to /x/y)"; else the path.
+juce::String shownWithLink(const juce::File& f)
+{
+    if (!f.isSymbolicLink())
+        return shown(f);
+    return shown(f) + " (a link to " + shown(resolveLinks(f)) + ")";
+}
+
+// What to say of a link whose end is not reached, after "<link> is a link to <end>, ".
+PathProblem linkEndProblem(const juce::File& link, const char* kind)
+{
+    const auto end = resolveLinks(link);
+    // Behind a folder this user may not enter: there, but out of reach.
+    if (const auto closed = closedOnTheWay(end); closed != juce::File())
+    {
+        const auto owner = ownerOf(closed);
+        return { shown(link) + " is a link to " + shown(end) + ", which you have no permission to reach: "
+                     + shown(closed) + " is " + (owner.isNotEmpty() ? owner + " folder, " : juce::String())
+                     + "closed to you.",
+                 owner.isNotEmpty() ? "Point the link to a " + juce::String(kind) + " of yours, or remove it"
+                                    : "Open that folder to yourself (chmod u+rwx " + shown(closed) + "), or remove the link" };
+    }
+    // A file's link: the folder it leads into is what a mount brings.
+    if (juce::String(kind) == "file")
+        return { shown(link) + " is a link to " + shown(end) + ", whose folder " + shown(end.getParentDirectory())
+                     + " is not there.",
+                 "Make that folder (mount the disk it is on), or remove the link" };
+    return { shown(link) + " is a link to " + shown(end) + ", which is not there.",
+             "Make that folder (mount the disk it is on), or remove the link" };
 }
 } // namespace
 
@@ -37,6 +86,57 @@ juce::File blockerOnTheWay(const juce::File& file)
         if ((f.exists() && !f.isDirectory()) || isLinkToNothing(f))
             return f;
     return {};
+}
+
+juce::File closedOnTheWay(const juce::File& file)
+{
+    juce::Array<juce::File> folders;
+    for (auto f = file.getParentDirectory(); f.getParentDirectory() != f; f = f.getParentDirectory())
+        folders.insert(0, f);
+    folders.insert(0, juce::File("/"));
+    for (const auto& f : folders)
+    {
+        struct stat info;
+        const auto path = f.getFullPathName().toRawUTF8();
+        if (::stat(path, &info) != 0)
+        {
+            if (errno == EACCES)
+                continue; // its own folder is the closed one, found before it
+            return {};
+        }
+        if (S_ISDIR(info.st_mode) && ::access(path, X_OK) != 0 && errno == EACCES)
+            return f;
+    }
+    return {};
+}
+
+bool leadsNowhere(const juce::File& file)
+{
+    struct stat info;
+    if (::lstat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISLNK(info.st_mode)
+        || ::stat(file.getFullPathName().toRawUTF8(), &info) == 0)
+        return false;
+    if (errno == EACCES)
+        return true;
+    // Missing: nowhere when its folder is not there either (a first start
+    // writes a file into a folder that is).
+    return (errno == ENOENT || errno == ENOTDIR) && !resolveLinks(file).getParentDirectory().isDirectory();
+}
+
+juce::String settingsUnreachable(const juce::File& file)
+{
+    const auto closed = closedOnTheWay(file);
+    if (closed == juce::File())
+        return {};
+    const auto owner = ownerOf(closed);
+    return "You have no permission to look into " + shownWithLink(closed)
+           + (owner.isNotEmpty() ? ", " + owner + " folder" : juce::String())
+           + ", so Norva V could not read its settings there and starts from the defaults. Whatever is there is never "
+             "written over: a settings file found there when Norva V saves is first moved aside unchanged, and you are "
+             "told where. "
+           + (owner.isNotEmpty() ? "Use a folder of your own there"
+                                 : "Open the folder to yourself (chmod u+rwx " + shown(closed) + ")")
+           + ", then start Norva V again.";
 }
 
 namespace
@@ -69,6 +169,15 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
         return { "It was not there when Norva V started (a folder on its way led nowhere), so this run never read it "
                  "and does not write over it.",
                  "To keep it, choose Quit Anyway; to save this run's settings there instead, move it away" };
+    if (reason == anotherCopyRuns)
+        return { "Another copy of Norva V runs with these settings: it started after their folder changed under this "
+                 "one, and this copy does not write over its work.",
+                 "To keep that copy's settings, choose Quit Anyway; to save this copy's instead, quit that copy first" };
+    if (reason.startsWith(unreadableAsWritten))
+        return { "The next start of Norva V could not read the file: " + reason.fromFirstOccurrenceOf(unreadableAsWritten, false, false)
+                     + ".",
+                 "Remove from the file the values this version of Norva V does not know (added by hand or by a newer "
+                 "version), which make it so large" };
     // The folder as it is now tells a read-only disk or a missing permission.
     const auto folder = nearestFolder(file);
     int error = errorIn(reason);
@@ -81,6 +190,22 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
         case EROFS: return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
         case EACCES:
         case EPERM:
+            // A folder that may not even be entered (~/.config of mode 000):
+            // what is in it was never seen, and opening it is the remedy.
+            if (const auto closed = closedOnTheWay(file); closed != juce::File())
+            {
+                const auto owner = ownerOf(closed);
+                return { "You have no permission to look into " + shown(closed)
+                             + (owner.isNotEmpty() ? ", " + owner + " folder" : juce::String())
+                             + ". A settings file Norva V finds there once it can is moved aside unchanged before it "
+                               "saves.",
+                         owner.isNotEmpty() ? "Use a folder of your own there"
+                                            : "Open the folder to yourself (chmod u+rwx " + shown(closed) + ")" };
+            }
+            // Another user's folder is not the user's to open.
+            if (const auto owner = ownerOf(folder); owner.isNotEmpty())
+                return { "You have no permission to write in " + shown(folder) + ", " + owner + " folder.",
+                         "Use a folder of your own there" };
             return { "You have no permission to write in " + shown(folder) + ".", "Make the folder writable" };
         case EFBIG:
             return { "The file would be larger than the file-size limit Norva V runs under.", "Raise the limit" };
@@ -102,10 +227,8 @@ PathProblem pathProblem(const juce::File& file)
         struct stat info;
         if (::stat(blocker.getFullPathName().toRawUTF8(), &info) != 0 && errno == ELOOP)
             return { shown(blocker) + " is a link that leads round in a loop of links.", "Fix or remove the link" };
-        // Where it leads, as written: a drive not mounted is the usual cause.
-        const auto target = blocker.getLinkedTarget();
-        return { shown(blocker) + " is a link to " + shown(target) + ", which is not there.",
-                 "Make that folder (mount the disk it is on), or remove the link" };
+        // Where it leads: a drive not mounted is the usual cause.
+        return linkEndProblem(blocker, "folder");
     }
     const auto path = file.getFullPathName();
     struct stat info;
@@ -114,6 +237,9 @@ PathProblem pathProblem(const juce::File& file)
     if (S_ISLNK(info.st_mode) && ::stat(path.toRawUTF8(), &info) != 0 && errno == ELOOP)
         return { shown(file) + " is a link that leads nowhere: it leads round in a loop of links (to itself).",
                  "Remove the link, or point it to a file" };
+    // The file a link to a file on a drive not mounted: nothing is made there.
+    if (leadsNowhere(file))
+        return linkEndProblem(file, "file");
     // Through a link, what it leads to (JUCE's own test takes a socket for a folder).
     if (::stat(path.toRawUTF8(), &info) != 0)
         return {};

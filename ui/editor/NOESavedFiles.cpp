@@ -45,7 +45,7 @@ juce::String blockedSentence(const juce::File& file)
 {
     const auto problem = pathProblem(file);
     if (problem.what.isEmpty())
-        return {};
+        return settingsUnreachable(file);
     return problem.what + " So Norva V can neither read nor save its settings there, and starts from the defaults. "
            + problem.remedy + ", then start Norva V again.";
 }
@@ -190,9 +190,28 @@ std::set<juce::String>& untoldFiles()
     static std::set<juce::String> files;
     return files;
 }
+
+// Of those, the ones set aside unread (not damaged), with their sentence.
+std::map<juce::String, juce::String>& keptUnread()
+{
+    static std::map<juce::String, juce::String> files;
+    return files;
+}
+
+// What a marker holds for a file set aside unread; a damaged file's is empty.
+constexpr const char* unreadMark = "unread\n";
+
+juce::File setAsideAs(const juce::File& file, juce::Time when, const char* mark);
 } // namespace
 
 juce::File setAside(const juce::File& file, juce::Time when)
+{
+    return setAsideAs(file, when, nullptr);
+}
+
+namespace
+{
+juce::File setAsideAs(const juce::File& file, juce::Time when, const char* mark)
 {
     if (!file.exists())
         return {};
@@ -206,7 +225,12 @@ juce::File setAside(const juce::File& file, juce::Time when)
         const auto marker = markerOf(target);
         const int fd = ::open(marker.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
+        {
+            // Why it went (a later start's words); a marker left empty reads as damaged.
+            if (mark != nullptr)
+                writeAll(fd, mark, std::strlen(mark));
             ::close(fd);
+        }
         else if (errno != EEXIST)
             return {};
         else if (struct stat info; existsOrIsLink(target) || ::lstat(marker.getFullPathName().toRawUTF8(), &info) != 0
@@ -229,6 +253,7 @@ juce::File setAside(const juce::File& file, juce::Time when)
     errno = EEXIST;
     return {};
 }
+} // namespace
 
 juce::Array<juce::File> untold()
 {
@@ -259,6 +284,7 @@ void markTold(Named&& named)
             continue;
         }
         ::unlink(markerOf(juce::File(*i)).getFullPathName().toRawUTF8());
+        keptUnread().erase(*i);
         i = untoldFiles().erase(i);
     }
 }
@@ -299,7 +325,15 @@ SavedFilesAlert savedFilesAlert(const juce::StringArray& notices)
     bool leftInPlace = false;
     for (const auto& line : juce::StringArray::fromLines(text))
         leftInPlace = leftInPlace || (juce::File::isAbsolutePath(line) && isKeptInPlace(juce::File(line)));
-    return { !untoldNow.isEmpty() ? alertTitle : leftInPlace ? leftInPlaceTitle : notUsedTitle, text };
+    bool allDamaged = true;
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        for (const auto& kept : untoldNow)
+            allDamaged = allDamaged && keptUnread().count(kept.getFullPathName()) == 0;
+    }
+    if (!untoldNow.isEmpty())
+        return { allDamaged ? alertTitle : keptTitle, text };
+    return { leftInPlace ? leftInPlaceTitle : notUsedTitle, text };
 }
 
 juce::Array<juce::File> untoldByEarlierStart(const juce::File& file)
@@ -327,21 +361,60 @@ juce::Array<juce::File> untoldByEarlierStart(const juce::File& file)
                 continue;
             }
             untoldFiles().insert(kept.getFullPathName());
+            if (marker.loadFileAsString() == unreadMark)
+                keptUnread()[kept.getFullPathName()] =
+                    "When Norva V last ran, it set aside a settings file that it had not read, before it saved "
+                    "there, and ended before it could tell you. The file is kept unchanged as:\n"
+                    + kept.getFullPathName();
             found.add(kept);
         }
     }
+    found.sort();
     return found;
 }
 
+namespace
+{
+// The sentence of a file set aside unread; empty for a damaged one.
+juce::String unreadSentence(const juce::File& kept)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    const auto found = keptUnread().find(kept.getFullPathName());
+    return found != keptUnread().end() ? found->second : juce::String();
+}
+} // namespace
+
 juce::String setAsideByEarlierStart(const juce::File& kept)
 {
-    return "When Norva V last ran, it set a damaged file aside and ended before it could tell you. "
-           "The file is kept unchanged as:\n"
-           + kept.getFullPathName();
+    return setAsideByEarlierStart(juce::Array<juce::File>{ kept });
+}
+
+juce::String setAsideByEarlierStart(const juce::Array<juce::File>& kept)
+{
+    // The unread ones each with their own words; the damaged ones in one list.
+    juce::StringArray parts, damaged;
+    for (const auto& k : kept)
+    {
+        if (auto unread = unreadSentence(k); unread.isNotEmpty())
+            parts.add(unread);
+        else
+            damaged.add(k.getFullPathName());
+    }
+    if (damaged.size() == 1)
+        parts.insert(0, "When Norva V last ran, it set a damaged file aside and ended before it could tell you. "
+                        "The file is kept unchanged as:\n"
+                        + damaged[0]);
+    else if (damaged.size() > 1)
+        parts.insert(0, "When Norva V last ran, it set " + juce::String(damaged.size())
+                            + " damaged files aside and ended before it could tell you. They are kept unchanged as:\n"
+                            + damaged.joinIntoString("\n"));
+    return parts.joinIntoString("\n\n");
 }
 
 juce::String setAsideMeanwhile(const juce::File& kept)
 {
+    if (auto unread = unreadSentence(kept); unread.isNotEmpty())
+        return unread;
     return "A damaged file was set aside. The file is kept unchanged as:\n" + kept.getFullPathName();
 }
 
@@ -357,11 +430,17 @@ juce::String toldAgain(const juce::File& kept)
 
 juce::String untoldLine(const juce::Array<juce::File>& kept)
 {
-    juce::StringArray paths;
+    juce::StringArray damaged, unread;
     for (const auto& f : kept)
-        paths.add(f.getFullPathName());
+        (unreadSentence(f).isEmpty() ? damaged : unread).add(f.getFullPathName());
     markTold([&kept](const juce::File& f) { return kept.contains(f); });
-    return "Norva V: a damaged file was set aside and kept unchanged as " + paths.joinIntoString(", ");
+    juce::StringArray parts;
+    if (!damaged.isEmpty())
+        parts.add("a damaged file was set aside and kept unchanged as " + damaged.joinIntoString(", "));
+    if (!unread.isEmpty())
+        parts.add("a settings file it had not read was set aside before a save and kept unchanged as "
+                  + unread.joinIntoString(", "));
+    return "Norva V: " + parts.joinIntoString("; ");
 }
 
 juce::File keepAside(const juce::File& file)
@@ -385,10 +464,108 @@ std::set<juce::String>& blockedAtStart()
     return files;
 }
 
+std::set<juce::String>& heldElsewhere()
+{
+    static std::set<juce::String> files;
+    return files;
+}
+
 void noteBlockedAtStart(const juce::File& file)
 {
     const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
     blockedAtStart().insert(file.getFullPathName());
+}
+
+void noteHeldElsewhere(const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    heldElsewhere().insert(file.getFullPathName());
+}
+
+namespace
+{
+// By the settings file's full path: what this run read or wrote there last,
+// or nothing (an empty optional: the start could not look). No entry: a file
+// the start never judged (it writes as before).
+std::map<juce::String, std::optional<FileSeen>>& seenFiles()
+{
+    static std::map<juce::String, std::optional<FileSeen>> files;
+    return files;
+}
+
+juce::uint64 bytesCheck(const void* data, size_t size)
+{
+    // 64-bit FNV-1a.
+    juce::uint64 h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < size; ++i)
+    {
+        h ^= static_cast<const uint8_t*>(data)[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+FileSeen seenFromStat(const struct stat& info)
+{
+    FileSeen seen;
+    seen.present = true;
+    seen.device = (juce::uint64) info.st_dev;
+    seen.inode = (juce::uint64) info.st_ino;
+    seen.size = (juce::int64) info.st_size;
+    seen.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    return seen;
+}
+
+// Whether the regular file at `path` (`info` its stat) is what `seen` holds:
+// the same file as last seen, or one of the same bytes (a copy of it).
+bool isAsSeen(const std::string& path, const struct stat& info, const FileSeen& seen)
+{
+    if (!seen.present)
+        return false;
+    const auto now = seenFromStat(info);
+    if (now.device == seen.device && now.inode == seen.inode && now.size == seen.size
+        && now.modifiedNs == seen.modifiedNs)
+        return true;
+    if (now.size != seen.size)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    juce::MemoryBlock data((size_t) seen.size + 1);
+    size_t got = 0;
+    for (ssize_t n; got < data.getSize() && (n = ::read(fd, static_cast<char*>(data.getData()) + got, data.getSize() - got)) != 0;)
+    {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        got += (size_t) n;
+    }
+    ::close(fd);
+    return (juce::int64) got == seen.size && bytesCheck(data.getData(), got) == seen.check;
+}
+} // namespace
+
+FileSeen seenOf(int fd, const void* data, size_t size)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return {};
+    auto seen = seenFromStat(info);
+    seen.check = bytesCheck(data, size);
+    return seen;
+}
+
+void noteSeen(const juce::File& file, const FileSeen& seen)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    seenFiles()[file.getFullPathName()] = seen;
+}
+
+void noteUnread(const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    seenFiles()[file.getFullPathName()] = std::nullopt;
 }
 
 bool isKeptInPlace(const juce::File& file)
@@ -628,15 +805,31 @@ int writeFileAtomically(const juce::File& requested, const void* data, size_t si
     return 0;
 }
 
-juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
+namespace
 {
-    // A pipe or a device (a link to one) is never written over, nor written to.
+// What no save writes in place of: a pipe or a device (a link to one) is
+// never written over, nor written to; nor is a folder.
+juce::Result placeRefusal(const juce::File& target)
+{
     if (isSpecialFile(target))
         return juce::Result::fail("it is not a regular file");
     if (target.isDirectory())
         return juce::Result::fail("a folder is in the way");
-    if (const auto made = resolveLinks(target).getParentDirectory().createDirectory(); made.failed())
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
+{
+    if (const auto refused = placeRefusal(target); refused.failed())
+        return refused;
+    // Folders are made along the path as given, never at a link's end (a
+    // drive not mounted): the file the link names is written only into a
+    // folder that is there.
+    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
         return made;
+    if (const auto end = resolveLinks(target); !end.getParentDirectory().isDirectory())
+        return juce::Result::fail("the folder the link leads to is not there");
     WriteStep step = WriteStep::write;
     if (const int error = writeFileAtomically(target, data, size, &step); error != 0)
     {
@@ -650,7 +843,7 @@ juce::Result replaceFileAtomically(const juce::File& target, const void* data, s
 
 namespace
 {
-juce::MemoryBlock settingsFileText(const juce::StringPairArray& values, bool xmlAsElements)
+juce::MemoryBlock settingsFileText(const juce::StringPairArray& values, bool xmlAsElements, bool* usedElements = nullptr)
 {
     // The XML form JUCE's properties file writes and reads.
     juce::XmlElement doc("PROPERTIES");
@@ -668,6 +861,8 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values, bool xml
                 if (child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) == value)
                 {
                     e->addChildElement(child.release());
+                    if (usedElements != nullptr)
+                        *usedElements = true;
                     continue;
                 }
         e->setAttribute("val", value);
@@ -684,12 +879,90 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
     // Values stored as elements add their elements, depth and names to the
     // file's: when the whole would be more than the next start takes, they
     // are stored as text.
-    auto text = settingsFileText(values, true);
-    if (!strict_xml_scan(std::string_view(static_cast<const char*>(text.getData()), text.getSize()),
-                         synth_settings_xml_limits))
+    bool usedElements = false;
+    auto text = settingsFileText(values, true, &usedElements);
+    if (usedElements
+        && !strict_xml_scan(std::string_view(static_cast<const char*>(text.getData()), text.getSize()),
+                            synth_settings_xml_limits))
         text = settingsFileText(values, false);
     return text;
 }
+
+namespace
+{
+// Before anything is written at `file`'s place: a regular file there that
+// this run has not read (the start could not look, it turned up, or it was
+// changed or replaced since) goes aside unchanged, named as a damaged file
+// is; while it cannot, the save fails. What the write refuses anyway (a
+// pipe, a folder) and a place that cannot be looked at are left to it.
+juce::Result clearThePlace(const juce::File& file)
+{
+    const auto target = resolveLinks(file);
+    const auto path = target.getFullPathName().toStdString();
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return juce::Result::ok();
+    std::optional<FileSeen> seen;
+    bool blocked = false;
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        const auto found = seenFiles().find(file.getFullPathName());
+        if (found == seenFiles().end())
+            return juce::Result::ok(); // never judged by a start (a test's settings)
+        seen = found->second;
+        blocked = blockedAtStart().count(file.getFullPathName()) != 0;
+    }
+    if (seen && isAsSeen(path, info, *seen))
+        return juce::Result::ok();
+    // The way led nowhere at the start: the user decides (keep it, or move it away).
+    if (blocked)
+        return juce::Result::fail(turnedUpUnread);
+    const auto kept = setAsideAs(target, juce::Time::getCurrentTime(), unreadMark);
+    if (kept == juce::File())
+        return errnoResult("a settings file this run did not read is there, and it could not be moved aside");
+    const auto why = !seen             ? "Norva V could not read " + shownPath(file) + " when it started"
+                     : !seen->present ? "A settings file turned up at " + shownPath(file) + " after Norva V started"
+                                      : shownPath(file) + " was changed or replaced after Norva V read it";
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    keptUnread()[kept.getFullPathName()] =
+        why + ", so before saving there it moved that file aside. The file is kept unchanged as:\n" + kept.getFullPathName();
+    seenFiles()[file.getFullPathName()] = FileSeen{};
+    return juce::Result::ok();
+}
+} // namespace
+
+namespace
+{
+// By the settings file's full path: the values whose text the last save
+// refused (their fingerprint) and why. A save of the same values again (the
+// autosave, a quit signal after the quit's alert) refuses at once, without
+// building a file that may be as large as the reader's limit.
+std::map<juce::String, std::pair<juce::uint64, juce::String>>& refusedValues()
+{
+    static std::map<juce::String, std::pair<juce::uint64, juce::String>> refused;
+    return refused;
+}
+
+juce::uint64 valuesCheck(const juce::StringPairArray& values)
+{
+    juce::uint64 h = bytesCheck(nullptr, 0);
+    const auto add = [&h](const juce::String& s) {
+        const auto size = s.getNumBytesAsUTF8();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(s.toRawUTF8());
+        // The length first, so that no two lists of strings run together alike.
+        for (size_t i = 0; i < sizeof size; ++i)
+            h = (h ^ ((size >> (8 * i)) & 0xff)) * 0x100000001b3ull;
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 0x100000001b3ull;
+    };
+    for (int i = 0; i < values.size(); ++i)
+    {
+        add(values.getAllKeys()[i]);
+        add(values.getAllValues()[i]);
+    }
+    return h;
+}
+} // namespace
 
 juce::Result saveIfNeeded(juce::PropertiesFile& settings)
 {
@@ -699,6 +972,8 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
     const auto file = fileOf(settings);
     if (file == juce::File())
         return juce::Result::fail("no file");
+    if (const std::lock_guard<std::mutex> guard(keptInPlaceMutex); heldElsewhere().count(file.getFullPathName()) != 0)
+        return juce::Result::fail(anotherCopyRuns);
     // A damaged file left in place goes aside before anything takes its place.
     if (isKeptInPlace(file))
     {
@@ -707,31 +982,49 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
             return errnoResult("the damaged file there could not be moved aside");
         const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
         keptInPlace().erase(file.getFullPathName());
-    }
-
-    // Its path led nowhere at the start (a drive not mounted): a file found
-    // there now is the user's, which this run never read.
-    if (const std::lock_guard<std::mutex> guard(keptInPlaceMutex); blockedAtStart().count(file.getFullPathName()) != 0)
-    {
-        if (blockerOnTheWay(file) == juce::File() && existsOrIsLink(file))
-            return juce::Result::fail(turnedUpUnread);
+        if (seenFiles().count(file.getFullPathName()) != 0)
+            seenFiles()[file.getFullPathName()] = FileSeen{};
     }
 
     // Values without one that every saved file holds are nothing of the
     // program's (their file was set aside): a file of them would be judged
     // damaged at the next start, so none is written.
-    if (!NOESettings::holdsAKeyOfEverySavedFile(settings.getAllProperties(), NOESettings::keysForFile(file)))
+    const auto& keys = NOESettings::keysForFile(file);
+    if (!NOESettings::holdsAKeyOfEverySavedFile(settings.getAllProperties(), keys))
     {
         settings.setNeedsToBeSaved(false);
         return juce::Result::ok();
     }
+    if (const auto refused = placeRefusal(file); refused.failed())
+        return refused;
+    const auto fingerprint = valuesCheck(settings.getAllProperties());
+    if (const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
+        refusedValues().count(file.getFullPathName()) != 0 && refusedValues()[file.getFullPathName()].first == fingerprint)
+        return juce::Result::fail(juce::String(unreadableAsWritten) + refusedValues()[file.getFullPathName()].second);
     const auto text = settingsFileText(settings.getAllProperties());
+    // What the next start would refuse is not written: the earlier file stays.
+    if (juce::String why; !NOESettings::readsBackAsWritten(text.getData(), text.getSize(), keys, &why))
+    {
+        const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
+        refusedValues()[file.getFullPathName()] = { fingerprint, why };
+        return juce::Result::fail(juce::String(unreadableAsWritten) + why);
+    }
+    if (const auto cleared = clearThePlace(file); cleared.failed())
+        return cleared;
     const auto result = replaceFileAtomically(file, text.getData(), text.getSize());
     if (result.wasOk())
     {
         settings.setNeedsToBeSaved(false);
+        struct stat info;
+        const bool written = ::stat(resolveLinks(file).getFullPathName().toRawUTF8(), &info) == 0;
         const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
         blockedAtStart().erase(file.getFullPathName());
+        if (written && seenFiles().count(file.getFullPathName()) != 0)
+        {
+            auto seen = seenFromStat(info);
+            seen.check = bytesCheck(text.getData(), text.getSize());
+            seenFiles()[file.getFullPathName()] = seen;
+        }
     }
     return result;
 }

@@ -41,6 +41,9 @@ juce::Array<juce::File> untoldByEarlierStart(const juce::File& file);
 // The alert's sentences for an untold file: set aside by an earlier run, or
 // by this one (at a save, say) without a sentence of its own.
 juce::String setAsideByEarlierStart(const juce::File& kept);
+// The same for all the files an earlier run set aside beside one file: the
+// damaged ones named in one list.
+juce::String setAsideByEarlierStart(const juce::Array<juce::File>& kept);
 juce::String setAsideMeanwhile(const juce::File& kept);
 // Said beside a told file whose marker cannot be removed (its folder cannot
 // be written): why the alert comes again at every start and how to stop it.
@@ -56,14 +59,56 @@ juce::String untoldLine(const juce::Array<juce::File>& kept);
 juce::File keepAside(const juce::File& file);
 // Whether `file` is a damaged file that keepAside could not move yet.
 bool isKeptInPlace(const juce::File& file);
+// Whether `file` is a link whose end cannot be reached (into a folder that is
+// not there, or one this user may not enter): followed, a save would make
+// the folders at its end.
+bool leadsNowhere(const juce::File& file);
+// The folder on the way to `file` that this user may not enter (000, or
+// another user's closed folder), from the top down; File() when none.
+juce::File closedOnTheWay(const juce::File& file);
+// The start's sentence for a file it could not look at for such a folder:
+// the same for both settings files, so said once.
+juce::String settingsUnreachable(const juce::File& file);
+
+// What stands at a settings file's place as this run read or wrote it: a
+// save writes over only that. Anything else there (the file the start could
+// not read, a file that turned up or was changed or replaced since) is a
+// file this run has not read: before anything is written in its place it is
+// moved aside unchanged and named, as a damaged file is; while it cannot be,
+// the save fails and leaves it as it is.
+struct FileSeen
+{
+    bool present = false; // false: nothing was there
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = 0, modifiedNs = 0;
+    juce::uint64 check = 0; // of its bytes
+};
+// The file open on `fd` whose bytes are `data`.
+FileSeen seenOf(int fd, const void* data, size_t size);
+// What the start found at `file` (FileSeen{} for nothing).
+void noteSeen(const juce::File& file, const FileSeen& seen);
+// The start could not look at `file` (a folder on its way it may not enter):
+// whatever is found there at a save is a file this run has not read.
+void noteUnread(const juce::File& file);
 
 // `file` could not be read at the start because a folder on its way was a
-// file or a link that leads nowhere (see blockerOnTheWay): nothing is made
-// there, the settings stay in memory, and a file that turns up there later
-// (the drive mounted meanwhile), never read by this run, is never written
-// over: its save fails with this reason.
+// file or a link that leads nowhere (see blockerOnTheWay), or `file` is a
+// link into a folder that is not there: nothing is made there, the settings
+// stay in memory, and a file that turns up there later (the drive mounted
+// meanwhile), never read by this run, is never written over: its save fails
+// with this reason (the user chooses to keep it or to move it away).
 void noteBlockedAtStart(const juce::File& file);
 inline constexpr const char* turnedUpUnread = "a settings file turned up there after the start, unread";
+
+// Another copy of the program started with `file` after its folder changed
+// under this one: this copy's saves of it fail with this reason.
+void noteHeldElsewhere(const juce::File& file);
+inline constexpr const char* anotherCopyRuns = "another copy of Norva V runs with these settings";
+
+// The start of the reason a save gives when the file it would write is one
+// the next start would refuse (too large, too many values); what follows
+// says which limit.
+inline constexpr const char* unreadableAsWritten = "the file would not be read back: ";
 
 // Whether something other than a regular file or a folder is at `file`
 // (through links): a pipe, a device or a socket, which is never read.
@@ -94,6 +139,8 @@ bool isTemporaryFileOf(const juce::File& candidate, const juce::File& file);
 // Its title: a file kept aside, a damaged file left in place, or a file not
 // used for what stands in its way (a pipe, ~/.config a file).
 inline constexpr const char* alertTitle = "Damaged File Kept";
+// Files kept aside that were not all damaged (a file this run had not read).
+inline constexpr const char* keptTitle = "Settings File Kept";
 inline constexpr const char* leftInPlaceTitle = "Damaged File Left in Place";
 inline constexpr const char* notUsedTitle = "Settings File Not Used";
 struct SavedFilesAlert
@@ -190,6 +237,8 @@ PathProblem pathProblem(const juce::File& file);
 juce::File blockerOnTheWay(const juce::File& file);
 // Whether a regular file is at `file` (through links).
 bool isRegularFile(const juce::File& file);
+// A path under the home folder as ~/...; any other as it is.
+juce::String shownPath(const juce::File& file);
 
 // The alert when the settings could not be saved at quit: the file (under
 // the home folder as ~/...), what is wrong in plain words, whether an earlier

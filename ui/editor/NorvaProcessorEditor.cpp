@@ -1028,6 +1028,47 @@ juce::PropertiesFile& NorvaProcessorEditor::getSettings()
     return *settingsFile;
 }
 
+std::unique_ptr<juce::TextEditor> NorvaProcessorEditor::scrollingMessageBox(const juce::String& title,
+                                                                             const juce::String& text,
+                                                                             juce::Component& over)
+{
+    // The room an alert has on the screen below its title and above its
+    // button, and the width it would take, as the alert window reckons them.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(over.getScreenBounds());
+    if (display == nullptr)
+        display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return {};
+    const auto area = display->userArea;
+    const auto font = over.getLookAndFeel().getAlertWindowMessageFont();
+    const int textWidth = font.getStringWidth(text);
+    const int width = juce::jmin((int) ((float) area.getWidth() * 0.7f),
+                                 300 + 2 * (int) std::sqrt(font.getHeight() * (float) textWidth)) - 40;
+    // Its height: the title and the text, the button below (a margin kept).
+    const int room = area.getHeight() - 50 - 16 - 24 - 20 - 40;
+    juce::AttributedString attributed;
+    attributed.append(title, over.getLookAndFeel().getAlertWindowTitleFont());
+    attributed.append("\n\n" + text, font);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths(attributed, (float) width);
+    if (width <= 0 || room <= 0 || layout.getHeight() <= (float) room)
+        return {};
+    // The alert window places a custom item at a tenth of its width, and
+    // its button at 95 % of its height: a box of at most 400 pixels clears it.
+    auto box = std::make_unique<juce::TextEditor>(); // (a named item gets a label)
+    box->setMultiLine(true, true);
+    box->setReadOnly(true);
+    box->setScrollbarsShown(true);
+    box->setCaretVisible(false);
+    box->setFont(font);
+    box->setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    box->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    box->setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    box->setText(text, false);
+    box->setSize(juce::jmin(width, (int) ((float) area.getWidth() * 0.7f * 0.8f) - 8), juce::jmin(room, 400));
+    return box;
+}
+
 void NorvaProcessorEditor::showSavedFileNotices(std::function<void()> onDismissed)
 {
     // At start only what this editor's start found; the quit names every untold file.
@@ -1054,7 +1095,17 @@ void NorvaProcessorEditor::showSavedFileNotices(std::function<void()> onDismisse
             onDismissed();
         return;
     }
-    auto* window = new NOEAlertWindow(alert.title, alert.text, this);
+    // Every file it names can be seen: a text taller than the screen leaves
+    // the alert's message for a box that scrolls.
+    auto scrolling = scrollingMessageBox(alert.title, alert.text, *this);
+    auto* window = new NOEAlertWindow(alert.title, scrolling != nullptr ? juce::String() : alert.text, this);
+    if (scrolling != nullptr)
+    {
+        NOESavedFiles::logAlert(alert.title, alert.text);
+        NOESavedFiles::told(alert.text);
+        scrolling->applyColourToAllText(window->findColour(juce::AlertWindow::textColourId));
+        window->addCustomComponent(scrolling.release());
+    }
     window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey));
     showModalAboveOverlay(window, [onDismissed = std::move(onDismissed)](NOEAlertWindow&, int) {
         if (onDismissed)

@@ -100,6 +100,11 @@ public:
     // nothing to say (the quit goes on).
     juce::StringArray savedFileNotices;
     void showSavedFileNotices(std::function<void()> onDismissed = {});
+    // A read-only box that scrolls `text`, sized to the room an alert over
+    // `over` has on its screen, when the alert (`title` and `text`) would be
+    // taller than its screen; nullptr when the alert's own message shows all of it.
+    static std::unique_ptr<juce::TextEditor> scrollingMessageBox(const juce::String& title, const juce::String& text,
+                                                                 juce::Component& over);
     juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
     juce::MenuBarModel& getMenuBarModel() override { return *this; }
     void applyAppearance() override;
