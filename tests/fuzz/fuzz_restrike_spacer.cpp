@@ -265,7 +265,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 rig.add({ (uint8_t) (0x80 | c), (uint8_t) k, 0 }, 0);
     rig.add({ 0xB0, 64, 0 }, 0);
     const int settleBlocks = (int) (300.0 * rate / 1000.0 / block) + 2;
-    for (int b = 0; b < settleBlocks; ++b)
+    // The lifts reach the engine after the timeline's delay since a patch
+    // change; a key struck just before waits for its shortest gate.
+    const double liftLagMs = (double) p.restrikeSpacer.delayBlocks() + (double) SYNTH_LONGEST_KEY_GATE_BLOCKS;
+    const int liftBlocks = settleBlocks + (int) (liftLagMs * rate / 1000.0 / block) + 2;
+    for (int b = 0; b < liftBlocks; ++b)
         rig.run();
     if (p.restrikeSpacer.keptMessages() != 0 || !waitingForEngine.empty() || rig.anyKeyHeld())
         std::abort();
@@ -274,12 +278,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort(); // still sounding
 
     // Every note ends: a zero-length note (its off sorted first) of a key
-    // nothing sounds leaves the key up once its shortest gate and a
-    // restrike's block have passed.
+    // nothing sounds leaves the key up once the timeline's delay since a
+    // patch change, the key's shortest gate (a low key's is a period of its
+    // pitch, up to 116 ms) and a restrike's block have passed.
     const uint8_t key = data[size - 1] & 0x7F;
+    const double lagMs = (double) p.restrikeSpacer.delayBlocks() + (double) synth_key_shortest_gate(&p.engine, key);
     rig.add({ 0x80, key, 0 }, 0);
     rig.add({ 0x90, key, 100 }, 0);
-    for (int b = 0; b < settleBlocks; ++b)
+    const int closeBlocks = settleBlocks + (int) (lagMs * rate / 1000.0 / block) + 2;
+    for (int b = 0; b < closeBlocks; ++b)
         rig.run();
     if (rig.keyDown(key) || p.restrikeSpacer.keptMessages() != 0 || !waitingForEngine.empty())
         std::abort();
