@@ -394,11 +394,25 @@ void hold_pedal(synth_engine_t* e, bool down)
     }
 }
 
+// All Notes Off (and the mode messages, which begin as it): every key is let
+// go as by its note-off. A voice without hold ends its notes; under the pedal
+// each key still down is sustained, so that the pedal going up ends it (the
+// notes do not stay down for good). A key already let go keeps its waiting
+// release.
 void all_notes_off(synth_engine_t* e)
 {
     for (int v = 0; v < kGlobalVoices; ++v)
+    {
         if (!e->voice_inputs[v].hold)
+        {
             clear_voice_keys(e, v);
+            continue;
+        }
+        synth_note_state_t& ns = e->note_states[v];
+        for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+            if (ns.key_times[k] != 0 && !ns.release_due[k])
+                synth_note_state_release(&ns, (uint8_t) k, false);
+    }
 }
 
 // The mode the MPE-off message returns to: the processor's MIDI-selected
@@ -826,25 +840,14 @@ void synth_engine_reset_keys(synth_engine_t* e)
 
 void synth_engine_release_keys(synth_engine_t* e)
 {
+    // Every voice is faded and rebuilt for the new mode: a key kept over the
+    // swap, even one the pedal sustains, would come back with a new attack on
+    // whichever voice held it. Every note ends; the pedal stays as it stands
+    // for the notes that follow.
     for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
     {
-        synth_note_state_t& ns = e->note_states[v];
-        if (!e->voice_inputs[v].hold)
-            clear_voice_keys(e, v);
-        else
-        {
-            // Every key is let go as by its note-off, under the pedal: the
-            // voice keeps its keys sustained, with its note and channel, so
-            // that the pedal ends them in whatever mode comes next. A note
-            // whose off came before the pedal went down ends now.
-            for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
-                if (ns.key_times[k] != 0)
-                    synth_note_state_release(&ns, (uint8_t) k, ns.release_due[k] == SYNTH_RELEASE_DUE);
-            if (e->voice_inputs[v].held_count != 0)
-                continue;
-        }
-        e->voice_notes[v] = -1;
-        e->voice_channels[v] = 0xFF;
+        clear_voice_keys(e, v);
+        e->voice_inputs[v].hold = e->hold_pedal;
         e->voice_note_on_times[v] = 0xFFFFFFFFu;
     }
     e->monitored_voice = 0;
@@ -912,7 +915,9 @@ bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t k
         // The key is down in the voice (a voice left with the note of a key
         // released in mono has it up).
         const bool plays = ns.key_times[key] != 0 && (mode == SYNTH_POLY_MODE_MONO || e->voice_notes[v] == (int8_t) key);
-        if (plays && addressed(e, mode, v, status & 0x0F) && !ns.release_due[key])
+        // A key already let go (its release waiting for its shortest gate, or
+        // sustained by the pedal) is not ended by another off.
+        if (plays && addressed(e, mode, v, status & 0x0F) && !ns.release_due[key] && !ns.sustained[key])
             return true;
     }
     return false;

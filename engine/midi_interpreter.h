@@ -38,16 +38,15 @@ void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);
 void synth_engine_cut_due_releases(synth_engine_t* engine, int voice);
 
 // Whether a note-off with this status byte and key would end a note now: a
-// voice it reaches plays the key and its release is not already due.
+// voice it reaches plays the key, not yet let go (its release neither due nor
+// sustained by the pedal).
 bool synth_midi_note_sounding(const synth_engine_t* engine, uint8_t status, uint8_t key);
 
 // Key resets of the engine block. reset_keys clears every voice's keys, hold,
 // key times and sustained keys, frees every voice and monitors voice 0.
-// release_keys (a mode change) does the same for voices whose hold is 0; a
-// voice whose hold is set has every key let go under the pedal (sustained,
-// or ended when its note-off came before the pedal went down) and stays
-// taken while it holds any. It then monitors voice 0 and clears the channel
-// state.
+// release_keys (a mode change) ends every note of every voice too, sustained
+// ones included, keeps the pedal as it stands for the notes that follow and
+// clears the channel state.
 void synth_engine_reset_keys(synth_engine_t* engine);
 void synth_engine_release_keys(synth_engine_t* engine);
 

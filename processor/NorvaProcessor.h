@@ -21,7 +21,7 @@
 #include "processor/feedback.h"
 #include "processor/output_stage.h"
 #include "processor/resampler.h"
-#include "processor/restrike_spacer.h"
+#include "processor/midi_timeline.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -167,10 +167,9 @@ public:
     bool gestureActive[SYNTH_HOST_PARAM_COUNT] = {};
     NOEAudioParameter::ChangedCallback paramChangedCallback;
     juce::MidiBuffer carryOverMidi;
-    // The MIDI's one timeline to the engine: it waits while a patch change is
-    // on its way, and a mono key released and struck again in one engine
-    // block waits a block.
-    RestrikeSpacer restrikeSpacer{ &synth_midi_process, &NorvaProcessor::patchChangeAheadThunk, this };
+    // The MIDI's one timeline to the engine: a patch change's wait, the delay
+    // it leaves until the next rest, and a mono restrike's block.
+    MidiTimeline midiTimeline{ &synth_midi_process, &NorvaProcessor::patchChangeAheadThunk, this };
     // The on-screen keyboard's events of one block, before they join the block's MIDI.
     juce::MidiBuffer keyboardEvents;
     std::atomic<const char*> activeTuningName{ nullptr }; // name field of the active user slot

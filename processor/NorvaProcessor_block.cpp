@@ -48,7 +48,7 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     hostRate = (float) sampleRate;
     carryOverMidi.clear();
     carryOverMidi.ensureSize(kCarryOverReserve);
-    restrikeSpacer.clear();
+    midiTimeline.clear();
     keyboardEvents.clear();
     keyboardEvents.ensureSize(4096);
     hostTransportPlaying = false;
@@ -140,7 +140,7 @@ void NorvaProcessor::refreshFromDocument()
 void NorvaProcessor::deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time)
 {
     if (m.data != nullptr && m.numBytes > 0)
-        restrikeSpacer.offer(engine, m.data, (size_t) m.numBytes, time);
+        midiTimeline.offer(engine, m.data, (size_t) m.numBytes, time);
 }
 
 // ---------------------------------------------------------------------------
@@ -312,11 +312,11 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     // MIDI the previous block did not reach, at this block's start: what the
     // last engine block kept back first, then the rest in order.
-    if (!carryOverMidi.isEmpty() || restrikeSpacer.keptMessages() > 0)
+    if (!carryOverMidi.isEmpty() || midiTimeline.keptMessages() > 0)
     {
         beginDocumentAccess();
         const uint32_t time = (uint32_t) (uint64_t) msClock;
-        restrikeSpacer.beginBlock(engine, time);
+        midiTimeline.beginBlock(engine, time);
         for (const auto m : carryOverMidi)
             deliverMidi(m, time);
         endDocumentAccess();
@@ -423,7 +423,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     const double offset = (double) j * 1000.0 / (double) hostRate;
     const double now = msClock + offset;
     const uint32_t blockTime = (uint32_t) (uint64_t) now;
-    restrikeSpacer.beginBlock(engine, blockTime);
+    midiTimeline.beginBlock(engine, blockTime);
     const int limit = (int) std::min<uint64_t>((uint64_t) j + rs->available, (uint64_t) n);
     for (; midiCursor != midi.cend(); ++midiCursor)
     {
@@ -435,7 +435,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         ++deliveredEvents;
     }
     deliveryLimit = limit;
-    restrikeSpacer.endMessages(engine);
+    midiTimeline.endMessages(engine);
     synth_engine_apply_due_releases(&engine, blockTime);
 
     // 3. Block time: milliseconds of device time (worked out above).
@@ -627,7 +627,7 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     engine.last_engine_time = blockTime;
     for (int v = 0; v < polyphony; ++v)
         engine.voice_inputs[v].new_note = 0;
-    restrikeSpacer.endBlock(engine);
+    midiTimeline.endBlock(engine);
 
     // 17. To the device rate.
     const int64_t produced = synth_resampler_process(&rs->output, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
@@ -776,9 +776,11 @@ bool NorvaProcessor::completePatchChange()
     buildPendingVoice(0);
     std::memset(signalLevels, 0, sizeof signalLevels);
     std::memset(mappingLevels, 0, sizeof mappingLevels);
+    // A key held over the swap (a drone under a program change) sounds on in
+    // the new patch, whichever voice holds it.
     for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
     {
-        engine.voice_active[v] = v == 0 ? 1 : 0;
+        engine.voice_active[v] = v == 0 || (v < polyphony && engine.voice_inputs[v].held_count != 0) ? 1 : 0;
         engine.voice_sounding[v] = 0;
     }
     ++patchSwapsDone;

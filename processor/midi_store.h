@@ -28,10 +28,13 @@ public:
     const Entry& at(int i) const { return entries[head + i]; }
     const uint8_t* data(int i) const { return bytes + entries[head + i].offset; }
 
+    // Whether a message of `size` bytes finds room.
+    bool fits(size_t size) const { return count() < kMaxMessages && size <= (size_t) (kMaxBytes - live); }
+
     // Appends a message; false (nothing kept) when the storage is full.
     bool push(const uint8_t* data, size_t size, uint32_t block, uint32_t time)
     {
-        if (count() >= kMaxMessages || size > (size_t) (kMaxBytes - live))
+        if (!fits(size))
             return false;
         if (size > (size_t) (kMaxBytes - used))
             compact();
@@ -63,6 +66,23 @@ public:
         const Entry e = entries[head + from];
         std::memmove(entries + head + from, entries + head + from + 1, sizeof(Entry) * (size_t) (to - from));
         entries[head + to] = e;
+    }
+
+    // Drops the messages marked in `drop` (indexed from the front); the rest
+    // keep their order. Their bytes are reclaimed at the next compaction.
+    void erase(const bool* drop)
+    {
+        int kept = head;
+        for (int i = head; i < tail; ++i)
+        {
+            if (drop[i - head])
+                live -= (int) entries[i].size;
+            else
+                entries[kept++] = entries[i];
+        }
+        tail = kept;
+        if (tail == head)
+            clear();
     }
 
     void clear() { head = tail = used = live = 0; }

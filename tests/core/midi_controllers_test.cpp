@@ -260,15 +260,42 @@ TEST_F(MidiTest, ResetControllersClearsControlsAndReleasesSustainedKeys)
     EXPECT_EQ(e->voice_inputs[0].hold, 0);
 }
 
-TEST_F(MidiTest, AllNotesOffSparesHeldVoices)
+// All Notes Off, Mono On and Poly On (here without a mode change) and the MPE
+// configuration message let every key go: without the pedal the notes end,
+// under it they are sustained and end when it comes up (never stuck down).
+TEST_F(MidiTest, AllNotesOffLetsEveryKeyGoAndThePedalEndsThem)
 {
-    send({ 0x90, 60, 100, 62, 100 });
-    e->voice_inputs[1].hold = 1;
-    send({ 0xB0, 123, 0 });
-    EXPECT_TRUE(held(0).empty());
-    EXPECT_EQ(e->voice_notes[0], -1);
-    EXPECT_EQ(held(1), V{ 62 });
-    EXPECT_EQ(e->voice_notes[1], 62);
+    const std::pair<const char*, std::vector<uint8_t>> messages[] = {
+        { "All Notes Off", { 0xB0, 123, 0 } },
+        { "Mono On", { 0xB0, 126, 0 } },
+        { "Poly On", { 0xB0, 127, 0 } },
+        { "MPE configuration", { 0xB0, 101, 0, 0xB0, 100, 6, 0xB0, 6, 0 } },
+    };
+    for (const auto& [what, message] : messages)
+        for (const bool pedal : { false, true })
+        {
+            SCOPED_TRACE(std::string(what) + (pedal ? " under the pedal" : ""));
+            SetUp();
+            setMode(SYNTH_POLY_MODE_POLY);
+            if (pedal)
+                send({ 0xB0, 64, 127 });
+            send({ 0x90, 60, 100, 0x90, 62, 100 });
+            sendBytes(message);
+            const V expected = pedal ? V{ 60, 62 } : V{};
+            V keys = held(0);
+            for (int k : held(1))
+                keys.push_back(k);
+            EXPECT_EQ(keys, expected);
+            if (pedal)
+            {
+                EXPECT_EQ(e->note_states[0].sustained[60], 1) << "let go, sustained";
+                EXPECT_EQ(e->note_states[1].sustained[62], 1) << "let go, sustained";
+            }
+            send({ 0xB0, 64, 0 });
+            EXPECT_TRUE(held(0).empty());
+            EXPECT_TRUE(held(1).empty());
+            EXPECT_EQ(voiceNotes(2), (V{ -1, -1 }));
+        }
 }
 
 TEST_F(MidiTest, ModeMessagesClearNotesAndCallBack)
@@ -300,19 +327,22 @@ TEST_F(MidiTest, GlobalControllersInMpeOnlyOnMasterChannel)
     EXPECT_EQ(held(0), V{ 60 }) << "the voice's hold spares it";
 }
 
-// In mono the global controllers reach every voice too: keys the pedal kept
-// in another voice over a mode change end with the pedal or All Sound Off.
+// A mode change ends the notes the pedal holds, in every voice; in mono the
+// global controllers reach every voice too, so keys left in another voice end
+// with the pedal or All Sound Off.
 TEST_F(MidiTest, MonoGlobalControllersReachEveryVoice)
 {
     setMode(SYNTH_POLY_MODE_POLY);
     send({ 0xB0, 64, 127, 0x90, 60, 100, 0x90, 64, 100 });
     synth_engine_release_keys(e); // a mode change with the pedal down
     setMode(SYNTH_POLY_MODE_MONO);
-    EXPECT_EQ(held(1), std::vector<int>{ 64 }) << "kept under the pedal";
+    EXPECT_TRUE(held(0).empty());
+    EXPECT_TRUE(held(1).empty()) << "ended, whichever voice held it";
+    EXPECT_EQ(e->voice_notes[1], -1);
+    send({ 0x90, 62, 100, 0x80, 62, 0 });
+    EXPECT_EQ(held(0), std::vector<int>{ 62 }) << "the pedal stays down for the notes that follow";
     send({ 0xB0, 64, 0 });
     EXPECT_TRUE(held(0).empty());
-    EXPECT_TRUE(held(1).empty()) << "the pedal going up ends the kept key";
-    EXPECT_EQ(e->voice_notes[1], -1);
 
     send({ 0xB0, 64, 127, 0x90, 60, 100 });
     // Keys left in voice 3 by an earlier poly phase.

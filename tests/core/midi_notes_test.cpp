@@ -367,14 +367,17 @@ TEST_F(MidiTest, KeyResetsClearVoicesAndChannels)
 {
     send({ 0x90, 60, 100, 62, 100, 0xB1, 1, 127 });
     e->voice_inputs[1].hold = 1;
+    e->hold_pedal = 1;
     synth_engine_release_keys(e);
     EXPECT_TRUE(held(0).empty());
-    EXPECT_EQ(held(1), V{ 62 }) << "a voice with hold keeps its keys";
-    EXPECT_EQ(e->note_states[1].sustained[62], 1) << "let go under the pedal";
-    EXPECT_EQ(voiceNotes(2), (V{ -1, 62 })) << "and its note, so that the pedal still ends it";
+    EXPECT_TRUE(held(1).empty()) << "a mode change ends the notes the pedal holds too";
+    EXPECT_EQ(e->note_states[1].sustained[62], 0);
+    EXPECT_EQ(voiceNotes(2), (V{ -1, -1 }));
     EXPECT_EQ(e->voice_note_on_times[0], 0xFFFFFFFFu);
-    EXPECT_EQ(e->voice_note_on_times[1], 10u);
+    EXPECT_EQ(e->voice_note_on_times[1], 0xFFFFFFFFu);
+    EXPECT_EQ(e->voice_inputs[1].hold, 1) << "the pedal stays down for the next notes";
     EXPECT_FLOAT_EQ(e->channel_state[1][SYNTH_CHANNEL_CONTROL_A], 0.0f);
+    e->hold_pedal = 0;
     synth_engine_reset_keys(e);
     EXPECT_TRUE(held(1).empty());
     EXPECT_EQ(e->voice_inputs[1].hold, 0);

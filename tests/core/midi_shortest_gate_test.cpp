@@ -167,10 +167,11 @@ TEST_F(ShortestGateTest, MpeANoteLetGoKeepsItsExpression)
     }
 }
 
-// A mode change lets every key go: with the pedal down its voices keep them
-// sustained, with their notes, so that once every key and the pedal are up
-// nothing is held, whatever the modes did meanwhile (a note whose off came
-// before the pedal went down ends at once).
+// A mode change ends every note, the pedal's too: its voices are faded and
+// rebuilt, and a note kept over that would come back with a new attack on
+// whichever voice held it. The pedal stays down for the notes that follow,
+// and once every key and the pedal are up nothing is held, whatever the
+// modes did meanwhile.
 TEST_F(ShortestGateTest, AfterModeChangesUnderThePedalNothingIsHeldOnceItIsUp)
 {
     const synth_poly_mode_t modes[] = { kMono, kPoly, kMpe };
@@ -185,8 +186,12 @@ TEST_F(ShortestGateTest, AfterModeChangesUnderThePedalNothingIsHeldOnceItIsUp)
                 block({ 0xB0, 64, 127, 0x90, 60, 100, 0x91, 64, 100, 0x92, 67, 100 });
                 synth_engine_release_keys(e);
                 setMode(to);
-                EXPECT_EQ(keysDown(), (V{ 60, 64, 67 })) << "sustained";
-                block({ 0x80, 60, 0, 0x93, 72, 100 });
+                EXPECT_EQ(keysDown(), V{}) << "every note ends, the sustained ones too";
+                EXPECT_EQ(e->hold_pedal, 1);
+                block({ 0x80, 60, 0, 0x93, 72, 100, 0x83, 72, 0 });
+                for (int b = 0; b <= kGate; ++b)
+                    block();
+                EXPECT_EQ(keysDown(), V{ 72 }) << "a note after the change is sustained by the pedal";
                 synth_engine_release_keys(e);
                 setMode(back);
                 block({ 0x81, 64, 0, 0x82, 67, 0, 0x83, 72, 0, 0x90, 60, 90 });

@@ -205,14 +205,15 @@ std::unique_ptr<NorvaProcessor> rawProcessor()
 // notes, a phrase is heard as the same phrase on the new sound from the
 // start (its voices rebuilt at the same moment, with nothing to wait for):
 // each note reaches the engine within one engine block of its time after the
-// swap, at its level within 1 dB, none missing, none held longer.
+// swap (or, once a rest put the timeline back on time, of its own time), at
+// its level within 1 dB, none missing, none held longer.
 TEST(MidiTimelineProperties, APhraseAfterAProgramChangeIsThePhraseOnThatSound)
 {
     constexpr int kPhrases = 60;
     constexpr double kChangeMs = 250.0; // after notes of the old sound let go 20 ms before, or after nothing
     constexpr int kChangeBlock = (int) kChangeMs;
     const std::unique_ptr<NorvaProcessor> alone = rawProcessor(), changed = rawProcessor();
-    int judged = 0, notesCompared = 0, delays = 0;
+    int judged = 0, notesCompared = 0, delays = 0, catchUps = 0;
     for (int seed = 1; seed <= kPhrases; ++seed)
     {
         PhraseRandom r((uint64_t) seed * 7919u);
@@ -261,28 +262,59 @@ TEST(MidiTimelineProperties, APhraseAfterAProgramChangeIsThePhraseOnThatSound)
                     bPhrase.push_back(x);
             ++judged;
 
-            // The same notes, each within a block of its time after the swap.
+            // The same notes, each within a block of its time after the swap,
+            // until a rest with no key held puts the timeline back on time:
+            // from there on each is the change's wait earlier (and stays so).
+            const int wait = b.swapBlock + 1 - kChangeBlock;
             ASSERT_EQ(aStrikes.size(), bPhrase.size()) << "a note missing or added";
+            size_t caughtUp = aStrikes.size(); // the first strike back on time
             for (size_t i = 0; i < aStrikes.size(); ++i)
             {
                 const Strike& x = aStrikes[i];
                 const Strike& y = bPhrase[i];
                 EXPECT_EQ(x.key, y.key) << "strike " << i;
-                EXPECT_LE(std::abs(y.block - x.block), 1)
+                if (caughtUp == aStrikes.size() && wait > 2 && std::abs(y.block + wait - x.block) <= 1
+                    && std::abs(y.block - x.block) > 1)
+                    caughtUp = i;
+                const int expected = i < caughtUp ? x.block : x.block - wait;
+                EXPECT_LE(std::abs(y.block - expected), 1)
                     << "strike " << i << " of key " << x.key << ": block " << x.block << " from the start, " << y.block
-                    << " after the change";
+                    << " after the change" << (i < caughtUp ? "" : ", back on time");
             }
-            // Held as long: the keys held at each block, give or take a block.
-            for (int blk = b.swapBlock + 1; blk < (int) a.blocks.size(); ++blk)
+            // Held as long: the keys held at each block, give or take a block
+            // (once back on time, the change's wait earlier).
+            const int split = caughtUp < bPhrase.size() ? bPhrase[caughtUp].block : INT32_MAX;
+            if (caughtUp < bPhrase.size())
             {
-                const std::bitset<128> x = keysAt(a, blk), y = keysAt(b, blk);
+                // Only at a rest: a block with no key held before that strike.
+                bool rest = false;
+                for (int blk = caughtUp == 0 ? b.swapBlock + 1 : bPhrase[caughtUp - 1].block; blk < split && !rest; ++blk)
+                    rest = keysAt(b, blk).none();
+                EXPECT_TRUE(rest) << "back on time at strike " << caughtUp << " with no rest before it";
+                ++catchUps;
+            }
+            for (int blk = b.swapBlock + 1; blk < (int) a.blocks.size() - wait; ++blk)
+            {
+                const int ablk = blk < split ? blk : blk + wait;
+                const std::bitset<128> x = keysAt(a, ablk), y = keysAt(b, blk);
                 const std::bitset<128> nearB = keysAt(b, blk - 1) | y | keysAt(b, blk + 1);
-                const std::bitset<128> nearA = keysAt(a, blk - 1) | x | keysAt(a, blk + 1);
+                const std::bitset<128> nearA = keysAt(a, ablk - 1) | x | keysAt(a, ablk + 1);
                 EXPECT_TRUE((x & ~nearB).none()) << "block " << blk << ": a key not held after the change";
                 EXPECT_TRUE((y & ~nearA).none()) << "block " << blk << ": a key held longer after the change";
             }
-            // Each strike's first 10 ms at the same level within 1 dB.
-            for (size_t i = 0; i < aStrikes.size() && i < bPhrase.size(); ++i)
+            // Each strike's first 10 ms at the same level within 1 dB, up to
+            // the first rest (the timeline is back on time there, and the
+            // notes after it meet the tails of the ones before it sooner, by
+            // the change's wait).
+            int firstRest = INT32_MAX; // the first block after the phrase began with no key held
+            for (int blk = bPhrase.empty() ? INT32_MAX : bPhrase[0].block; blk < (int) b.blocks.size(); ++blk)
+                if (keysAt(b, blk).none())
+                {
+                    firstRest = blk;
+                    break;
+                }
+            for (size_t i = 0; i < aStrikes.size() && i < bPhrase.size() && i < caughtUp && bPhrase[i].block < firstRest;
+                 ++i)
             {
                 const double x = peakDb(a, aStrikes[i].block, 10), y = peakDb(b, bPhrase[i].block, 10);
                 if (x < -50.0 && y < -50.0)
@@ -295,8 +327,9 @@ TEST(MidiTimelineProperties, APhraseAfterAProgramChangeIsThePhraseOnThatSound)
             }
         }
     }
-    std::printf("%d phrases after a program change (waiting %.1f blocks on average), %d notes' levels compared\n",
-                judged, (double) delays / std::max(judged, 1), notesCompared);
+    std::printf("%d phrases after a program change (waiting %.1f blocks on average, %d back on time after a rest), "
+                "%d notes' levels compared\n",
+                judged, (double) delays / std::max(judged, 1), catchUps, notesCompared);
 }
 
 // A phrase whose notes are all at least their key's shortest gate long
@@ -441,7 +474,8 @@ TEST(MidiTimelineProperties, ANoteReleasedBeforeThePedalEndsAsWithNoPedal)
 // Once every key and the pedal are up, no voice holds a key and every voice
 // falls silent, whatever came meanwhile: mode messages (mono on, poly on, the
 // MPE configuration), prepares, program changes, polyphony changes, All
-// Sound Off and All Notes Off, at any device rate and block size. Played
+// Sound Off and All Notes Off, zero-length notes of one key on several
+// channels at one instant, at any device rate and block size. Played
 // with a stand-in render that sounds while its voice holds a key and fades
 // over a few blocks for a patch change.
 TEST(MidiTimelineProperties, OnceEveryKeyAndThePedalAreUpNothingIsHeld)
@@ -533,6 +567,25 @@ TEST(MidiTimelineProperties, OnceEveryKeyAndThePedalAreUpNothingIsHeld)
                     h.withDocument([&](synth_document_t& d) { d.polyphony = (uint8_t) polyphonies[r.below(4)]; });
                 }
                 break;
+            case 14:
+            {
+                // Zero-length notes of one key on two or three channels at
+                // one instant (a drum part beside another part), in any order
+                // of their ons and offs.
+                trace += " zero-length x" + std::to_string(key);
+                const int channels[] = { channel, (channel + 1) & 15, 9 };
+                std::vector<std::vector<int>> messages;
+                for (int c = 0, n = 2 + r.below(2); c < n; ++c)
+                {
+                    messages.push_back({ 0x90 | channels[c], key, 1 + r.below(127) });
+                    messages.push_back({ 0x80 | channels[c], key, 0 });
+                }
+                for (size_t m = messages.size() - 1; m > 0; --m)
+                    std::swap(messages[m], messages[(size_t) r.below((int) m + 1)]);
+                for (const auto& m : messages)
+                    send({ m[0], m[1], m[2] });
+                break;
+            }
             default:
                 break; // a rest
             }
@@ -554,7 +607,7 @@ TEST(MidiTimelineProperties, OnceEveryKeyAndThePedalAreUpNothingIsHeld)
         h.midi.clear();
         h.runMs(300);
         const synth_engine_t& e = h.p().engine;
-        EXPECT_EQ(h.p().restrikeSpacer.keptMessages(), 0);
+        EXPECT_EQ(h.p().midiTimeline.keptMessages(), 0);
         for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
         {
             int keys = 0;

@@ -146,7 +146,7 @@ TEST(ProcessorCallbacks, RequestsWaitWhileTheDocumentIsBusy)
     const uint64_t swapsBefore = p.patchSwapsDone;
     f.h.run(48);
     EXPECT_EQ(7u, p.document.bankIndex);
-    for (int b = 0; b < 100 && p.restrikeSpacer.keptMessages() > 0; ++b)
+    for (int b = 0; b < 100 && p.midiTimeline.keptMessages() > 0; ++b)
         f.h.run(48);
     EXPECT_EQ(2u, p.undoRing.count);
     EXPECT_EQ(12, p.document.tunings[1].note[0]);

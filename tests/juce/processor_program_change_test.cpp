@@ -169,7 +169,7 @@ TEST(NoteAfterProgramChange, HeldMessagesKeepTheirOrderAndSpacing)
     ASSERT_GE(firstHeld, 0) << "the note sent while pending was lost";
     EXPECT_EQ((int) SYNTH_SHORTEST_GATE_BLOCKS, lastHeld - firstHeld + 1) << "held its shortest gate";
     EXPECT_EQ(0, h.p().engine.voice_inputs[0].held_count) << "the note-off was lost";
-    EXPECT_EQ(0, h.p().restrikeSpacer.keptMessages());
+    EXPECT_EQ(0, h.p().midiTimeline.keptMessages());
 }
 
 

@@ -554,7 +554,7 @@ int main(int argc, char** argv)
         // changed the sound.
         if (watch)
         {
-            watch = p.restrikeSpacer.keptMessages() != 0;
+            watch = p.midiTimeline.keptMessages() != 0;
             const Heard now = heard(p);
             const bool changed = !sameSound(now, last);
             last = now;
@@ -571,7 +571,7 @@ int main(int argc, char** argv)
             }
         }
         // Every event up to the first note has reached the processor's interpreter.
-        if (!firstLinePrinted && next > firstHeard && p.restrikeSpacer.keptMessages() == 0)
+        if (!firstLinePrinted && next > firstHeard && p.midiTimeline.keptMessages() == 0)
             printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
 
         // Only the frames past the pre-roll are written.

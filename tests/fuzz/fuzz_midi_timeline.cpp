@@ -8,7 +8,9 @@
 // reaches the engine once and in order (only a note-off moves later, behind
 // the note-on of its instant); a prepare forgets what waited. At the end,
 // once every key and the pedal are up: nothing waits, no voice holds a key,
-// the output is silent, and a zero-length note then ends.
+// the output is silent, and a zero-length note then ends; each within what a
+// player expects (a change's wait, a key's shortest gate), not within what
+// the timeline reports.
 //
 // Input: byte 0 settings (bits 0-1 the mode, 2-3 the rate, 4-7 the fade in
 // blocks), byte 1 the device block (16 + 2 x b samples), then steps of three
@@ -98,7 +100,7 @@ struct Rig
         standIn.processor = processor.get();
         processor->voiceRender = &StandIn::render;
         processor->voiceRenderUser = &standIn;
-        processor->restrikeSpacer.setSink(&checkAndPlay);
+        processor->midiTimeline.setSink(&checkAndPlay);
         midi.ensureSize(8192);
     }
 
@@ -193,6 +195,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0: case 1: case 2: case 3:
         {
             const uint8_t key = (uint8_t) (36 + b % 48);
+            if (a >= 0xF0)
+            {
+                // Zero-length notes of one key on two or three channels at one
+                // instant (a drum part beside another), in the orders files and
+                // hosts send them.
+                const uint8_t channels[] = { channel, (uint8_t) ((channel + 1) & 15), 9 };
+                const int n = 2 + (b & 1);
+                Message ons[3], offs[3];
+                for (int c = 0; c < n; ++c)
+                {
+                    ons[c] = { (uint8_t) (0x90 | channels[c]), key, (uint8_t) (1 + (a + 37 * c) % 127) };
+                    offs[c] = { (uint8_t) (0x80 | channels[c]), key, 0 };
+                }
+                const int order = a & 3;
+                for (int c = 0; c < n; ++c)
+                    rig.add(order == 1 || order == 3 ? offs[c] : ons[c], at);
+                for (int c = 0; c < n; ++c)
+                    rig.add(order == 1 || order == 3 ? ons[order == 3 ? n - 1 - c : c] : offs[order == 2 ? n - 1 - c : c], at);
+                break;
+            }
             rig.add({ (uint8_t) (0x90 | channel), key, (uint8_t) (1 + a % 127) }, at);
             down[channel][key] = true;
             break;
@@ -265,30 +287,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 rig.add({ (uint8_t) (0x80 | c), (uint8_t) k, 0 }, 0);
     rig.add({ 0xB0, 64, 0 }, 0);
     const int settleBlocks = (int) (300.0 * rate / 1000.0 / block) + 2;
-    // The lifts reach the engine after the timeline's delay since a patch
-    // change; a key struck just before waits for its shortest gate.
-    const double liftLagMs = (double) p.restrikeSpacer.delayBlocks() + (double) SYNTH_LONGEST_KEY_GATE_BLOCKS;
+    // What a player expects, not what the timeline says: the lifts reach the
+    // engine within one patch change's wait (the stand-in's fade and the
+    // swap; a change that came while another faded joined it), and a key
+    // struck just before them ends after its shortest gate (a low key's is a
+    // period of its pitch, up to 116 ms) and a restrike's block.
+    const double liftLagMs = (double) (rig.standIn.fade + 4) + (double) SYNTH_LONGEST_KEY_GATE_BLOCKS + 1.0;
     const int liftBlocks = settleBlocks + (int) (liftLagMs * rate / 1000.0 / block) + 2;
     for (int b = 0; b < liftBlocks; ++b)
         rig.run();
-    if (p.restrikeSpacer.keptMessages() != 0 || !waitingForEngine.empty() || rig.anyKeyHeld())
+    if (p.midiTimeline.keptMessages() != 0 || !waitingForEngine.empty() || rig.anyKeyHeld())
         std::abort();
     for (int c = 0; c < 2; ++c)
         if (rig.buffer.getMagnitude(c, 0, rig.buffer.getNumSamples()) > 1e-6f)
             std::abort(); // still sounding
 
     // Every note ends: a zero-length note (its off sorted first) of a key
-    // nothing sounds leaves the key up once the timeline's delay since a
-    // patch change, the key's shortest gate (a low key's is a period of its
-    // pitch, up to 116 ms) and a restrike's block have passed.
+    // nothing sounds leaves the key up once the key's shortest gate and a
+    // restrike's block have passed (after the rest above, the timeline is on
+    // time).
     const uint8_t key = data[size - 1] & 0x7F;
-    const double lagMs = (double) p.restrikeSpacer.delayBlocks() + (double) synth_key_shortest_gate(&p.engine, key);
+    const double lagMs = (double) synth_key_shortest_gate(&p.engine, key) + 1.0;
     rig.add({ 0x80, key, 0 }, 0);
     rig.add({ 0x90, key, 100 }, 0);
     const int closeBlocks = settleBlocks + (int) (lagMs * rate / 1000.0 / block) + 2;
     for (int b = 0; b < closeBlocks; ++b)
         rig.run();
-    if (rig.keyDown(key) || p.restrikeSpacer.keptMessages() != 0 || !waitingForEngine.empty())
+    if (rig.keyDown(key) || p.midiTimeline.keptMessages() != 0 || !waitingForEngine.empty())
         std::abort();
     return 0;
 }

@@ -3,32 +3,39 @@
 // the order it came, with the engine block it came in, and goes to the engine
 // from there, judged against the engine as it stands when the message
 // reaches it:
+// - a program change or a mode message goes at its own instant: if the
+//   timeline runs behind (after an earlier change), what came before it goes
+//   at once, and one that comes while the voices fade for another joins that
+//   change, so a change's wait is never added to an earlier one's. A patch
+//   change from the editor likewise lets what came before it go first;
 // - while a patch change is on its way (the voices fade before the swap)
 //   nothing goes: a note would start, end or be bent on a voice the swap
 //   resets. Once the new patch is live the waiting messages go as many blocks
 //   after the first as they came, and every later message keeps that delay,
-//   so the phrase keeps its rhythm and each note its length. The delay ends
-//   after a second of silence (nothing waiting, no key held, every voice
-//   quiet);
+//   so the phrase keeps its rhythm and each note its length. The timeline is
+//   back on time at the first rest: no key held (down, in its shortest gate
+//   or sustained) and no note waiting, whatever still rings in its release;
 // - the engine reads the gate once per block (1 ms). In mono, a strike of the
 //   key the voice was playing, after its release in the same block, waits for
 //   the next (the gate then closes for one block), together with the messages
 //   that came between the release and the strike; another key struck in that
 //   instant still joins legato, as the engine means;
-// - in mono, a strike while every key the voice holds was let go in an
-//   earlier block and only waits for its shortest gate ends those gates now
-//   and waits for the next block too: a new note after a short one is struck,
-//   not joined;
+// - in mono, a strike while every key the voice holds was let go and only
+//   waits for its shortest gate (a flam's grace notes, or this very key's
+//   short note) ends those gates now and waits for the next block too: a new
+//   note after a short one is struck, not joined. With another key still held
+//   the strike is legato and goes at once;
 // - a note-off that would end no note in the engine (none of its channel and
-//   key sounding, whatever cleared it: its own off, All Notes Off, a mode
-//   message, a prepare) goes right behind a note-on of its key at its instant
-//   (a zero-length note, its off sorted first as MIDI file readers and hosts
-//   do), so that it ends that note; the other messages keep their order.
-// A short note's gate is the engine's own: a note-off reaches it at once and
-// the voice applies it when that note's shortest gate has passed, so no other
-// message waits for it. A message kept for the next block keeps every later
-// one behind it, so nothing is reordered but such a note-off; a message the
-// engine ignores changes nothing.
+//   key sounding, or all let go already, whatever cleared them: its own off,
+//   All Notes Off, a mode message, a prepare) goes right behind a note-on of
+//   its key at its instant that no other off ends (a zero-length note, its
+//   off sorted first as MIDI file readers and hosts do), so that it ends that
+//   note rather than leave it hanging; the other messages keep their order.
+// A message waits for restrikes three blocks at most (two repeats in one
+// block are each struck): one later than that goes, so restrikes never add up. A short note's gate is the engine's own: a
+// note-off reaches it at once and the voice applies it when that note's
+// shortest gate has passed, so no other message waits for it. Nothing is
+// reordered but such a note-off; a message the engine ignores changes nothing.
 //
 // Used on the audio thread only: fixed storage, no allocation, no locks.
 #include "engine/engine_records.h"
@@ -38,23 +45,23 @@
 #include <cstddef>
 #include <cstdint>
 
-class RestrikeSpacer
+class MidiTimeline
 {
 public:
-    // Most messages (and bytes) a restrike keeps for the next block; past
-    // that everything goes at once, in order.
-    static constexpr int kMaxMessages = 128;
-    static constexpr int kMaxBytes = 4096;
-    // Engine blocks of silence after which the delay since a patch change ends.
-    static constexpr uint32_t kQuietBlocksToCatchUp = 1000;
+    // The one cap: the queue's storage. Messages wait at most a patch
+    // change's fade (tens of ms) plus the delay an earlier change left, which
+    // even a dense controller stream over USB fills to a few hundred. Past
+    // it, pressure, bend and controller values that a later value of the same
+    // control replaces are dropped, and only then does the oldest message go
+    // early (nothing is lost).
     using Queue = MidiQueue<1024, 32768>;
 
     // Where messages go: the engine's interpreter (a test may watch them).
     using Sink = void (*)(synth_engine_t*, const uint8_t*, size_t, uint32_t);
     // Whether a patch change is on its way; null: never.
     using ChangeAhead = bool (*)(void* user);
-    explicit RestrikeSpacer(Sink sinkToUse = &synth_midi_process, ChangeAhead changeAheadToUse = nullptr,
-                            void* userToUse = nullptr)
+    explicit MidiTimeline(Sink sinkToUse = &synth_midi_process, ChangeAhead changeAheadToUse = nullptr,
+                          void* userToUse = nullptr)
         : sink(sinkToUse), changeAhead(changeAheadToUse), user(userToUse)
     {
     }
@@ -82,8 +89,13 @@ public:
 
     // Messages not yet given to the engine.
     int keptMessages() const { return queue.count(); }
+    // Whether the timeline is idle: nothing waits, and nothing will wait for
+    // a patch change already on its way.
+    bool idle() const { return queue.empty() && !waitedForChange && !changeIsAhead(); }
     // Engine blocks the timeline runs behind the messages' own, since a patch change.
     uint32_t delayBlocks() const { return delay; }
+    // Messages dropped because a later value replaced them while the queue was full.
+    uint64_t thinnedMessages() const { return thinned; }
 
 private:
     // A note message the engine plays (the channel filter passes it).
@@ -93,15 +105,21 @@ private:
         int channel = 0, key = 0;
     };
     Note noteOf(const synth_engine_t& engine, const uint8_t* data, size_t size) const;
+    bool mayStartChange(const synth_engine_t& engine, int i) const;
+    void joinPendingChange(synth_engine_t& engine);
 
+    void noticeChange(synth_engine_t& engine);
     void run(synth_engine_t& engine);
     bool due(int i) const;
+    int32_t lateness(int i) const; // blocks behind its due block
     bool changeIsAhead() const { return changeAhead != nullptr && changeAhead(user); }
     void deliverFront(synth_engine_t& engine, int n);
     void deliverAll(synth_engine_t& engine);
-    bool keptTooMuch() const;
-    void deliverDue(synth_engine_t& engine);
-    bool movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off);
+    void makeRoom(synth_engine_t& engine, size_t size);
+    bool thin(const synth_engine_t& engine);
+    // limit: search only the first `limit` messages, all going now (-1: the due ones, of this instant so far).
+    bool movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off, int limit = -1);
+    void flush(synth_engine_t& engine, int count);
     bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
     bool restrikeMayFollow(const synth_engine_t& engine) const;
     bool takesOverLetGoNotes(const synth_engine_t& engine, const Note& note) const;
@@ -114,12 +132,12 @@ private:
     uint32_t block = 0;       // the open engine block's number
     uint32_t blockTime = 0;   // and its time
     uint32_t delay = 0;       // blocks every message waits, since a patch change
-    uint32_t quietBlocks = 0; // blocks of silence while delayed
+    uint64_t thinned = 0;
     int undecided = 0;        // messages at the front that go with a restrike, if one comes in their block
     bool holding = false;     // a restrike waits for the next block: the block's later messages wait too
     bool complete = false;    // the open block's messages are all in
     bool blockOpen = false;
-    bool waitedForChange = false; // messages waited for a patch change: the delay is set when it is live
+    bool waitedForChange = false; // a patch change is on its way: the delay is set when it is live
     bool gateWasOpen = false; // the mono voice held a key when the engine last rendered
     int lastKey = -1;         // and this was its key
     uint8_t heldBack[SYNTH_KEY_COUNT] = {}; // blocks each key's last note-on reached the engine after it came

@@ -1,9 +1,9 @@
-// The spacer between the processor's MIDI and the engine: a mono key released
+// The timeline between the processor's MIDI and the engine: a mono key released
 // and struck again within one engine block reaches the engine a block later,
 // everything else at once and in order; a short note's gate is the engine's
 // own (its release is applied when the note's shortest gate has passed).
 #include "core/midi_fixture.h"
-#include "processor/restrike_spacer.h"
+#include "processor/midi_timeline.h"
 
 #include <algorithm>
 #include <string>
@@ -14,7 +14,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using Block = std::vector<Bytes>;
 
-// Every message the spacer gives the engine, by name ("on60", "off60/2" for
+// Every message the timeline gives the engine, by name ("on60", "off60/2" for
 // channel 2, "cc1"), in order; the engine plays it too.
 std::vector<std::string>* deliveries = nullptr;
 
@@ -33,6 +33,8 @@ std::string nameOf(const uint8_t* m, size_t size)
     return channel == 1 || m[0] >= 0xF0 ? name : name + "/" + std::to_string(channel);
 }
 
+bool changeAheadAlways(void*) { return true; }
+
 void recordAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t time)
 {
     if (deliveries != nullptr)
@@ -40,10 +42,10 @@ void recordAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t
     synth_midi_process(e, data, size, time);
 }
 
-class RestrikeSpacerTest : public MidiTest
+class MidiTimelineTest : public MidiTest
 {
 protected:
-    RestrikeSpacer spacer{ &recordAndPlay };
+    MidiTimeline timeline{ &recordAndPlay };
     uint32_t time = 100;
     std::vector<std::string> delivered;
 
@@ -76,7 +78,7 @@ protected:
     std::vector<std::string> play(const std::vector<Block>& blocks)
     {
         std::vector<std::string> out;
-        for (size_t b = 0; b < blocks.size() || ((spacer.keptMessages() > 0 || releasesWaiting()) && b < blocks.size() + 2 * SYNTH_SHORTEST_GATE_BLOCKS + 4);
+        for (size_t b = 0; b < blocks.size() || ((timeline.keptMessages() > 0 || releasesWaiting()) && b < blocks.size() + 2 * SYNTH_SHORTEST_GATE_BLOCKS + 4);
              ++b)
         {
             delivered.clear();
@@ -91,17 +93,17 @@ protected:
     }
 
     // One engine block: what was kept goes first, then the block's messages;
-    // the engine "renders" (the spacer sees the state it leaves).
+    // the engine "renders" (the timeline sees the state it leaves).
     void runBlock(const Block& messages)
     {
         ++time;
-        spacer.beginBlock(*e, time);
+        timeline.beginBlock(*e, time);
         for (const Bytes& m : messages)
-            spacer.offer(*e, m.data(), m.size(), time);
-        spacer.endMessages(*e);
+            timeline.offer(*e, m.data(), m.size(), time);
+        timeline.endMessages(*e);
         synth_engine_apply_due_releases(e, time);
     }
-    void endBlock() { spacer.endBlock(*e); }
+    void endBlock() { timeline.endBlock(*e); }
     // Empty blocks until a note struck in the last one has had its shortest gate.
     void restPastShortestGate()
     {
@@ -128,7 +130,7 @@ protected:
     void start(const Setting& s)
     {
         SetUp();
-        spacer = RestrikeSpacer{ &recordAndPlay };
+        timeline = MidiTimeline{ &recordAndPlay };
         setMode(s.mode);
         mapping.channel = s.channel;
     }
@@ -171,7 +173,7 @@ const std::vector<std::string> held60 = cat({ { "on60 > 60" }, rows("> 60", kGat
 
 } // namespace
 
-TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
+TEST_F(MidiTimelineTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
 {
     struct Case
     {
@@ -179,7 +181,7 @@ TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
         synth_poly_mode_t mode;
         bool pedal;
         Block second;          // the block after the one that struck key 60
-        int kept;              // messages the spacer keeps for the next block
+        int kept;              // messages the timeline keeps for the next block
         std::vector<int> held; // the mono voice's held keys after the next block
     };
     const Case cases[] = {
@@ -194,7 +196,7 @@ TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
     {
         SCOPED_TRACE(c.what);
         SetUp();
-        spacer = RestrikeSpacer{ &recordAndPlay };
+        timeline = MidiTimeline{ &recordAndPlay };
         setMode(c.mode);
         if (c.pedal)
             runBlock({ { 0xB0, 64, 127 } });
@@ -202,14 +204,14 @@ TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
         endBlock();
         restPastShortestGate();
         runBlock(c.second);
-        EXPECT_EQ(spacer.keptMessages(), c.kept);
+        EXPECT_EQ(timeline.keptMessages(), c.kept);
         if (c.kept > 0)
         {
             EXPECT_EQ(held(0), std::vector<int>{}) << "the gate closes for this block";
         }
         endBlock();
         runBlock({});
-        EXPECT_EQ(spacer.keptMessages(), 0);
+        EXPECT_EQ(timeline.keptMessages(), 0);
         if (c.mode == SYNTH_POLY_MODE_MONO)
         {
             EXPECT_EQ(held(0), c.held);
@@ -222,7 +224,7 @@ TEST_F(RestrikeSpacerTest, OnlyAMonoRestrikeOfTheSoundingKeyWaitsABlock)
     }
 }
 
-TEST_F(RestrikeSpacerTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessages)
+TEST_F(MidiTimelineTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessages)
 {
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
@@ -238,7 +240,7 @@ TEST_F(RestrikeSpacerTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessag
     for (uint32_t b = 0; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
     {
         EXPECT_EQ(held(0), std::vector<int>{ 60 });
-        EXPECT_EQ(spacer.keptMessages(), 0);
+        EXPECT_EQ(timeline.keptMessages(), 0);
         endBlock();
         runBlock({});
     }
@@ -246,40 +248,66 @@ TEST_F(RestrikeSpacerTest, AKeptStrikeOpensTheNextBlockBeforeThatBlocksOwnMessag
     endBlock();
 }
 
-TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
+// A queue past its room (a flood while a restrike or a patch change holds
+// it) drops only controller values that a later value of the same control
+// replaces before a note; failing that the oldest message goes: nothing is
+// lost and nothing reordered.
+TEST_F(MidiTimelineTest, AFullQueueDropsOnlyReplacedValuesThenLetsTheOldestGo)
 {
+    constexpr int kRoom = MidiTimeline::Queue::kMaxMessages;
     setMode(SYNTH_POLY_MODE_MONO);
     runBlock({ on60 });
     endBlock();
     restPastShortestGate();
     Block flood = { off60, on60 };
-    for (int i = 0; i < RestrikeSpacer::kMaxMessages + 5; ++i)
-        flood.push_back({ 0xB0, 1, (uint8_t) (i & 127) });
+    for (int i = 0; i < kRoom + 200; ++i)
+        flood.push_back({ 0xD0, (uint8_t) (i & 127) });
     flood.push_back(on64);
-    flood.push_back(off64);
+    flood.push_back({ 0xD0, 7 });
+    delivered.clear();
     runBlock(flood);
-    // Past its room the spacer gives up keeping: nothing lost, nothing
-    // reordered; the voice applies the off of the note struck last when its
-    // shortest gate has passed.
-    EXPECT_EQ(spacer.keptMessages(), 0);
-    EXPECT_EQ(held(0), (std::vector<int>{ 60, 64 }));
-    for (uint32_t b = 0; b < SYNTH_SHORTEST_GATE_BLOCKS; ++b)
-    {
-        endBlock();
-        runBlock({});
-    }
-    EXPECT_EQ(held(0), std::vector<int>{ 60 });
-    EXPECT_EQ(e->voice_inputs[0].key, 60);
+    EXPECT_GT(timeline.thinnedMessages(), 0u);
+    EXPECT_EQ(delivered, std::vector<std::string>{ "off60" }) << "the restrike keeps the rest for the next block";
+    endBlock();
+    delivered.clear();
+    runBlock({});
+    const std::vector<std::string> order = { "on60", "msg", "on64", "msg" };
+    std::vector<std::string> kinds;
+    for (const std::string& d : delivered)
+        if (kinds.empty() || kinds.back() != d)
+            kinds.push_back(d);
+    EXPECT_EQ(kinds, order);
+    EXPECT_EQ(delivered.size() + timeline.thinnedMessages(), flood.size() - 1);
+    EXPECT_EQ(e->voice_inputs[0].held_count, 2);
     endBlock();
 
-    // A SysEx too long for the byte store goes the same way.
+    // Notes only: nothing can be dropped, so the oldest go, in order.
+    start({ kPoly, 16 });
+    timeline = MidiTimeline{ &recordAndPlay, &changeAheadAlways, nullptr };
+    delivered.clear();
+    Block notes;
+    for (int i = 0; i < kRoom + 10; ++i)
+        notes.push_back({ (uint8_t) ((i & 1) ? 0x80 : 0x90), (uint8_t) (36 + (i >> 1) % 60), 100 });
+    runBlock(notes);
+    EXPECT_EQ(timeline.thinnedMessages(), 0u);
+    EXPECT_EQ((int) delivered.size(), 10);
+    EXPECT_EQ(timeline.keptMessages(), kRoom);
+    for (size_t i = 0; i < delivered.size(); ++i)
+        EXPECT_EQ(delivered[i], nameOf(notes[i].data(), notes[i].size())) << i;
+    endBlock();
+
+    // A SysEx larger than the whole byte store: everything goes at once, in order.
+    start({ kMono, 16 });
+    runBlock({ on60 });
+    endBlock();
+    restPastShortestGate();
     runBlock({ off60, on60 });
-    EXPECT_EQ(spacer.keptMessages(), 1);
-    Bytes sysex(RestrikeSpacer::kMaxBytes + 1, 0x01);
+    EXPECT_EQ(timeline.keptMessages(), 1);
+    Bytes sysex(MidiTimeline::Queue::kMaxBytes + 1, 0x01);
     sysex.front() = 0xF0;
     sysex.back() = 0xF7;
-    spacer.offer(*e, sysex.data(), sysex.size(), time);
-    EXPECT_EQ(spacer.keptMessages(), 0);
+    timeline.offer(*e, sysex.data(), sysex.size(), time);
+    EXPECT_EQ(timeline.keptMessages(), 0);
     EXPECT_EQ(held(0), std::vector<int>{ 60 });
     endBlock();
 }
@@ -287,7 +315,7 @@ TEST_F(RestrikeSpacerTest, NoRoomDeliversEverythingAtOnceInOrder)
 // Every note-on opens the gate for at least its shortest gate, whatever else
 // the block holds, and no message waits for another note's: per block, what
 // reaches the engine and the gates it renders.
-TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForItsShortestGate)
+TEST_F(MidiTimelineTest, EveryNoteOnOpensTheGateForItsShortestGate)
 {
     struct Case
     {
@@ -359,7 +387,7 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForItsShortestGate)
         SCOPED_TRACE(c.what);
         start(c.setting);
         EXPECT_EQ(play(c.blocks), c.expected);
-        EXPECT_EQ(spacer.keptMessages(), 0);
+        EXPECT_EQ(timeline.keptMessages(), 0);
     }
 }
 
@@ -367,7 +395,7 @@ TEST_F(RestrikeSpacerTest, EveryNoteOnOpensTheGateForItsShortestGate)
 // engine's keys, a prepare, or note-ons the stream never matched, a
 // zero-length note (its off sorted first) of that key is given in its order
 // and its gate closes once its shortest gate has passed.
-TEST_F(RestrikeSpacerTest, AZeroLengthNoteEndsWhateverCameBefore)
+TEST_F(MidiTimelineTest, AZeroLengthNoteEndsWhateverCameBefore)
 {
     struct Case
     {
@@ -402,23 +430,23 @@ TEST_F(RestrikeSpacerTest, AZeroLengthNoteEndsWhateverCameBefore)
     // A prepare forgets what was kept and the engine's keys.
     start({ kPoly, 16 });
     play({ { on60 } });
-    spacer.clear();
+    timeline.clear();
     synth_engine_reset_keys(e);
     EXPECT_EQ(play({ { off60, on60 } }), cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }));
 }
 
 // A zero-length note is one instant: an off of no open note at an earlier
 // instant than a note-on of its key is not taken for that note's off.
-TEST_F(RestrikeSpacerTest, AnOffAtAnEarlierInstantStaysAhead)
+TEST_F(MidiTimelineTest, AnOffAtAnEarlierInstantStaysAhead)
 {
     setMode(kMono);
     ++time;
-    spacer.beginBlock(*e, time);
-    spacer.offer(*e, off60.data(), off60.size(), time);
-    spacer.offer(*e, on60.data(), on60.size(), time + 1);
-    spacer.endMessages(*e);
+    timeline.beginBlock(*e, time);
+    timeline.offer(*e, off60.data(), off60.size(), time);
+    timeline.offer(*e, on60.data(), on60.size(), time + 1);
+    timeline.endMessages(*e);
     EXPECT_EQ(delivered, (std::vector<std::string>{ "off60", "on60" }));
-    EXPECT_EQ(spacer.keptMessages(), 0);
+    EXPECT_EQ(timeline.keptMessages(), 0);
     EXPECT_EQ(held(0), std::vector<int>{ 60 });
     endBlock();
 }
@@ -426,7 +454,7 @@ TEST_F(RestrikeSpacerTest, AnOffAtAnEarlierInstantStaysAhead)
 // A message the engine ignores (another channel than the filter's) changes
 // nothing the engine plays, wherever it stands: each of them at every place of
 // every case gives the engine the same messages and the same gates.
-TEST_F(RestrikeSpacerTest, AMessageTheEngineIgnoresChangesNothing)
+TEST_F(MidiTimelineTest, AMessageTheEngineIgnoresChangesNothing)
 {
     const std::vector<std::vector<Block>> performances = {
         { { on60 }, {}, { off60, on60 } },
@@ -470,11 +498,11 @@ TEST_F(RestrikeSpacerTest, AMessageTheEngineIgnoresChangesNothing)
 // begun before it, at the instant of a new note-on of that key, cannot be told
 // from a zero-length note, and is taken for one, so that nothing hangs (the
 // new note sounds its shortest gate).
-TEST_F(RestrikeSpacerTest, AfterAPrepareAnOffAtANoteOnsInstantEndsIt)
+TEST_F(MidiTimelineTest, AfterAPrepareAnOffAtANoteOnsInstantEndsIt)
 {
     start({ kPoly, 16 });
     EXPECT_EQ(play({ { on60 } }), std::vector<std::string>{ "on60 > 60" });
-    spacer.clear();
+    timeline.clear();
     synth_engine_reset_keys(e);
     EXPECT_EQ(play({ { off60, on60 }, {} }).back(), "> -");
 }
@@ -482,14 +510,14 @@ TEST_F(RestrikeSpacerTest, AfterAPrepareAnOffAtANoteOnsInstantEndsIt)
 // While a patch change is on its way nothing reaches the engine; once the new
 // patch is live the messages go as many blocks apart as they came, each
 // judged as it goes (a repeat at full gate is struck again), and every later
-// message keeps the delay until a second of silence.
+// message keeps the delay until the first rest.
 namespace
 {
 bool changeOnItsWay = false;
 bool changeAhead(void*) { return changeOnItsWay; }
 } // namespace
 
-TEST_F(RestrikeSpacerTest, MessagesWaitForAPatchChangeAndKeepTheirSpacing)
+TEST_F(MidiTimelineTest, MessagesWaitForAPatchChangeAndKeepTheirSpacing)
 {
     const Bytes on67 = { 0x90, 67, 100 };
     struct Case
@@ -516,7 +544,7 @@ TEST_F(RestrikeSpacerTest, MessagesWaitForAPatchChangeAndKeepTheirSpacing)
     {
         SCOPED_TRACE(c.what);
         start(c.setting);
-        spacer = RestrikeSpacer{ &recordAndPlay, &changeAhead, nullptr };
+        timeline = MidiTimeline{ &recordAndPlay, &changeAhead, nullptr };
         std::vector<std::string> out;
         for (size_t b = 0; b < c.expected.size(); ++b)
         {
@@ -531,17 +559,19 @@ TEST_F(RestrikeSpacerTest, MessagesWaitForAPatchChangeAndKeepTheirSpacing)
         }
         changeOnItsWay = false;
         EXPECT_EQ(out, c.expected);
-        EXPECT_EQ(spacer.delayBlocks(), (uint32_t) c.changing);
+        EXPECT_EQ(timeline.delayBlocks(), (uint32_t) c.changing);
     }
 
-    // The delay ends after a second with nothing held or waiting: a note
-    // then goes in its own block.
-    for (uint32_t b = 0; b < RestrikeSpacer::kQuietBlocksToCatchUp + kGateRest; ++b)
+    // The delay lasts while a key is held (here the last note's shortest
+    // gate), and ends at the first rest however short: nothing waiting and no
+    // key held. A note then goes in its own block.
+    for (int b = 0; !held(0).empty() && b < 100; ++b)
     {
+        EXPECT_EQ(timeline.delayBlocks(), 1u);
         runBlock({});
         endBlock();
     }
-    EXPECT_EQ(spacer.delayBlocks(), 0u);
+    EXPECT_EQ(timeline.delayBlocks(), 0u);
     delivered.clear();
     runBlock({ on64 });
     EXPECT_EQ(delivered, std::vector<std::string>{ "on64" });

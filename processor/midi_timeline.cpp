@@ -1,0 +1,418 @@
+#include "processor/midi_timeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+MidiTimeline::Note MidiTimeline::noteOf(const synth_engine_t& engine, const uint8_t* data, size_t size) const
+{
+    Note n;
+    const uint8_t kind = data[0] & 0xF0;
+    if (size < 3 || (kind != 0x80 && kind != 0x90) || data[1] > 127 || !synth_midi_channel_accepted(&engine, data[0]))
+        return n;
+    n.on = kind == 0x90 && data[2] != 0;
+    n.off = !n.on;
+    n.channel = data[0] & 0x0F;
+    n.key = data[1];
+    return n;
+}
+
+bool MidiTimeline::mayStartChange(const synth_engine_t& engine, int i) const
+{
+    // A program change, Mono On or Poly On, or the MPE configuration message
+    // (data entry on the master channel with RPN 0/6 selected, by the engine
+    // or by a message waiting ahead). Judged before the messages ahead of it
+    // reach the engine: a change that does not come (a program already
+    // playing, a mode already on) only lets what waited go a little early.
+    const uint8_t* data = queue.data(i);
+    const size_t size = queue.at(i).size;
+    if (size < 2 || data[0] >= 0xF0 || !synth_midi_channel_accepted(&engine, data[0]))
+        return false;
+    const uint8_t kind = data[0] & 0xF0, channel = data[0] & 0x0F;
+    if (engine.midi_mode == SYNTH_POLY_MODE_MPE && channel != 0)
+        return false;
+    if (kind == 0xC0)
+        return true;
+    if (kind != 0xB0 || size < 3)
+        return false;
+    if (data[1] == 126 || data[1] == 127)
+        return true;
+    if (data[1] != 6 || channel != 0)
+        return false;
+    uint8_t rpn[2] = { engine.rpn_number[0], engine.rpn_number[1] };
+    for (int j = 0; j < i; ++j)
+    {
+        const uint8_t* m = queue.data(j);
+        if (queue.at(j).size == 3 && (m[0] & 0xF0) == 0xB0 && (m[1] == 101 || m[1] == 100))
+            rpn[m[1] == 101 ? 0 : 1] = m[2];
+    }
+    return rpn[0] == 0 && rpn[1] == 6;
+}
+
+bool MidiTimeline::isLostRestrike(const synth_engine_t& engine, const Note& note) const
+{
+    // The gate closes only if the held list stays empty until the block ends;
+    // a strike of the key the voice was playing would then raise no event.
+    // A strike of a key whose release still waits for its shortest gate, with
+    // every held key let go, would join that gate instead of striking anew.
+    // With another key held it is legato either way and goes at once.
+    if (!note.on || engine.midi_mode != SYNTH_POLY_MODE_MONO)
+        return false;
+    return (restrikeMayFollow(engine) && note.key == lastKey) || takesOverLetGoNotes(engine, note)
+           || (engine.note_states[0].release_due[note.key] != 0 && holdsOnlyLetGoKeys(engine));
+}
+
+bool MidiTimeline::takesOverLetGoNotes(const synth_engine_t& engine, const Note& note) const
+{
+    // Mono: every key the voice holds was let go and only waits for its
+    // shortest gate (a flam's grace notes). A strike then is a new note, not
+    // legato: it ends those gates now and is struck a block later, as after
+    // a longer note, instead of waiting for them or joining them.
+    // A key let go in this very block still joins legato, as a tied step does.
+    return note.on && onlyLetGoKeys && holdsOnlyLetGoKeys(engine);
+}
+
+bool MidiTimeline::holdsOnlyLetGoKeys(const synth_engine_t& engine)
+{
+    // Let go: a key whose note-off came with the pedal up (the pedal does not
+    // hold it, even if it went down since).
+    const synth_voice_input_t& in = engine.voice_inputs[0];
+    const synth_note_state_t& ns = engine.note_states[0];
+    if (engine.midi_mode != SYNTH_POLY_MODE_MONO || in.held_count == 0 || ns.releases_waiting < in.held_count)
+        return false;
+    for (int i = 0; i < in.held_count && i < SYNTH_KEY_LIST_SIZE; ++i)
+        if (ns.release_due[in.held_notes[i]] != SYNTH_RELEASE_DUE)
+            return false;
+    return true;
+}
+
+bool MidiTimeline::restrikeMayFollow(const synth_engine_t& engine) const
+{
+    return engine.midi_mode == SYNTH_POLY_MODE_MONO && gateWasOpen && engine.voice_inputs[0].held_count == 0;
+}
+
+bool MidiTimeline::due(int i) const
+{
+    return (int32_t) (block - (queue.at(i).block + delay)) >= 0;
+}
+
+int32_t MidiTimeline::lateness(int i) const
+{
+    return (int32_t) (block - (queue.at(i).block + delay));
+}
+
+void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
+{
+    // On time and without a delay a message keeps its own time; a later one
+    // takes the block's.
+    undecided = 0;
+    for (int k = 0; k < n && !queue.empty(); ++k)
+    {
+        const Queue::Entry& e = queue.at(0);
+        const uint32_t behind = block - (e.block + delay);
+        uint32_t time = delay == 0 && behind == 0 ? e.time : blockTime;
+        // A note struck blocks after it came (a restrike and what waited with
+        // it) is judged by its length as sent: its note-off's time is moved
+        // on as far, so its shortest gate counts from its strike while a note
+        // sent as long ends when it was sent to.
+        const Note note = noteOf(engine, queue.data(0), e.size);
+        if (note.on)
+            heldBack[note.key] = (uint8_t) std::min<uint32_t>(behind, 255);
+        else if (note.off)
+        {
+            time += heldBack[note.key];
+            heldBack[note.key] = 0;
+        }
+        sink(&engine, queue.data(0), e.size, time);
+        queue.pop();
+        // A program change or a mode message: what follows waits for the swap
+        // (a later change waiting already joins this one).
+        if (changeIsAhead())
+        {
+            waitedForChange = true;
+            joinPendingChange(engine);
+            return;
+        }
+    }
+}
+
+void MidiTimeline::joinPendingChange(synth_engine_t& engine)
+{
+    // While the voices fade for a change, a later change goes at once with
+    // what came before it, and both are served by one swap: its wait is never
+    // added to the first's. What came between them belongs to the sound
+    // being faded and is cut with it.
+    int last = -1;
+    for (int i = 0; i < queue.count(); ++i)
+        if (mayStartChange(engine, i))
+            last = i;
+    if (last >= 0)
+        flush(engine, last + 1);
+}
+
+void MidiTimeline::deliverAll(synth_engine_t& engine)
+{
+    holding = false;
+    flush(engine, queue.count());
+    waitedForChange = waitedForChange || changeIsAhead();
+}
+
+void MidiTimeline::flush(synth_engine_t& engine, int count)
+{
+    // The first `count` messages go now, in order, at the block's time; a
+    // zero-length note among them still gets its own off.
+    undecided = 0;
+    while (count > 0 && !queue.empty())
+    {
+        const uint8_t* data = queue.data(0);
+        const size_t size = queue.at(0).size;
+        const Note n = noteOf(engine, data, size);
+        if (n.off && size == 3 && !queue.at(0).moved && !synth_midi_note_sounding(&engine, data[0], (uint8_t) n.key)
+            && movedBehindItsNoteOn(engine, 0, n, count) && !queue.at(0).moved)
+            continue;
+        sink(&engine, data, size, blockTime);
+        queue.pop();
+        --count;
+    }
+}
+
+bool MidiTimeline::thin(const synth_engine_t& engine)
+{
+    // A pressure, bend or controller value that a later value of the same
+    // control on the same channel replaces before any note comes between
+    // them (a note takes the values standing at its strike). Switches, data
+    // entry and the channel mode controllers are never dropped.
+    const uint8_t pedal = engine.midi_mapping != nullptr ? engine.midi_mapping->holdPedalCC : 64;
+    constexpr int kControls = 258; // controllers, then key pressure, then bend and channel pressure
+    uint64_t seen[16][(kControls + 63) / 64] = {};
+    bool drop[Queue::kMaxMessages] = {};
+    bool any = false;
+    for (int i = queue.count() - 1; i >= undecided; --i)
+    {
+        const uint8_t* m = queue.data(i);
+        const size_t size = queue.at(i).size;
+        const uint8_t kind = m[0] & 0xF0;
+        if (m[0] >= 0xF0)
+            continue;
+        if (kind == 0x80 || kind == 0x90)
+        {
+            std::memset(seen, 0, sizeof seen);
+            continue;
+        }
+        int control = -1;
+        if (kind == 0xB0 && size == 3)
+        {
+            const uint8_t cc = m[1];
+            const bool value = cc != pedal && cc != 6 && cc != 38 && !(cc >= 64 && cc <= 69) && !(cc >= 96 && cc <= 101)
+                               && cc < 120;
+            control = value ? cc : -1;
+        }
+        else if (kind == 0xA0 && size == 3)
+            control = 128 + (m[1] & 0x7F);
+        else if (kind == 0xE0 && size == 3)
+            control = 256;
+        else if (kind == 0xD0 && size == 2)
+            control = 257;
+        if (control < 0)
+            continue;
+        uint64_t& word = seen[m[0] & 0x0F][control >> 6];
+        const uint64_t bit = 1ull << (control & 63);
+        if (word & bit)
+            drop[i] = any = true;
+        word |= bit;
+    }
+    if (any)
+    {
+        int dropped = 0;
+        for (int i = 0; i < queue.count(); ++i)
+            dropped += drop[i];
+        thinned += (uint64_t) dropped;
+        queue.erase(drop);
+    }
+    return any;
+}
+
+void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
+{
+    // Thin the values a later one replaces; failing that, the oldest message
+    // goes now (nothing is lost, and no more goes early than makes room).
+    while (!queue.fits(size) && !queue.empty())
+        if (!thin(engine))
+        {
+            holding = false;
+            deliverFront(engine, 1);
+        }
+}
+
+bool MidiTimeline::movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off, int limit)
+{
+    // A note-on of its key at its instant that it would end, and that no
+    // other off moved there ends already: zero-length notes of one key on
+    // several channels each get their own off.
+    const bool mpe = engine.midi_mode == SYNTH_POLY_MODE_MPE;
+    const auto endedBy = [&](const Note& n, const Note& o) { return n.key == o.key && (!mpe || n.channel == o.channel); };
+    const int end = limit < 0 ? queue.count() : limit;
+    int j = i + 1;
+    for (; j < end && (limit >= 0 || due(j)) && queue.at(j).time == queue.at(i).time; ++j)
+    {
+        const Note n = noteOf(engine, queue.data(j), queue.at(j).size);
+        if (!n.on || !endedBy(n, off))
+            continue;
+        if (j + 1 < queue.count() && queue.at(j + 1).moved
+            && endedBy(n, noteOf(engine, queue.data(j + 1), queue.at(j + 1).size)))
+            continue; // another off moved there ends it already
+        queue.moveLater(i, j);
+        queue.at(j).moved = true;
+        return true;
+    }
+    if (j == queue.count() && !complete && limit < 0)
+        return false; // the instant may go on
+    queue.at(i).moved = true; // none: it stays where it was sent
+    return true;
+}
+
+void MidiTimeline::noticeChange(synth_engine_t& engine)
+{
+    if (waitedForChange)
+    {
+        if (changeIsAhead())
+            return;
+        // The new patch is live: the first message that waited goes now, the
+        // others as many blocks after it as they came.
+        waitedForChange = false;
+        delay = queue.empty() ? 0 : block - queue.at(0).block;
+        return;
+    }
+    if (!changeIsAhead())
+        return;
+    // A patch change that no message of this timeline asked for (the editor,
+    // a polyphony change): what came before it goes first, to the sound it
+    // was played to, and only what comes later waits for the swap.
+    waitedForChange = true;
+    deliverAll(engine);
+    delay = 0;
+}
+
+void MidiTimeline::run(synth_engine_t& engine)
+{
+    noticeChange(engine);
+    while (!holding && !queue.empty() && !waitedForChange)
+    {
+        const int i = undecided;
+        if (i >= queue.count() || !due(i))
+            break;
+        const uint8_t* data = queue.data(i);
+        const size_t size = queue.at(i).size;
+        const Note n = noteOf(engine, data, size);
+        if (n.off && size == 3 && !queue.at(i).moved && !synth_midi_note_sounding(&engine, data[0], (uint8_t) n.key))
+        {
+            if (!movedBehindItsNoteOn(engine, i, n))
+                return;
+            continue;
+        }
+        // A message waits for restrikes three blocks at most (two repeats in
+        // one block are each struck); one later than that goes, so that
+        // strikes of one key at one instant cannot hold the rest a block each.
+        const bool mayWait = lateness(i) <= 2;
+        if (mayWait && isLostRestrike(engine, n))
+        {
+            // It waits for the next block, with what came between the
+            // release and the strike and everything after it; the gates of
+            // notes let go in an earlier block end now, so the gate closes
+            // for that block (a note let go in this one keeps its block).
+            if (takesOverLetGoNotes(engine, n))
+                synth_engine_cut_due_releases(&engine, 0);
+            holding = true;
+            return;
+        }
+        if (mayWait && !n.on && restrikeMayFollow(engine))
+        {
+            ++undecided; // may go with a restrike of this block
+            continue;
+        }
+        deliverFront(engine, i + 1);
+    }
+    // No restrike came in their block: what waited for one goes.
+    if (complete && !holding && undecided > 0 && !waitedForChange)
+        deliverFront(engine, undecided);
+}
+
+void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time)
+{
+    if (data == nullptr || size == 0)
+        return;
+    // A change made before this message came is judged before it joins.
+    noticeChange(engine);
+    if (size > (size_t) Queue::kMaxBytes)
+    {
+        // Larger than the whole storage (a SysEx): everything goes at once, in order.
+        deliverAll(engine);
+        sink(&engine, data, size, time);
+        return;
+    }
+    makeRoom(engine, size);
+    queue.push(data, size, block, time);
+    if (mayStartChange(engine, queue.count() - 1))
+    {
+        if (waitedForChange)
+            joinPendingChange(engine);
+        else
+            delay = 0; // at its own instant: what waits behind an earlier change's delay goes now, before it
+    }
+    run(engine);
+}
+
+void MidiTimeline::endMessages(synth_engine_t& engine)
+{
+    complete = true;
+    run(engine);
+}
+
+void MidiTimeline::beginBlock(synth_engine_t& engine, uint32_t time)
+{
+    if (blockOpen)
+        return;
+    blockOpen = true;
+    complete = false;
+    undecided = 0;
+    ++block;
+    blockTime = time;
+    // What the last block kept goes at this block's time, judged anew.
+    for (int i = 0; i < queue.count(); ++i)
+        if ((int32_t) (block - 1 - (queue.at(i).block + delay)) >= 0)
+        {
+            queue.at(i).time = time;
+            queue.at(i).moved = false;
+        }
+    run(engine);
+}
+
+void MidiTimeline::endBlock(const synth_engine_t& engine)
+{
+    blockOpen = false;
+    holding = false;
+    const synth_voice_input_t& in = engine.voice_inputs[0];
+    gateWasOpen = in.held_count > 0;
+    onlyLetGoKeys = holdsOnlyLetGoKeys(engine);
+    lastKey = in.key;
+    // Back on time at the first rest: no key held (down, in its shortest gate
+    // or sustained) and no note waiting, whatever still rings in its release.
+    // Every note sent has then ended, so none is made shorter; only the rest
+    // is. Controller values that wait (a wheel moved in the rest) go at once.
+    bool rest = delay != 0 && !waitedForChange && !changeIsAhead();
+    for (int v = 0; v < SYNTH_VOICE_COUNT && rest; ++v)
+        rest = engine.voice_inputs[v].held_count == 0;
+    for (int i = 0; i < queue.count() && rest; ++i)
+        rest = !noteOf(engine, queue.data(i), queue.at(i).size).on;
+    if (rest)
+        delay = 0;
+}
+
+void MidiTimeline::clear()
+{
+    queue.clear();
+    std::memset(heldBack, 0, sizeof heldBack);
+    delay = 0;
+    undecided = 0;
+    holding = complete = blockOpen = waitedForChange = gateWasOpen = onlyLetGoKeys = false;
+    lastKey = -1;
+}
