@@ -52,8 +52,7 @@ bool addressed(const synth_engine_t* e, synth_poly_mode_t mode, int v, int chann
 
 // The voice loops of the global controllers (the pedal, All Sound Off, Reset
 // All Controllers, All Notes Off and the mode messages) reach every voice, in
-// mono too: a voice other than 0 there holds only keys the pedal kept over a
-// mode change, and they must end with the pedal.
+// mono too: keys left in a voice other than 0 must end with them.
 constexpr int kGlobalVoices = SYNTH_VOICE_COUNT;
 
 uint8_t clamp_count(uint8_t count, int size)

@@ -22,9 +22,9 @@
 //   instant still joins legato, as the engine means;
 // - in mono, a strike while every key the voice holds was let go and only
 //   waits for its shortest gate (a flam's grace notes, or this very key's
-//   short note) ends those gates now and waits for the next block too: a new
-//   note after a short one is struck, not joined. With another key still held
-//   the strike is legato and goes at once;
+//   short note) waits for the next block, and the gates of the notes let go
+//   in an earlier block end now: a new note after a short one is struck, not
+//   joined. With another key still held the strike is legato and goes at once;
 // - a note-off that would end no note in the engine (none of its channel and
 //   key sounding, or all let go already, whatever cleared them: its own off,
 //   All Notes Off, a mode message, a prepare) goes right behind a note-on of
@@ -32,10 +32,11 @@
 //   off sorted first as MIDI file readers and hosts do), so that it ends that
 //   note rather than leave it hanging; the other messages keep their order.
 // A message waits for restrikes three blocks at most (two repeats in one
-// block are each struck): one later than that goes, so restrikes never add up. A short note's gate is the engine's own: a
-// note-off reaches it at once and the voice applies it when that note's
-// shortest gate has passed, so no other message waits for it. Nothing is
-// reordered but such a note-off; a message the engine ignores changes nothing.
+// block are each struck): one later than that goes, so restrikes never add
+// up. A short note's gate is the engine's own: a note-off reaches it at once
+// and the voice applies it when that note's shortest gate has passed, so no
+// other message waits for it. Nothing is reordered but such a note-off; a
+// message the engine ignores changes nothing.
 //
 // Used on the audio thread only: fixed storage, no allocation, no locks.
 #include "engine/engine_records.h"
