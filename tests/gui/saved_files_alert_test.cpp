@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -109,6 +110,18 @@ TEST(SavedFilesAlert, OneComposerNamesEachFileOnceUnderATrueTitle)
           NOESavedFiles::alertTitle,
           {},
           { "A damaged file was set aside" } },
+        // A quit signal's line named it while the alert waited behind a
+        // dialog: the alert that follows keeps the title of what it names.
+        { "a damaged file kept, named by a quit signal's line first",
+          [](const juce::File& file) {
+              file.replaceWithText("damaged");
+              const auto kept = NOESavedFiles::keepAside(file);
+              EXPECT_TRUE(NOESavedFiles::untoldLine(NOESavedFiles::untold()).contains("a damaged file was set aside"));
+              return Made{ { NOESavedFiles::settingsUnreadable(file, kept) }, { kept } };
+          },
+          NOESavedFiles::alertTitle,
+          { "The settings file could not be read", "The file is kept unchanged as:" },
+          { "not a regular file" } },
         { "a pipe",
           [special](const juce::File& file) {
               ::mkfifo(file.getFullPathName().toRawUTF8(), 0600);
@@ -175,6 +188,50 @@ TEST(SavedFilesAlert, OneComposerNamesEachFileOnceUnderATrueTitle)
         }
         // Nothing left to say: the quit goes on without an alert.
         EXPECT_TRUE(NOESavedFiles::savedFilesAlert({}).text.isEmpty());
+    }
+}
+
+// A settings file this user may not read (mode 000) is kept aside as a file
+// this run had not read: its own sentence under "Settings File Kept", never
+// the words of a damaged file, also when a quit signal's line named it first.
+TEST(SavedFilesAlert, AFileThisUserMayNotReadIsKeptAsUnread)
+{
+    NORVA_RERUN_AS_NOBODY_WHEN_ROOT();
+    for (const bool editor : { false, true })
+    {
+        SCOPED_TRACE(editor ? "the editor's file" : "the standalone file");
+        forgetEarlierTests();
+        TempFolder temp;
+        const auto options = editor ? editorOptions(temp.getFile()) : appOptions(temp.getFile());
+        const auto file = options.getDefaultFile();
+        const juce::String bytes = "<PROPERTIES/> the user's own, not to be read";
+        ASSERT_TRUE(file.replaceWithText(bytes));
+        ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0), 0);
+        juce::ApplicationProperties properties;
+        properties.setStorageParameters(options);
+        std::optional<juce::File> kept;
+        NOESettings::openUserSettings(properties, &kept);
+        ASSERT_TRUE(kept.has_value() && *kept != juce::File()) << "not kept aside";
+        const auto notice = editor ? NOESavedFiles::settingsUnreadable(file, *kept)
+                                   : NOESavedFiles::stateUnreadable(file, *kept);
+        const auto atStart = NOESavedFiles::savedFilesAlert({ notice });
+        const auto line = NOESavedFiles::untoldLine(NOESavedFiles::untold());
+        const auto afterTheLine = NOESavedFiles::savedFilesAlert({ notice });
+        for (const auto& alert : { atStart, afterTheLine })
+        {
+            EXPECT_EQ(juce::String(NOESavedFiles::keptTitle), alert.title);
+            EXPECT_TRUE(alert.text.contains("You have no permission to read " + file.getFullPathName() + ",")) << alert.text;
+            EXPECT_TRUE(NOESavedFiles::namesFile(alert.text, *kept)) << alert.text;
+            for (const char* never : { "could not be read", "damaged", "factory bank" })
+                EXPECT_FALSE(alert.text.contains(never)) << alert.text;
+        }
+        EXPECT_TRUE(line.contains("a settings file it had not read was set aside and kept unchanged as "
+                                  + kept->getFullPathName())) << line;
+        EXPECT_FALSE(line.contains("damaged")) << line;
+        EXPECT_FALSE(file.exists());
+        ASSERT_EQ(::chmod(kept->getFullPathName().toRawUTF8(), 0600), 0);
+        EXPECT_EQ(bytes, kept->loadFileAsString()) << "not kept unchanged";
+        properties.closeFiles();
     }
 }
 

@@ -505,30 +505,6 @@ TEST(SavedFiles, EveryKeptFileOfALongAlertCanBeSeen)
     }
 }
 
-namespace
-{
-// Lowers the largest file this process may write (root included), so that a
-// write past it fails as on a full disk.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
-} // namespace
-
 // A save that cannot be completed (the disk fills up part way, at the very
 // last bytes, or the folder is gone) reports the failure and leaves the
 // earlier file as it was, with no half-written file beside it.

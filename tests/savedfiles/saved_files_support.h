@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 namespace saved_files_test
 {
@@ -24,6 +26,27 @@ struct TempFolder
     ~TempFolder() { file.deleteRecursively(); }
     juce::File getFile() const { return file; }
     juce::File file = juce::File::createTempFile("norva");
+};
+
+// Lowers the largest file this process may write (root included), so that a
+// write past it fails (EFBIG) as on a full disk, while it lives.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
 };
 
 // The standalone application's settings file, in a folder of the test's own.

@@ -296,3 +296,26 @@ e2e_prepared() {
     [ "$(e2e_bank_index "$prepared/.config/Norva V.settings")" = 0 ] || fail "no saved state after the first run"
 }
 e2e_new_home() { local home="$base/$1"; mkdir -p "$home"; cp -a "$prepared/.config" "$home/"; e2e_own "$home"; echo "$home"; }
+
+# open_title : the title of a window of the program's that is up now, among
+# the titles in $titles (separated by "|"); none: status 1.
+open_title() {
+    local t
+    while read -r t; do
+        "$tool" wait "$t" 0 > /dev/null 2>&1 && { echo "$t"; return 0; }
+    done < <(tr '|' '\n' <<< "$titles")
+    return 1
+}
+
+# e2e_finish WHAT : the end of a script that gathers what is not met in
+# $failures: each printed and status 1 (0 with E2E_REPORT=1, for a build
+# before the change), or "WHAT passed" and status 0.
+e2e_finish() {
+    if [ "${#failures[@]}" -gt 0 ]; then
+        printf 'FAIL: %s\n' "${failures[@]}"
+        [ -n "${E2E_REPORT:-}" ] && exit 0
+        exit 1
+    fi
+    echo "$1 passed"
+    exit 0
+}

@@ -23,10 +23,12 @@
 #     holds an overlong '<' before "?x?>y" (JUCE's reader looped), a state of
 #     60,000 overlong "<a>" (it overflowed the stack), a state ending in an
 #     overlong '&' and "#x" (it read past the end), S a pipe, S a link to
-#     /dev/zero. Each starts to its window (the time is printed); a damaged
-#     file is set aside byte for byte and named in the alert, a pipe or a
-#     device is named and left as it is ("Settings File Not Used");
-#     SIGTERM ends the program.
+#     /dev/zero, S and E of mode 000. Each starts to its window (the time is
+#     printed); a damaged file is set aside byte for byte and named in the
+#     alert, a pipe or a device is named and left as it is ("Settings File
+#     Not Used"), a file the user may not read is set aside byte for byte
+#     and named as one this run had not read ("Settings File Kept", never in
+#     a damaged file's words); SIGTERM ends the program.
 #  7. A file set aside is named before the program ends, however it ends:
 #     S cut to half its length and no E (the first-run dialog comes first,
 #     the alert waits behind it), and E cut in half: closing the window shows
@@ -240,6 +242,8 @@ hostile_cases=(
     "overlong_amp_hex S damaged"
     "pipe S special"
     "dev_zero S special"
+    "mode000 S unread"
+    "mode000 E unread"
 )
 for entry in "${hostile_cases[@]}"; do
     read -r name which kind <<< "$entry"
@@ -250,6 +254,7 @@ for entry in "${hostile_cases[@]}"; do
     case "$name" in
         pipe) rm -f "$target"; mkfifo "$target" ;;
         dev_zero) rm -f "$target"; ln -s /dev/zero "$target" ;;
+        mode000) cp "$target" "$home/hostile_copy"; chmod 000 "$target" ;;
         *) hostile_file "$name" "$target" || fail "could not write the $name file"
            cp "$target" "$home/hostile_copy" ;;
     esac
@@ -261,12 +266,19 @@ for entry in "${hostile_cases[@]}"; do
     # A damaged E: the first-run dialog comes before the alert.
     [ "$which" = E ] && close_dialog "Audio/MIDI Settings"
     title="Damaged File Kept"; [ "$kind" = special ] && title="Settings File Not Used"
+    [ "$kind" = unread ] && title="Settings File Kept"
     "$tool" wait "$title" 120 > /dev/null || { cat "$alerts" "$log"; fail "$name in $which: no \"$title\" alert within 120 s"; }
-    if [ "$kind" = damaged ]; then
+    if [ "$kind" != special ]; then
         kept=$(kept_of "$target")
         [ "$(printf '%s\n' "$kept" | grep -c .)" -eq 1 ] || fail "$name in $which: not one kept file beside $target: $kept"
+        [ "$kind" = unread ] && chmod u+r "$kept"
         cmp -s "$kept" "$home/hostile_copy" || fail "$name in $which: the kept $kept differs from the file"
         grep -qF "$kept" "$alerts" || { cat "$alerts"; fail "$name in $which: the alert does not name $kept"; }
+        if [ "$kind" = unread ]; then
+            grep -q "^You have no permission to read ~/${target#"$home"/}, " "$alerts" && ! grep -q "Damaged File\|could not be read" "$alerts" \
+                || { cat "$alerts"; fail "$name in $which: the alert does not say that the file could not be read for its permission"; }
+            echo "$name in $which: \"$title\": $(grep -m1 "^You have no permission" "$alerts" | cut -c1-100)..."
+        fi
     else
         { [ -p "$target" ] || [ -L "$target" ]; } || fail "$name in $which: $target was not left as it was"
         [ -z "$(kept_of "$target")" ] || fail "$name in $which: $target was moved aside"
@@ -278,7 +290,7 @@ for entry in "${hostile_cases[@]}"; do
     app_pid=""
     # The quit's save cannot write in place of a pipe or a device: status 1, and one line says so.
     [ "$rc" -eq 0 ] || { [ "$kind" = special ] && [ "$rc" -eq 1 ]; } || { cat "$log"; fail "$name in $which: exit status $rc"; }
-    [ "$kind" = damaged ] || { [ -p "$target" ] || [ -L "$target" ]; } || fail "$name in $which: the quit replaced $target"
+    [ "$kind" != special ] || { [ -p "$target" ] || [ -L "$target" ]; } || fail "$name in $which: the quit replaced $target"
     echo "$name in $which ($kind, $size bytes): window after $window_ms ms, set aside or named, SIGTERM status $rc"
     rm -f "$target".unreadable-* "$home/hostile_copy"
 done
@@ -322,7 +334,10 @@ for entry in "${told_cases[@]}"; do
             grep -v '^startup \|^autosave ' "$log" > "$home/lines"
             [ "$(wc -l < "$home/lines")" -eq 1 ] && grep -qF "set aside and kept unchanged as $kept" "$home/lines" \
                 || { cat "$log"; fail "$ends $which: SIGTERM did not name $kept in one line"; }
-            said="one line on SIGTERM (status $rc): $(cat "$home/lines")" ;;
+            # The alert that waited behind the dialog, if it comes at all, keeps its title.
+            ! grep -qvx "Damaged File Kept" <(grep -xE "Damaged File Kept|Damaged File Left in Place|Settings File Not Used|Settings File Kept" "$alerts") \
+                || { cat "$alerts"; fail "$ends $which: an alert after SIGTERM is not titled \"Damaged File Kept\""; }
+            said="one line on SIGTERM (status $rc): $(cat "$home/lines"); alerts: $(grep -xcE "Damaged File Kept" "$alerts") titled \"Damaged File Kept\"" ;;
         kill)
             kill -KILL "$app_pid"; wait "$app_pid" 2> /dev/null; app_pid=""
             first_run=""; grep -qs 'name="DidFirstRun" val="1"' "$editor" || first_run=1

@@ -52,14 +52,6 @@ close_this() { # title
     local id; id=$(window_of "$1")
     "$tool" close "$1" 5 > /dev/null && wait_until 60 not_window "$1" "$id"
 }
-# The title of a window of the program's that is up now (none: status 1).
-open_title() {
-    local t
-    while read -r t; do
-        "$tool" wait "$t" 0 > /dev/null 2>&1 && { echo "$t"; return 0; }
-    done < <(tr '|' '\n' <<< "$titles")
-    return 1
-}
 # The words of the last alert titled TITLE in the log, on one line.
 words_of() { # alerts title
     awk -v t="$2" -v re="^($titles)\$" '$0 == t { s = ""; on = 1; next } on && $0 ~ re { on = 0 } on { s = s " " $0 } END { print s }' "$1" \
@@ -337,10 +329,4 @@ grep -h "does not answer\|cannot" "$base"/forty-*.log | sort | uniq -c | head -n
 check '[ "$raised" -eq 39 ] && [ -n "$runner" ]' "forty starts: not one copy with 39 raises"
 [ -n "$runner" ] && { signal_ours TERM "$runner"; wait "$runner" 2> /dev/null; }
 
-if [ "${#failures[@]}" -gt 0 ]; then
-    printf 'FAIL: %s\n' "${failures[@]}"
-    [ -n "${E2E_REPORT:-}" ] && exit 0
-    exit 1
-fi
-echo "settings changes check passed"
-exit 0
+e2e_finish "settings changes check"

@@ -297,6 +297,7 @@ enum class Found
     blocked,     // a folder on the way is a file or a link that leads nowhere, or the file is a link into a
                  // folder that is not there: nothing read, moved or made
     unreachable, // a folder on the way may not be entered: whatever is there was not seen
+    refused,     // a regular file this user may not read: kept aside unread, not as damaged
 };
 
 // Reads the file at `path` once, without blocking: only a regular file, as
@@ -322,6 +323,8 @@ Found judgeFile(const juce::File& file, const KeyTable& keys, juce::String* why,
         }
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
             return fail(why, "not a regular file"), Found::notRegular;
+        if (error == EACCES && S_ISREG(info.st_mode))
+            return fail(why, "no permission to read it"), Found::refused;
         return fail(why, "unreadable"), Found::damaged;
     }
     struct Closer
@@ -437,7 +440,9 @@ juce::PropertiesFile* openUserSettings(juce::ApplicationProperties& properties, 
     // memory until the user decides) and a folder it may not enter; a
     // damaged file is moved aside.
     const bool leftAlone = found == Found::notRegular || found == Found::blocked || found == Found::unreachable;
-    const auto kept = leftAlone ? juce::File() : NOESavedFiles::keepAside(file);
+    const auto kept = leftAlone                ? juce::File()
+                      : found == Found::refused ? NOESavedFiles::keepUnreadAside(file)
+                                                : NOESavedFiles::keepAside(file);
     if (found == Found::blocked)
         NOESavedFiles::noteBlockedAtStart(file);
     // Unseen: whatever a save finds there was not read by this run.

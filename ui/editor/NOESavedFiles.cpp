@@ -201,24 +201,40 @@ std::map<juce::String, juce::String>& keptUnread()
 // What a marker holds for a file set aside unread; a damaged file's is empty.
 constexpr const char* unreadMark = "unread\n";
 
-juce::File setAsideAs(const juce::File& file, juce::Time when, const char* mark);
+// Every file this run set aside, and every one an earlier run set aside that
+// it found untold, by full path: whether it was unread (not damaged). Kept
+// once told, so that an alert naming it later still has its true title.
+std::map<juce::String, bool>& keptKinds()
+{
+    static std::map<juce::String, bool> files;
+    return files;
+}
+
+juce::File setAsideAs(const juce::File& source, const juce::File& namedAfter, juce::Time when, const char* mark,
+                      bool evenWithoutMarker = false);
 } // namespace
 
 juce::File setAside(const juce::File& file, juce::Time when)
 {
-    return setAsideAs(file, when, nullptr);
+    if (!file.exists())
+        return {};
+    return setAsideAs(file, file, when, nullptr);
 }
 
 namespace
 {
-juce::File setAsideAs(const juce::File& file, juce::Time when, const char* mark)
+// Moves `source` aside under the kept name of `namedAfter` (the settings file
+// whose place it stood in; its folder). Without a marker it is not moved,
+// unless `evenWithoutMarker` (a file that would be lost where it is).
+juce::File setAsideAs(const juce::File& source, const juce::File& namedAfter, juce::Time when, const char* mark,
+                      bool evenWithoutMarker)
 {
-    if (!file.exists())
+    if (!existsOrIsLink(source))
         return {};
-    const auto base = file.getFileName() + ".unreadable-" + when.formatted("%Y-%m-%d-%H%M%S");
+    const auto base = namedAfter.getFileName() + ".unreadable-" + when.formatted("%Y-%m-%d-%H%M%S");
     for (int n = 1; n < 1000; ++n)
     {
-        const auto target = file.getSiblingFile(n == 1 ? base : base + "-" + juce::String(n));
+        const auto target = namedAfter.getSiblingFile(n == 1 ? base : base + "-" + juce::String(n));
         // The marker first: a kill between the two leaves a marker of nothing,
         // never a kept file nobody is told of. Without a marker (a full disk,
         // a name too long) the file stays where every start finds it again.
@@ -231,15 +247,17 @@ juce::File setAsideAs(const juce::File& file, juce::Time when, const char* mark)
                 writeAll(fd, mark, std::strlen(mark));
             ::close(fd);
         }
-        else if (errno != EEXIST)
+        else if (errno != EEXIST && !evenWithoutMarker)
             return {};
-        else if (struct stat info; existsOrIsLink(target) || ::lstat(marker.getFullPathName().toRawUTF8(), &info) != 0
-                                   || !S_ISREG(info.st_mode))
+        else if (struct stat info; errno == EEXIST
+                                   && (existsOrIsLink(target) || ::lstat(marker.getFullPathName().toRawUTF8(), &info) != 0
+                                       || !S_ISREG(info.st_mode)))
             continue; // the name is taken (a marker left by a kill before its move serves this one)
-        if (renameNoReplace(file, target))
+        if (renameNoReplace(source, target))
         {
             const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
             untoldFiles().insert(target.getFullPathName());
+            keptKinds()[target.getFullPathName()] = mark != nullptr;
             return target;
         }
         const int error = errno;
@@ -252,6 +270,20 @@ juce::File setAsideAs(const juce::File& file, juce::Time when, const char* mark)
     }
     errno = EEXIST;
     return {};
+}
+} // namespace
+
+namespace
+{
+// A file set aside that is no longer kept there (back in its place, or this
+// run's own): its marker and its records go.
+void forget(const juce::File& kept)
+{
+    ::unlink(markerOf(kept).getFullPathName().toRawUTF8());
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    untoldFiles().erase(kept.getFullPathName());
+    keptKinds().erase(kept.getFullPathName());
+    keptUnread().erase(kept.getFullPathName());
 }
 } // namespace
 
@@ -322,16 +354,23 @@ SavedFilesAlert savedFilesAlert(const juce::StringArray& notices)
     if (parts.isEmpty())
         return {};
     const auto text = parts.joinIntoString("\n\n");
+    const auto lines = juce::StringArray::fromLines(text);
     bool leftInPlace = false;
-    for (const auto& line : juce::StringArray::fromLines(text))
+    for (const auto& line : lines)
         leftInPlace = leftInPlace || (juce::File::isAbsolutePath(line) && isKeptInPlace(juce::File(line)));
-    bool allDamaged = true;
+    // The title of the files kept that it names, told already or not (a
+    // quit signal's line may have named them while this alert waited).
+    bool namesKept = false, allDamaged = true;
     {
         const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
-        for (const auto& kept : untoldNow)
-            allDamaged = allDamaged && keptUnread().count(kept.getFullPathName()) == 0;
+        for (const auto& [path, unread] : keptKinds())
+            if (lines.contains(path))
+            {
+                namesKept = true;
+                allDamaged = allDamaged && !unread;
+            }
     }
-    if (!untoldNow.isEmpty())
+    if (namesKept)
         return { allDamaged ? alertTitle : keptTitle, text };
     return { leftInPlace ? leftInPlaceTitle : notUsedTitle, text };
 }
@@ -361,10 +400,12 @@ juce::Array<juce::File> untoldByEarlierStart(const juce::File& file)
                 continue;
             }
             untoldFiles().insert(kept.getFullPathName());
-            if (marker.loadFileAsString() == unreadMark)
+            const bool unread = marker.loadFileAsString() == unreadMark;
+            keptKinds()[kept.getFullPathName()] = unread;
+            if (unread)
                 keptUnread()[kept.getFullPathName()] =
-                    "When Norva V last ran, it set aside a settings file that it had not read, before it saved "
-                    "there, and ended before it could tell you. The file is kept unchanged as:\n"
+                    "When Norva V last ran, it set aside a settings file that it had not read and ended before it "
+                    "could tell you. The file is kept unchanged as:\n"
                     + kept.getFullPathName();
             found.add(kept);
         }
@@ -438,22 +479,45 @@ juce::String untoldLine(const juce::Array<juce::File>& kept)
     if (!damaged.isEmpty())
         parts.add("a damaged file was set aside and kept unchanged as " + damaged.joinIntoString(", "));
     if (!unread.isEmpty())
-        parts.add("a settings file it had not read was set aside before a save and kept unchanged as "
+        parts.add("a settings file it had not read was set aside and kept unchanged as "
                   + unread.joinIntoString(", "));
     return "Norva V: " + parts.joinIntoString("; ");
 }
 
-juce::File keepAside(const juce::File& file)
+namespace
+{
+juce::File keepAsideAs(const juce::File& file, const char* mark)
 {
     // Through a link, the file it names goes aside in its own folder and the
     // link stays, so that later saves still reach the user's file.
     const auto target = resolveLinks(file);
-    const auto kept = setAside(target);
+    const auto kept = target.exists() ? setAsideAs(target, target, juce::Time::getCurrentTime(), mark) : juce::File();
     const int error = errno;
     if (kept == juce::File() && existsOrIsLink(target))
     {
         const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
         keptInPlace()[file.getFullPathName()] = error;
+    }
+    return kept;
+}
+} // namespace
+
+juce::File keepAside(const juce::File& file)
+{
+    return keepAsideAs(file, nullptr);
+}
+
+juce::File keepUnreadAside(const juce::File& file)
+{
+    const auto kept = keepAsideAs(file, unreadMark);
+    if (kept != juce::File())
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        keptUnread()[kept.getFullPathName()] =
+            "You have no permission to read " + shownPath(file)
+            + ", so Norva V could not read it and starts without it; it moved the file aside, so that no save "
+              "writes over it. The file is kept unchanged as:\n"
+            + kept.getFullPathName();
     }
     return kept;
 }
@@ -628,6 +692,8 @@ void removeStaleTemporaryFiles(const juce::File& file)
 
 juce::String stateUnreadable(const juce::File& file, const juce::File& kept)
 {
+    if (auto unread = unreadSentence(kept); kept != juce::File() && unread.isNotEmpty())
+        return unread;
     if (const auto blocked = kept == juce::File() ? blockedSentence(file) : juce::String(); blocked.isNotEmpty())
         return blocked;
     return "The saved state could not be read, so Norva V started with the factory bank. " + keptSentence(file, kept);
@@ -655,6 +721,8 @@ juce::String statePartlyRestored(const synth_state_restore_report_t& report, con
 
 juce::String settingsUnreadable(const juce::File& file, const juce::File& kept)
 {
+    if (auto unread = unreadSentence(kept); kept != juce::File() && unread.isNotEmpty())
+        return unread;
     if (const auto blocked = kept == juce::File() ? blockedSentence(file) : juce::String(); blocked.isNotEmpty())
         return blocked;
     return "The settings file could not be read, so the settings start from their defaults. "
@@ -749,23 +817,44 @@ juce::File resolveLinks(const juce::File& file)
     return juce::File(juce::String::fromUTF8(path.c_str()));
 }
 
-int writeFileAtomically(const juce::File& requested, const void* data, size_t size, WriteStep* step)
+namespace
 {
-    const auto failAt = [step](WriteStep s, int error) {
-        if (step != nullptr)
-            *step = s;
-        return error;
-    };
-    // Through a link, the file it names is replaced in its own folder.
-    const std::string path = resolveLinks(requested).getFullPathName().toStdString();
-    std::string temp;
-    const int fd = createTemporaryFile(path, temp);
+// A new file written and flushed beside the file it is to replace.
+struct NewFile
+{
+    std::string path, temp; // the file it replaces (links resolved), and its own name
+    int lockFd = -1;        // holds the temporary file's lock until it is in place or gone
+    FileSeen written;       // as its own descriptor saw it once flushed
+};
+
+void release(NewFile& file)
+{
+    if (file.lockFd >= 0)
+        ::close(file.lockFd);
+    file.lockFd = -1;
+}
+
+void discard(NewFile& file)
+{
+    ::unlink(file.temp.c_str());
+    release(file);
+}
+
+// Writes `data` beside `path`: 0, or the errno of the step that failed (the
+// temporary file then gone).
+int writeNewFile(const std::string& path, const void* data, size_t size, NewFile& file, WriteStep& step)
+{
+    file.path = path;
+    const int fd = createTemporaryFile(path, file.temp);
     if (fd < 0)
-        return failAt(WriteStep::create, errno);
+    {
+        step = WriteStep::create;
+        return errno;
+    }
     // Held until the file is in place (or gone): a start of the program
     // removes only temporary files nobody holds.
     ::flock(fd, LOCK_EX);
-    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    file.lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // Keep the old file's permissions; a new file gets the usual ones.
     struct stat old;
     if (::stat(path.c_str(), &old) == 0)
@@ -776,25 +865,24 @@ int writeFileAtomically(const juce::File& requested, const void* data, size_t si
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-
     int error = writeAll(fd, data, size);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
+    if (error == 0)
+        file.written = seenOf(fd, data, size);
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    WriteStep failed = WriteStep::write;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+    if (error != 0)
     {
-        error = errno;
-        failed = WriteStep::replace;
+        step = WriteStep::write;
+        discard(file);
     }
-    if (error != 0)
-        ::unlink(temp.c_str());
-    if (lockFd >= 0)
-        ::close(lockFd);
-    if (error != 0)
-        return failAt(failed, error);
-    // The rename itself reaches the disk with the folder.
+    return error;
+}
+
+// The rename itself reaches the disk with the folder.
+void syncFolderOf(const std::string& path)
+{
     const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0)
@@ -802,6 +890,29 @@ int writeFileAtomically(const juce::File& requested, const void* data, size_t si
         ::fsync(dir);
         ::close(dir);
     }
+}
+} // namespace
+
+int writeFileAtomically(const juce::File& requested, const void* data, size_t size, WriteStep* step)
+{
+    // Through a link, the file it names is replaced in its own folder.
+    NewFile file;
+    WriteStep failed = WriteStep::write;
+    int error = writeNewFile(resolveLinks(requested).getFullPathName().toStdString(), data, size, file, failed);
+    if (error == 0 && ::rename(file.temp.c_str(), file.path.c_str()) != 0)
+    {
+        error = errno;
+        failed = WriteStep::replace;
+        discard(file);
+    }
+    if (error != 0)
+    {
+        if (step != nullptr)
+            *step = failed;
+        return error;
+    }
+    release(file);
+    syncFolderOf(file.path);
     return 0;
 }
 
@@ -819,25 +930,38 @@ juce::Result placeRefusal(const juce::File& target)
 }
 } // namespace
 
-juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
+namespace
+{
+// The way to `target`: folders are made along the path as given, never at a
+// link's end (a drive not mounted): the file the link names is written only
+// into a folder that is there.
+juce::Result wayTo(const juce::File& target)
 {
     if (const auto refused = placeRefusal(target); refused.failed())
         return refused;
-    // Folders are made along the path as given, never at a link's end (a
-    // drive not mounted): the file the link names is written only into a
-    // folder that is there.
     if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
         return made;
     if (const auto end = resolveLinks(target); !end.getParentDirectory().isDirectory())
         return juce::Result::fail("the folder the link leads to is not there");
+    return juce::Result::ok();
+}
+
+juce::Result writeFailure(int error, WriteStep step)
+{
+    errno = error;
+    return errnoResult(step == WriteStep::create    ? "cannot create a file in the folder"
+                       : step == WriteStep::replace ? "cannot replace the file"
+                                                    : "cannot write");
+}
+} // namespace
+
+juce::Result replaceFileAtomically(const juce::File& target, const void* data, size_t size)
+{
+    if (const auto way = wayTo(target); way.failed())
+        return way;
     WriteStep step = WriteStep::write;
     if (const int error = writeFileAtomically(target, data, size, &step); error != 0)
-    {
-        errno = error;
-        return errnoResult(step == WriteStep::create    ? "cannot create a file in the folder"
-                           : step == WriteStep::replace ? "cannot replace the file"
-                                                        : "cannot write");
-    }
+        return writeFailure(error, step);
     return juce::Result::ok();
 }
 
@@ -890,46 +1014,231 @@ juce::MemoryBlock settingsFileText(const juce::StringPairArray& values)
 
 namespace
 {
-// Before anything is written at `file`'s place: a regular file there that
-// this run has not read (the start could not look, it turned up, or it was
-// changed or replaced since) goes aside unchanged, named as a damaged file
-// is; while it cannot, the save fails. What the write refuses anyway (a
-// pipe, a folder) and a place that cannot be looked at are left to it.
-juce::Result clearThePlace(const juce::File& file)
+std::function<void(SaveStep, const juce::File&)>& saveStepHook()
 {
-    const auto target = resolveLinks(file);
-    const auto path = target.getFullPathName().toStdString();
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return juce::Result::ok();
-    std::optional<FileSeen> seen;
-    bool blocked = false;
+    static std::function<void(SaveStep, const juce::File&)> hook;
+    return hook;
+}
+
+void reached(SaveStep step, const std::string& path)
+{
+    if (const auto& hook = saveStepHook())
+        hook(step, juce::File(juce::String::fromUTF8(path.c_str())));
+}
+
+#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+constexpr unsigned exchangeFlag = RENAME_EXCHANGE, noReplaceFlag = RENAME_NOREPLACE;
+int renameWith(const std::string& from, const std::string& to, unsigned flags)
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
+#else
+constexpr unsigned exchangeFlag = 2, noReplaceFlag = 1;
+int renameWith(const std::string&, const std::string&, unsigned)
+{
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+bool refusesTheFlag(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Puts the new file in its place without replacing anything unseen: it is
+// exchanged with what stands there (`exchanged`: now at the temporary name),
+// and goes into an empty place only while the place stays empty.
+int putInPlace(const NewFile& file, bool& exchanged)
+{
+    for (int round = 0; round < 100; ++round)
     {
-        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
-        const auto found = seenFiles().find(file.getFullPathName());
-        if (found == seenFiles().end())
-            return juce::Result::ok(); // never judged by a start (a test's settings)
-        seen = found->second;
-        blocked = blockedAtStart().count(file.getFullPathName()) != 0;
+        if (renameWith(file.temp, file.path, exchangeFlag) == 0)
+            return exchanged = true, 0;
+        if (errno != ENOENT)
+            return errno;
+        if (renameWith(file.temp, file.path, noReplaceFlag) == 0)
+            return exchanged = false, 0;
+        if (errno != EEXIST)
+            return errno;
+        // Something came between the two: the next round exchanges it.
     }
-    if (seen && isAsSeen(path, info, *seen))
-        return juce::Result::ok();
-    // The way led nowhere at the start: the user decides (keep it, or move it away).
-    if (blocked)
-        return juce::Result::fail(turnedUpUnread);
-    const auto kept = setAsideAs(target, juce::Time::getCurrentTime(), unreadMark);
-    if (kept == juce::File())
-        return errnoResult("a settings file this run did not read is there, and it could not be moved aside");
+    return EBUSY;
+}
+
+// The same where the file system refuses those renames: what stands there
+// is first moved aside with its marker (a kill meanwhile leaves it kept and
+// named), then the new file goes into the empty place; whatever comes
+// between the two goes aside too. On a failure the first goes back.
+int putInPlaceMovingAside(const NewFile& file, const char* mark, juce::Array<juce::File>& movedAside)
+{
+    const juce::File place(juce::String::fromUTF8(file.path.c_str()));
+    const juce::File temp(juce::String::fromUTF8(file.temp.c_str()));
+    int error = EBUSY;
+    for (int round = 0; round < 100; ++round)
+    {
+        if (existsOrIsLink(place))
+        {
+            const auto kept = setAsideAs(place, place, juce::Time::getCurrentTime(), mark);
+            if (kept == juce::File())
+            {
+                error = errno != 0 ? errno : EIO;
+                break;
+            }
+            movedAside.add(kept);
+        }
+        if (renameNoReplace(temp, place))
+            return 0;
+        if ((error = errno) != EEXIST)
+            break;
+    }
+    if (!movedAside.isEmpty() && renameNoReplace(movedAside[0], place))
+    {
+        forget(movedAside[0]);
+        movedAside.remove(0);
+    }
+    return error;
+}
+
+// Whether what stood at the settings file's place, now at `path`, is what
+// this run last read or wrote there (or a copy of its bytes). A file no start
+// judged (`judged` false: a test's settings) is written over as before.
+bool isWhatThisRunSaw(const std::string& path, bool judged, const std::optional<FileSeen>& seen)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return true; // gone: nothing to keep
+    return S_ISREG(info.st_mode) && (!judged || (seen && isAsSeen(path, info, *seen)));
+}
+
+bool isOwn(const std::string& path, const FileSeen& written)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && (juce::uint64) info.st_dev == written.device
+           && (juce::uint64) info.st_ino == written.inode;
+}
+
+// The sentence of a file this run had not read, kept aside at a save.
+void noteKeptUnread(const juce::File& file, const std::optional<FileSeen>& seen, const juce::File& kept)
+{
     const auto why = !seen             ? "Norva V could not read " + shownPath(file) + " when it started"
                      : !seen->present ? "A settings file turned up at " + shownPath(file) + " after Norva V started"
                                       : shownPath(file) + " was changed or replaced after Norva V read it";
     const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
     keptUnread()[kept.getFullPathName()] =
         why + ", so before saving there it moved that file aside. The file is kept unchanged as:\n" + kept.getFullPathName();
-    seenFiles()[file.getFullPathName()] = FileSeen{};
-    return juce::Result::ok();
+}
+
+// Writes `text` at `file`'s place. The new file is written and flushed
+// first; only then does it take the place, and whatever stood there (a file
+// this run has not read: the start could not look, it turned up, it was
+// changed or replaced since, even while this save ran) is kept aside
+// unchanged and named, as a damaged file is; what this run read or wrote
+// there is removed. Any failure leaves the place as it was.
+juce::Result writeInPlace(const juce::File& file, const juce::MemoryBlock& text)
+{
+    const auto key = file.getFullPathName();
+    bool judged = false, blocked = false, damagedThere = false;
+    std::optional<FileSeen> seen;
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        if (const auto found = seenFiles().find(key); found != seenFiles().end())
+        {
+            judged = true;
+            seen = found->second;
+        }
+        blocked = blockedAtStart().count(key) != 0;
+        damagedThere = keptInPlace().count(key) != 0;
+    }
+    const auto target = resolveLinks(file);
+    const auto path = target.getFullPathName().toStdString();
+    // The way led nowhere at the start: a file there now is the user's to
+    // decide on (keep it, or move it away).
+    if (struct stat info; blocked && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                          && !(seen && isAsSeen(path, info, *seen)))
+        return juce::Result::fail(turnedUpUnread);
+    // A damaged "file" that cannot be followed (a link round in a loop) is
+    // the user's to remove: it is said at every save.
+    if (damagedThere && existsOrIsLink(target) && !target.exists())
+        return errnoResult("the damaged file there could not be moved aside");
+    if (const auto way = wayTo(file); way.failed())
+        return way;
+    NewFile written;
+    WriteStep step = WriteStep::write;
+    if (const int error = writeNewFile(path, text.getData(), text.getSize(), written, step); error != 0)
+        return writeFailure(error, step);
+    reached(SaveStep::written, path);
+
+    // A damaged file left in place at the start goes aside as damaged.
+    const char* mark = damagedThere ? nullptr : unreadMark;
+    bool exchanged = false;
+    juce::Array<juce::File> movedAside;
+    int error = putInPlace(written, exchanged);
+    if (refusesTheFlag(error))
+        error = putInPlaceMovingAside(written, mark, movedAside);
+    if (error != 0)
+    {
+        discard(written);
+        return writeFailure(error, WriteStep::replace);
+    }
+    reached(SaveStep::placed, path);
+
+    juce::Result result = juce::Result::ok();
+    if (exchanged && !isWhatThisRunSaw(written.temp, judged, seen))
+    {
+        const juce::File displaced(juce::String::fromUTF8(written.temp.c_str()));
+        if (const auto kept = setAsideAs(displaced, target, juce::Time::getCurrentTime(), mark); kept != juce::File())
+            movedAside.add(kept);
+        else if (const int keepError = errno; renameWith(written.temp, written.path, exchangeFlag) == 0)
+        {
+            // It cannot be kept with its marker (a full disk): it is back in
+            // its place and the save fails.
+            errno = keepError;
+            result = errnoResult(damagedThere ? "the damaged file there could not be moved aside"
+                                              : "a settings file this run did not read is there, and it could not be "
+                                                "moved aside");
+            if (isOwn(written.temp, written.written))
+                ::unlink(written.temp.c_str());
+            else if (const auto third = setAsideAs(displaced, target, juce::Time::getCurrentTime(), mark, true);
+                     third != juce::File())
+                movedAside.add(third); // one that came meanwhile: never removed unseen
+        }
+        else if (const auto last = setAsideAs(displaced, target, juce::Time::getCurrentTime(), mark, true);
+                 last != juce::File())
+            movedAside.add(last); // kept without its marker: named by this run alone
+    }
+    else if (exchanged)
+        ::unlink(written.temp.c_str());
+    for (const auto& kept : movedAside)
+    {
+        if (isWhatThisRunSaw(kept.getFullPathName().toStdString(), judged, seen))
+        {
+            // This run's own, moved aside where nothing could be exchanged.
+            ::unlink(kept.getFullPathName().toRawUTF8());
+            forget(kept);
+        }
+        else if (mark != nullptr)
+            noteKeptUnread(file, seen, kept);
+    }
+    if (result.wasOk())
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        blockedAtStart().erase(key);
+        keptInPlace().erase(key);
+        // What stands there is this run's only while it is the file written.
+        if (judged)
+            seenFiles()[key] = written.written;
+    }
+    release(written);
+    syncFolderOf(path);
+    return result;
 }
 } // namespace
+
+void setSaveStepHook(std::function<void(SaveStep, const juce::File&)> hook)
+{
+    saveStepHook() = std::move(hook);
+}
 
 namespace
 {
@@ -974,24 +1283,23 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
         return juce::Result::fail("no file");
     if (const std::lock_guard<std::mutex> guard(keptInPlaceMutex); heldElsewhere().count(file.getFullPathName()) != 0)
         return juce::Result::fail(anotherCopyRuns);
-    // A damaged file left in place goes aside before anything takes its place.
-    if (isKeptInPlace(file))
-    {
-        const auto target = resolveLinks(file);
-        if (existsOrIsLink(target) && setAside(target) == juce::File())
-            return errnoResult("the damaged file there could not be moved aside");
-        const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
-        keptInPlace().erase(file.getFullPathName());
-        if (seenFiles().count(file.getFullPathName()) != 0)
-            seenFiles()[file.getFullPathName()] = FileSeen{};
-    }
-
     // Values without one that every saved file holds are nothing of the
     // program's (their file was set aside): a file of them would be judged
-    // damaged at the next start, so none is written.
+    // damaged at the next start, so none is written. A damaged file left in
+    // place still goes aside, as at every save.
     const auto& keys = NOESettings::keysForFile(file);
     if (!NOESettings::holdsAKeyOfEverySavedFile(settings.getAllProperties(), keys))
     {
+        if (isKeptInPlace(file))
+        {
+            const auto target = resolveLinks(file);
+            if (existsOrIsLink(target) && setAside(target) == juce::File())
+                return errnoResult("the damaged file there could not be moved aside");
+            const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
+            keptInPlace().erase(file.getFullPathName());
+            if (seenFiles().count(file.getFullPathName()) != 0)
+                seenFiles()[file.getFullPathName()] = FileSeen{};
+        }
         settings.setNeedsToBeSaved(false);
         return juce::Result::ok();
     }
@@ -1009,23 +1317,9 @@ juce::Result saveIfNeeded(juce::PropertiesFile& settings)
         refusedValues()[file.getFullPathName()] = { fingerprint, why };
         return juce::Result::fail(juce::String(unreadableAsWritten) + why);
     }
-    if (const auto cleared = clearThePlace(file); cleared.failed())
-        return cleared;
-    const auto result = replaceFileAtomically(file, text.getData(), text.getSize());
+    const auto result = writeInPlace(file, text);
     if (result.wasOk())
-    {
         settings.setNeedsToBeSaved(false);
-        struct stat info;
-        const bool written = ::stat(resolveLinks(file).getFullPathName().toRawUTF8(), &info) == 0;
-        const std::lock_guard<std::mutex> guard(keptInPlaceMutex);
-        blockedAtStart().erase(file.getFullPathName());
-        if (written && seenFiles().count(file.getFullPathName()) != 0)
-        {
-            auto seen = seenFromStat(info);
-            seen.check = bytesCheck(text.getData(), text.getSize());
-            seenFiles()[file.getFullPathName()] = seen;
-        }
-    }
     return result;
 }
 

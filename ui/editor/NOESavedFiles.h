@@ -57,6 +57,10 @@ juce::String untoldLine(const juce::Array<juce::File>& kept);
 // it is remembered: the next save of that file moves it aside before
 // writing, and while it cannot, the save fails and leaves it as it is.
 juce::File keepAside(const juce::File& file);
+// The same for a file the start may not read (its permissions): set aside as
+// a file this run has not read, with its own sentence (stateUnreadable and
+// settingsUnreadable give it) and title.
+juce::File keepUnreadAside(const juce::File& file);
 // Whether `file` is a damaged file that keepAside could not move yet.
 bool isKeptInPlace(const juce::File& file);
 // Whether `file` is a link whose end cannot be reached (into a folder that is
@@ -71,11 +75,11 @@ juce::File closedOnTheWay(const juce::File& file);
 juce::String settingsUnreachable(const juce::File& file);
 
 // What stands at a settings file's place as this run read or wrote it: a
-// save writes over only that. Anything else there (the file the start could
-// not read, a file that turned up or was changed or replaced since) is a
-// file this run has not read: before anything is written in its place it is
-// moved aside unchanged and named, as a damaged file is; while it cannot be,
-// the save fails and leaves it as it is.
+// save removes only that. Anything else there (the file the start could not
+// read, a file that turned up or was changed or replaced since, even while
+// the save ran) is a file this run has not read: when the new file takes its
+// place it is moved aside unchanged and named, as a damaged file is; while it
+// cannot be, the save fails and leaves it as it is.
 struct FileSeen
 {
     bool present = false; // false: nothing was there
@@ -170,10 +174,20 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
                                 const std::function<juce::String()>& restoredState = {});
 
 // Writes `settings` (as JUCE's XML properties file) to a new file beside
-// it, flushed to disk, and only then renames it over the old one; any
-// failure leaves the old file as it was. Nothing is written when nothing
-// changed, nor when the values hold none of the keys every saved file holds.
+// it, flushed to disk, and only then exchanges it with the old one (see
+// FileSeen for what becomes of that); any failure leaves the old file as it
+// was. Nothing is written when nothing changed, nor when the values hold
+// none of the keys every saved file holds.
 juce::Result saveIfNeeded(juce::PropertiesFile& settings);
+
+// Test seam: the steps of saveIfNeeded at which a test plays another program
+// writing the same file at that very moment (`place`: the file, links resolved).
+enum class SaveStep
+{
+    written, // the new file is written and flushed beside the old one
+    placed,  // the new file has just taken the old one's place
+};
+void setSaveStepHook(std::function<void(SaveStep step, const juce::File& place)> hook);
 
 // The text of a settings file holding `values`, as saveIfNeeded writes it:
 // JUCE's XML properties form with the check sum on its root; a value that
