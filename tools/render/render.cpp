@@ -40,6 +40,10 @@
 namespace
 {
 constexpr double kMaxRenderMs = 3600.0 * 1000.0; // one hour of audio
+// The latest start of a note or program change: a note's first sample comes
+// 1 to 3 ms after it (the engine's 1 ms blocks, the device rate's
+// conversion), so one that came later would hardly be heard within the hour.
+constexpr double kLatestStartMs = kMaxRenderMs - 10.0;
 constexpr double kMaxPrerollMs = 60.0 * 1000.0;
 
 struct NoteSpec
@@ -85,11 +89,11 @@ const char* const kUsage =
     "                    slots 1..200, so --slot 0 is the window's slot 1); without --slot\n"
     "                    and --bank-file, slot 0 of the factory bank plays\n"
     "  --midi FILE       play this Standard MIDI File\n"
-    "  --note S:K:V:L    a note at S ms (0..3600000), key K (0..127), velocity V (1..127),\n"
+    "  --note S:K:V:L    a note at S ms (0..3599990), key K (0..127), velocity V (1..127),\n"
     "                    L ms long (0..3600000); may be repeated; not with --midi\n"
     "  --program T:P     a MIDI program change to program P (0..127, the bank slot counted\n"
-    "                    from 0) at T ms, channel 1, ahead of the notes of that instant;\n"
-    "                    may be repeated, also with --midi\n"
+    "                    from 0) at T ms (0..3599990), channel 1, ahead of the notes of\n"
+    "                    that instant; may be repeated, also with --midi\n"
     "  --tail MS         rendered after the last event, 0..3600000 (default 1000)\n"
     "  --preroll MS      rendered before time 0 and not written, 0..60000 (default 0): time for\n"
     "                    what sounds without a note (a drone, a free-running LFO or delay) to\n"
@@ -102,7 +106,8 @@ const char* const kUsage =
     "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
     "\n"
     "The first line printed names the slot (numbered as in the window) or the file played, the patch\n"
-    "name and the mode. A render is at most one hour of audio; longer performances are cut there.\n"
+    "name and the mode. A render is at most one hour of audio; longer performances are cut there,\n"
+    "and a note or program change that starts too late to be heard within it is refused.\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.\n";
 
 [[noreturn]] void usage(const juce::String& error)
@@ -155,8 +160,9 @@ juce::MemoryBlock readInput(const juce::String& path, const juce::String& kind)
     return data;
 }
 
-// The whole text must be a finite number within lo..hi.
-double parseNumber(const juce::String& text, const char* what, double lo, double hi)
+// The whole text must be a finite number within lo..hi; `why` (if any) ends
+// the message.
+double parseNumber(const juce::String& text, const char* what, double lo, double hi, const char* why = nullptr)
 {
     const std::string s = text.toStdString();
     char* end = nullptr;
@@ -164,7 +170,7 @@ double parseNumber(const juce::String& text, const char* what, double lo, double
     const double v = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
     if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !(v >= lo && v <= hi))
         usage(juce::String(what) + " must be a number from " + juce::String::formatted("%.10g", lo) + " to "
-              + juce::String::formatted("%.10g", hi) + ", not \"" + text + "\"");
+              + juce::String::formatted("%.10g", hi) + ", not \"" + text + "\"" + (why != nullptr ? why : ""));
     return v;
 }
 
@@ -192,6 +198,7 @@ juce::StringArray fields(const juce::String& text, int count, const char* form)
 
 Options parse(int argc, char** argv)
 {
+    const char* const tooLate = ": a render ends at one hour, and a later start would hardly be heard";
     Options o;
     for (int i = 1; i < argc; ++i)
     {
@@ -238,7 +245,7 @@ Options parse(int argc, char** argv)
         else if (a == "--note")
         {
             const juce::StringArray parts = fields(next(), 4, "a note is START_MS:KEY:VELOCITY:LENGTH_MS");
-            o.notes.push_back({ parseNumber(parts[0], "a note's start", 0.0, kMaxRenderMs),
+            o.notes.push_back({ parseNumber(parts[0], "a note's start", 0.0, kLatestStartMs, tooLate),
                                 parseInteger(parts[1], "a note's key", 0, 127),
                                 parseInteger(parts[2], "a note's velocity", 1, 127),
                                 parseNumber(parts[3], "a note's length", 0.0, kMaxRenderMs) });
@@ -246,7 +253,7 @@ Options parse(int argc, char** argv)
         else if (a == "--program")
         {
             const juce::StringArray parts = fields(next(), 2, "a program change is START_MS:PROGRAM");
-            o.programs.push_back({ parseNumber(parts[0], "a program change's start", 0.0, kMaxRenderMs),
+            o.programs.push_back({ parseNumber(parts[0], "a program change's start", 0.0, kLatestStartMs, tooLate),
                                    parseInteger(parts[1], "a program change's program", 0, 127) });
         }
         else
