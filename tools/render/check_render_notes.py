@@ -9,7 +9,8 @@ with a program change is heard (as without it when the slot was loaded), and
 repeats at full gate after one are struck as on that sound alone; a short note
 released before the pedal goes down ends as without the pedal; a note the
 pedal holds over a mode change ends with the pedal; in MPE a channel used
-again within a short note's gate leaves that note as it was.
+again within a short note's gate leaves that note as it was; the last note
+of a song held back by program changes is rendered whole, with its tail.
 
   check_render_notes.py NORVA_RENDER WORK_DIR
 """
@@ -271,6 +272,32 @@ for slot in ("0", VA_LEAD):
     if apart > 1e-6:
         failures.append("slot %s MPE: a channel used again bends the short note (%.1f dBFS apart)" % (slot,
                                                                                                       db(apart)))
+
+# The tail counts from when the last event reached the engine: a song with a
+# program change at every bar, each while the sound plays, holds its notes
+# back by the fade; its last note (200 ms) is rendered whole, its note-off
+# and --tail after it, and the same song with a longer tail begins with
+# exactly what the short one holds.
+song = []
+for bar in range(8):
+    song += ["--program", "%d:%s" % (bar * 500, VA_LEAD if bar % 2 else "0"),
+             "--note", "%d:60:100:%d" % (bar * 500, 500 if bar < 7 else 200)]
+short = frames(["--raw", "--tail", "20"] + song)
+longer = frames(["--raw", "--tail", "1000"] + song)
+# The fade of the sound before ends in silence (a millisecond of it, raw); the
+# last note starts after it.
+rate = longer[0]
+quiet = next((t / 2.0 for t in range(7000, len(longer[1]) * 1000 // rate - 2)
+              if peak(longer, t / 2.0, t / 2.0 + 1.0) == 0.0), None)
+last = onset(longer, quiet) if quiet is not None else None
+ends = len(short[1]) / 2 * 1000.0 / short[0]
+print("a program change per bar: the last note starts at %s ms (sent at 3500), the render with --tail 20 ends at "
+      "%.1f ms" % (last, ends))
+if last is None or not ends >= last - 3.0 + 200.0 + 20.0:
+    failures.append("a program change per bar: the last note starts at %s ms and lasts 200 ms, the render with "
+                    "--tail 20 ends at %.1f ms" % (last, ends))
+if short[1] != longer[1][: len(short[1])]:
+    failures.append("a program change per bar: the renders with --tail 20 and 1000 differ where both play")
 
 if failures:
     print("\n".join(failures))

@@ -94,7 +94,8 @@ const char* const kUsage =
     "  --program T:P     a MIDI program change to program P (0..127, the bank slot counted\n"
     "                    from 0) at T ms (0..3599990), channel 1, ahead of the notes of\n"
     "                    that instant; may be repeated, also with --midi\n"
-    "  --tail MS         rendered after the last event, 0..3600000 (default 1000)\n"
+    "  --tail MS         rendered after the last event has reached the engine (after a program\n"
+    "                    change's wait), 0..3600000 (default 1000)\n"
     "  --preroll MS      rendered before time 0 and not written, 0..60000 (default 0): time for\n"
     "                    what sounds without a note (a drone, a free-running LFO or delay) to\n"
     "                    settle before the first event. The program's start-up mute and fade-in\n"
@@ -416,6 +417,14 @@ juce::String describePatch(const Options& o, NorvaProcessor& p, int polyMode, co
     const char* mode = polyMode == 0 ? "mono" : polyMode == 1 ? "poly" : "mpe";
     return "playing " + where + ": \"" + p.getCurrentPatchName() + "\", " + mode + " mode";
 }
+
+// Whether every message given to the processor has reached its engine: none
+// waits in the MIDI timeline (behind a program change's fade, say) and no
+// patch change is on its way.
+bool engineCaughtUp(const NorvaProcessor& p)
+{
+    return p.restrikeSpacer.keptMessages() == 0 && !p.isPatchChangePending();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -487,14 +496,16 @@ int main(int argc, char** argv)
     if (!changeBeforeIt)
         printFirstLine(nullptr);
     const double lastEventMs = events.getNumEvents() > 0 ? events.getEndTime() * 1000.0 : 0.0;
-    double performanceMs = lastEventMs + o.tailMs;
-    const bool capped = !(performanceMs <= kMaxRenderMs);
-    if (capped)
-        performanceMs = kMaxRenderMs;
     // Frames before time 0, not written: the start-up mute and fade-in, then the pre-roll.
     const int64_t preroll = (int64_t) std::llround((NorvaProcessor::startupMs + o.prerollMs) * o.rate / 1000.0);
-    const int64_t frames = (int64_t) std::llround(performanceMs * o.rate / 1000.0);
-    const int64_t total = preroll + frames;
+    const auto framesOf = [&o](double ms) { return (int64_t) std::llround(ms * o.rate / 1000.0); };
+    // The tail counts from the last event's time, or, when the engine got it
+    // later (it waited for a program change's fade), from then: the end is
+    // known once the processor has caught up.
+    const int64_t tailFrames = framesOf(o.tailMs);
+    const int64_t endOnTime = preroll + framesOf(lastEventMs + o.tailMs);
+    const int64_t hourEnd = preroll + framesOf(kMaxRenderMs);
+    int64_t end = -1;
 
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(o.out);
     if (outFile.isDirectory())
@@ -530,9 +541,15 @@ int main(int argc, char** argv)
     size_t allocations = 0;
     float peak = 0.0f;
     bool written = true;
-    for (int64_t start = 0; start < total && written; start += o.block)
+    int64_t start = 0;
+    bool waited = false; // the engine got the last event after the block it was given in
+    while (written)
     {
-        const int n = (int) std::min<int64_t>(o.block, total - start);
+        // Until the end is known it is at least the end on time.
+        const int64_t stop = std::min(end >= 0 ? end : start < endOnTime ? endOnTime : start + o.block, hourEnd);
+        if (start >= stop)
+            break;
+        const int n = (int) std::min<int64_t>(o.block, stop - start);
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
         midi.clear();
@@ -559,9 +576,15 @@ int main(int argc, char** argv)
 
         // A program change taken in this block (or one held until now) that
         // changed the sound.
+        if (end < 0 && next >= events.getNumEvents())
+        {
+            if (engineCaughtUp(p))
+                end = waited ? std::max(endOnTime, start + n + tailFrames) : endOnTime;
+            waited = end < 0;
+        }
         if (watch)
         {
-            watch = p.restrikeSpacer.keptMessages() != 0;
+            watch = !engineCaughtUp(p);
             const Heard now = heard(p);
             const bool changed = !sameSound(now, last);
             last = now;
@@ -578,7 +601,7 @@ int main(int argc, char** argv)
             }
         }
         // Every event up to the first note has reached the processor's interpreter.
-        if (!firstLinePrinted && next > firstHeard && p.restrikeSpacer.keptMessages() == 0)
+        if (!firstLinePrinted && next > firstHeard && engineCaughtUp(p))
             printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
 
         // Only the frames past the pre-roll are written.
@@ -589,6 +612,7 @@ int main(int argc, char** argv)
             peak = std::max(peak, buffer.getMagnitude(skip, n - skip));
             written = writer->writeFromFloatArrays(channels, 2, n - skip);
         }
+        start += n;
     }
     if (!firstLinePrinted)
         printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
@@ -600,7 +624,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (capped)
+    const int64_t frames = std::max<int64_t>(start - preroll, 0);
+    if (end < 0 || end > hourEnd)
         std::printf("the performance is longer than one hour: cut at %.0f s\n", kMaxRenderMs / 1000.0);
     std::printf("rendered %lld frames at %.0f Hz, block %d, %llu engine blocks, peak %.6f\n", (long long) frames,
                 o.rate, o.block, (unsigned long long) p.engineBlocksRun, peak);
