@@ -299,6 +299,25 @@ if last is None or not ends >= last - 3.0 + 200.0 + 20.0:
 if short[1] != longer[1][: len(short[1])]:
     failures.append("a program change per bar: the renders with --tail 20 and 1000 differ where both play")
 
+# A program change's wait is the fade of the voices: a note sent with it
+# starts about 35 ms late when a sound was playing, about 2 ms when every
+# voice was quiet (the user guide's figures), against the same note on the
+# new sound alone.
+alone = onset(frames(["--raw", "--slot", VA_LEAD, "--note", "3000:60:100:300", "--tail", "100"]), 2900.0)
+for what, first_note, low, high in (("playing", "0:60:100:3000", 25.0, 45.0), ("quiet", "0:60:100:100", 0.0, 4.0)):
+    changed = frames(["--raw", "--slot", "0", "--note", first_note, "--program", "3000:" + VA_LEAD, "--note",
+                      "3000:60:100:300", "--tail", "100"])
+    # After the sound before has faded out: a millisecond of silence.
+    quiet_at = next((t / 2.0 for t in range(6000, len(changed[1]) * 1000 // changed[0] - 2)
+                     if peak(changed, t / 2.0, t / 2.0 + 1.0) == 0.0), None)
+    started = onset(changed, quiet_at) if quiet_at is not None else None
+    wait = started - alone if started is not None and alone is not None else None
+    print("a program change while a sound was %s: the note waits %s ms"
+          % (what, "%.1f" % wait if wait is not None else None))
+    if wait is None or not low <= wait <= high:
+        failures.append("a program change while a sound was %s: the note waits %s ms, not %g to %g"
+                        % (what, wait, low, high))
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
