@@ -9,8 +9,9 @@ with a program change is heard (as without it when the slot was loaded), and
 repeats at full gate after one are struck as on that sound alone; a short note
 released before the pedal goes down ends as without the pedal; a note the
 pedal holds over a mode change ends with the pedal; in MPE a channel used
-again within a short note's gate leaves that note as it was; the last note
-of a song held back by program changes is rendered whole, with its tail.
+again within a short note's gate leaves that note as it was; a note shorter
+than its key's shortest gate renders as that gate; the last note of a song
+held back by program changes is rendered whole, with its tail.
 
   check_render_notes.py NORVA_RENDER WORK_DIR
 """
@@ -272,6 +273,23 @@ for slot in ("0", VA_LEAD):
     if apart > 1e-6:
         failures.append("slot %s MPE: a channel used again bends the short note (%.1f dBFS apart)" % (slot,
                                                                                                       db(apart)))
+
+# A short note holds its key's shortest gate, eight milliseconds from key 48
+# up and one period of the pitch below: shorter notes render as that gate,
+# sample for sample, where a longer one differs (as the user guide says).
+SHORTEST = {60: (["5", "8"], "10"), 36: (["10", "16"], "20"), 24: (["20", "31"], "40")}
+for key, (alike, longer_note) in sorted(SHORTEST.items()):
+    def take(length):
+        return frames(["--raw", "--slot", VA_LEAD, "--tail", "400", "--note", "0:%d:100:%s" % (key, length)])[1]
+    tick = take("0.5")
+    def same(other):
+        n = min(len(tick), len(other))
+        return tick[:n] == other[:n]
+    heard = [length for length in alike + [longer_note] if same(take(length))]
+    print("key %d: notes of 0.5 ms and %s ms render alike" % (key, ", ".join(heard) or "none"))
+    if heard != alike:
+        failures.append("key %d: notes of %s ms render as one of 0.5 ms, want %s (and %s ms not)"
+                        % (key, heard, alike, longer_note))
 
 # The tail counts from when the last event reached the engine: a song with a
 # program change at every bar, each while the sound plays, holds its notes
