@@ -192,8 +192,12 @@ TEST(EditorToolbarMenus, VoicesMonitorAndTempo)
         int parsed;
         int stored; // 0: refused
     };
-    const TempoCase cases[] = { { "3", 3, 5 },  { "120", 120, 120 }, { "999", 999, 500 }, { "6", 6, 6 },
-                                { "", 0, 0 },   { "0", 0, 0 },       { "12a", 12, 12 },   { "x5", 0, 0 } };
+    // A point ends the whole number; a fraction alone is no tempo, and the
+    // alert says why.
+    const TempoCase cases[] = { { "3", 3, 5 },        { "120", 120, 120 },   { "999", 999, 500 }, { "6", 6, 6 },
+                                { "", 0, 0 },         { "0", 0, 0 },         { "12a", 12, 12 },   { "x5", 0, 0 },
+                                { "12.5", 12, 12 },   { "99.5", 99, 99 },    { "120.", 120, 120 }, { ".5", 0, 0 },
+                                { "0.0", 0, 0 },      { "0.001", 0, 0 } };
     for (const auto& c : cases)
     {
         EXPECT_EQ(noeParseTempoEntry(c.entry), c.parsed) << c.entry;
@@ -203,7 +207,10 @@ TEST(EditorToolbarMenus, VoicesMonitorAndTempo)
         noeHandleTempoDialogResult(host, 1, c.entry);
         EXPECT_EQ(host.doc().internalClockTempo, c.stored ? c.stored : 77) << c.entry;
         EXPECT_EQ(host.undoCount(), before + (c.stored ? 1 : 0)) << c.entry;
-        EXPECT_EQ(host.messages, c.stored ? Strings{} : Strings{ "Invalid Tempo / The tempo must be a positive number." })
+        const bool fraction = juce::String(c.entry).startsWith(".5") || juce::String(c.entry) == "0.001";
+        EXPECT_EQ(host.messages, c.stored    ? Strings{}
+                                 : fraction ? Strings{ "Invalid Tempo / The tempo must be a whole number of at least 1 BPM." }
+                                            : Strings{ "Invalid Tempo / The tempo must be a positive number." })
             << c.entry;
     }
     const uint64_t before = host.undoCount();

@@ -10,6 +10,7 @@
 #include "patch/factory_bank.h"
 #include "patch/patch_xml_juce.h"
 #include "patch/randomizer.h"
+#include "tuning/tuning_definition.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEBankSlotMenu.h"
 #include "ui/editor/NOEEditorSettings.h"
@@ -546,6 +547,17 @@ TEST(EditorWiring, AnInvalidReferenceToneKeepsTheDialogOpenForASecondTry)
     EXPECT_EQ(undo + 1, w.undoCount());
 }
 
+namespace
+{
+// The editor in a window of its own, which takes the keys typed at it.
+void showAlone(Window& w)
+{
+    w.e().addToDesktop(0);
+    w.e().setVisible(true);
+    dispatchPending();
+}
+} // namespace
+
 // The entry dialogs take what is typed as they open, before the next message
 // turn: the keys come to the editor's window, as a display without a window
 // manager delivers them, and the dialog's field holds them from the start.
@@ -554,9 +566,7 @@ TEST(EditorWiring, EntryDialogsTakeTheKeysTypedAsTheyOpen)
     if (!prepareBareXDisplay())
         GTEST_SKIP() << "no display";
     Window w;
-    w.e().addToDesktop(0);
-    w.e().setVisible(true);
-    dispatchPending();
+    showAlone(w);
     w.processor->loadPatch(4);
     w.doc().internalClockTempo = 133;
     struct Case
@@ -583,6 +593,103 @@ TEST(EditorWiring, EntryDialogsTakeTheKeysTypedAsTheyOpen)
         editor_test::typeAtEditorWindow(w.e(), c.typed);
         EXPECT_EQ(nullptr, modalAlert()); // Return took it
         EXPECT_EQ(c.taken(), c.expected);
+        EXPECT_TRUE(w.e().isEnabled());
+    }
+    w.e().removeFromDesktop();
+}
+
+// A point typed is a point: each entry typed at the window, then Return. The
+// A4 field keeps the fraction, in the name as typed and in the reference
+// (millihertz); the tempo takes the whole number before it. Out of range
+// (A4 1 to 15999 Hz, tempo at least 1) the alert comes over the dialog,
+// which keeps what was typed.
+TEST(EditorWiring, DecimalEntriesTypedAtTheWindow)
+{
+    if (!prepareBareXDisplay())
+        GTEST_SKIP() << "no display";
+    Window w;
+    showAlone(w);
+    struct Case
+    {
+        const char* typed;
+        const char* a4;    // the slot's name, or the alert's title
+        uint32_t millihertz; // the slot's reference; 0: refused
+        const char* tempo; // the tempo stored, or the alert's message
+    };
+    const char* const positive = "The tempo must be a positive number.";
+    const char* const whole = "The tempo must be a whole number of at least 1 BPM.";
+    const Case cases[] = {
+        { "432", "A4=432Hz", 432000, "432" },
+        { "432.5", "A4=432.5Hz", 432500, "432" },
+        { "432.25", "A4=432.25Hz", 432250, "432" },
+        { "440.001", "A4=440.001Hz", 440001, "440" },
+        { ".5", "Invalid Frequency", 0, whole },
+        // The tempo field takes three digits before a point, as it took three in all.
+        { "15999.9", "Invalid Frequency", 0, "159" },
+        { "16000", "Invalid Frequency", 0, "160" },
+        { "99.5", "A4=99.5Hz", 99500, "99" },
+        { "12.5", "A4=12.5Hz", 12500, "12" },
+        { "3", "A4=3Hz", 3000, "5" },
+        { "0", "Invalid Frequency", 0, positive },
+    };
+    w.doc().internalClockTempo = 133;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        const synth_document_t before = w.doc();
+        w.e().tuningActions->showReferenceToneDialog(4);
+        NOEAlertWindow* dialog = modalAlert();
+        ASSERT_NE(nullptr, dialog);
+        editor_test::typeAtEditorWindow(w.e(), c.typed);
+        if (c.millihertz != 0)
+        {
+            EXPECT_EQ(nullptr, modalAlert());
+            EXPECT_STREQ(c.a4, w.doc().tunings[4].name);
+            synth_tuning_table_t expected;
+            synth_tuning_build_table(synth_tuning_definition_equal_reference(c.millihertz), expected);
+            EXPECT_EQ(0, std::memcmp(expected.note, w.doc().tunings[4].note, sizeof expected.note));
+            EXPECT_EQ(0, std::memcmp(expected.fraction, w.doc().tunings[4].fraction, sizeof expected.fraction));
+        }
+        else
+        {
+            NOEAlertWindow* refusal = modalAlert();
+            ASSERT_NE(nullptr, refusal);
+            ASSERT_NE(dialog, refusal);
+            EXPECT_EQ(juce::String(c.a4), refusal->getName());
+            refusal->exitModalState(1);
+            dispatchPending();
+            ASSERT_EQ(dialog, modalAlert());
+            EXPECT_EQ(juce::String(c.typed), dialog->getTextEditor(NOEReferenceToneDialog::fieldName)->getText());
+            EXPECT_EQ(0, std::memcmp(before.tunings, w.doc().tunings, sizeof before.tunings));
+            dialog->exitModalState(0);
+            dispatchPending();
+        }
+
+        w.doc().internalClockTempo = 133;
+        noeShowTempoDialog(w.e());
+        dialog = modalAlert();
+        ASSERT_NE(nullptr, dialog);
+        editor_test::typeAtEditorWindow(w.e(), c.typed);
+        if (juce::String(c.tempo).containsOnly("0123456789"))
+        {
+            EXPECT_EQ(nullptr, modalAlert());
+            EXPECT_EQ(juce::String(c.tempo), juce::String(w.doc().internalClockTempo));
+        }
+        else
+        {
+            NOEAlertWindow* refusal = modalAlert();
+            ASSERT_NE(nullptr, refusal);
+            ASSERT_NE(dialog, refusal);
+            EXPECT_EQ(juce::String("Invalid Tempo"), refusal->getName());
+            EXPECT_EQ("Invalid Tempo. " + juce::String(c.tempo), refusal->getDescription()); // title and message
+            refusal->exitModalState(1);
+            dispatchPending();
+            ASSERT_EQ(dialog, modalAlert());
+            EXPECT_EQ(juce::String(c.typed), dialog->getTextEditor("bpm")->getText());
+            EXPECT_EQ(133, w.doc().internalClockTempo);
+            dialog->exitModalState(0);
+            dispatchPending();
+        }
         EXPECT_TRUE(w.e().isEnabled());
     }
     w.e().removeFromDesktop();

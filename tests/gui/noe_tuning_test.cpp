@@ -6,6 +6,7 @@
 #include "juce/processor_fixture.h"
 #include "patch/default_patch.h"
 #include "tuning/builtin_tunings.h"
+#include "ui/editor/NOEDecimalEntry.h"
 #include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOETuningActions.h"
 #include "ui/editor/NOETuningImport.h"
@@ -377,10 +378,10 @@ TEST(NOEReferenceToneDialog, FieldButtonsAndValues)
     EXPECT_EQ("440", field->getText());
     EXPECT_EQ(2, w.getNumButtons());
 
-    // Only digits, at most five.
+    // Digits, at most five, and a point with at most three after it.
     field->setText("");
     field->insertTextAtCaret("4a3.2 ");
-    EXPECT_EQ("432", field->getText());
+    EXPECT_EQ("43.2", field->getText());
     field->setText("");
     field->insertTextAtCaret("1234567");
     EXPECT_EQ("12345", field->getText());
@@ -398,8 +399,14 @@ TEST(NOEReferenceToneDialog, FieldButtonsAndValues)
         { "", 1, false, "" },
         { "16000", 1, false, "" },
         { "99999", 1, false, "" },
+        { "0.999", 1, false, "" },
+        { "15999.001", 1, false, "" },
         { "1", 1, true, "A4=1Hz" },
         { "15999", 1, true, "A4=15999Hz" },
+        { "1.0", 1, true, "A4=1Hz" },
+        { "432.", 1, true, "A4=432Hz" },
+        { "0432.50", 1, true, "A4=432.5Hz" },
+        { "432.5", 1, true, "A4=432.5Hz" },
         { "432", 1, true, "A4=432Hz" },
     };
     for (const Case& c : cases)
@@ -432,6 +439,93 @@ TEST(NOEReferenceToneDialog, FieldButtonsAndValues)
     }
     // The last accepted value stays.
     EXPECT_EQ(68, rig.p().document.tunings[1].note[69]);
+}
+
+// What a number field lets through, typed or pasted over any selection: the
+// same text as the field would hold, judged character by character.
+TEST(NOEDecimalEntry, FilterKeepsTheNumberShape)
+{
+    struct Case
+    {
+        const char* before;
+        int selectionStart, selectionEnd;
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {
+        { "", 0, 0, "432.5", "432.5" },
+        { "", 0, 0, "432,5", "432.5" },    // a comma is the point
+        { "", 0, 0, "1.2.3", "1.23" },     // one point
+        { "", 0, 0, "432.1234", "432.123" }, // three after it
+        { "", 0, 0, "123456.5", "12345.5" }, // five before it
+        { "", 0, 0, " -4e2\t", "42" },
+        { "12345", 5, 5, "6", "12345" },
+        { "12345", 5, 5, ".75", "12345.75" },
+        { "12345", 2, 2, ".", "12.345" },
+        { "1.25", 0, 0, "9999", "99991.25" },
+        { "1.25", 0, 0, ".", "1.25" },
+        { "440", 0, 3, "432.5", "432.5" },  // over the selection
+        { "44.0", 1, 3, "3.", "43.0" },     // a point kept in what stays
+        { "44.0", 1, 4, "3.", "43." },
+    };
+    juce::TextEditor field;
+    field.setInputFilter(noeDecimalEntryFilter(5, 3), true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.typed);
+        field.setText(c.before, false);
+        field.setHighlightedRegion({ c.selectionStart, c.selectionEnd });
+        field.insertTextAtCaret(c.typed);
+        EXPECT_EQ(juce::String(c.after), field.getText());
+    }
+
+    // Every character one at a time: only digits, the point and the comma get in.
+    for (juce::juce_wchar ch = 1; ch < 0x3000; ++ch)
+    {
+        field.setText("", false);
+        field.insertTextAtCaret(juce::String::charToString(ch));
+        const bool kept = (ch >= '0' && ch <= '9') || ch == '.' || ch == ',';
+        EXPECT_EQ(kept ? 1 : 0, field.getText().length()) << (int) ch;
+    }
+}
+
+// Text and value agree both ways: every value's text reads back as the value,
+// and typed a key at a time it stays as written.
+TEST(NOEDecimalEntry, ThousandthsRoundTrip)
+{
+    juce::TextEditor field;
+    field.setInputFilter(noeDecimalEntryFilter(5, 3), true);
+    for (int v = 0; v < 99999999; v += v < 20000 ? 1 : 7919)
+    {
+        const juce::String text = noeThousandthsText(v);
+        ASSERT_EQ(v, noeReadDecimalEntry(text).inThousandths()) << text;
+        ASSERT_FALSE(text.endsWithChar('0') && text.containsChar('.')) << text;
+        if (v % 97 != 0)
+            continue;
+        field.setText("", false);
+        for (const auto ch : text)
+            field.insertTextAtCaret(juce::String::charToString(ch));
+        ASSERT_EQ(text, field.getText());
+    }
+    struct Case
+    {
+        const char* text;
+        int whole, thousandths;
+        bool fraction;
+    };
+    const Case cases[] = {
+        { "", 0, 0, false },         { "abc", 0, 0, false },     { ".5", 0, 500, true },
+        { "12.", 12, 0, false },     { "12.0", 12, 0, false },   { "12.05", 12, 50, true },
+        { "1.0001", 1, 0, false },   { "1.2345", 1, 234, true }, { "7x.5", 7, 0, false },
+        { "999999", 99999, 0, false }, { "99999.999", 99999, 999, true },
+    };
+    for (const Case& c : cases)
+    {
+        const NOEDecimalEntry e = noeReadDecimalEntry(c.text);
+        EXPECT_EQ(c.whole, e.whole) << c.text;
+        EXPECT_EQ(c.thousandths, e.thousandths) << c.text;
+        EXPECT_EQ(c.fraction, e.fraction) << c.text;
+    }
 }
 
 TEST(NOETuningImport, RenderedNotePlaysTheImportedPitch)

@@ -5,9 +5,11 @@
 #     Return on the alert leaves the dialog up, still dimming the editor; a
 #     second try of 140 closes it and the editor is sharp again; the dialog
 #     opened again with 77 typed and closed by Escape changes nothing: the
-#     quit saves 140 BPM.
+#     tempo stays 140 BPM. After the A4 dialog, 99.5 typed takes the whole
+#     number before its point: the quit saves 99 BPM.
 #  2. TUNING > TUN1 > "12edo with reference tone (A4)...": 16000 is refused
-#     with "Invalid Frequency" above the still open dialog; 432 is taken.
+#     with "Invalid Frequency" above the still open dialog; 432 is taken, then
+#     432.5, saved as "A4=432.5Hz".
 #  3. Ctrl+R opens "Rename Patch #1"; a name typed with Return closes it.
 #  With each dialog open (Internal Tempo, A4, rename), another program's
 #  window takes the keyboard focus and keeps it while the dialog's keeper
@@ -135,6 +137,15 @@ wait_until 60 untitled "$a4" || fail "432 with Return did not close the A4 dialo
 wait_until 60 editor_sharp "$home/editor.png" || fail "the editor stays dimmed after the A4 dialog closed"
 shot a4_taken
 step "A4 16000: \"Invalid Frequency\" above the still open dialog; 432 taken"
+# A point typed is a point: 432.5 Hz, not 4325.
+open_dialog "$a4" "${a4_menu[@]}"
+"$tool" type "$a4" 432.5 > /dev/null || fail "could not type into the A4 dialog"
+wait_until 60 untitled "$a4" || { shot a4_fraction; fail "432.5 with Return did not close the A4 dialog"; }
+step "A4 432.5: taken"
+open_dialog "Internal Tempo" "${tempo_menu[@]}"
+"$tool" type "Internal Tempo" 99.5 > /dev/null || fail "could not type into the tempo dialog"
+wait_until 60 untitled "Internal Tempo" || { shot tempo_fraction; fail "99.5 with Return did not close the tempo dialog"; }
+step "tempo 99.5: taken"
 
 # --- 3. Rename ------------------------------------------------------------------
 act "Norva V" focus 60 key ctrl+r
@@ -150,6 +161,8 @@ wait_exit "$app_pid" 60 || fail "the app did not end"
 app_pid=""
 [ "$rc" -eq 0 ] || { cat "$home/log"; fail "the app exited with status $rc"; }
 [ -s "$home/log" ] && { cat "$home/log"; fail "the app wrote on the terminal"; }
-python3 "$here/saved_state.py" check "$home/.config/Norva V.settings" internalClockTempo=140 \
-    || fail "the saved tempo is not 140 BPM"
-step "the quit saved 140 BPM; nothing on the terminal; screenshots: $out/entry_dialog_*.png"
+python3 "$here/saved_state.py" check "$home/.config/Norva V.settings" internalClockTempo=99 \
+    || fail "the saved tempo is not 99 BPM (99.5 typed)"
+python3 "$here/saved_state.py" check "$home/.config/Norva V.settings" "Tunings/Tuning.name=A4=432.5Hz" \
+    || fail "TUN1 is not saved as A4=432.5Hz"
+step "the quit saved 99 BPM and TUN1 \"A4=432.5Hz\"; nothing on the terminal; screenshots: $out/entry_dialog_*.png"

@@ -14,7 +14,7 @@
 //                                            clicks there count times (2: a double-click);
 //                                            for press and click, tN is N pixels from the top
 //   xwindow_tool xtest                       exits 0 when press, click and type are available
-//   xwindow_tool type "<title>" <text>       types the text (letters, digits, spaces) and Return
+//   xwindow_tool type "<title>" <text>       types the text (letters, digits, spaces, points, commas) and Return
 //                                            into the window that has the keyboard focus
 //   xwindow_tool act "<title>" <action>...   plays input into the window, coordinates from its
 //                                            top-left corner:
@@ -427,7 +427,8 @@ int main(int argc, char** argv)
         for (const char* c = argv[3]; *c != '\0'; ++c)
         {
             const char name[2] = { *c, '\0' };
-            if (!key(*c == ' ' ? XK_space : XStringToKeysym(name)))
+            const KeySym sym = *c == ' ' ? XK_space : *c == '.' ? XK_period : *c == ',' ? XK_comma : XStringToKeysym(name);
+            if (!key(sym))
             {
                 std::fprintf(stderr, "cannot type '%c'\n", *c);
                 XCloseDisplay(d);

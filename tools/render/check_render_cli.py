@@ -28,6 +28,14 @@ BAD = [
     (["--note", "0:69:0:10"], "velocity"),
     (["--note", "0:69:100"], "START_MS"),
     (["--note", "0:69x:100:10"], "key"),
+    # A note or program change that would start at the end of the hour a render
+    # lasts (or later) is never heard: refused, not an hour of silence.
+    (["--note", "3600000:60:100:100"], "a render ends at one hour"),
+    (["--note", "3599990.5:60:100:100"], "a note's start must be a number from 0 to 3599990"),
+    (["--program", "3600000:5"] + NOTE, "a program change's start must be a number from 0 to 3599990"),
+    (["--note", "0:69:100:3600000.5"], "length"),
+    (["--tail", "3600001"] + NOTE, "--tail"),
+    (["--preroll", "60001"] + NOTE, "--preroll"),
     (["--tail", "1e12"] + NOTE, "--tail"),
     (["--tail", "inf"] + NOTE, "--tail"),
     (["--preroll", "-5"] + NOTE, "--preroll"),

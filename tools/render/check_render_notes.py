@@ -9,7 +9,9 @@ with a program change is heard (as without it when the slot was loaded), and
 repeats at full gate after one are struck as on that sound alone; a short note
 released before the pedal goes down ends as without the pedal; a note the
 pedal holds over a mode change ends with the pedal; in MPE a channel used
-again within a short note's gate leaves that note as it was.
+again within a short note's gate leaves that note as it was; a note shorter
+than its key's shortest gate renders as that gate; the last note of a song
+held back by program changes is rendered whole, with its tail.
 
   check_render_notes.py NORVA_RENDER WORK_DIR
 """
@@ -271,6 +273,68 @@ for slot in ("0", VA_LEAD):
     if apart > 1e-6:
         failures.append("slot %s MPE: a channel used again bends the short note (%.1f dBFS apart)" % (slot,
                                                                                                       db(apart)))
+
+# A short note holds its key's shortest gate, eight milliseconds from key 48
+# up and one period of the pitch below: shorter notes render as that gate,
+# sample for sample, where a longer one differs (as the user guide says).
+SHORTEST = {60: (["5", "8"], "10"), 36: (["10", "16"], "20"), 24: (["20", "31"], "40")}
+for key, (alike, longer_note) in sorted(SHORTEST.items()):
+    def take(length):
+        return frames(["--raw", "--slot", VA_LEAD, "--tail", "400", "--note", "0:%d:100:%s" % (key, length)])[1]
+    tick = take("0.5")
+    def same(other):
+        n = min(len(tick), len(other))
+        return tick[:n] == other[:n]
+    heard = [length for length in alike + [longer_note] if same(take(length))]
+    print("key %d: notes of 0.5 ms and %s ms render alike" % (key, ", ".join(heard) or "none"))
+    if heard != alike:
+        failures.append("key %d: notes of %s ms render as one of 0.5 ms, want %s (and %s ms not)"
+                        % (key, heard, alike, longer_note))
+
+# The tail counts from when the last event reached the engine: a song with a
+# program change at every bar, each while the sound plays, holds its notes
+# back by the fade; its last note (200 ms) is rendered whole, its note-off
+# and --tail after it, and the same song with a longer tail begins with
+# exactly what the short one holds.
+song = []
+for bar in range(8):
+    song += ["--program", "%d:%s" % (bar * 500, VA_LEAD if bar % 2 else "0"),
+             "--note", "%d:60:100:%d" % (bar * 500, 500 if bar < 7 else 200)]
+short = frames(["--raw", "--tail", "20"] + song)
+longer = frames(["--raw", "--tail", "1000"] + song)
+# The fade of the sound before ends in silence (a millisecond of it, raw); the
+# last note starts after it.
+rate = longer[0]
+quiet = next((t / 2.0 for t in range(7000, len(longer[1]) * 1000 // rate - 2)
+              if peak(longer, t / 2.0, t / 2.0 + 1.0) == 0.0), None)
+last = onset(longer, quiet) if quiet is not None else None
+ends = len(short[1]) / 2 * 1000.0 / short[0]
+print("a program change per bar: the last note starts at %s ms (sent at 3500), the render with --tail 20 ends at "
+      "%.1f ms" % (last, ends))
+if last is None or not ends >= last - 3.0 + 200.0 + 20.0:
+    failures.append("a program change per bar: the last note starts at %s ms and lasts 200 ms, the render with "
+                    "--tail 20 ends at %.1f ms" % (last, ends))
+if short[1] != longer[1][: len(short[1])]:
+    failures.append("a program change per bar: the renders with --tail 20 and 1000 differ where both play")
+
+# A program change's wait is the fade of the voices: a note sent with it
+# starts about 35 ms late when a sound was playing, about 2 ms when every
+# voice was quiet (the user guide's figures), against the same note on the
+# new sound alone.
+alone = onset(frames(["--raw", "--slot", VA_LEAD, "--note", "3000:60:100:300", "--tail", "100"]), 2900.0)
+for what, first_note, low, high in (("playing", "0:60:100:3000", 25.0, 45.0), ("quiet", "0:60:100:100", 0.0, 4.0)):
+    changed = frames(["--raw", "--slot", "0", "--note", first_note, "--program", "3000:" + VA_LEAD, "--note",
+                      "3000:60:100:300", "--tail", "100"])
+    # After the sound before has faded out: a millisecond of silence.
+    quiet_at = next((t / 2.0 for t in range(6000, len(changed[1]) * 1000 // changed[0] - 2)
+                     if peak(changed, t / 2.0, t / 2.0 + 1.0) == 0.0), None)
+    started = onset(changed, quiet_at) if quiet_at is not None else None
+    wait = started - alone if started is not None and alone is not None else None
+    print("a program change while a sound was %s: the note waits %s ms"
+          % (what, "%.1f" % wait if wait is not None else None))
+    if wait is None or not low <= wait <= high:
+        failures.append("a program change while a sound was %s: the note waits %s ms, not %g to %g"
+                        % (what, wait, low, high))
 
 if failures:
     print("\n".join(failures))

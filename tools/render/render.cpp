@@ -40,6 +40,10 @@
 namespace
 {
 constexpr double kMaxRenderMs = 3600.0 * 1000.0; // one hour of audio
+// The latest start of a note or program change: a note's first sample comes
+// 1 to 3 ms after it (the engine's 1 ms blocks, the device rate's
+// conversion), so one that came later would hardly be heard within the hour.
+constexpr double kLatestStartMs = kMaxRenderMs - 10.0;
 constexpr double kMaxPrerollMs = 60.0 * 1000.0;
 
 struct NoteSpec
@@ -85,12 +89,13 @@ const char* const kUsage =
     "                    slots 1..200, so --slot 0 is the window's slot 1); without --slot\n"
     "                    and --bank-file, slot 0 of the factory bank plays\n"
     "  --midi FILE       play this Standard MIDI File\n"
-    "  --note S:K:V:L    a note at S ms (0..3600000), key K (0..127), velocity V (1..127),\n"
+    "  --note S:K:V:L    a note at S ms (0..3599990), key K (0..127), velocity V (1..127),\n"
     "                    L ms long (0..3600000); may be repeated; not with --midi\n"
     "  --program T:P     a MIDI program change to program P (0..127, the bank slot counted\n"
-    "                    from 0) at T ms, channel 1, ahead of the notes of that instant;\n"
-    "                    may be repeated, also with --midi\n"
-    "  --tail MS         rendered after the last event, 0..3600000 (default 1000)\n"
+    "                    from 0) at T ms (0..3599990), channel 1, ahead of the notes of\n"
+    "                    that instant; may be repeated, also with --midi\n"
+    "  --tail MS         rendered after the last event has reached the engine (after a program\n"
+    "                    change's wait), 0..3600000 (default 1000)\n"
     "  --preroll MS      rendered before time 0 and not written, 0..60000 (default 0): time for\n"
     "                    what sounds without a note (a drone, a free-running LFO or delay) to\n"
     "                    settle before the first event. The program's start-up mute and fade-in\n"
@@ -102,7 +107,8 @@ const char* const kUsage =
     "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
     "\n"
     "The first line printed names the slot (numbered as in the window) or the file played, the patch\n"
-    "name and the mode. A render is at most one hour of audio; longer performances are cut there.\n"
+    "name and the mode. A render is at most one hour of audio; longer performances are cut there,\n"
+    "and a note or program change that starts too late to be heard within it is refused.\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.\n";
 
 [[noreturn]] void usage(const juce::String& error)
@@ -155,8 +161,9 @@ juce::MemoryBlock readInput(const juce::String& path, const juce::String& kind)
     return data;
 }
 
-// The whole text must be a finite number within lo..hi.
-double parseNumber(const juce::String& text, const char* what, double lo, double hi)
+// The whole text must be a finite number within lo..hi; `why` (if any) ends
+// the message.
+double parseNumber(const juce::String& text, const char* what, double lo, double hi, const char* why = nullptr)
 {
     const std::string s = text.toStdString();
     char* end = nullptr;
@@ -164,7 +171,7 @@ double parseNumber(const juce::String& text, const char* what, double lo, double
     const double v = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
     if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !(v >= lo && v <= hi))
         usage(juce::String(what) + " must be a number from " + juce::String::formatted("%.10g", lo) + " to "
-              + juce::String::formatted("%.10g", hi) + ", not \"" + text + "\"");
+              + juce::String::formatted("%.10g", hi) + ", not \"" + text + "\"" + (why != nullptr ? why : ""));
     return v;
 }
 
@@ -192,6 +199,7 @@ juce::StringArray fields(const juce::String& text, int count, const char* form)
 
 Options parse(int argc, char** argv)
 {
+    const char* const tooLate = ": a render ends at one hour, and a later start would hardly be heard";
     Options o;
     for (int i = 1; i < argc; ++i)
     {
@@ -238,7 +246,7 @@ Options parse(int argc, char** argv)
         else if (a == "--note")
         {
             const juce::StringArray parts = fields(next(), 4, "a note is START_MS:KEY:VELOCITY:LENGTH_MS");
-            o.notes.push_back({ parseNumber(parts[0], "a note's start", 0.0, kMaxRenderMs),
+            o.notes.push_back({ parseNumber(parts[0], "a note's start", 0.0, kLatestStartMs, tooLate),
                                 parseInteger(parts[1], "a note's key", 0, 127),
                                 parseInteger(parts[2], "a note's velocity", 1, 127),
                                 parseNumber(parts[3], "a note's length", 0.0, kMaxRenderMs) });
@@ -246,7 +254,7 @@ Options parse(int argc, char** argv)
         else if (a == "--program")
         {
             const juce::StringArray parts = fields(next(), 2, "a program change is START_MS:PROGRAM");
-            o.programs.push_back({ parseNumber(parts[0], "a program change's start", 0.0, kMaxRenderMs),
+            o.programs.push_back({ parseNumber(parts[0], "a program change's start", 0.0, kLatestStartMs, tooLate),
                                    parseInteger(parts[1], "a program change's program", 0, 127) });
         }
         else
@@ -409,6 +417,14 @@ juce::String describePatch(const Options& o, NorvaProcessor& p, int polyMode, co
     const char* mode = polyMode == 0 ? "mono" : polyMode == 1 ? "poly" : "mpe";
     return "playing " + where + ": \"" + p.getCurrentPatchName() + "\", " + mode + " mode";
 }
+
+// Whether every message given to the processor has reached its engine: none
+// waits in the MIDI timeline (behind a program change's fade, say) and no
+// patch change is on its way.
+bool engineCaughtUp(const NorvaProcessor& p)
+{
+    return p.midiTimeline.idle();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -480,14 +496,16 @@ int main(int argc, char** argv)
     if (!changeBeforeIt)
         printFirstLine(nullptr);
     const double lastEventMs = events.getNumEvents() > 0 ? events.getEndTime() * 1000.0 : 0.0;
-    double performanceMs = lastEventMs + o.tailMs;
-    const bool capped = !(performanceMs <= kMaxRenderMs);
-    if (capped)
-        performanceMs = kMaxRenderMs;
     // Frames before time 0, not written: the start-up mute and fade-in, then the pre-roll.
     const int64_t preroll = (int64_t) std::llround((NorvaProcessor::startupMs + o.prerollMs) * o.rate / 1000.0);
-    const int64_t frames = (int64_t) std::llround(performanceMs * o.rate / 1000.0);
-    const int64_t total = preroll + frames;
+    const auto framesOf = [&o](double ms) { return (int64_t) std::llround(ms * o.rate / 1000.0); };
+    // The tail counts from the last event's time, or, when the engine got it
+    // later (it waited for a program change's fade), from then: the end is
+    // known once the processor has caught up.
+    const int64_t tailFrames = framesOf(o.tailMs);
+    const int64_t endOnTime = preroll + framesOf(lastEventMs + o.tailMs);
+    const int64_t hourEnd = preroll + framesOf(kMaxRenderMs);
+    int64_t end = -1;
 
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(o.out);
     if (outFile.isDirectory())
@@ -523,9 +541,15 @@ int main(int argc, char** argv)
     size_t allocations = 0;
     float peak = 0.0f;
     bool written = true;
-    for (int64_t start = 0; start < total && written; start += o.block)
+    int64_t start = 0;
+    bool waited = false; // the engine got the last event after the block it was given in
+    while (written)
     {
-        const int n = (int) std::min<int64_t>(o.block, total - start);
+        // Until the end is known it is at least the end on time.
+        const int64_t stop = std::min(end >= 0 ? end : start < endOnTime ? endOnTime : start + o.block, hourEnd);
+        if (start >= stop)
+            break;
+        const int n = (int) std::min<int64_t>(o.block, stop - start);
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
         midi.clear();
@@ -552,9 +576,15 @@ int main(int argc, char** argv)
 
         // A program change taken in this block (or one held until now) that
         // changed the sound.
+        if (end < 0 && next >= events.getNumEvents())
+        {
+            if (engineCaughtUp(p))
+                end = waited ? std::max(endOnTime, start + n + tailFrames) : endOnTime;
+            waited = end < 0;
+        }
         if (watch)
         {
-            watch = p.midiTimeline.keptMessages() != 0;
+            watch = !engineCaughtUp(p);
             const Heard now = heard(p);
             const bool changed = !sameSound(now, last);
             last = now;
@@ -571,7 +601,7 @@ int main(int argc, char** argv)
             }
         }
         // Every event up to the first note has reached the processor's interpreter.
-        if (!firstLinePrinted && next > firstHeard && p.midiTimeline.keptMessages() == 0)
+        if (!firstLinePrinted && next > firstHeard && engineCaughtUp(p))
             printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
 
         // Only the frames past the pre-roll are written.
@@ -582,6 +612,7 @@ int main(int argc, char** argv)
             peak = std::max(peak, buffer.getMagnitude(skip, n - skip));
             written = writer->writeFromFloatArrays(channels, 2, n - skip);
         }
+        start += n;
     }
     if (!firstLinePrinted)
         printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
@@ -593,7 +624,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (capped)
+    const int64_t frames = std::max<int64_t>(start - preroll, 0);
+    if (end < 0 || end > hourEnd)
         std::printf("the performance is longer than one hour: cut at %.0f s\n", kMaxRenderMs / 1000.0);
     std::printf("rendered %lld frames at %.0f Hz, block %d, %llu engine blocks, peak %.6f\n", (long long) frames,
                 o.rate, o.block, (unsigned long long) p.engineBlocksRun, peak);

@@ -287,7 +287,7 @@ juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow)
 
 void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName, int okResult,
                            const juce::String& fieldName, std::function<bool(const juce::String&)> accepts,
-                           std::function<std::unique_ptr<juce::AlertWindow>()> makeRefusal)
+                           std::function<std::unique_ptr<juce::AlertWindow>(const juce::String&)> makeRefusal)
 {
     juce::Component::SafePointer<juce::AlertWindow> safe(&window);
     auto check = [safe, okResult, fieldName, accepts, makeRefusal]
@@ -300,7 +300,8 @@ void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName
             safe->exitModalState(okResult);
             return;
         }
-        std::unique_ptr<juce::AlertWindow> refusal = makeRefusal ? makeRefusal() : nullptr;
+        std::unique_ptr<juce::AlertWindow> refusal =
+            makeRefusal ? makeRefusal(field != nullptr ? field->getText() : juce::String()) : nullptr;
         if (refusal == nullptr)
             return;
         refusal->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));

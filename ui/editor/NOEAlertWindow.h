@@ -98,13 +98,14 @@ juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow);
 
 // An entry dialog that keeps its entry: the window's button `okName` (and its
 // key) closes it with `okResult` only when `accepts` takes the text of the
-// field `fieldName`. Otherwise the alert that `makeRefusal` returns (if any)
+// field `fieldName`. Otherwise the alert that `makeRefusal` returns for that
+// text (if any)
 // gets an "OK" and shows above the still open window, which keeps the editor
 // dimmed and disabled meanwhile; when the alert goes, the field has the focus
 // again with its text selected.
 void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName, int okResult,
                            const juce::String& fieldName, std::function<bool(const juce::String&)> accepts,
-                           std::function<std::unique_ptr<juce::AlertWindow>()> makeRefusal);
+                           std::function<std::unique_ptr<juce::AlertWindow>(const juce::String&)> makeRefusal);
 
 // The three modal forms. The overlay's owner is the editor, which is
 // disabled while the dialog is up.

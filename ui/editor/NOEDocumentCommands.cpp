@@ -1,4 +1,5 @@
 #include "ui/editor/NOEDocumentCommands.h"
+#include "ui/editor/NOEDecimalEntry.h"
 
 #include "patch/default_patch.h"
 #include "patch/factory_bank.h"
@@ -188,15 +189,7 @@ void noeToggleForceInternalClock(NOECommandHost& host)
 
 int noeParseTempoEntry(const juce::String& text)
 {
-    int v = 0;
-    for (auto t = text.getCharPointer(); !t.isEmpty(); ++t)
-    {
-        const juce::juce_wchar c = *t;
-        if (c < '0' || c > '9')
-            break;
-        v = juce::jmin(v * 10 + (int) (c - '0'), 1000000);
-    }
-    return v;
+    return noeReadDecimalEntry(text, 1000000).whole;
 }
 
 int noeClampTempo(int bpm)

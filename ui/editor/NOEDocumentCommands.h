@@ -41,7 +41,8 @@ void noeWritePatchName(metapatch_patch_t& patch, const juce::String& name);
 // Performance settings of the document.
 void noeSetPolyphony(NOECommandHost& host, int voices);
 void noeToggleForceInternalClock(NOECommandHost& host);
-// The leading decimal digits of a tempo entry (0 when there are none).
+// The leading decimal digits of a tempo entry, the whole number before a
+// point (0 when there are none: ".5" reads as 0).
 int noeParseTempoEntry(const juce::String& text);
 // An entry the tempo dialog takes (then stored through noeClampTempo).
 constexpr bool noeIsValidTempoEntry(int bpm)

@@ -12,23 +12,26 @@ constexpr int okResult = 1;
 constexpr int cancelResult = 0;
 
 // Adds to a window (titled `title`, empty message) the field, holding "440"
-// and taking at most five digits, and the OK (Return) and Cancel (Escape)
-// buttons. Once the window shows, the field gets the keyboard focus.
+// and taking at most five digits and a point with three after it, and the OK
+// (Return) and Cancel (Escape) buttons. Once the window shows, the field gets
+// the keyboard focus.
 void populate(juce::AlertWindow& window);
 
-// The field's leading decimal digits as a number, 0 when it does not begin
-// with a digit (a longer number reads as 99999, out of range like it).
-int readFrequency(const juce::String& text);
+// The field's text as a frequency in millihertz: "432.5" is 432500; 0 when it
+// begins with neither a digit nor a point (a longer number reads as 99999 Hz,
+// out of range like it).
+int readMillihertz(const juce::String& text);
 
-constexpr bool isValidFrequency(int hz)
+// 1 Hz to 15999 Hz, fractions within included (15999.5 is above it).
+constexpr bool isValidMillihertz(int millihertz)
 {
-    return hz >= 1 && hz <= 15999;
+    return millihertz >= 1000 && millihertz <= 15999000;
 }
 
-// The window's field read as a frequency the dialog takes, or 0 when it is
-// out of range (empty, 0, 16000 and above).
-int enteredFrequency(juce::AlertWindow& window);
+// The window's field read as a frequency the dialog takes, in millihertz, or
+// 0 when it is out of range (empty, below 1 Hz, above 15999 Hz).
+int enteredMillihertz(juce::AlertWindow& window);
 
-// The slot name of a reference-tone tuning, "A4=432Hz".
-juce::String slotName(int hz);
+// The slot name of a reference-tone tuning: "A4=432Hz", "A4=432.5Hz".
+juce::String slotName(int millihertz);
 } // namespace NOEReferenceToneDialog

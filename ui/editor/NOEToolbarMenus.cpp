@@ -1,6 +1,7 @@
 #include "ui/editor/NOEToolbarMenus.h"
 
 #include "ui/editor/NOEAlertWindow.h"
+#include "ui/editor/NOEDecimalEntry.h"
 #include "ui/editor/NOEDocumentCommands.h"
 
 void noeShowToolbarPopupMenu(juce::Component& editor, juce::PopupMenu& menu, NOEToolbarButton& button,
@@ -85,6 +86,12 @@ namespace
 {
 const char* const tempoRefusalTitle = "Invalid Tempo";
 const char* const tempoRefusalMessage = "The tempo must be a positive number.";
+
+// A fraction typed under 1 is positive, yet there is no whole BPM in it.
+juce::String tempoRefusalFor(const juce::String& entry)
+{
+    return noeReadDecimalEntry(entry).fraction ? "The tempo must be a whole number of at least 1 BPM." : tempoRefusalMessage;
+}
 } // namespace
 
 void noeShowTempoDialog(NOECommandHost& host)
@@ -94,16 +101,16 @@ void noeShowTempoDialog(NOECommandHost& host)
     window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     if (auto* field = window->getTextEditor("bpm"))
-        field->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(3, "0123456789"), true);
+        field->setInputFilter(noeDecimalEntryFilter(3, 3), true); // the fraction is not taken, its point is
     noeKeepTextFieldFocused(*window, "bpm");
     juce::Component::SafePointer<juce::Component> editor(&host.getEditorComponent());
     noeCloseOnlyWhenValid(
         *window, "OK", 1, "bpm", [](const juce::String& text) { return noeIsValidTempoEntry(noeParseTempoEntry(text)); },
-        [editor]() -> std::unique_ptr<juce::AlertWindow>
+        [editor](const juce::String& entry) -> std::unique_ptr<juce::AlertWindow>
         {
             if (editor == nullptr)
                 return nullptr;
-            return std::make_unique<NOEAlertWindow>(tempoRefusalTitle, tempoRefusalMessage, editor.getComponent());
+            return std::make_unique<NOEAlertWindow>(tempoRefusalTitle, tempoRefusalFor(entry), editor.getComponent());
         });
     noeShowModalAboveOverlay(host.getOverlay(), window,
                              [&host](NOEAlertWindow& w, int result)
@@ -115,5 +122,5 @@ void noeHandleTempoDialogResult(NOECommandHost& host, int result, const juce::St
     if (result == 0)
         return;
     if (!noeSetInternalTempo(host, noeParseTempoEntry(entry)))
-        host.showMessage(tempoRefusalTitle, tempoRefusalMessage);
+        host.showMessage(tempoRefusalTitle, tempoRefusalFor(entry));
 }

@@ -134,9 +134,9 @@ void NOETuningActions::showReferenceToneDialog(int slot)
     noeCloseOnlyWhenValid(
         *window, "OK", NOEReferenceToneDialog::okResult, NOEReferenceToneDialog::fieldName,
         [](const juce::String& text) {
-            return NOEReferenceToneDialog::isValidFrequency(NOEReferenceToneDialog::readFrequency(text));
+            return NOEReferenceToneDialog::isValidMillihertz(NOEReferenceToneDialog::readMillihertz(text));
         },
-        [weak]() -> std::unique_ptr<juce::AlertWindow> {
+        [weak](const juce::String&) -> std::unique_ptr<juce::AlertWindow> {
             const auto owner = weak.lock();
             return owner != nullptr && *owner != nullptr ? (*owner)->frequencyRefusal() : nullptr;
         });
@@ -173,11 +173,12 @@ void NOETuningActions::onReferenceToneEntered(int slot, juce::AlertWindow& windo
         return;
     // OK closes the dialog only with a valid value; a window closed with
     // another result and an invalid value still writes nothing.
-    const int hz = NOEReferenceToneDialog::enteredFrequency(window);
-    if (hz == 0)
+    const int millihertz = NOEReferenceToneDialog::enteredMillihertz(window);
+    if (millihertz == 0)
     {
         alert(NOEReferenceToneDialog::invalidTitle, NOEReferenceToneDialog::invalidMessage);
         return;
     }
-    apply(slot, NOEReferenceToneDialog::slotName(hz), synth_tuning_definition_equal_reference((uint32_t) hz * 1000u));
+    apply(slot, NOEReferenceToneDialog::slotName(millihertz),
+          synth_tuning_definition_equal_reference((uint32_t) millihertz));
 }
