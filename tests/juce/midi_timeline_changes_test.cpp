@@ -74,6 +74,24 @@ void recordAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t
     synth_midi_process(e, data, size, time);
 }
 
+// `h` prepared at 48 kHz in device blocks of one engine block, past its
+// start-up, in `mode` (0 mono, 1 poly, 2 MPE) with every voice, on program 0
+// and a stand-in sound that sounds while a key is held and takes `fade`
+// blocks to fade for a patch change.
+void startOnStandIn(Harness& h, int mode, int fade)
+{
+    h.render->output = TestRender::whileHeld;
+    h.render->fadeBlocks = fade;
+    h.p().midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
+    h.p().loadPatch(0);
+    h.withDocument([&](synth_document_t& d) {
+        d.polyMode = (uint8_t) mode;
+        d.polyphony = SYNTH_VOICE_COUNT;
+    });
+    h.prepare(48000.0, SYNTH_BLOCK_SIZE);
+    h.runMs(600);
+}
+
 bool isChange(const Bytes& b)
 {
     return (b[0] & 0xF0) == 0xC0 || ((b[0] & 0xF0) == 0xB0 && (b[1] == 126 || b[1] == 127));
@@ -169,8 +187,8 @@ std::vector<PhraseEvent> makePerformance(PhraseRandom& r, bool startMono, double
 //   block: the waits of earlier changes are never added;
 // - after a rest with no key held (down, in its shortest gate or under the
 //   pedal) longer than that wait, every message is within one block;
-// - a note with no change between its on and off keeps its length within
-//   one block.
+// - a note that no change cuts (and no later note robs of its voice) keeps
+//   its length within one block.
 TEST(MidiTimelineChanges, AChangeCostsItsOwnWaitOnceAndARestCatchesUp)
 {
     constexpr int kPerformances = 160;
@@ -190,15 +208,7 @@ TEST(MidiTimelineChanges, AChangeCostsItsOwnWaitOnceAndARestCatchesUp)
         const std::vector<PhraseEvent> events = makePerformance(r, mono, endMs);
         SCOPED_TRACE(testing::Message() << "seed " << seed << (mono ? " mono" : " poly") << ", fade " << fade
                                         << " blocks, " << events.size() << " messages");
-        h.render->fadeBlocks = fade;
-        h.p().midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
-        h.p().loadPatch(0);
-        h.withDocument([&](synth_document_t& d) {
-            d.polyMode = mono ? 0 : 1;
-            d.polyphony = SYNTH_VOICE_COUNT;
-        });
-        h.prepare(48000.0, SYNTH_BLOCK_SIZE);
-        h.runMs(600);
+        startOnStandIn(h, mono ? 0 : 1, fade);
         rec.offered.clear();
         rec.firstWaiting = 0;
         rec.misordered = false;
@@ -431,16 +441,7 @@ struct Played
 };
 Played play(Harness& h, int mode, const std::vector<Timed>& events, double totalMs, Recorder* rec = nullptr)
 {
-    h.render->output = TestRender::whileHeld;
-    h.render->fadeBlocks = 30;
-    h.p().midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
-    h.p().loadPatch(0);
-    h.withDocument([&](synth_document_t& d) {
-        d.polyMode = (uint8_t) mode;
-        d.polyphony = SYNTH_VOICE_COUNT;
-    });
-    h.prepare(48000.0, SYNTH_BLOCK_SIZE);
-    h.runMs(600);
+    startOnStandIn(h, mode, 30);
     Played out;
     size_t next = 0;
     for (int b = 0; b < (int) totalMs; ++b)
@@ -643,16 +644,7 @@ TEST(MidiTimelineChanges, PresetsChosenWhileAPatternPlaysCostTheirOwnWaitOnce)
                     return a.ms < b.ms;
                 return Recorder::isNoteOff(a.bytes) && !Recorder::isNoteOff(b.bytes);
             });
-            h.render->output = TestRender::whileHeld;
-            h.render->fadeBlocks = kFade;
-            h.p().midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
-            h.p().loadPatch(0);
-            h.withDocument([&](synth_document_t& d) {
-                d.polyMode = (uint8_t) mode;
-                d.polyphony = SYNTH_VOICE_COUNT;
-            });
-            h.prepare(48000.0, SYNTH_BLOCK_SIZE);
-            h.runMs(600);
+            startOnStandIn(h, mode, kFade);
             Recorder rec;
             rec.p = &h.p();
             recorder = &rec;
