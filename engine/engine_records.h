@@ -338,6 +338,10 @@ struct synth_engine_t
     synth_voice_input_t voice_inputs[SYNTH_VOICE_COUNT];
     float channel_state[SYNTH_MIDI_CHANNELS][SYNTH_CHANNEL_VALUES];
     synth_note_state_t note_states[SYNTH_VOICE_COUNT];
+    // Voices that may have a young key or a waiting release, one bit each
+    // (set when a key is struck, cleared by synth_engine_apply_due_releases
+    // once the voice has neither): the engine block looks at no other voice.
+    uint32_t young_voices;
     int8_t voice_notes[SYNTH_VOICE_COUNT];         // negative when free
     uint8_t voice_channels[SYNTH_VOICE_COUNT];     // 0xFF when free
     uint32_t voice_note_on_times[SYNTH_VOICE_COUNT]; // 0xFFFFFFFF after a key reset

@@ -163,6 +163,13 @@ int choose_voice(const synth_engine_t* e, synth_poly_mode_t mode, uint32_t time)
     return best;
 }
 
+// A key just struck is judged by its age until its shortest gate has passed.
+void mark_young(synth_engine_t* e, int v, uint8_t key)
+{
+    e->note_states[v].young_keys[key >> 6] |= 1ull << (key & 63);
+    e->young_voices |= 1u << v;
+}
+
 void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key, uint8_t velocity, uint32_t time)
 {
     const int v = choose_voice(e, mode, time);
@@ -219,7 +226,7 @@ void note_on(synth_engine_t* e, synth_poly_mode_t mode, int channel, uint8_t key
     const uint32_t gate = synth_key_shortest_gate(e, key);
     ns.gates[key] = (uint8_t) (gate < 255 ? gate : 255);
     ns.sustained[key] = 0;
-    ns.young_keys[key >> 6] |= 1ull << (key & 63);
+    mark_young(e, v, key);
 
     // Latch: the first key of a new chord restarts the list; later keys toggle.
     if (first_key)
@@ -285,7 +292,8 @@ bool within_shortest_gate(const synth_note_state_t& ns, uint8_t key, uint32_t ti
 }
 
 // The release waits for the key's shortest gate, with the pedal as it stands
-// at the note-off.
+// at the note-off. Only a young key waits (within_shortest_gate), so its
+// voice is among the engine's young voices, where the engine block finds it.
 void mark_release_due(synth_note_state_t& ns, uint8_t key, bool pedal)
 {
     if (!ns.release_due[key])
@@ -865,27 +873,70 @@ uint32_t synth_key_shortest_gate(const synth_engine_t* e, uint8_t key)
     return blocks > e->shortest_gate ? blocks : e->shortest_gate;
 }
 
+namespace
+{
+// Calls f(key) for each young key of a voice, in key order; f may clear the
+// key's own bit.
+template <class F>
+void each_young_key(const synth_note_state_t& ns, F&& f)
+{
+    for (int w = 0; w < 2; ++w)
+        for (uint64_t bits = ns.young_keys[w]; bits != 0; bits &= bits - 1)
+            f((uint8_t) (w * 64 + __builtin_ctzll(bits)));
+}
+
+// Whether every waiting release of a voice is of a young key, as a note-off
+// marks them: then the young keys alone lead to them.
+bool releases_all_young(const synth_note_state_t& ns)
+{
+    int found = 0;
+    each_young_key(ns, [&](uint8_t k) { found += ns.release_due[k] != 0; });
+    return found == ns.releases_waiting;
+}
+
+// Applies a voice's waiting releases whose keys' gates have passed (all of
+// them when cut), in key order.
+bool apply_voice_releases(synth_engine_t* e, synth_poly_mode_t mode, int v, uint32_t time, bool cut)
+{
+    synth_note_state_t& ns = e->note_states[v];
+    bool any = false;
+    auto apply = [&](uint8_t k) {
+        if (ns.release_due[k] && (cut || !within_shortest_gate(ns, k, time)))
+        {
+            apply_due_release(e, mode, v, k);
+            any = true;
+        }
+    };
+    if (ns.releases_waiting == 0)
+        return false;
+    if (releases_all_young(ns))
+        each_young_key(ns, apply);
+    else
+        for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
+            apply((uint8_t) k);
+    return any;
+}
+} // namespace
+
 void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
 {
+    // Most blocks have no young key anywhere: then nothing is due.
+    if (e->young_voices == 0)
+        return;
     const synth_poly_mode_t mode = mode_of(e);
     bool any = false;
-    for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    for (uint32_t voices = e->young_voices; voices != 0; voices &= voices - 1)
     {
+        const int v = __builtin_ctz(voices);
         synth_note_state_t& ns = e->note_states[v];
-        for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
-            if (ns.release_due[k] && !within_shortest_gate(ns, (uint8_t) k, time))
-            {
-                apply_due_release(e, mode, v, (uint8_t) k);
-                any = true;
-            }
+        any |= apply_voice_releases(e, mode, v, time, false);
         // Keys past their shortest gate are no longer judged by age.
-        for (uint64_t& word : ns.young_keys)
-            for (uint64_t bits = word; bits != 0; bits &= bits - 1)
-            {
-                const int k = (int) (&word - ns.young_keys) * 64 + __builtin_ctzll(bits);
-                if (!within_shortest_gate(ns, (uint8_t) k, time))
-                    word &= ~(1ull << (k & 63));
-            }
+        each_young_key(ns, [&](uint8_t k) {
+            if (!within_shortest_gate(ns, k, time))
+                ns.young_keys[k >> 6] &= ~(1ull << (k & 63));
+        });
+        if ((ns.young_keys[0] | ns.young_keys[1]) == 0 && ns.releases_waiting == 0)
+            e->young_voices &= ~(1u << v);
     }
     if (any && mode != SYNTH_POLY_MODE_MONO)
         follow_latest_voice(e, time);
@@ -893,13 +944,8 @@ void synth_engine_apply_due_releases(synth_engine_t* e, uint32_t time)
 
 void synth_engine_cut_due_releases(synth_engine_t* e, int voice)
 {
-    if (voice < 0 || voice >= SYNTH_VOICE_COUNT)
-        return;
-    const synth_poly_mode_t mode = mode_of(e);
-    synth_note_state_t& ns = e->note_states[voice];
-    for (int k = 0; k < SYNTH_KEY_COUNT && ns.releases_waiting != 0; ++k)
-        if (ns.release_due[k])
-            apply_due_release(e, mode, voice, (uint8_t) k);
+    if (voice >= 0 && voice < SYNTH_VOICE_COUNT)
+        apply_voice_releases(e, mode_of(e), voice, 0, true);
 }
 
 bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t key)

@@ -473,9 +473,13 @@ struct dispersion_t
 
 } // namespace
 
-void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk,
-    const float* input, float* work, float a, float structure, float brightness, float sustain, float position,
-    float excitation)
+namespace {
+
+// begin() of the core; without read_ring a string at rest is planned only
+// (its reads would all be zero and feed nothing but zeros).
+void begin_block(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk, const float* input,
+    float* work, float a, float structure, float brightness, float sustain, float position, float excitation,
+    bool read_ring)
 {
     a = sane_increment(a);
     structure = clamp01(structure);
@@ -652,6 +656,8 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     for (int j = 0; j < planned; ++j)
         reads_first = reads_first && !dispersed[j] && read_d[j] >= 49.0f && read_d[j] < 1021.0f;
     blk->reads_first = reads_first;
+    if (!read_ring)
+        reads_first = false;
     if (planned < steps)
     {
         const bool dispersed0 = dispersed[0];
@@ -708,6 +714,40 @@ void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, sy
     st->pickup_position = pickup;
     st->delay_scale = scale;
     st->jitter = jitter;
+}
+
+} // namespace
+
+void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* st, synth_dsp_string_block_t* blk,
+    const float* input, float* work, float a, float structure, float brightness, float sustain, float position,
+    float excitation)
+{
+    begin_block(st, blk, input, work, a, structure, brightness, sustain, position, excitation, true);
+}
+
+void synth_dsp_string_resonator_rest(synth_dsp_string_resonator_state_t* st, const float* zero, float* work,
+    float a, float structure, float brightness, float sustain, float position)
+{
+    synth_dsp_string_block_t blk;
+    begin_block(st, &blk, zero, work, a, structure, brightness, sustain, position, 0.0f, false);
+    // Of the loop only the write position, the line's position and the
+    // jitter's recursion move: every value it reads, writes and leaves is +0.
+    const int steps = blk.steps;
+    st->write_position = (st->write_position - (uint64_t) steps) & kRingMask;
+    if (!blk.reads_first)
+    {
+        uint64_t dispersed = 0;
+        for (int j = 0; j < steps; ++j)
+            dispersed += blk.dispersed[j] ? 1 : 0;
+        st->line_position = (st->line_position - dispersed) & kLineMask;
+    }
+    if (blk.jitter_later)
+    {
+        float jitter = st->jitter;
+        for (int j = 0; j < steps; ++j)
+            jitter += (blk.jitter_in[j] - jitter) * blk.ai;
+        st->jitter = jitter;
+    }
 }
 
 namespace {

@@ -117,6 +117,13 @@ struct synth_dsp_string_block_t
 void synth_dsp_string_resonator_begin(synth_dsp_string_resonator_state_t* state, synth_dsp_string_block_t* block,
     const float* input, float* work, float a, float structure, float brightness, float sustain, float position,
     float excitation);
+// The block of a string at rest (never struck since its reset, no input),
+// as the core would play it but for what stays zero: its output is +0 at
+// every sample, so only the state that moves on is moved (smoothers, step
+// phase, write and line positions, jitter and the random draws, the same
+// values in the same order).
+void synth_dsp_string_resonator_rest(synth_dsp_string_resonator_state_t* state, const float* zero, float* work,
+    float a, float structure, float brightness, float sustain, float position);
 void synth_dsp_string_resonator_loop(synth_dsp_string_resonator_state_t* state, synth_dsp_string_block_t* block);
 void synth_dsp_string_resonator_end(synth_dsp_string_resonator_state_t* state, const synth_dsp_string_block_t* block,
     float* output);

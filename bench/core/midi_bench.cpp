@@ -43,3 +43,37 @@ static void BM_MidiBusyBlockMpe(benchmark::State& s) { run(s, SYNTH_POLY_MODE_MP
 BENCHMARK(BM_MidiBusyBlockPoly);
 BENCHMARK(BM_MidiBusyBlockMono);
 BENCHMARK(BM_MidiBusyBlockMpe);
+
+// The check every engine block makes for releases that waited for their
+// keys' shortest gates (synth_engine_apply_due_releases). Argument: 0, the 16
+// voices hold keys struck long ago; 1, a low key (whose shortest gate is a
+// long period of its pitch) is young in voice 0 and its note-off waits.
+static void BM_ApplyDueReleases(benchmark::State& state)
+{
+    std::unique_ptr<synth_engine_t> e(new synth_engine_t);
+    synth_engine_init(e.get(), nullptr);
+    e->midi_mode = SYNTH_POLY_MODE_POLY;
+    const bool young = state.range(0) != 0;
+    uint32_t t = 1000;
+    for (uint8_t v = 0; v < SYNTH_VOICE_COUNT; ++v)
+    {
+        const uint8_t on[] = { 0x90, (uint8_t) (40 + v), 100 };
+        synth_midi_process(e.get(), on, sizeof on, t);
+    }
+    if (young)
+    {
+        e->midi_mode = SYNTH_POLY_MODE_MONO;
+        const uint8_t strike[] = { 0x90, 0, 100, 0x80, 0, 0 };
+        synth_midi_process(e.get(), strike, sizeof strike, t + 1000);
+    }
+    // Old keys are found out once; a young key stays young while the time stands.
+    synth_engine_apply_due_releases(e.get(), t + 1000);
+    for (auto _ : state)
+    {
+        synth_engine_apply_due_releases(e.get(), young ? t + 1001 : ++t + 1000);
+        benchmark::DoNotOptimize(e->note_states[0].releases_waiting);
+    }
+    if (young && e->note_states[0].releases_waiting != 1)
+        state.SkipWithError("the low key's release did not wait");
+}
+BENCHMARK(BM_ApplyDueReleases)->Arg(0)->Arg(1);

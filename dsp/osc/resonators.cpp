@@ -3,6 +3,7 @@
 #include "base/dsp_math.h"
 #include "dsp/conventions.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -77,6 +78,7 @@ void synth_dsp_osc_string_resonator::reset_voice(int v)
     float* ring = memory + v * VOICE_FLOATS;
     std::memset(ring, 0, sizeof(float) * VOICE_FLOATS);
     synth_dsp_string_resonator_reset(&voice[v], ring, ring + synth_dsp_string_ring_size);
+    at_rest[v] = true;
 }
 
 void synth_dsp_osc_string_resonator::render(synth_dsp_osc_context_t* context)
@@ -87,6 +89,16 @@ void synth_dsp_osc_string_resonator::render(synth_dsp_osc_context_t* context)
         for (int v = 0; v < MAX_VOICES; ++v)
             reset_voice(v);
     pool.finish(b, context, [&](int v, float a, float e, float* output) {
+        // The core strikes only with a finite, non-zero excitation.
+        if (at_rest[v] && std::isfinite(e) && e != 0.0f)
+            at_rest[v] = false;
+        if (at_rest[v])
+        {
+            synth_dsp_string_resonator_rest(&voice[v], context->zero, context->scratch[0], a, pool.structure,
+                                            pool.brightness, 1.0f - pool.damping, pool.position);
+            std::memset(output, 0, sizeof(float) * SYNTH_BLOCK_SIZE);
+            return;
+        }
         synth_dsp_string_resonator_core(&voice[v], context->zero, context->scratch[0], output, a, pool.structure,
                                         pool.brightness, 1.0f - pool.damping, pool.position, e);
     });

@@ -103,6 +103,9 @@ public:
 
     float* memory = nullptr;
     synth_dsp_string_resonator_state_t voice[MAX_VOICES] = {};
+    // Not struck since its reset: a string the round-robin has reached but
+    // never struck plays the cheap block of a string at rest.
+    bool at_rest[MAX_VOICES] = {true, true, true};
     synth_dsp_resonator_pool_t pool;
 
 private:

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 
 namespace
@@ -281,5 +284,70 @@ TEST_F(ShortestGateTest, OffNoKeyWaits)
         EXPECT_EQ(synth_key_shortest_gate(e, (uint8_t) key), 0u);
         block({ 0x90, key, 100, 0x80, key, 0 });
         EXPECT_EQ(keysDown(), V{}) << "key " << key;
+    }
+}
+
+// The engine block looks for waiting releases only in the voices marked
+// young: differentially against an engine whose every voice is looked at in
+// every block, generated streams of short and long notes (low keys among
+// them), the pedal, All Notes Off and mode changes, on a few channels in
+// every mode, leave both engines' keys the same after every block.
+TEST(ShortestGateYoungVoices, NoVoiceWithAYoungKeyOrAWaitingReleaseIsMissed)
+{
+    std::mt19937 gen(92);
+    std::unique_ptr<synth_engine_t> marked(new synth_engine_t), every(new synth_engine_t);
+    for (int stream = 0; stream < 24; ++stream)
+    {
+        SCOPED_TRACE(stream);
+        const synth_poly_mode_t mode = (synth_poly_mode_t) (stream % 3);
+        for (synth_engine_t* x : { marked.get(), every.get() })
+        {
+            synth_engine_init(x, nullptr);
+            x->midi_mode = mode;
+        }
+        uint32_t time = 0xFFFFFF00u + (uint32_t) stream * 7; // the clock wraps in some streams
+        for (int block = 0; block < 600; ++block, ++time)
+        {
+            std::vector<uint8_t> bytes;
+            for (int m = (int) (gen() % 3); m > 0; --m)
+            {
+                const uint8_t channel = (uint8_t) (gen() % 3);
+                const uint8_t key = (uint8_t) (gen() % 2 ? gen() % 24 : 48 + gen() % 24);
+                const uint8_t control = (uint8_t) (0xB0 | channel);
+                switch (gen() % 16)
+                {
+                case 0: bytes.insert(bytes.end(), { control, 64, (uint8_t) (gen() % 2 ? 127 : 0) }); break;
+                case 1: bytes.insert(bytes.end(), { control, 123, 0 }); break;
+                case 2: bytes.insert(bytes.end(), { control, (uint8_t) (126 + gen() % 2), 0 }); break;
+                default: bytes.insert(bytes.end(), { (uint8_t) ((gen() % 2 ? 0x90 : 0x80) | channel), key, 100 }); break;
+                }
+            }
+            // A message's time may run a little ahead of its block's.
+            const uint32_t at = time + (uint32_t) (gen() % 3);
+            const bool cut = gen() % 50 == 0;
+            for (synth_engine_t* x : { marked.get(), every.get() })
+            {
+                synth_midi_process(x, bytes.data(), bytes.size(), at);
+                if (cut)
+                    synth_engine_cut_due_releases(x, 0);
+                if (x == every.get())
+                    x->young_voices = (1u << SYNTH_VOICE_COUNT) - 1;
+                synth_engine_apply_due_releases(x, time);
+            }
+            for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+            {
+                const synth_note_state_t &a = marked->note_states[v], &b = every->note_states[v];
+                SCOPED_TRACE("block " + std::to_string(block) + ", voice " + std::to_string(v));
+                ASSERT_EQ(std::memcmp(a.key_times, b.key_times, sizeof a.key_times), 0);
+                ASSERT_EQ(std::memcmp(a.release_due, b.release_due, sizeof a.release_due), 0);
+                ASSERT_EQ(std::memcmp(a.sustained, b.sustained, sizeof a.sustained), 0);
+                ASSERT_EQ(std::memcmp(a.young_keys, b.young_keys, sizeof a.young_keys), 0);
+                ASSERT_EQ(marked->voice_notes[v], every->voice_notes[v]);
+                ASSERT_EQ(marked->voice_inputs[v].key, every->voice_inputs[v].key);
+            }
+            ASSERT_EQ(std::memcmp(marked->key_storage, every->key_storage, sizeof marked->key_storage), 0)
+                << "block " << block;
+            ASSERT_EQ(marked->monitored_voice, every->monitored_voice) << "block " << block;
+        }
     }
 }

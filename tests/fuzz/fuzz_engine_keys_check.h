@@ -1,7 +1,8 @@
 #pragma once
 // What the MIDI interpreter must keep true of the engine whatever it is fed:
 // buffers and key lists within their room, each voice's held list exactly its
-// keys that are down. Aborts (a finding) otherwise.
+// keys that are down, every voice with a young key or a waiting release
+// among the young voices. Aborts (a finding) otherwise.
 #include "engine/engine_records.h"
 
 #include <cstdlib>
@@ -26,6 +27,12 @@ inline void fuzzCheckEngineKeys(const synth_engine_t* e)
                 std::abort();
         }
         if (down != in.held_count || due != e->note_states[v].releases_waiting)
+            std::abort();
+        // The engine block looks for waiting releases and young keys only
+        // in the young voices.
+        const synth_note_state_t& ns = e->note_states[v];
+        if ((ns.releases_waiting != 0 || (ns.young_keys[0] | ns.young_keys[1]) != 0) &&
+            !((e->young_voices >> v) & 1))
             std::abort();
         for (int i = 0; i < in.held_count; ++i)
             if (in.held_notes[i] > 127 || e->note_states[v].key_times[in.held_notes[i]] == 0)
