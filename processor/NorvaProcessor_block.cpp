@@ -632,6 +632,13 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     // 17. To the device rate.
     const int64_t produced = synth_resampler_process(&rs->output, rs->mixLeft, rs->mixRight, SYNTH_BLOCK_SIZE);
     rs->available = produced > 0 ? (uint64_t) produced : 0;
+    // The clipper's ceiling holds at the device rate too (a copy at 48 kHz
+    // holds it as it is).
+    if (engine.standalone && rs->output.converting)
+    {
+        synth_output_knee_block(rs->output.outLeft, (int) rs->available);
+        synth_output_knee_block(rs->output.outRight, (int) rs->available);
+    }
     rs->read = 0;
 }
 

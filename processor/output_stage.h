@@ -1,6 +1,7 @@
 #pragma once
 // The engine block's output stage: the gain curve applied to the MIDI volume,
-// the outputs' DC blocker and the standalone application's soft clipper.
+// the outputs' DC blocker, the standalone application's soft clipper and
+// the knee that keeps its ceiling after the rate conversion.
 #include "base/dsp_math.h"
 #include "base/tables.h"
 
@@ -43,6 +44,30 @@ inline void synth_output_soft_clip(float* envelope, float* left, float* right, i
         right[i] = synth_dsp_soft_clip(r * gain);
     }
     *envelope = env;
+}
+
+// At a device rate other than 48 kHz the converter rebuilds the wave between
+// the clipper's samples, and a clipped wave's band-limited peaks stand up to
+// about 1 dB over them (1.13 after a loud chord's strike). A knee bends what
+// passes 0.95 under the clipper's ceiling of 1 along the clipper's own curve
+// (slope 1 where it starts, 0 where it meets the ceiling); everything under
+// the knee stays as it was.
+constexpr float SYNTH_OUTPUT_KNEE = 0.95f;
+
+inline float synth_output_knee(float x)
+{
+    const float a = std::fabs(x);
+    if (!(a > SYNTH_OUTPUT_KNEE))
+        return x;
+    constexpr float width = 1.0f - SYNTH_OUTPUT_KNEE;
+    const float y = std::fmin(SYNTH_OUTPUT_KNEE + width * synth_dsp_soft_clip((a - SYNTH_OUTPUT_KNEE) / width), 1.0f);
+    return x < 0.0f ? -y : y;
+}
+
+inline void synth_output_knee_block(float* x, int count)
+{
+    for (int i = 0; i < count; ++i)
+        x[i] = synth_output_knee(x[i]);
 }
 
 // The outputs are AC-coupled, as the instrument's are: a first-order high-pass

@@ -177,12 +177,13 @@ constexpr double kFactoryRate = 48000.0;
 constexpr int kFactoryBlock = 480;
 constexpr int kFactoryPrerollBlocks = 50;
 
-// A fresh processor playing factory slot `slot` (or `patch`) before the output stage, in
-// mono or poly mode (every voice), prepared at `rate` for device blocks of
-// `block`. The shared random table is seeded with `seed` first, so every run
-// hears the same notes.
-inline std::unique_ptr<NorvaProcessor> factoryProcessor(int slot, bool poly, uint64_t seed, double rate, int block,
-                                                        const metapatch_patch_t* patch = nullptr)
+// A fresh processor playing factory slot `slot` (or `patch`) before the output stage
+// (or through the one given), in mono or poly mode (every voice), prepared at
+// `rate` for device blocks of `block`. The shared random table is seeded with
+// `seed` first, so every run hears the same notes.
+inline std::unique_ptr<NorvaProcessor> factoryProcessor(
+    int slot, bool poly, uint64_t seed, double rate, int block, const metapatch_patch_t* patch = nullptr,
+    NorvaProcessor::OutputStage stage = NorvaProcessor::OutputStage::never)
 {
     synth_random_generator_set_state(seed);
     synth_random_table_init();
@@ -195,7 +196,7 @@ inline std::unique_ptr<NorvaProcessor> factoryProcessor(int slot, bool poly, uin
     p->document.polyMode = poly ? 1 : 0;
     p->document.polyphony = SYNTH_VOICE_COUNT;
     p->documentLock.unlock();
-    p->outputStage = NorvaProcessor::OutputStage::never;
+    p->outputStage = stage;
     p->setRateAndBufferSizeDetails(rate, block);
     p->prepareToPlay(rate, block);
     return p;
