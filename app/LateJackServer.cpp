@@ -124,10 +124,13 @@ bool LateJackServer::openIfAnswered()
         const juce::StringArray outputs = jack->getDeviceNames(false);
         if (!outputs.isEmpty())
         {
+            // The program's own pick: it becomes the choice only where the
+            // user has made none (a chosen device that is absent stays chosen).
+            const bool nothingChosen = manager.createStateXml() == nullptr;
             if (manager.getCurrentAudioDeviceType() != "JACK")
             {
                 // Takes JACK's own last setup with its default devices.
-                manager.setCurrentAudioDeviceType("JACK", true);
+                manager.setCurrentAudioDeviceType("JACK", nothingChosen);
             }
             else
             {
@@ -138,7 +141,7 @@ bool LateJackServer::openIfAnswered()
                 const juce::StringArray inputs = jack->getDeviceNames(true);
                 setup.inputDeviceName
                     = inputs.isEmpty() ? juce::String() : inputs[std::max(0, jack->getDefaultDeviceIndex(true))];
-                manager.setAudioDeviceSetup(setup, true);
+                manager.setAudioDeviceSetup(setup, nothingChosen);
             }
         }
     }

@@ -7,6 +7,8 @@
 // message thread. Nothing else about the manager is touched meanwhile, so a
 // machine without a server sees the same start as before. A device choice
 // of none (saved, or made while it waits) is a choice: nothing is opened.
+// JACK opened here is recorded as chosen only where no device was chosen:
+// a chosen device that is absent at this start stays the one saved.
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>

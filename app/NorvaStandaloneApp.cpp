@@ -8,6 +8,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/AudioDeviceChoice.h"
 #include "app/DocumentAutosave.h"
 #include "app/JackQuiet.h"
 #include "app/LateJackServer.h"
@@ -143,7 +144,15 @@ public:
                 options.maxOutputChannels = mainBusChannels(processor, false);
                 options.showMidiOutput = processor.producesMidi();
                 options.muteInput = holder->processorHasPotentialFeedbackLoop ? &holder->shouldMuteInput : nullptr;
-                noeLaunchAudioSettingsDialog(holder->deviceManager, options, std::move(onClosed));
+                // What the user does there, or closes it on, is the devices' choice.
+                if (auto* choice = runningDeviceChoice())
+                    choice->dialogOpened();
+                noeLaunchAudioSettingsDialog(holder->deviceManager, options, [onClosed = std::move(onClosed)] {
+                    if (auto* choice = runningDeviceChoice())
+                        choice->dialogClosed();
+                    if (onClosed)
+                        onClosed();
+                });
             });
         };
         NorvaAppHooks::audioOutputOpen = [] {
@@ -174,6 +183,10 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             windowSettings, false);
         jackNotice = std::make_unique<JackUnavailableNotice>(mainWindow->pluginHolder->deviceManager, jackChosen);
+        if (windowSettings != nullptr)
+            deviceChoice = std::make_unique<AudioDeviceChoice>(
+                mainWindow->pluginHolder->deviceManager, *windowSettings,
+                [holder = mainWindow->pluginHolder.get()] { return (bool) holder->shouldMuteInput.getValue(); });
         lateJack = std::make_unique<LateJackServer>(mainWindow->pluginHolder->deviceManager);
         reportDamagedSettings(keptSettings);
         delayedSave = std::make_unique<NOESavedFiles::DelayedSave>(*appProperties.getUserSettings(), 3000);
@@ -220,7 +233,14 @@ public:
         timerProbe = nullptr;
         lateJack = nullptr;
         jackNotice = nullptr;
+        if (deviceChoice != nullptr)
+            deviceChoice->detach();
+        // JUCE's window writes its device manager's record as it ends, which
+        // may name a device the program fell back to: the choice stands.
         mainWindow = nullptr;
+        if (deviceChoice != nullptr)
+            deviceChoice->store();
+        deviceChoice = nullptr;
         NorvaAppHooks::openAudioSettings = nullptr;
         NorvaAppHooks::editorBeingBuilt = nullptr;
         NorvaAppHooks::audioOutputOpen = nullptr;
@@ -293,6 +313,12 @@ public:
     }
 
 private:
+    static AudioDeviceChoice* runningDeviceChoice()
+    {
+        auto* app = dynamic_cast<NorvaStandaloneApp*>(juce::JUCEApplicationBase::getInstance());
+        return app != nullptr ? app->deviceChoice.get() : nullptr;
+    }
+
     // Claims the settings file for this copy. False when another copy of
     // this user runs with it: that copy is asked to raise its window (it
     // answers once its own start-up is done), one line says so, and this
@@ -551,6 +577,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<JackUnavailableNotice> jackNotice;
     std::unique_ptr<LateJackServer> lateJack;
+    std::unique_ptr<AudioDeviceChoice> deviceChoice;
     bool quitWithoutSaving = false;
     bool signalSaveFailed = false;
     bool secondCopy = false;

@@ -100,6 +100,7 @@ juce_add_plugin(NorvaV
 target_sources(NorvaV PRIVATE
     "${PROJECT_SOURCE_DIR}/app/PluginEntry.cpp"
     "${PROJECT_SOURCE_DIR}/app/NorvaStandaloneApp.cpp"
+    "${PROJECT_SOURCE_DIR}/app/AudioDeviceChoice.cpp"
     "${PROJECT_SOURCE_DIR}/app/JackQuiet.cpp"
     "${PROJECT_SOURCE_DIR}/app/LateJackServer.cpp"
     "${PROJECT_SOURCE_DIR}/app/QuitSignals.cpp"

@@ -4,6 +4,7 @@
 // manager alone. The choice of none is tried with a real JACK server too.
 #include "app/JackQuiet.h"
 #include "app/LateJackServer.h"
+#include "fake_audio_devices_support.h"
 #include "message_loop_support.h"
 
 #include <gtest/gtest.h>
@@ -25,74 +26,6 @@
 
 namespace
 {
-class FakeDevice final : public juce::AudioIODevice
-{
-public:
-    FakeDevice(const juce::String& name, const juce::String& type) : AudioIODevice(name, type) {}
-    juce::StringArray getOutputChannelNames() override { return { "out_1", "out_2" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
-    int getDefaultBufferSize() override { return 512; }
-    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override
-    {
-        isOpenNow = true;
-        return {};
-    }
-    void close() override { isOpenNow = false; }
-    bool isOpen() override { return isOpenNow; }
-    void start(juce::AudioIODeviceCallback* c) override { callback = c; }
-    void stop() override { callback = nullptr; }
-    bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 512; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override
-    {
-        juce::BigInteger b;
-        b.setRange(0, 2, true);
-        return b;
-    }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    bool isOpenNow = false;
-    juce::AudioIODeviceCallback* callback = nullptr;
-};
-
-// A type whose one output device exists while `*present` is true (as a JACK
-// server's), found only by a scan.
-class FakeType final : public juce::AudioIODeviceType
-{
-public:
-    FakeType(const juce::String& name, const std::atomic<bool>* p) : AudioIODeviceType(name), present(p) {}
-    void scanForDevices() override
-    {
-        ++scans;
-        names = present->load() ? juce::StringArray{ "system" } : juce::StringArray{};
-    }
-    juce::StringArray getDeviceNames(bool input) const override { return input ? juce::StringArray{} : names; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice* d, bool input) const override
-    {
-        return d == nullptr || input ? -1 : names.indexOf(d->getName());
-    }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String& out, const juce::String&) override
-    {
-        return names.contains(out) ? new FakeDevice(out, getTypeName()) : nullptr;
-    }
-
-    std::atomic<int> scans { 0 };
-
-private:
-    const std::atomic<bool>* present;
-    juce::StringArray names;
-};
-
 // An empty "ALSA" and a "JACK" whose server is there while `server` is, as
 // JUCE's scan sees it; `answers` is what the worker's question hears.
 struct Devices
@@ -256,16 +189,6 @@ TEST(LateJackServer, AQuestionStuckInTheJackLibraryDoesNotHoldUpTheEnd)
 
 namespace
 {
-// What JUCE saves when the user chose "<< none >>" for output and input.
-std::unique_ptr<juce::XmlElement> savedSetup(const char* type, const char* output)
-{
-    auto xml = std::make_unique<juce::XmlElement>("DEVICESETUP");
-    xml->setAttribute("deviceType", type);
-    xml->setAttribute("audioOutputDeviceName", output);
-    xml->setAttribute("audioInputDeviceName", "");
-    return xml;
-}
-
 // The user picks "<< none >>" in the settings dialog.
 void chooseNone(juce::AudioDeviceManager& manager)
 {
@@ -291,7 +214,7 @@ TEST(LateJackServer, AChoiceOfNoneIsKeptWhenAServerAnswers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto saved = c.savedType != nullptr ? savedSetup(c.savedType, "") : nullptr;
+        const auto saved = c.savedType != nullptr ? savedDeviceSetup(c.savedType, "") : nullptr;
         Devices d(true, saved.get());
         ASSERT_EQ(nullptr, d.manager.getCurrentAudioDevice());
         LateJackServer late(d.manager, 1000, d.question());
@@ -308,7 +231,7 @@ TEST(LateJackServer, AChoiceOfNoneIsKeptWhenAServerAnswers)
         EXPECT_EQ(nullptr, d.manager.getCurrentAudioDevice());
     }
     // A device that could not be opened is no choice of none.
-    const auto system = savedSetup("JACK", "system");
+    const auto system = savedDeviceSetup("JACK", "system");
     Devices d(true, system.get());
     EXPECT_FALSE(LateJackServer::noDeviceChosen(d.manager));
 }
@@ -414,7 +337,7 @@ TEST(LateJackServer, ARealServerBesideAChoiceOfNoneIsNotOpened)
         SCOPED_TRACE(c.name);
         JackServer server;
         ASSERT_FALSE(LateJackServer::jackServerAnswers()) << "a server already answers to the test's own name";
-        const auto saved = savedSetup("JACK", c.savedOutput);
+        const auto saved = savedDeviceSetup("JACK", c.savedOutput);
         juce::AudioDeviceManager manager;
         manager.initialise(0, 2, saved.get(), false);
         ASSERT_EQ(nullptr, manager.getCurrentAudioDevice());

@@ -319,3 +319,43 @@ e2e_finish() {
     echo "$1 passed"
     exit 0
 }
+
+# --- a JACK server (jackd's dummy back-end) -------------------------------------
+# JACK keeps at most eight servers in its registry and frees the entry of one
+# that died without its clean-up (a run killed by a limit or by hand) only
+# when a server of the same name starts: the name is the first of a fixed set
+# that no other run holds (a lock kept until the script ends), that no running
+# server answers to and that starts, so such entries do not pile up.
+# JACK's command-line clients can hang for good in their own clean-up on a
+# busy machine (jack_lsp was seen stuck in jack_client_close for minutes):
+# every call has a limit, so a wait around it keeps its own.
+jack_lsp() { timeout -k 5 20 jack_lsp "$@"; }
+jack_up() { jack_lsp > /dev/null 2>&1; }
+# jack_starts LOG : starts the server $JACK_DEFAULT_SERVER; sets jack_pid (empty when it did not start).
+jack_starts() {
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$1" 2>&1 &
+    jack_pid=$!
+    jack_running_or_ended() { jack_up || ! ours "$jack_pid"; }
+    # Started once it has answered and still runs: one more question could
+    # fail on its own (a client refused while the server settles was seen).
+    wait_until 60 jack_running_or_ended && ours "$jack_pid" && return 0
+    signal_ours TERM "$jack_pid"; wait "$jack_pid" 2> /dev/null; jack_pid=""
+    return 1
+}
+# e2e_jack_server NAME LOG : a server named NAME_0 to NAME_7 (exported as
+# JACK_DEFAULT_SERVER), stopped at the end; status 1 when none started.
+e2e_jack_server() {
+    export JACK_NO_AUDIO_RESERVATION=1
+    jack_pid=""
+    at_exit 'signal_ours TERM "$jack_pid"'
+    local n
+    for n in 0 1 2 3 4 5 6 7; do
+        exec {jack_lock}> "${TMPDIR:-/tmp}/$1-jack-$n.lock"
+        if flock -n "$jack_lock"; then
+            export JACK_DEFAULT_SERVER="$1_$n"
+            ! jack_up && jack_starts "$2" && return 0
+        fi
+        exec {jack_lock}>&-
+    done
+    return 1
+}

@@ -25,8 +25,6 @@
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_script "$1" "$2" python3 import convert jackd jack_rec jack_lsp flock xtest
 e2e_wm_display -noreset
-jack_pid=""
-at_exit 'signal_ours TERM "$jack_pid"'
 e2e_home
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" NORVA_SOFTWARE_RENDERER=1
 settings="$home/.config/Norva V.settings"
@@ -169,37 +167,8 @@ damaged_state_checks() {
     unset NORVA_ALERT_LOG
 }
 
-# JACK's dummy back-end, under a server name of our own. JACK keeps at most
-# eight servers in its registry and frees the entry of one that died without
-# its clean-up (a run killed by a limit or by hand) only when a server of the
-# same name starts: the name is the first of a fixed set that no other run
-# holds (a lock kept until this script ends), that no running server answers
-# to and that starts, so such entries do not pile up.
-export JACK_NO_AUDIO_RESERVATION=1
-# JACK's command-line clients can hang for good in their own clean-up on a
-# busy machine (jack_lsp was seen stuck in jack_client_close for minutes):
-# every call has a limit, so a wait around it keeps its own.
-jack_lsp() { timeout -k 5 20 jack_lsp "$@"; }
-jack_up() { jack_lsp > /dev/null 2>&1; }
-jack_starts() { # log
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$1" 2>&1 &
-    jack_pid=$!
-    jack_running_or_ended() { jack_up || ! ours "$jack_pid"; }
-    # Started once it has answered and still runs: one more question could
-    # fail on its own (a client refused while the server settles was seen).
-    wait_until 60 jack_running_or_ended && ours "$jack_pid" && return 0
-    signal_ours TERM "$jack_pid"; wait "$jack_pid" 2> /dev/null; jack_pid=""
-    return 1
-}
-jack_pid=""
-for n in 0 1 2 3 4 5 6 7; do
-    exec {jack_lock}> "${TMPDIR:-/tmp}/norva-smoke-jack-$n.lock"
-    if flock -n "$jack_lock"; then
-        export JACK_DEFAULT_SERVER="norva_smoke_$n"
-        ! jack_up && jack_starts "$out/standalone_smoke_jackd.log" && break
-    fi
-    exec {jack_lock}>&-
-done
+# JACK's dummy back-end, under a server name of our own.
+e2e_jack_server norva_smoke "$out/standalone_smoke_jackd.log"
 [ -n "$jack_pid" ] || { cat "$out/standalone_smoke_jackd.log"; fail "jackd did not start under any of the names norva_smoke_0 to 7 within 60 s each"; }
 
 # --- first run: play, quit ----------------------------------------------------
