@@ -4,8 +4,8 @@
 #include "processor/StrictXmlRead.h"
 #include "base/utf8.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
