@@ -650,8 +650,23 @@ TEST(EditorModal, RenameAndTempoDialogs)
     ASSERT_NE(bpm, nullptr);
     EXPECT_EQ(bpm->getText(), "120");
     ASSERT_NE(bpm->getInputFilter(), nullptr);
-    bpm->setText({});
-    EXPECT_EQ(bpm->getInputFilter()->filterNewText(*bpm, "x3a45-6"), "345");
+    // Typed a key at a time, what does not fit is left out; pasted whole, it
+    // is refused whole with the field's alert, and the field keeps its text.
+    bpm->selectAll(); // typed over (setText would come back at the next message turn)
+    for (const auto ch : juce::String("x3a45-6"))
+        bpm->insertTextAtCaret(juce::String::charToString(ch));
+    EXPECT_EQ(bpm->getText(), "345");
+    bpm->selectAll();
+    bpm->insertTextAtCaret("x3a45-6");
+    dispatchPending();
+    EXPECT_EQ(bpm->getText(), "345");
+    auto* refusal = topAlert();
+    ASSERT_NE(refusal, nullptr);
+    ASSERT_NE(refusal, tempo);
+    EXPECT_EQ(refusal->getName(), "Invalid Tempo");
+    refusal->exitModalState(1);
+    dispatchPending();
+    ASSERT_EQ(topAlert(), tempo);
     bpm->setText("3");
     tempo->exitModalState(1);
     dispatchPending();

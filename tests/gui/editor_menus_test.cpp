@@ -209,7 +209,10 @@ TEST(EditorToolbarMenus, VoicesMonitorAndTempo)
         EXPECT_EQ(host.undoCount(), before + (c.stored ? 1 : 0)) << c.entry;
         const bool fraction = juce::String(c.entry).startsWith(".5") || juce::String(c.entry) == "0.001";
         EXPECT_EQ(host.messages, c.stored    ? Strings{}
-                                 : fraction ? Strings{ "Invalid Tempo / The tempo must be a whole number of at least 1 BPM." }
+                                 : fraction ? Strings{ std::string("Invalid Tempo / The tempo is taken in whole BPM: its fraction is "
+                                                                   "dropped (99.5 gives 99), so ")
+                                                       + std::string(c.entry)
+                                                       + " leaves 0. The tempo must be a positive number." }
                                             : Strings{ "Invalid Tempo / The tempo must be a positive number." })
             << c.entry;
     }

@@ -13,6 +13,7 @@
 #include "tuning/tuning_definition.h"
 #include "ui/editor/AppHooks.h"
 #include "ui/editor/NOEBankSlotMenu.h"
+#include "ui/editor/NOEDecimalEntry.h"
 #include "ui/editor/NOEEditorSettings.h"
 #include "ui/editor/NOEEditorViews.h"
 #include "ui/editor/NOEMatrixCommands.h"
@@ -25,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <regex>
+#include <string>
 
 bool prepareBareXDisplay();
 
@@ -120,8 +124,11 @@ void expectRefusedWithTheDialogOpen(Window& w, NOEAlertWindow* dialog, juce::Tex
     for (const RefusedEntry& c : entries)
     {
         SCOPED_TRACE(c.typed);
-        field->selectAll(); // typed over, as the user does
-        field->insertTextAtCaret(c.typed);
+        field->selectAll(); // typed over, a key at a time, as the user does
+        for (const auto ch : juce::String(c.typed))
+            field->insertTextAtCaret(juce::String::charToString(ch));
+        if (juce::String(c.typed).isEmpty())
+            field->insertTextAtCaret({});
         if (c.byReturn)
             EXPECT_TRUE(static_cast<juce::Component*>(dialog)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
         else
@@ -617,7 +624,9 @@ TEST(EditorWiring, DecimalEntriesTypedAtTheWindow)
         const char* tempo; // the tempo stored, or the alert's message
     };
     const char* const positive = "The tempo must be a positive number.";
-    const char* const whole = "The tempo must be a whole number of at least 1 BPM.";
+    const char* const whole =
+        "The tempo is taken in whole BPM: its fraction is dropped (99.5 gives 99), so .5 leaves 0. The tempo must be "
+        "a positive number.";
     const Case cases[] = {
         { "432", "A4=432Hz", 432000, "432" },
         { "432.5", "A4=432.5Hz", 432500, "432" },
@@ -693,6 +702,226 @@ TEST(EditorWiring, DecimalEntriesTypedAtTheWindow)
         EXPECT_TRUE(w.e().isEnabled());
     }
     w.e().removeFromDesktop();
+}
+
+// A text pasted into the A4 or the tempo field is taken as it is or not at
+// all: one the field would change ("1e3" into 13, "-5" into 5, a sixth digit
+// dropped) is refused with the field's alert, which says why, and the field
+// keeps its text; blanks around it go, a comma is the point.
+TEST(EditorWiring, APasteTheFieldWouldChangeIsRefusedWithItsAlert)
+{
+    Window w;
+    w.doc().internalClockTempo = 133;
+    const synth_document_t before = w.doc();
+    struct Case
+    {
+        const char* pasted;
+        const char* a4;    // the field's text after it; nullptr: refused
+        const char* tempo; // the same
+    };
+    const Case cases[] = {
+        { "1e3", nullptr, nullptr },       { "-5", nullptr, nullptr },         { "123456", nullptr, nullptr },
+        { "12.3456", nullptr, nullptr },   { " 432.5\n", "432.5", "432.5" }, { "432,5", "432.5", "432.5" },
+        { "15999.999", "15999.999", nullptr }, { "1 000", nullptr, nullptr }, { "12", "12", "12" },
+    };
+    for (const bool tempo : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(tempo ? "tempo: " : "A4: ") + c.pasted);
+            if (tempo)
+                noeShowTempoDialog(w.e());
+            else
+                w.e().tuningActions->showReferenceToneDialog(4);
+            dispatchPending();
+            NOEAlertWindow* dialog = modalAlert();
+            ASSERT_NE(nullptr, dialog);
+            juce::TextEditor* field = dialog->getTextEditor(tempo ? "bpm" : NOEReferenceToneDialog::fieldName);
+            ASSERT_NE(nullptr, field);
+            const auto shownBefore = field->getText();
+            field->selectAll();
+            field->insertTextAtCaret(c.pasted); // as a paste inserts the clipboard's text
+            dispatchPending();
+            const char* taken = tempo ? c.tempo : c.a4;
+            if (taken == nullptr)
+            {
+                NOEAlertWindow* refusal = modalAlert();
+                ASSERT_NE(nullptr, refusal);
+                ASSERT_NE(dialog, refusal);
+                EXPECT_EQ(juce::String(tempo ? "Invalid Tempo" : "Invalid Frequency"), refusal->getName());
+                const auto why = noePastedRefusal(tempo ? 3 : 5, 3, c.pasted) + " "
+                                 + (tempo ? "The tempo must be a positive number." : NOEReferenceToneDialog::invalidMessage);
+                EXPECT_TRUE(refusal->getDescription().endsWith(why)) << refusal->getDescription();
+                EXPECT_TRUE(why.contains("pasted text \"" + juce::String(c.pasted).trim() + "\"")) << why;
+                refusal->exitModalState(1);
+                dispatchPending();
+                ASSERT_EQ(dialog, modalAlert());
+                EXPECT_EQ(shownBefore, field->getText()) << "the field changed";
+            }
+            else
+            {
+                EXPECT_EQ(dialog, modalAlert()) << "an alert for a paste that fits";
+                EXPECT_EQ(juce::String(taken), field->getText());
+            }
+            dialog->exitModalState(0);
+            dispatchPending();
+        }
+    EXPECT_EQ(0, std::memcmp(&before, &w.doc(), sizeof before));
+}
+
+namespace
+{
+// The guide's paragraph (lines up to an empty one) that holds `words`.
+std::string guideParagraphWith(const std::string& words)
+{
+    std::ifstream in(std::string(NORVA_SOURCE_DIR) + "/docs/user-guide.md");
+    std::string line, paragraph;
+    while (std::getline(in, line))
+    {
+        if (line.find_first_not_of(" ") == std::string::npos || line.rfind("- ", 0) == 0)
+        {
+            if (paragraph.find(words) != std::string::npos)
+                return paragraph;
+            paragraph.clear();
+        }
+        paragraph += (paragraph.empty() ? "" : " ") + line.substr(std::min(line.find_first_not_of(" "), line.size()));
+    }
+    return paragraph.find(words) != std::string::npos ? paragraph : std::string();
+}
+
+// What a dialog does with `entry` typed (a key at a time) and OK: the refusal's
+// title, or "" when it closed.
+juce::String typedAndConfirmed(NOEAlertWindow* dialog, juce::TextEditor* field, const juce::String& entry)
+{
+    field->selectAll();
+    field->insertTextAtCaret({});
+    for (const auto ch : entry)
+        field->insertTextAtCaret(juce::String::charToString(ch));
+    dialog->triggerButtonClick("OK");
+    dispatchPending();
+    auto* up = modalAlert();
+    if (up == nullptr || up == dialog)
+        return {};
+    const auto title = up->getName();
+    up->exitModalState(1);
+    dispatchPending();
+    return title;
+}
+} // namespace
+
+// The guide's sentences on the tempo and the A4 fields, read back against
+// the dialogs: each "X gives Y" of the tempo, the entries it says are
+// refused, A4's range at both ends and just beyond, its example, and the
+// pasted texts it says are refused.
+TEST(EditorWiring, TheGuidesTempoAndA4SentencesReadBack)
+{
+    Window w;
+    const auto tempoText = guideParagraphWith("Set Internal Tempo (120 BPM)...");
+    ASSERT_FALSE(tempoText.empty());
+    const auto tempoDialog = [&] {
+        noeShowTempoDialog(w.e());
+        dispatchPending();
+        auto* d = modalAlert();
+        return std::make_pair(d, d != nullptr ? d->getTextEditor("bpm") : nullptr);
+    };
+    const std::regex gives(R"re((\d+(?:\.\d+)?) gives (\d+))re");
+    int pairs = 0;
+    for (std::sregex_iterator m(tempoText.begin(), tempoText.end(), gives), end; m != end; ++m, ++pairs)
+    {
+        SCOPED_TRACE((*m)[0].str());
+        w.doc().internalClockTempo = 133;
+        auto [dialog, field] = tempoDialog();
+        ASSERT_NE(nullptr, field);
+        EXPECT_EQ(juce::String(), typedAndConfirmed(dialog, field, (*m)[1].str()));
+        EXPECT_EQ(std::stoi((*m)[2].str()), w.doc().internalClockTempo);
+    }
+    EXPECT_GE(pairs, 3) << tempoText;
+    struct Refused
+    {
+        const char* said; // in the guide
+        const char* typed;
+    };
+    for (const Refused& r : { Refused{ "an empty field", "" }, Refused{ ", 0", "0" }, Refused{ "a fraction under 1", "0.5" } })
+    {
+        SCOPED_TRACE(r.said);
+        EXPECT_NE(std::string::npos, tempoText.find(r.said));
+        EXPECT_NE(std::string::npos, tempoText.find("shows \"Invalid Tempo\""));
+        w.doc().internalClockTempo = 133;
+        auto [dialog, field] = tempoDialog();
+        ASSERT_NE(nullptr, field);
+        EXPECT_EQ(juce::String("Invalid Tempo"), typedAndConfirmed(dialog, field, r.typed));
+        EXPECT_EQ(133, w.doc().internalClockTempo);
+        dialog->exitModalState(0);
+        dispatchPending();
+    }
+
+    const auto a4Text = guideParagraphWith("12edo with reference tone (A4)...");
+    std::smatch range, example;
+    ASSERT_TRUE(std::regex_search(a4Text, range, std::regex(R"re(from (\d+) to (\d+) Hz)re"))) << a4Text;
+    ASSERT_TRUE(std::regex_search(a4Text, example, std::regex(R"re(\((\d+\.\d+); .*named as typed \("(A4=[0-9.]+Hz)"\))re")))
+        << a4Text;
+    const int lo = std::stoi(range[1].str()), hi = std::stoi(range[2].str());
+    const auto a4Dialog = [&] {
+        w.e().tuningActions->showReferenceToneDialog(4);
+        dispatchPending();
+        auto* d = modalAlert();
+        return std::make_pair(d, d != nullptr ? d->getTextEditor(NOEReferenceToneDialog::fieldName) : nullptr);
+    };
+    struct Entry
+    {
+        juce::String typed, name; // name: the slot's, or "" for refused
+    };
+    for (const Entry& e : { Entry{ juce::String(lo), "A4=" + juce::String(lo) + "Hz" },
+                            Entry{ juce::String(hi), "A4=" + juce::String(hi) + "Hz" },
+                            Entry{ juce::String(example[1].str()), juce::String(example[2].str()) },
+                            Entry{ juce::String(lo - 1), {} }, Entry{ juce::String(hi + 1), {} } })
+    {
+        SCOPED_TRACE(e.typed);
+        auto [dialog, field] = a4Dialog();
+        ASSERT_NE(nullptr, field);
+        const auto refusal = typedAndConfirmed(dialog, field, e.typed);
+        if (e.name.isEmpty())
+        {
+            EXPECT_EQ(juce::String("Invalid Frequency"), refusal);
+            dialog->exitModalState(0);
+            dispatchPending();
+        }
+        else
+        {
+            EXPECT_EQ(juce::String(), refusal);
+            EXPECT_EQ(e.name, juce::String(w.doc().tunings[4].name));
+        }
+    }
+    // The pasted texts it names are refused with that alert.
+    for (const bool tempo : { false, true })
+    {
+        const auto& text = tempo ? tempoText : a4Text;
+        std::smatch named;
+        ASSERT_TRUE(std::regex_search(text, named, std::regex(R"re(a pasted text that is not such a number \(([^)]*)\))re")))
+            << text;
+        const auto list = named[1].str();
+        int count = 0;
+        const std::regex quoted("\"([^\"]*)\"");
+        for (std::sregex_iterator q(list.begin(), list.end(), quoted), end; q != end; ++q, ++count)
+        {
+            SCOPED_TRACE((*q)[1].str());
+            auto [dialog, field] = tempo ? tempoDialog() : a4Dialog();
+            ASSERT_NE(nullptr, field);
+            const auto held = field->getText();
+            field->selectAll();
+            field->insertTextAtCaret(juce::String((*q)[1].str()));
+            dispatchPending();
+            auto* refusal = modalAlert();
+            ASSERT_NE(nullptr, refusal);
+            ASSERT_NE(dialog, refusal);
+            EXPECT_EQ(juce::String(tempo ? "Invalid Tempo" : "Invalid Frequency"), refusal->getName());
+            refusal->exitModalState(1);
+            dispatchPending();
+            EXPECT_EQ(held, field->getText());
+            dialog->exitModalState(0);
+            dispatchPending();
+        }
+        EXPECT_GE(count, 2) << list;
+    }
 }
 
 TEST(EditorWiring, AnInvalidTempoKeepsTheDialogOpenForASecondTry)

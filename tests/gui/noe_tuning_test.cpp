@@ -378,13 +378,20 @@ TEST(NOEReferenceToneDialog, FieldButtonsAndValues)
     EXPECT_EQ("440", field->getText());
     EXPECT_EQ(2, w.getNumButtons());
 
-    // Digits, at most five, and a point with at most three after it.
+    // Digits, at most five, and a point with at most three after it: typed a
+    // key at a time, what does not fit is left out; pasted whole, it is refused.
+    const auto typed = [field](const juce::String& keys)
+    {
+        field->setText("");
+        for (const auto ch : keys)
+            field->insertTextAtCaret(juce::String::charToString(ch));
+        return field->getText();
+    };
+    EXPECT_EQ("43.2", typed("4a3.2 "));
+    EXPECT_EQ("12345", typed("1234567"));
     field->setText("");
     field->insertTextAtCaret("4a3.2 ");
-    EXPECT_EQ("43.2", field->getText());
-    field->setText("");
-    field->insertTextAtCaret("1234567");
-    EXPECT_EQ("12345", field->getText());
+    EXPECT_EQ("", field->getText());
 
     struct Case
     {
@@ -441,8 +448,10 @@ TEST(NOEReferenceToneDialog, FieldButtonsAndValues)
     EXPECT_EQ(68, rig.p().document.tunings[1].note[69]);
 }
 
-// What a number field lets through, typed or pasted over any selection: the
-// same text as the field would hold, judged character by character.
+// What a number field lets through over any selection: a key typed when the
+// text keeps the number's shape with it; a text pasted (several characters
+// at once) only whole, blanks around it trimmed, else the field keeps its
+// text.
 TEST(NOEDecimalEntry, FilterKeepsTheNumberShape)
 {
     struct Case
@@ -455,11 +464,13 @@ TEST(NOEDecimalEntry, FilterKeepsTheNumberShape)
     const Case cases[] = {
         { "", 0, 0, "432.5", "432.5" },
         { "", 0, 0, "432,5", "432.5" },    // a comma is the point
-        { "", 0, 0, "1.2.3", "1.23" },     // one point
-        { "", 0, 0, "432.1234", "432.123" }, // three after it
-        { "", 0, 0, "123456.5", "12345.5" }, // five before it
-        { "", 0, 0, " -4e2\t", "42" },
+        { "", 0, 0, "1.2.3", "" },         // one point: refused
+        { "", 0, 0, "432.1234", "" },      // three after it
+        { "", 0, 0, "123456.5", "" },      // five before it
+        { "", 0, 0, " -4e2\t", "" },
+        { "", 0, 0, " 42\t", "42" },       // blanks around it go
         { "12345", 5, 5, "6", "12345" },
+        { "440", 0, 3, "1e3", "440" },      // refused over a selection: kept
         { "12345", 5, 5, ".75", "12345.75" },
         { "12345", 2, 2, ".", "12.345" },
         { "1.25", 0, 0, "9999", "99991.25" },
@@ -487,6 +498,24 @@ TEST(NOEDecimalEntry, FilterKeepsTheNumberShape)
         const bool kept = (ch >= '0' && ch <= '9') || ch == '.' || ch == ',';
         EXPECT_EQ(kept ? 1 : 0, field.getText().length()) << (int) ch;
     }
+    // A paste is taken as it is or not at all, never changed into a third
+    // text: generated pastes over the characters that matter, on "440" selected.
+    juce::Random random(97);
+    const juce::String alphabet = "0123456789.,-+e \t";
+    int taken = 0;
+    for (int i = 0; i < 5000; ++i)
+    {
+        juce::String pasted;
+        for (int n = 2 + random.nextInt(8); n > 0; --n)
+            pasted += juce::String::charToString(alphabet[random.nextInt(alphabet.length())]);
+        field.setText("440", false);
+        field.selectAll();
+        field.insertTextAtCaret(pasted);
+        const auto as = pasted.trim().replaceCharacter(',', '.');
+        EXPECT_TRUE(field.getText() == as || field.getText() == "440") << "\"" << pasted << "\" gave " << field.getText();
+        taken += field.getText() == as ? 1 : 0;
+    }
+    EXPECT_GT(taken, 100); // the property is tried on pastes taken too
 }
 
 // Text and value agree both ways: every value's text reads back as the value,

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -540,5 +547,225 @@ TEST(SaveFailedAlert, AFolderOnTheWayThatLeadsNowhereIsSaidAtStartAndNothingIsMa
         ASSERT_TRUE(file.deleteFile());
         EXPECT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk());
         EXPECT_TRUE(file.loadFileAsString().contains("name=\"" + key + "\" val=\"1\"")) << file.loadFileAsString();
+    }
+}
+
+namespace
+{
+// As root, this process acts as the user nobody until the end of the scope
+// (its real and effective ids; root stays its saved one, to come back), so
+// that the save meets the permissions a user meets.
+struct ActingAsNobody
+{
+    ActingAsNobody()
+    {
+        if (::geteuid() != 0)
+            return;
+        groups.resize((size_t) std::max(0, ::getgroups(0, nullptr)));
+        groups.resize((size_t) std::max(0, ::getgroups((int) groups.size(), groups.data())));
+        switched = true;
+        acting = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 0) == 0 && ::setresuid(65534, 65534, 0) == 0;
+    }
+    ~ActingAsNobody()
+    {
+        if (!switched)
+            return;
+        EXPECT_EQ(::setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)), 0);
+        EXPECT_EQ(::setresuid(0, 0, 0), 0);
+        EXPECT_EQ(::setresgid(0, 0, 0), 0);
+        EXPECT_EQ(::setgroups(groups.size(), groups.data()), 0);
+    }
+    bool acting = ::geteuid() != 0; // not root: the user as the test runs
+    bool switched = false;
+    std::vector<gid_t> groups;
+};
+
+// Sets chattr's mark (FS_IMMUTABLE_FL, FS_APPEND_FL) on `f`, or clears it
+// (0): 0, or the errno (root only; a file system may not take it).
+int setMark(const juce::File& f, int mark)
+{
+    const int fd = ::open(f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int flags = 0;
+    int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+    flags = (flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | mark;
+    if (error == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+        error = errno;
+    ::close(fd);
+    return error;
+}
+
+// The real save of a settings file at `file`: its failure's reason ("" when it saved).
+juce::String reasonOfARealSave(const juce::File& file)
+{
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile settings(file, options);
+    settings.setValue("audioSetup", "");
+    settings.setValue("shouldMuteInput", true);
+    const auto result = NOESavedFiles::saveIfNeeded(settings);
+    settings.setNeedsToBeSaved(false); // JUCE's own save never writes it
+    return result.failed() ? result.getErrorMessage() : juce::String();
+}
+} // namespace
+
+// What refuses the save is named, as the system found it at the real save:
+// chattr's marks on the file or its folder (EPERM, the folder writable), the
+// folder a link leads into (EACCES there, not in ~/.config), another user's
+// file in a shared folder whose sticky bit forbids replacing it (EPERM, the
+// folder writable); each with a remedy that works, never "make ~/.config
+// writable". The situations are made for real: as root, the save runs as
+// the user nobody; what needs root to make is skipped, saying why, without.
+TEST(SaveFailedAlert, NamesWhatRefusesTheSaveOnTheDisk)
+{
+    struct Made
+    {
+        juce::File file;                // the settings file the save is for
+        juce::String what, remedy;      // expected
+        std::function<void()> undo = {}; // as root, after the save
+    };
+    struct Case
+    {
+        const char* what;
+        bool needsRoot;
+        std::function<std::optional<Made>(const juce::File& home, juce::String& skip)> make;
+    };
+    const auto settingsOf = [](const juce::File& home) { return home.getChildFile(".config/Norva V.settings"); };
+    // ~/.config and the file there, both the user's (nobody's, as root).
+    const auto usersFile = [settingsOf](const juce::File& home)
+    {
+        const auto file = settingsOf(home);
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
+        EXPECT_TRUE(file.replaceWithText("<PROPERTIES/>"));
+        if (::geteuid() == 0)
+        {
+            for (const auto& f : { file.getParentDirectory(), file })
+                EXPECT_EQ(::chown(f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        }
+        return file;
+    };
+    const auto marked = [usersFile](bool folder, int mark, const char* letter)
+    {
+        return [usersFile, folder, mark, letter](const juce::File& home, juce::String& skip) -> std::optional<Made>
+        {
+            const auto file = usersFile(home);
+            const auto target = folder ? file.getParentDirectory() : file;
+            if (const int error = setMark(target, mark); error != 0)
+            {
+                skip = "the temporary folder's file system does not take chattr's marks (" + juce::String(std::strerror(error)) + ")";
+                return std::nullopt;
+            }
+            const juce::String shownAs = folder ? "~/.config" : "~/.config/Norva V.settings";
+            const juce::String forbids =
+                folder ? (mark == FS_IMMUTABLE_FL ? " is marked immutable (chattr +i): no file in it may be made, replaced or "
+                                                    "removed, not even by its owner."
+                                                  : " is marked append-only (chattr +a): files may be made in it, but none "
+                                                    "replaced or removed.")
+                       : (mark == FS_IMMUTABLE_FL ? " is marked immutable (chattr +i): no one may change, replace or remove "
+                                                    "it, not even its owner."
+                                                  : " is marked append-only (chattr +a): it may only be added to, never "
+                                                    "replaced.");
+            return Made{ file, shownAs + forbids,
+                         "Clear the mark as root (sudo chattr -" + juce::String(letter) + " \"" + target.getFullPathName() + "\")",
+                         [target] { EXPECT_EQ(setMark(target, 0), 0); } };
+        };
+    };
+    const Case cases[] = {
+        { "the settings file immutable", true, marked(false, FS_IMMUTABLE_FL, "i") },
+        { "the settings file append-only", true, marked(false, FS_APPEND_FL, "a") },
+        { "~/.config immutable", true, marked(true, FS_IMMUTABLE_FL, "i") },
+        { "~/.config append-only", true, marked(true, FS_APPEND_FL, "a") },
+        { "the settings file a link into root's folder", false,
+          [usersFile](const juce::File& home, juce::String&) -> std::optional<Made>
+          {
+              const auto file = usersFile(home);
+              file.deleteFile();
+              // As root a folder of root's here; otherwise one of the system's.
+              const auto roots = ::geteuid() == 0 ? home.getChildFile("shared") : juce::File("/etc");
+              if (::geteuid() == 0)
+              {
+                  EXPECT_TRUE(roots.createDirectory());
+              }
+              const auto target = roots.getChildFile("Norva V " + juce::String::toHexString(juce::Random().nextInt64()) + ".settings");
+              EXPECT_EQ(::symlink(target.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+              const auto shownRoots = NOESavedFiles::shownPath(roots);
+              return Made{ file,
+                           "~/.config/Norva V.settings is a link to " + NOESavedFiles::shownPath(target)
+                               + ", and you have no permission to write in its folder " + shownRoots + ", root's folder.",
+                           "Point the link to a file in a folder of yours, or remove the link (Norva V then saves in "
+                           "~/.config)" };
+          } },
+        { "the settings file a link into a folder of the user's that is read-only", false,
+          [usersFile](const juce::File& home, juce::String&) -> std::optional<Made>
+          {
+              const auto file = usersFile(home);
+              file.deleteFile();
+              const auto folder = home.getChildFile("dotfiles");
+              EXPECT_TRUE(folder.createDirectory());
+              EXPECT_TRUE(folder.getChildFile("norva.settings").replaceWithText("<PROPERTIES/>"));
+              if (::geteuid() == 0)
+              {
+                  EXPECT_EQ(::chown(folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+              }
+              EXPECT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0555), 0);
+              EXPECT_EQ(::symlink("../dotfiles/norva.settings", file.getFullPathName().toRawUTF8()), 0);
+              return Made{ file,
+                           "~/.config/Norva V.settings is a link to ~/dotfiles/norva.settings, and you have no "
+                           "permission to write in its folder ~/dotfiles.",
+                           "Make that folder writable (chmod u+w ~/dotfiles), or remove the link",
+                           [folder] { ::chmod(folder.getFullPathName().toRawUTF8(), 0755); } };
+          } },
+        { "a sticky ~/.config of another user holding that user's file", true,
+          [settingsOf](const juce::File& home, juce::String&) -> std::optional<Made>
+          {
+              // The user daemon's: its folder open to all, with the sticky bit, as /tmp.
+              const auto file = settingsOf(home);
+              EXPECT_TRUE(file.getParentDirectory().createDirectory());
+              EXPECT_TRUE(file.replaceWithText("<PROPERTIES/>"));
+              for (const auto& f : { file.getParentDirectory(), file })
+                  EXPECT_EQ(::chown(f.getFullPathName().toRawUTF8(), 1, 1), 0);
+              EXPECT_EQ(::chmod(file.getParentDirectory().getFullPathName().toRawUTF8(), 01777), 0);
+              const auto* entry = ::getpwuid(1);
+              const juce::String owner = entry != nullptr ? juce::String(entry->pw_name) : juce::String("number 1");
+              return Made{ file,
+                           "~/.config/Norva V.settings belongs to another user (" + owner
+                               + "), and ~/.config is a shared folder (its sticky bit is set, as on /tmp), where only a "
+                                 "file's owner, the folder's owner or root may replace a file.",
+                           "Ask that user (" + owner + ") or root to move that file away (Norva V then saves its own there)" };
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+        {
+            std::printf("skipped: %s (making it needs root)\n", c.what);
+            continue;
+        }
+        TemporaryHome t;
+        ASSERT_EQ(::chmod(t.home.getFullPathName().toRawUTF8(), 0755), 0); // nobody enters it
+        juce::String skip;
+        const auto made = c.make(t.home, skip);
+        if (!made)
+        {
+            std::printf("skipped: %s (%s)\n", c.what, skip.toRawUTF8());
+            continue;
+        }
+        juce::String reason, message;
+        {
+            ActingAsNobody nobody;
+            ASSERT_TRUE(nobody.acting);
+            reason = reasonOfARealSave(made->file);
+            message = NOESavedFiles::saveFailed(made->file, reason);
+        }
+        if (made->undo)
+            made->undo();
+        ASSERT_TRUE(reason.isNotEmpty()) << "the save went through";
+        const juce::String kept = NOESavedFiles::isRegularFile(made->file) ? "The earlier file is kept as it was.\n" : "";
+        EXPECT_EQ(message, "Norva V could not save its settings to\n~/.config/Norva V.settings\n" + made->what + "\n" + kept
+                               + made->remedy + ", then quit again.")
+            << "the save's reason: " << reason;
+        EXPECT_FALSE(message.contains("permission to write in ~/.config")) << message;
     }
 }

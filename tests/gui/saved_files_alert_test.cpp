@@ -303,3 +303,119 @@ TEST(SavedFilesAlert, AToldFileWhoseMarkerStaysSaysWhyItComesAgain)
     EXPECT_TRUE(NOESavedFiles::untoldByEarlierStart(file).isEmpty()) << "told twice";
     EXPECT_EQ("damaged", kept.loadFileAsString());
 }
+
+// Another program writes the settings file again and again while Norva V
+// runs: each save keeps that program's file aside, and all of them are told
+// once, counted and listed: one sentence with the count and one line per
+// file in the alert, one line on stderr in the plural. Also the files of
+// an earlier run and damaged ones, several alike.
+TEST(SavedFilesAlert, ManyKeptFilesAreToldOnceCountedAndListed)
+{
+    forgetEarlierTests();
+    TempFolder temp;
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(appOptions(temp.getFile()));
+    std::optional<juce::File> keptAtStart;
+    auto* settings = NOESettings::openUserSettings(properties, &keptAtStart);
+    ASSERT_NE(nullptr, settings);
+    const auto file = NOESavedFiles::fileOf(*settings);
+    settings->setValue("audioSetup", "");
+    constexpr int kWrites = 200;
+    juce::StringArray written;
+    for (int i = 0; i <= kWrites; ++i)
+    {
+        settings->setValue("shouldMuteInput", i % 2 == 0);
+        ASSERT_TRUE(NOESavedFiles::saveIfNeeded(*settings).wasOk()) << "save " << i;
+        if (i == kWrites)
+            break;
+        written.add("<PROPERTIES><!-- another program's file " + juce::String(i) + " --></PROPERTIES>");
+        ASSERT_TRUE(file.replaceWithText(written[i]));
+    }
+    const auto kept = NOESavedFiles::untold();
+    ASSERT_EQ(kWrites, kept.size());
+    juce::StringArray keptBytes;
+    for (const auto& k : kept)
+        keptBytes.add(k.loadFileAsString());
+    keptBytes.sort(false);
+    written.sort(false);
+    EXPECT_EQ(written, keptBytes) << "a file of the other program's is not kept as it was";
+
+    const auto alert = NOESavedFiles::savedFilesAlert({});
+    EXPECT_EQ(juce::String(NOESavedFiles::keptTitle), alert.title);
+    const auto lines = juce::StringArray::fromLines(alert.text);
+    EXPECT_EQ("Before 200 of its saves to " + file.getFullPathName()
+                  + ", Norva V found there a settings file it had not read (one changed, replaced or put there by "
+                    "another program since Norva V last read or wrote it, or one it could not read when it started), "
+                    "and moved each aside. The 200 files are kept unchanged as:",
+              lines[0]);
+    EXPECT_EQ(1 + kWrites, lines.size()) << "one sentence, then one line per file";
+    for (const auto& k : kept)
+        EXPECT_EQ(1, lines.indexOf(k.getFullPathName()) >= 0 ? 1 : 0) << k.getFullPathName();
+    EXPECT_EQ(1, occurrences(alert.text, "kept unchanged as")) << "a sentence said again";
+
+    // A quit signal's line instead: one line, the count, every name.
+    const auto line = NOESavedFiles::untoldLine(kept);
+    EXPECT_EQ(-1, line.indexOfChar('\n'));
+    EXPECT_TRUE(line.startsWith("Norva V: 200 settings files it had not read were set aside and kept unchanged as "))
+        << line.substring(0, 200);
+    for (const auto& k : kept)
+        EXPECT_TRUE(line.contains(k.getFullPathName())) << k.getFullPathName();
+    EXPECT_TRUE(NOESavedFiles::untold().isEmpty());
+    properties.closeFiles();
+
+    // Several alike of the other kinds: counted and listed too, one alone in its own words.
+    struct Case
+    {
+        const char* what;
+        int count;
+        bool earlierRun; // set aside by a run that ended before telling
+        const char* mark; // the marker's text: "" damaged, "unread\n" unread
+        juce::String sentence; // the first line of the alert
+    };
+    const Case cases[] = {
+        { "3 damaged files this run", 3, false, "", "3 damaged files were set aside. They are kept unchanged as:" },
+        { "1 damaged file this run", 1, false, "", "A damaged file was set aside. The file is kept unchanged as:" },
+        { "3 damaged files of an earlier run", 3, true, "",
+          "When Norva V last ran, it set 3 damaged files aside and ended before it could tell you. They are kept "
+          "unchanged as:" },
+        { "4 unread files of an earlier run", 4, true, "unread\n",
+          "When Norva V last ran, it set aside 4 settings files that it had not read and ended before it could tell "
+          "you. They are kept unchanged as:" },
+        { "1 unread file of an earlier run", 1, true, "unread\n",
+          "When Norva V last ran, it set aside a settings file that it had not read and ended before it could tell "
+          "you. The file is kept unchanged as:" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        forgetEarlierTests();
+        TempFolder folder;
+        const auto settingsFile = folder.getFile().getChildFile("Norva V.settings");
+        juce::Array<juce::File> made;
+        for (int i = 0; i < c.count; ++i)
+        {
+            if (c.earlierRun)
+            {
+                const auto k = folder.getFile().getChildFile("Norva V.settings.unreadable-2026-12-15-07445" + juce::String(i));
+                ASSERT_TRUE(k.replaceWithText("file " + juce::String(i)));
+                ASSERT_TRUE(markerOf(k).replaceWithText(c.mark, false, false, "\n"));
+                made.add(k);
+            }
+            else
+            {
+                ASSERT_TRUE(settingsFile.replaceWithText("damaged " + juce::String(i)));
+                made.add(NOESavedFiles::setAside(settingsFile, juce::Time(2026, 11, 15, 7, 44, 55)));
+            }
+        }
+        juce::StringArray notices;
+        if (c.earlierRun)
+            notices.add(NOESavedFiles::setAsideByEarlierStart(NOESavedFiles::untoldByEarlierStart(settingsFile)));
+        const auto shown = show(notices, false);
+        const auto shownLines = juce::StringArray::fromLines(shown.text);
+        EXPECT_EQ(c.sentence, shownLines[0]) << shown.text;
+        EXPECT_EQ(1 + c.count, shownLines.size()) << shown.text;
+        for (const auto& k : made)
+            EXPECT_TRUE(NOESavedFiles::namesFile(shown.text, k)) << k.getFullPathName();
+        EXPECT_TRUE(NOESavedFiles::untold().isEmpty());
+    }
+}

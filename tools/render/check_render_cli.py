@@ -74,6 +74,28 @@ for args, word in BAD:
     if r.returncode != 2 or word not in r.stderr or "usage:" not in r.stderr:
         failures.append("%s: exit %d, stderr %r" % (" ".join(args), r.returncode, r.stderr[:200]))
 
+# Each refusal gives the bound that was crossed: a negative start is refused
+# as negative, never as too late to be heard.
+BOUNDS = [
+    # arguments, the message's first line, words it never holds
+    (["--note", "-1:60:100:10"], 'a note\'s start must be a number from 0 to 3599990, not "-1": it cannot be negative',
+     "hardly be heard"),
+    (["--program", "-0.5:5"] + NOTE,
+     'a program change\'s start must be a number from 0 to 3599990, not "-0.5": it cannot be negative',
+     "hardly be heard"),
+    (["--note", "0:60:100:-3"], 'a note\'s length must be a number from 0 to 3600000, not "-3": it cannot be negative',
+     "hardly be heard"),
+    (["--note", "3600000:60:100:100"],
+     'a note\'s start must be a number from 0 to 3599990, not "3600000": a render ends at one hour, and a later '
+     "start would hardly be heard", "negative"),
+    (["--note", "abc:60:100:100"], 'a note\'s start must be a number from 0 to 3599990, not "abc"', "hardly be heard"),
+]
+for args, line, never in BOUNDS:
+    r = run(["--out", out] + args)
+    first = r.stderr.split("\n")[0]
+    if r.returncode != 2 or line not in first or never in r.stderr:
+        failures.append("%s: exit %d, stderr begins %r (want %r)" % (" ".join(args), r.returncode, first, line))
+
 r = run(["--help"])
 if r.returncode != 0 or "usage: norva_render" not in r.stdout or "one hour" not in r.stdout:
     failures.append("--help: exit %d, stdout %r" % (r.returncode, r.stdout[:200]))
@@ -201,6 +223,26 @@ PROGRAMS = [
       'program change 17 at 500 ms: slot 18 of the factory bank: "%s"' % other]),
     (["--program", "0:0", "--note", "0:60:100:200"],
      ['playing slot 1 of the factory bank (--slot 0): "%s", mono mode' % first]),
+    # One way of writing a time in every mode: as given, whole or with its tenth.
+    (["--program", "700:17", "--note", "0:60:100:1000"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mono mode' % first,
+      'program change 17 at 700 ms: slot 18 of the factory bank: "%s"' % other]),
+    (["--program", "700:17", "--note", "0:60:100:1000", "--mode", "mpe"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mpe mode' % first,
+      'program change 17 at 700 ms: slot 18 of the factory bank: "%s"' % other]),
+    (["--program", "600:17", "--note", "0:60:100:1000", "--mode", "mpe"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mpe mode' % first,
+      'program change 17 at 600 ms: slot 18 of the factory bank: "%s"' % other]),
+    # 16.1 s read back from the event's time in seconds is 16100.000000000002 ms.
+    (["--program", "16100:17", "--note", "0:60:100:16200", "--mode", "mpe", "--tail", "10"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mpe mode' % first,
+      'program change 17 at 16100 ms: slot 18 of the factory bank: "%s"' % other]),
+    (["--program", "16100:17", "--note", "0:60:100:16200", "--tail", "10"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", mono mode' % first,
+      'program change 17 at 16100 ms: slot 18 of the factory bank: "%s"' % other]),
+    (["--program", "100.1:17", "--note", "0:60:100:1000", "--mode", "poly"],
+     ['playing slot 1 of the factory bank (--slot 0): "%s", poly mode' % first,
+      'program change 17 at 100.1 ms: slot 18 of the factory bank: "%s"' % other]),
     (["--midi", path("one_note.mid"), "--program", "0:17"],
      ['playing slot 18 of the factory bank (program change 17 at 0 ms): "%s", mono mode' % other]),
 ]

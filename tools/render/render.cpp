@@ -162,16 +162,23 @@ juce::MemoryBlock readInput(const juce::String& path, const juce::String& kind)
 }
 
 // The whole text must be a finite number within lo..hi; `why` (if any) ends
-// the message.
+// the message of a number above hi.
 double parseNumber(const juce::String& text, const char* what, double lo, double hi, const char* why = nullptr)
 {
     const std::string s = text.toStdString();
     char* end = nullptr;
     errno = 0;
     const double v = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
-    if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !(v >= lo && v <= hi))
+    const bool read = !s.empty() && end == s.c_str() + s.size();
+    if (!read || errno == ERANGE || !(v >= lo && v <= hi))
+    {
+        // The reason said is the bound that was crossed: `why` is the upper one's.
+        const char* reason = read && v < lo ? (lo == 0.0 ? ": it cannot be negative" : "")
+                             : read && v > hi && why != nullptr ? why
+                                                                : "";
         usage(juce::String(what) + " must be a number from " + juce::String::formatted("%.10g", lo) + " to "
-              + juce::String::formatted("%.10g", hi) + ", not \"" + text + "\"" + (why != nullptr ? why : ""));
+              + juce::String::formatted("%.10g", hi) + ", not \"" + text + "\"" + reason);
+    }
     return v;
 }
 
@@ -346,7 +353,9 @@ int countNoteOns(const juce::MidiMessageSequence& events)
 // A time in ms as given: whole, or with its first decimal.
 juce::String milliseconds(double ms)
 {
-    return ms == std::floor(ms) ? juce::String((juce::int64) ms) : juce::String(ms, 1);
+    // Rounded to the tenth first: 0.7 s read back from a MIDI time stamp is 700.0000000000001 ms.
+    const double tenths = std::round(ms * 10.0);
+    return std::fmod(tenths, 10.0) == 0.0 ? juce::String((juce::int64) (tenths / 10.0)) : juce::String(tenths / 10.0, 1);
 }
 
 // A bank slot as the window numbers it.

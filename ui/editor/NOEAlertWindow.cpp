@@ -285,6 +285,33 @@ juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow)
     return find(chooserWindow, dynamic_cast<juce::FileBrowserComponent*>(&chooserWindow) != nullptr);
 }
 
+void noeShowRefusalAbove(juce::AlertWindow& window, const juce::String& fieldName,
+                         std::unique_ptr<juce::AlertWindow> refusal)
+{
+    if (refusal == nullptr)
+        return;
+    juce::Component::SafePointer<juce::AlertWindow> safe(&window);
+    refusal->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    if (window.isAlwaysOnTop()) // in a plug-in host: else it could open behind the dialog
+        refusal->setAlwaysOnTop(true);
+    // Not through the editor's modal forms, which would enable the editor
+    // and hide the overlay under the still open dialog when it goes.
+    refusal.release()->enterModalState(true,
+                                       juce::ModalCallbackFunction::create(
+                                           [safe, fieldName](int)
+                                           {
+                                               if (safe == nullptr)
+                                                   return;
+                                               if (auto* f = safe->getTextEditor(fieldName))
+                                               {
+                                                   if (f->isShowing())
+                                                       f->grabKeyboardFocus();
+                                                   f->selectAll();
+                                               }
+                                           }),
+                                       true);
+}
+
 void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName, int okResult,
                            const juce::String& fieldName, std::function<bool(const juce::String&)> accepts,
                            std::function<std::unique_ptr<juce::AlertWindow>(const juce::String&)> makeRefusal)
@@ -300,29 +327,8 @@ void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName
             safe->exitModalState(okResult);
             return;
         }
-        std::unique_ptr<juce::AlertWindow> refusal =
-            makeRefusal ? makeRefusal(field != nullptr ? field->getText() : juce::String()) : nullptr;
-        if (refusal == nullptr)
-            return;
-        refusal->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-        if (safe->isAlwaysOnTop()) // in a plug-in host: else it could open behind the dialog
-            refusal->setAlwaysOnTop(true);
-        // Not through the editor's modal forms, which would enable the editor
-        // and hide the overlay under the still open dialog when it goes.
-        refusal.release()->enterModalState(true,
-                                           juce::ModalCallbackFunction::create(
-                                               [safe, fieldName](int)
-                                               {
-                                                   if (safe == nullptr)
-                                                       return;
-                                                   if (auto* f = safe->getTextEditor(fieldName))
-                                                   {
-                                                       if (f->isShowing())
-                                                           f->grabKeyboardFocus();
-                                                       f->selectAll();
-                                                   }
-                                               }),
-                                           true);
+        if (makeRefusal)
+            noeShowRefusalAbove(*safe, fieldName, makeRefusal(field != nullptr ? field->getText() : juce::String()));
     };
     // The window's own button, which its shortcut key triggers too.
     for (auto* child : window.getChildren())

@@ -106,6 +106,11 @@ juce::TextEditor* noeChooserNameField(juce::Component& chooserWindow);
 void noeCloseOnlyWhenValid(juce::AlertWindow& window, const juce::String& okName, int okResult,
                            const juce::String& fieldName, std::function<bool(const juce::String&)> accepts,
                            std::function<std::unique_ptr<juce::AlertWindow>(const juce::String&)> makeRefusal);
+// That alert shown alone (null: nothing), with its "OK", above the still open
+// `window`; when it goes, the field `fieldName` has the focus again with its
+// text selected.
+void noeShowRefusalAbove(juce::AlertWindow& window, const juce::String& fieldName,
+                         std::unique_ptr<juce::AlertWindow> refusal);
 
 // The three modal forms. The overlay's owner is the editor, which is
 // disabled while the dialog is up.

@@ -1,5 +1,7 @@
 #include "ui/editor/NOEDecimalEntry.h"
 
+#include "ui/editor/NOEAlertWindow.h"
+
 namespace
 {
 // ASCII digits only: the number is read as written in them.
@@ -37,7 +39,8 @@ namespace
 class DecimalEntryFilter final : public juce::TextEditor::InputFilter
 {
 public:
-    DecimalEntryFilter(int wholeDigits, int fractionDigits) : wholeDigits(wholeDigits), fractionDigits(fractionDigits)
+    DecimalEntryFilter(int wholeDigits, int fractionDigits, std::function<void(const juce::String&)> onRefusedPaste)
+        : wholeDigits(wholeDigits), fractionDigits(fractionDigits), onRefusedPaste(std::move(onRefusedPaste))
     {
     }
 
@@ -49,13 +52,24 @@ public:
         const auto selection = field.getHighlightedRegion();
         const juce::String before = text.substring(0, selection.getStart());
         const juce::String after = text.substring(selection.getEnd());
+        const bool pasted = input.length() > 1;
+        const juce::String given = pasted ? input.trim() : input;
         juce::String kept;
-        for (auto c : input)
+        for (auto c : given)
         {
             if (c == ',')
                 c = '.';
             if ((c == '.' || isDigit(c)) && fits(before + kept + juce::String::charToString(c) + after))
                 kept += juce::String::charToString(c);
+        }
+        // A paste is taken as it is or not at all: "1e3" is never 13, "-5" never 5.
+        if (pasted && kept.length() != given.length())
+        {
+            if (onRefusedPaste)
+                juce::MessageManager::callAsync([call = onRefusedPaste,
+                                                 sentence = noePastedRefusal(wholeDigits, fractionDigits, input)]
+                                                { call(sentence); });
+            return field.getHighlightedText(); // what it replaced stays
         }
         return kept;
     }
@@ -70,10 +84,39 @@ private:
     }
 
     const int wholeDigits, fractionDigits;
+    const std::function<void(const juce::String&)> onRefusedPaste;
 };
 } // namespace
 
-juce::TextEditor::InputFilter* noeDecimalEntryFilter(int wholeDigits, int fractionDigits)
+juce::TextEditor::InputFilter* noeDecimalEntryFilter(int wholeDigits, int fractionDigits,
+                                                     std::function<void(const juce::String&)> onRefusedPaste)
 {
-    return new DecimalEntryFilter(wholeDigits, fractionDigits);
+    return new DecimalEntryFilter(wholeDigits, fractionDigits, std::move(onRefusedPaste));
+}
+
+juce::String noePastedRefusal(int wholeDigits, int fractionDigits, const juce::String& pasted)
+{
+    // The pasted text on one line, a long one cut.
+    auto shown = pasted.trim().replaceCharacters("\r\n\t", "   ");
+    if (shown.length() > 40)
+        shown = shown.substring(0, 40) + "...";
+    return "The field takes digits and at most one point (up to " + juce::String(wholeDigits) + " digits before it and "
+           + juce::String(fractionDigits) + " after it), so it does not take the pasted text \"" + shown + "\".";
+}
+
+void noeSetDecimalEntryFilter(juce::AlertWindow& window, const juce::String& fieldName, int wholeDigits,
+                              int fractionDigits,
+                              std::function<std::unique_ptr<juce::AlertWindow>(const juce::String&)> makeRefusal)
+{
+    auto* field = window.getTextEditor(fieldName);
+    if (field == nullptr)
+        return;
+    juce::Component::SafePointer<juce::AlertWindow> safe(&window);
+    field->setInputFilter(noeDecimalEntryFilter(wholeDigits, fractionDigits,
+                                                [safe, fieldName, makeRefusal](const juce::String& sentence)
+                                                {
+                                                    if (safe != nullptr && makeRefusal)
+                                                        noeShowRefusalAbove(*safe, fieldName, makeRefusal(sentence));
+                                                }),
+                          true);
 }

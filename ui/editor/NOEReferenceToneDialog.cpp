@@ -4,14 +4,19 @@
 
 namespace NOEReferenceToneDialog
 {
-void populate(juce::AlertWindow& window)
+void populate(juce::AlertWindow& window,
+              std::function<std::unique_ptr<juce::AlertWindow>(const juce::String&)> refusePaste)
 {
     window.addTextEditor(fieldName, juce::String::formatted("%d", 440), "Frequency for A4 (Hz)");
-    if (auto* field = window.getTextEditor(fieldName))
-        field->setInputFilter(noeDecimalEntryFilter(5, 3), true); // millihertz, as a tuning holds it
+    noeSetDecimalEntryFilter(window, fieldName, 5, 3, std::move(refusePaste)); // millihertz, as a tuning holds it
     window.addButton("OK", okResult, juce::KeyPress(juce::KeyPress::returnKey));
     window.addButton("Cancel", cancelResult, juce::KeyPress(juce::KeyPress::escapeKey));
     noeKeepTextFieldFocused(window, fieldName);
+}
+
+juce::String pasteRefusedMessage(const juce::String& sentence)
+{
+    return sentence + " " + invalidMessage;
 }
 
 int readMillihertz(const juce::String& text)

@@ -2,6 +2,9 @@
 // "12edo with reference tone (A4)...": a dialog with one frequency field.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 namespace NOEReferenceToneDialog
 {
 inline const char* const title = "12edo with reference tone";
@@ -14,8 +17,12 @@ constexpr int cancelResult = 0;
 // Adds to a window (titled `title`, empty message) the field, holding "440"
 // and taking at most five digits and a point with three after it, and the OK
 // (Return) and Cancel (Escape) buttons. Once the window shows, the field gets
-// the keyboard focus.
-void populate(juce::AlertWindow& window);
+// the keyboard focus. A pasted text the field would change is refused whole,
+// with the alert `refusePaste` makes of the sentence that says so.
+void populate(juce::AlertWindow& window,
+              std::function<std::unique_ptr<juce::AlertWindow>(const juce::String&)> refusePaste = {});
+// That alert's message: the sentence, then invalidMessage.
+juce::String pasteRefusedMessage(const juce::String& sentence);
 
 // The field's text as a frequency in millihertz: "432.5" is 432500; 0 when it
 // begins with neither a digit nor a point (a longer number reads as 99999 Hz,

@@ -6,6 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +165,94 @@ int errorIn(const juce::String& reason)
 
 using Cause = PathProblem;
 
+// The marks chattr sets that refuse every replacement, even root's: 'i'
+// (immutable) or 'a' (append-only); 0 for none or when the file system
+// does not say. As lsattr reads them; without read permission, statx.
+char lockMark(const juce::File& f)
+{
+    const auto path = f.getFullPathName().toRawUTF8();
+    struct stat info;
+    if (::stat(path, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return 0;
+    if (const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); fd >= 0)
+    {
+        int flags = 0;
+        const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        ::close(fd);
+        if (read)
+            return (flags & FS_IMMUTABLE_FL) != 0 ? 'i' : (flags & FS_APPEND_FL) != 0 ? 'a' : 0;
+    }
+#if defined(STATX_ATTR_IMMUTABLE) && defined(STATX_ATTR_APPEND)
+    struct statx x;
+    if (::statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &x) == 0)
+        return (x.stx_attributes & STATX_ATTR_IMMUTABLE) != 0 ? 'i' : (x.stx_attributes & STATX_ATTR_APPEND) != 0 ? 'a' : 0;
+#endif
+    return 0;
+}
+
+// A file or folder whose mark forbids the save, what it forbids, and how to clear it.
+Cause markedCause(const juce::File& shownAs, const juce::File& marked, char mark, bool folder)
+{
+    const juce::String what =
+        mark == 'i' ? (folder ? " is marked immutable (chattr +i): no file in it may be made, replaced or removed, not "
+                                "even by its owner."
+                              : " is marked immutable (chattr +i): no one may change, replace or remove it, not even "
+                                "its owner.")
+                    : (folder ? " is marked append-only (chattr +a): files may be made in it, but none replaced or "
+                                "removed."
+                              : " is marked append-only (chattr +a): it may only be added to, never replaced.");
+    return { shownWithLink(shownAs) + what,
+             "Clear the mark as root (sudo chattr -" + juce::String::charToString((juce::juce_wchar) mark) + " \""
+                 + marked.getFullPathName() + "\")" };
+}
+
+// A user by name where the system knows one, else by number.
+juce::String userName(uid_t uid)
+{
+    if (const auto* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr && *entry->pw_name != 0)
+        return juce::String::fromUTF8(entry->pw_name);
+    return "number " + juce::String((juce::int64) uid);
+}
+
+// Why the save may not write where `file` leads, found on the disk: a mark
+// that forbids it, another user's file in a shared (sticky) folder, or the
+// folder a link leads into. Empty when none of these is the cause.
+Cause refusalOnTheDisk(const juce::File& file)
+{
+    const auto target = resolveLinks(file);
+    const bool linked = target != file;
+    const auto folder = nearestFolder(target);
+    if (const char mark = lockMark(target); mark != 0)
+        return markedCause(file, target, mark, false);
+    if (const char mark = lockMark(folder); mark != 0)
+        return markedCause(linked ? folder : file.getParentDirectory(), folder, mark, true);
+    struct stat place, there;
+    if (::stat(folder.getFullPathName().toRawUTF8(), &place) != 0)
+        return {};
+    // The sticky bit: only the file's owner, the folder's or root may replace it.
+    if ((place.st_mode & S_ISVTX) != 0 && ::lstat(target.getFullPathName().toRawUTF8(), &there) == 0
+        && there.st_uid != ::geteuid() && place.st_uid != ::geteuid() && ::geteuid() != 0)
+    {
+        const auto owner = userName(there.st_uid);
+        return { shownWithLink(file) + " belongs to another user (" + owner + "), and " + shownWithLink(folder)
+                     + " is a shared folder (its sticky bit is set, as on /tmp), where only a file's owner, the "
+                       "folder's owner or root may replace a file.",
+                 "Ask that user (" + owner + ") or root to move that file away (Norva V then saves its own there)" };
+    }
+    // A link into a folder this user may not write: that folder is the one that refuses.
+    if (linked && ::access(folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0 && errno == EACCES)
+    {
+        const auto owner = ownerOf(folder);
+        return { shown(file) + " is a link to " + shown(target) + ", and you have no permission to write in its folder "
+                     + shown(folder) + (owner.isNotEmpty() ? ", " + owner + " folder." : juce::String(".")),
+                 owner.isNotEmpty() ? "Point the link to a file in a folder of yours, or remove the link (Norva V then "
+                                      "saves in "
+                                          + shown(file.getParentDirectory()) + ")"
+                                    : "Make that folder writable (chmod u+w " + shown(folder) + "), or remove the link" };
+    }
+    return {};
+}
+
 Cause causeOf(const juce::File& file, const juce::String& reason)
 {
     if (auto problem = pathProblem(file); problem.what.isNotEmpty())
@@ -178,11 +270,15 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
                      + ".",
                  "Remove from the file the values this version of Norva V does not know (added by hand or by a newer "
                  "version), which make it so large" };
-    // The folder as it is now tells a read-only disk or a missing permission.
-    const auto folder = nearestFolder(file);
+    // The folder as it is now tells a read-only disk or a missing permission;
+    // through a link, the folder it leads into.
+    const auto folder = nearestFolder(resolveLinks(file));
     int error = errorIn(reason);
     if (::access(folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0 && (errno == EROFS || errno == EACCES))
         error = errno;
+    if (error == EACCES || error == EPERM)
+        if (auto refused = refusalOnTheDisk(file); refused.what.isNotEmpty())
+            return refused;
     switch (error)
     {
         case ENOSPC: return { "The disk is full.", "Free some disk space" };

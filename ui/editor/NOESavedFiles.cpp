@@ -4,6 +4,7 @@
 #include "processor/StrictXmlRead.h"
 #include "base/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace NOESavedFiles
 {
@@ -198,6 +200,14 @@ std::map<juce::String, juce::String>& keptUnread()
     return files;
 }
 
+// Of those, the sentence that names several alike at once: "%n" stands for
+// their count, the list of their paths follows. None: each is told alone.
+std::map<juce::String, juce::String>& keptUnreadTogether()
+{
+    static std::map<juce::String, juce::String> files;
+    return files;
+}
+
 // What a marker holds for a file set aside unread; a damaged file's is empty.
 constexpr const char* unreadMark = "unread\n";
 
@@ -284,6 +294,7 @@ void forget(const juce::File& kept)
     untoldFiles().erase(kept.getFullPathName());
     keptKinds().erase(kept.getFullPathName());
     keptUnread().erase(kept.getFullPathName());
+    keptUnreadTogether().erase(kept.getFullPathName());
 }
 } // namespace
 
@@ -317,6 +328,7 @@ void markTold(Named&& named)
         }
         ::unlink(markerOf(juce::File(*i)).getFullPathName().toRawUTF8());
         keptUnread().erase(*i);
+        keptUnreadTogether().erase(*i);
         i = untoldFiles().erase(i);
     }
 }
@@ -345,9 +357,13 @@ SavedFilesAlert savedFilesAlert(const juce::StringArray& notices)
             parts.addIfNotAlreadyThere(notice);
     // Every untold file is named, each once.
     const auto untoldNow = untold();
+    juce::Array<juce::File> unnamed;
+    const auto said = parts.joinIntoString("\n");
     for (const auto& kept : untoldNow)
-        if (!namesFile(parts.joinIntoString("\n"), kept))
-            parts.add(setAsideMeanwhile(kept));
+        if (!namesFile(said, kept))
+            unnamed.add(kept);
+    if (!unnamed.isEmpty())
+        parts.add(setAsideMeanwhile(unnamed));
     for (const auto& kept : untoldNow)
         if (markerStays(kept))
             parts.add(toldAgain(kept));
@@ -403,10 +419,15 @@ juce::Array<juce::File> untoldByEarlierStart(const juce::File& file)
             const bool unread = marker.loadFileAsString() == unreadMark;
             keptKinds()[kept.getFullPathName()] = unread;
             if (unread)
+            {
                 keptUnread()[kept.getFullPathName()] =
                     "When Norva V last ran, it set aside a settings file that it had not read and ended before it "
                     "could tell you. The file is kept unchanged as:\n"
                     + kept.getFullPathName();
+                keptUnreadTogether()[kept.getFullPathName()] =
+                    "When Norva V last ran, it set aside %n settings files that it had not read and ended before it "
+                    "could tell you. They are kept unchanged as:";
+            }
             found.add(kept);
         }
     }
@@ -423,6 +444,47 @@ juce::String unreadSentence(const juce::File& kept)
     const auto found = keptUnread().find(kept.getFullPathName());
     return found != keptUnread().end() ? found->second : juce::String();
 }
+
+// Its sentence for several alike ("%n" their count), or nothing.
+juce::String unreadTogether(const juce::File& kept)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    const auto found = keptUnreadTogether().find(kept.getFullPathName());
+    return found != keptUnreadTogether().end() ? found->second : juce::String();
+}
+
+// Files set aside, told once however many: the damaged ones first, then the
+// unread ones; files alike in one sentence with their count and the list of
+// their paths (one a line), a file alone in its own sentence.
+juce::String keptTogether(const juce::Array<juce::File>& kept, const juce::String& damagedOne,
+                          const juce::String& damagedMany)
+{
+    struct Group
+    {
+        juce::String many, one; // `one`: the sentence of the first, alone
+        juce::StringArray paths;
+    };
+    std::vector<Group> groups{ { damagedMany, {}, {} } };
+    for (const auto& k : kept)
+    {
+        const auto unread = unreadSentence(k);
+        const auto many = unread.isEmpty() ? damagedMany : unreadTogether(k);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&many](const Group& g) { return many.isNotEmpty() && g.many == many; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Group{ many, {}, {} });
+        if (group->paths.isEmpty())
+            group->one = unread.isNotEmpty() ? unread : damagedOne + "\n" + k.getFullPathName();
+        group->paths.add(k.getFullPathName());
+    }
+    juce::StringArray parts;
+    for (const auto& g : groups)
+        if (g.paths.size() == 1)
+            parts.add(g.one);
+        else if (g.paths.size() > 1)
+            parts.add(g.many.replace("%n", juce::String(g.paths.size())) + "\n" + g.paths.joinIntoString("\n"));
+    return parts.joinIntoString("\n\n");
+}
 } // namespace
 
 juce::String setAsideByEarlierStart(const juce::File& kept)
@@ -432,31 +494,22 @@ juce::String setAsideByEarlierStart(const juce::File& kept)
 
 juce::String setAsideByEarlierStart(const juce::Array<juce::File>& kept)
 {
-    // The unread ones each with their own words; the damaged ones in one list.
-    juce::StringArray parts, damaged;
-    for (const auto& k : kept)
-    {
-        if (auto unread = unreadSentence(k); unread.isNotEmpty())
-            parts.add(unread);
-        else
-            damaged.add(k.getFullPathName());
-    }
-    if (damaged.size() == 1)
-        parts.insert(0, "When Norva V last ran, it set a damaged file aside and ended before it could tell you. "
-                        "The file is kept unchanged as:\n"
-                        + damaged[0]);
-    else if (damaged.size() > 1)
-        parts.insert(0, "When Norva V last ran, it set " + juce::String(damaged.size())
-                            + " damaged files aside and ended before it could tell you. They are kept unchanged as:\n"
-                            + damaged.joinIntoString("\n"));
-    return parts.joinIntoString("\n\n");
+    return keptTogether(kept,
+                        "When Norva V last ran, it set a damaged file aside and ended before it could tell you. "
+                        "The file is kept unchanged as:",
+                        "When Norva V last ran, it set %n damaged files aside and ended before it could tell you. "
+                        "They are kept unchanged as:");
 }
 
 juce::String setAsideMeanwhile(const juce::File& kept)
 {
-    if (auto unread = unreadSentence(kept); unread.isNotEmpty())
-        return unread;
-    return "A damaged file was set aside. The file is kept unchanged as:\n" + kept.getFullPathName();
+    return setAsideMeanwhile(juce::Array<juce::File>{ kept });
+}
+
+juce::String setAsideMeanwhile(const juce::Array<juce::File>& kept)
+{
+    return keptTogether(kept, "A damaged file was set aside. The file is kept unchanged as:",
+                        "%n damaged files were set aside. They are kept unchanged as:");
 }
 
 juce::String toldAgain(const juce::File& kept)
@@ -476,10 +529,15 @@ juce::String untoldLine(const juce::Array<juce::File>& kept)
         (unreadSentence(f).isEmpty() ? damaged : unread).add(f.getFullPathName());
     markTold([&kept](const juce::File& f) { return kept.contains(f); });
     juce::StringArray parts;
-    if (!damaged.isEmpty())
-        parts.add("a damaged file was set aside and kept unchanged as " + damaged.joinIntoString(", "));
-    if (!unread.isEmpty())
-        parts.add("a settings file it had not read was set aside and kept unchanged as "
+    if (damaged.size() == 1)
+        parts.add("a damaged file was set aside and kept unchanged as " + damaged[0]);
+    else if (damaged.size() > 1)
+        parts.add(juce::String(damaged.size()) + " damaged files were set aside and kept unchanged as "
+                  + damaged.joinIntoString(", "));
+    if (unread.size() == 1)
+        parts.add("a settings file it had not read was set aside and kept unchanged as " + unread[0]);
+    else if (unread.size() > 1)
+        parts.add(juce::String(unread.size()) + " settings files it had not read were set aside and kept unchanged as "
                   + unread.joinIntoString(", "));
     return "Norva V: " + parts.joinIntoString("; ");
 }
@@ -1127,6 +1185,11 @@ void noteKeptUnread(const juce::File& file, const std::optional<FileSeen>& seen,
     const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
     keptUnread()[kept.getFullPathName()] =
         why + ", so before saving there it moved that file aside. The file is kept unchanged as:\n" + kept.getFullPathName();
+    keptUnreadTogether()[kept.getFullPathName()] =
+        "Before %n of its saves to " + shownPath(file)
+        + ", Norva V found there a settings file it had not read (one changed, replaced or put there by another "
+          "program since Norva V last read or wrote it, or one it could not read when it started), and moved each "
+          "aside. The %n files are kept unchanged as:";
 }
 
 // Writes `text` at `file`'s place. The new file is written and flushed

@@ -41,15 +41,18 @@ juce::Array<juce::File> untoldByEarlierStart(const juce::File& file);
 // The alert's sentences for an untold file: set aside by an earlier run, or
 // by this one (at a save, say) without a sentence of its own.
 juce::String setAsideByEarlierStart(const juce::File& kept);
-// The same for all the files an earlier run set aside beside one file: the
-// damaged ones named in one list.
+// The same for all the files an earlier run set aside beside one file, told
+// once however many: files alike (the damaged ones; the unread ones of one
+// cause) in one sentence with their count and the list of their paths.
 juce::String setAsideByEarlierStart(const juce::Array<juce::File>& kept);
 juce::String setAsideMeanwhile(const juce::File& kept);
+// The same for files this run set aside.
+juce::String setAsideMeanwhile(const juce::Array<juce::File>& kept);
 // Said beside a told file whose marker cannot be removed (its folder cannot
 // be written): why the alert comes again at every start and how to stop it.
 juce::String toldAgain(const juce::File& kept);
-// The line on stderr for untold files when a signal ends the program; they
-// count as told once it is written.
+// The line on stderr for untold files when a signal ends the program, counted
+// and listed; they count as told once it is written.
 juce::String untoldLine(const juce::Array<juce::File>& kept);
 
 // setAside for a damaged file; through a link, for the file the link points

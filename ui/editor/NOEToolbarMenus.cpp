@@ -87,10 +87,14 @@ namespace
 const char* const tempoRefusalTitle = "Invalid Tempo";
 const char* const tempoRefusalMessage = "The tempo must be a positive number.";
 
-// A fraction typed under 1 is positive, yet there is no whole BPM in it.
+// Read in whole BPM: a fraction under 1 is positive, yet leaves no tempo.
 juce::String tempoRefusalFor(const juce::String& entry)
 {
-    return noeReadDecimalEntry(entry).fraction ? "The tempo must be a whole number of at least 1 BPM." : tempoRefusalMessage;
+    const auto read = noeReadDecimalEntry(entry);
+    if (!read.fraction)
+        return tempoRefusalMessage;
+    return "The tempo is taken in whole BPM: its fraction is dropped (99.5 gives 99), so " + entry.trim()
+           + " leaves 0. " + tempoRefusalMessage;
 }
 } // namespace
 
@@ -100,18 +104,20 @@ void noeShowTempoDialog(NOECommandHost& host)
     window->addTextEditor("bpm", juce::String(host.getProcessor().document.internalClockTempo), "Tempo (BPM)", false);
     window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    if (auto* field = window->getTextEditor("bpm"))
-        field->setInputFilter(noeDecimalEntryFilter(3, 3), true); // the fraction is not taken, its point is
-    noeKeepTextFieldFocused(*window, "bpm");
     juce::Component::SafePointer<juce::Component> editor(&host.getEditorComponent());
+    const auto refusal = [editor](const juce::String& message) -> std::unique_ptr<juce::AlertWindow>
+    {
+        if (editor == nullptr)
+            return nullptr;
+        return std::make_unique<NOEAlertWindow>(tempoRefusalTitle, message, editor.getComponent());
+    };
+    // The fraction is not taken, its point is; a paste that does not fit is refused whole.
+    noeSetDecimalEntryFilter(*window, "bpm", 3, 3, [refusal](const juce::String& sentence)
+                             { return refusal(sentence + " " + tempoRefusalMessage); });
+    noeKeepTextFieldFocused(*window, "bpm");
     noeCloseOnlyWhenValid(
         *window, "OK", 1, "bpm", [](const juce::String& text) { return noeIsValidTempoEntry(noeParseTempoEntry(text)); },
-        [editor](const juce::String& entry) -> std::unique_ptr<juce::AlertWindow>
-        {
-            if (editor == nullptr)
-                return nullptr;
-            return std::make_unique<NOEAlertWindow>(tempoRefusalTitle, tempoRefusalFor(entry), editor.getComponent());
-        });
+        [refusal](const juce::String& entry) { return refusal(tempoRefusalFor(entry)); });
     noeShowModalAboveOverlay(host.getOverlay(), window,
                              [&host](NOEAlertWindow& w, int result)
                              { noeHandleTempoDialogResult(host, result, w.getTextEditorContents("bpm")); });

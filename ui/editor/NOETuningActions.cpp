@@ -129,8 +129,13 @@ void NOETuningActions::showReferenceToneDialog(int slot)
             ? hooks.createDialogWindow(NOEReferenceToneDialog::title, {})
             : std::make_unique<juce::AlertWindow>(NOEReferenceToneDialog::title, juce::String(),
                                                   juce::MessageBoxIconType::NoIcon);
-    NOEReferenceToneDialog::populate(*window);
     std::weak_ptr<NOETuningActions*> weak = alive;
+    NOEReferenceToneDialog::populate(*window, [weak](const juce::String& sentence) -> std::unique_ptr<juce::AlertWindow> {
+        const auto owner = weak.lock();
+        return owner != nullptr && *owner != nullptr
+                   ? (*owner)->frequencyRefusal(NOEReferenceToneDialog::pasteRefusedMessage(sentence))
+                   : nullptr;
+    });
     noeCloseOnlyWhenValid(
         *window, "OK", NOEReferenceToneDialog::okResult, NOEReferenceToneDialog::fieldName,
         [](const juce::String& text) {
@@ -158,13 +163,13 @@ void NOETuningActions::showReferenceToneDialog(int slot)
                        false);
 }
 
-std::unique_ptr<juce::AlertWindow> NOETuningActions::frequencyRefusal()
+std::unique_ptr<juce::AlertWindow> NOETuningActions::frequencyRefusal(const juce::String& message)
 {
     using namespace NOEReferenceToneDialog;
     if (hooks.createDialogWindow)
-        return hooks.createDialogWindow(invalidTitle, invalidMessage);
-    NOESavedFiles::logAlert(invalidTitle, invalidMessage);
-    return std::make_unique<juce::AlertWindow>(invalidTitle, invalidMessage, juce::MessageBoxIconType::NoIcon);
+        return hooks.createDialogWindow(invalidTitle, message);
+    NOESavedFiles::logAlert(invalidTitle, message);
+    return std::make_unique<juce::AlertWindow>(invalidTitle, message, juce::MessageBoxIconType::NoIcon);
 }
 
 void NOETuningActions::onReferenceToneEntered(int slot, juce::AlertWindow& window, int result)

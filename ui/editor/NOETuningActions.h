@@ -7,6 +7,7 @@
 // step; a failed import or a cancelled dialog writes nothing.
 #include "processor/NorvaProcessor.h"
 #include "tuning/tuning_import.h"
+#include "ui/editor/NOEReferenceToneDialog.h"
 #include "ui/editor/NOETuningMenus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,7 +60,8 @@ private:
     void apply(int slot, const juce::String& name, const synth_tuning_definition_t& definition);
     void alert(const juce::String& title, const juce::String& message);
     // The "Invalid Frequency" alert shown above the still open dialog.
-    std::unique_ptr<juce::AlertWindow> frequencyRefusal();
+    std::unique_ptr<juce::AlertWindow> frequencyRefusal(
+        const juce::String& message = NOEReferenceToneDialog::invalidMessage);
 
     NorvaProcessor& processor;
     Hooks hooks;
