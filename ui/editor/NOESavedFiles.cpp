@@ -908,7 +908,9 @@ void restoreInterruptedWrite(const juce::File& f, const juce::File& named)
             renameNoReplace(copy, f); // the place is empty: the copy takes it
             continue;
         }
-        if (!S_ISREG(there.st_mode) || NOESettings::settingsFileIsSound(f, NOESettings::keysForFile(named)))
+        if (!S_ISREG(there.st_mode))
+            continue; // the copy stays until a regular file is there again
+        if (NOESettings::settingsFileIsSound(f, NOESettings::keysForFile(named)))
         {
             ::unlink(path.c_str());
             continue;
@@ -1595,12 +1597,17 @@ juce::Result writeInPlace(const juce::File& file, const juce::MemoryBlock& text)
         discard(written);
         return writeFailure(error, WriteStep::write);
     }
-    // Gone once what the exchange displaced is removed or kept aside.
+    // Gone once what the exchange displaced is removed or kept aside; while
+    // it is still there (it could not be kept), the record speaks for it.
     const struct RecordGone
     {
-        std::string path;
-        ~RecordGone() { ::unlink(path.c_str()); }
-    } recordGone{ exchangeRecordOf(written.temp) };
+        const NewFile& file;
+        ~RecordGone()
+        {
+            if (struct stat info; ::lstat(file.temp.c_str(), &info) != 0)
+                ::unlink(exchangeRecordOf(file.temp).c_str());
+        }
+    } recordGone{ written };
     bool exchanged = false, intoPlace = false;
     juce::Array<juce::File> movedAside;
     FileSeen nowThere = written.written;
