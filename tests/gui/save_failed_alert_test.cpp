@@ -357,7 +357,7 @@ TEST(SaveFailedAlert, TheStartSaysWhatStandsWhereAFileBelongs)
               file.getParentDirectory().createDirectory();
               file.createDirectory();
           },
-          "The file is kept unchanged as:", "could not be moved" },
+          "A folder stood where the settings file belongs", "The file is kept" },
     };
     for (const bool editorFile : { false, true })
         for (const auto& c : cases)

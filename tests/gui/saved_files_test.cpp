@@ -191,7 +191,24 @@ TEST(SavedFiles, DamagedStateFileIsKeptAsItWasAndReported)
         }
         else
         {
-            EXPECT_TRUE(start.notices[0].startsWith("The saved state could not be read")) << start.notices[0];
+            // A folder is said to be one, with what to do, never a damaged file.
+            if (kept[0].isDirectory())
+            {
+                EXPECT_TRUE(start.notices[0].startsWith("A folder stood where the settings file belongs:\n"
+                                                        + file.getFullPathName()))
+                    << start.notices[0];
+                EXPECT_TRUE(start.notices[0].contains("Look through it, and remove it")) << start.notices[0];
+                EXPECT_FALSE(start.notices[0].containsIgnoreCase("damaged") || start.notices[0].contains("file is kept"))
+                    << start.notices[0];
+                for (const auto& earlier : NOESavedFiles::untold()) // the earlier cases' files
+                    if (earlier != kept[0])
+                        NOESavedFiles::told(earlier.getFullPathName());
+                const auto alert = NOESavedFiles::savedFilesAlert(start.notices);
+                EXPECT_EQ(alert.title, juce::String(NOESavedFiles::folderKeptTitle));
+                NOESavedFiles::told(alert.text);
+            }
+            else
+                EXPECT_TRUE(start.notices[0].startsWith("The saved state could not be read")) << start.notices[0];
             EXPECT_TRUE(sameDocument(*factory, processor->document));
         }
 

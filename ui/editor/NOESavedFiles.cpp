@@ -17,6 +17,7 @@
 #include <pwd.h>
 #include <random>
 #include <set>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,18 @@ namespace NOESavedFiles
 {
 namespace
 {
+// Whether renameat2 failed because the file system refuses its flags (NFS,
+// some FUSE mounts) rather than for what stands at the names: the one rule
+// of every rename that uses them.
+bool refusesTheFlag(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP
+#if ENOTSUP != EOPNOTSUPP
+           || error == ENOTSUP
+#endif
+        ;
+}
+
 // Renames without ever replacing an existing entry.
 bool renameNoReplace(const juce::File& from, const juce::File& to)
 {
@@ -34,7 +47,7 @@ bool renameNoReplace(const juce::File& from, const juce::File& to)
                     RENAME_NOREPLACE)
         == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (!refusesTheFlag(errno))
         return false;
 #endif
     // A file system without the flag: check, then rename.
@@ -119,6 +132,10 @@ bool existsOrIsLink(const juce::File& file)
 // "<name>.saving-backup" is the user's.
 constexpr const char* temporarySuffix = ".saving-";
 
+// The copy an in-place save keeps of what the file held until it is written:
+// "<name>.previous-" and sixteen hex digits made as a temporary file's.
+constexpr const char* previousSuffix = ".previous-";
+
 juce::String temporaryCheck(const juce::String& fileName, const juce::String& random)
 {
     // 32-bit FNV-1a over a phrase of the program's own, the name and the random part.
@@ -138,37 +155,55 @@ bool isHex(const juce::String& s)
 }
 } // namespace
 
-juce::String temporaryFileName(const juce::File& file, uint32_t random)
+namespace
+{
+// A name only this program makes beside `file`: the suffix, eight random hex
+// digits and eight of their check (the temporary files' check as it was).
+juce::String programFileName(const juce::File& file, const char* suffix, uint32_t random)
 {
     const auto r = juce::String::toHexString((juce::int64) random).paddedLeft('0', 8);
-    return file.getFileName() + temporarySuffix + r + temporaryCheck(file.getFileName(), r);
+    const auto checked = suffix == temporarySuffix ? file.getFileName() : file.getFileName() + suffix;
+    return file.getFileName() + suffix + r + temporaryCheck(checked, r);
 }
 
-bool isTemporaryFileOf(const juce::File& candidate, const juce::File& file)
+bool isProgramFileOf(const juce::File& candidate, const juce::File& file, const char* suffix)
 {
-    const auto prefix = file.getFileName() + temporarySuffix;
+    const auto prefix = file.getFileName() + suffix;
     const auto name = candidate.getFileName();
     if (!name.startsWith(prefix) || name.length() != prefix.length() + 16)
         return false;
     const auto tail = name.substring(prefix.length());
-    return isHex(tail) && tail.substring(8) == temporaryCheck(file.getFileName(), tail.substring(0, 8));
+    const auto checked = suffix == temporarySuffix ? file.getFileName() : file.getFileName() + suffix;
+    return isHex(tail) && tail.substring(8) == temporaryCheck(checked, tail.substring(0, 8));
+}
+} // namespace
+
+juce::String temporaryFileName(const juce::File& file, uint32_t random)
+{
+    return programFileName(file, temporarySuffix, random);
+}
+
+bool isTemporaryFileOf(const juce::File& candidate, const juce::File& file)
+{
+    return isProgramFileOf(candidate, file, temporarySuffix);
 }
 
 // Creates a new temporary file beside `path` (O_EXCL): its descriptor and
 // name, or -1 with errno set.
+static uint32_t randomWord()
+{
+    static std::mutex randomMutex;
+    static std::random_device device;
+    const std::lock_guard<std::mutex> lock(randomMutex);
+    return device();
+}
+
 static int createTemporaryFile(const std::string& path, std::string& name)
 {
     const auto file = juce::File(juce::String::fromUTF8(path.c_str()));
-    static std::mutex randomMutex;
-    static std::random_device device;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        uint32_t r;
-        {
-            const std::lock_guard<std::mutex> lock(randomMutex);
-            r = device();
-        }
-        name = path.substr(0, path.rfind('/') + 1) + temporaryFileName(file, r).toStdString();
+        name = path.substr(0, path.rfind('/') + 1) + temporaryFileName(file, randomWord()).toStdString();
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -210,6 +245,29 @@ std::map<juce::String, juce::String>& keptUnreadTogether()
 
 // What a marker holds for a file set aside unread; a damaged file's is empty.
 constexpr const char* unreadMark = "unread\n";
+// And for a folder that stood at a settings file's place.
+constexpr const char* folderMark = "folder\n";
+
+// The folders set aside, by full path, with their sentence.
+std::map<juce::String, juce::String>& keptFolders()
+{
+    static std::map<juce::String, juce::String> folders;
+    return folders;
+}
+
+juce::String folderSentence(const juce::File& kept)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    const auto found = keptFolders().find(kept.getFullPathName());
+    return found != keptFolders().end() ? found->second : juce::String();
+}
+
+// What the folder holds stays as it is; the settings file goes in its place.
+juce::String folderKeptAs(const juce::File& kept)
+{
+    return "The folder is kept unchanged, with everything in it, as:\n" + kept.getFullPathName()
+           + "\nLook through it, and remove it once you no longer need it.";
+}
 
 // Every file this run set aside, and every one an earlier run set aside that
 // it found untold, by full path: whether it was unread (not damaged). Kept
@@ -221,7 +279,7 @@ std::map<juce::String, bool>& keptKinds()
 }
 
 juce::File setAsideAs(const juce::File& source, const juce::File& namedAfter, juce::Time when, const char* mark,
-                      bool evenWithoutMarker = false);
+                      bool evenWithoutMarker = false, bool byLink = false);
 } // namespace
 
 juce::File setAside(const juce::File& file, juce::Time when)
@@ -233,11 +291,23 @@ juce::File setAside(const juce::File& file, juce::Time when)
 
 namespace
 {
+// A second name for `from` at `to`, never replacing anything there; where
+// the file system has no links (or `from` is a folder) it moves there.
+bool linkOrMove(const juce::File& from, const juce::File& to)
+{
+    if (::link(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return renameNoReplace(from, to);
+}
+
 // Moves `source` aside under the kept name of `namedAfter` (the settings file
 // whose place it stood in; its folder). Without a marker it is not moved,
 // unless `evenWithoutMarker` (a file that would be lost where it is).
+// `byLink`: it keeps its place too, where it can, until something replaces it there.
 juce::File setAsideAs(const juce::File& source, const juce::File& namedAfter, juce::Time when, const char* mark,
-                      bool evenWithoutMarker)
+                      bool evenWithoutMarker, bool byLink)
 {
     if (!existsOrIsLink(source))
         return {};
@@ -259,15 +329,26 @@ juce::File setAsideAs(const juce::File& source, const juce::File& namedAfter, ju
         }
         else if (errno != EEXIST && !evenWithoutMarker)
             return {};
-        else if (struct stat info; errno == EEXIST
-                                   && (existsOrIsLink(target) || ::lstat(marker.getFullPathName().toRawUTF8(), &info) != 0
-                                       || !S_ISREG(info.st_mode)))
-            continue; // the name is taken (a marker left by a kill before its move serves this one)
-        if (renameNoReplace(source, target))
+        else if (errno == EEXIST)
+        {
+            struct stat info;
+            if (existsOrIsLink(target) || ::lstat(marker.getFullPathName().toRawUTF8(), &info) != 0
+                || !S_ISREG(info.st_mode))
+                continue; // the name is taken
+            // A marker left by a kill before its move serves this one, saying
+            // why this one goes (a kill before its words left it empty).
+            const int again = ::open(marker.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+            if (again < 0)
+                continue;
+            if (mark != nullptr)
+                writeAll(again, mark, std::strlen(mark));
+            ::close(again);
+        }
+        if (byLink ? linkOrMove(source, target) : renameNoReplace(source, target))
         {
             const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
             untoldFiles().insert(target.getFullPathName());
-            keptKinds()[target.getFullPathName()] = mark != nullptr;
+            keptKinds()[target.getFullPathName()] = mark != nullptr && std::strcmp(mark, unreadMark) == 0;
             return target;
         }
         const int error = errno;
@@ -295,6 +376,7 @@ void forget(const juce::File& kept)
     keptKinds().erase(kept.getFullPathName());
     keptUnread().erase(kept.getFullPathName());
     keptUnreadTogether().erase(kept.getFullPathName());
+    keptFolders().erase(kept.getFullPathName());
 }
 } // namespace
 
@@ -376,7 +458,7 @@ SavedFilesAlert savedFilesAlert(const juce::StringArray& notices)
         leftInPlace = leftInPlace || (juce::File::isAbsolutePath(line) && isKeptInPlace(juce::File(line)));
     // The title of the files kept that it names, told already or not (a
     // quit signal's line may have named them while this alert waited).
-    bool namesKept = false, allDamaged = true;
+    bool namesKept = false, allDamaged = true, allFolders = true;
     {
         const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
         for (const auto& [path, unread] : keptKinds())
@@ -384,10 +466,11 @@ SavedFilesAlert savedFilesAlert(const juce::StringArray& notices)
             {
                 namesKept = true;
                 allDamaged = allDamaged && !unread;
+                allFolders = allFolders && keptFolders().count(path) != 0;
             }
     }
     if (namesKept)
-        return { allDamaged ? alertTitle : keptTitle, text };
+        return { allFolders ? folderKeptTitle : allDamaged ? alertTitle : keptTitle, text };
     return { leftInPlace ? leftInPlaceTitle : notUsedTitle, text };
 }
 
@@ -416,8 +499,14 @@ juce::Array<juce::File> untoldByEarlierStart(const juce::File& file)
                 continue;
             }
             untoldFiles().insert(kept.getFullPathName());
-            const bool unread = marker.loadFileAsString() == unreadMark;
+            const auto mark = marker.loadFileAsString();
+            const bool unread = mark == unreadMark;
             keptKinds()[kept.getFullPathName()] = unread;
+            if (mark == folderMark)
+                keptFolders()[kept.getFullPathName()] =
+                    "When Norva V last ran, it moved aside a folder that stood where its settings file belongs, "
+                    "and ended before it could tell you. "
+                    + folderKeptAs(kept);
             if (unread)
             {
                 keptUnread()[kept.getFullPathName()] =
@@ -468,13 +557,17 @@ juce::String keptTogether(const juce::Array<juce::File>& kept, const juce::Strin
     for (const auto& k : kept)
     {
         const auto unread = unreadSentence(k);
-        const auto many = unread.isEmpty() ? damagedMany : unreadTogether(k);
+        // A folder is told alone, in its own words.
+        const auto folder = unread.isEmpty() ? folderSentence(k) : juce::String();
+        const auto many = unread.isNotEmpty() ? unreadTogether(k) : folder.isNotEmpty() ? juce::String() : damagedMany;
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&many](const Group& g) { return many.isNotEmpty() && g.many == many; });
         if (group == groups.end())
             group = groups.insert(groups.end(), Group{ many, {}, {} });
         if (group->paths.isEmpty())
-            group->one = unread.isNotEmpty() ? unread : damagedOne + "\n" + k.getFullPathName();
+            group->one = unread.isNotEmpty()   ? unread
+                         : folder.isNotEmpty() ? folder
+                                               : damagedOne + "\n" + k.getFullPathName();
         group->paths.add(k.getFullPathName());
     }
     juce::StringArray parts;
@@ -524,9 +617,10 @@ juce::String toldAgain(const juce::File& kept)
 
 juce::String untoldLine(const juce::Array<juce::File>& kept)
 {
-    juce::StringArray damaged, unread;
+    juce::StringArray damaged, unread, folders;
     for (const auto& f : kept)
-        (unreadSentence(f).isEmpty() ? damaged : unread).add(f.getFullPathName());
+        (unreadSentence(f).isNotEmpty() ? unread : folderSentence(f).isNotEmpty() ? folders : damaged)
+            .add(f.getFullPathName());
     markTold([&kept](const juce::File& f) { return kept.contains(f); });
     juce::StringArray parts;
     if (damaged.size() == 1)
@@ -539,6 +633,13 @@ juce::String untoldLine(const juce::Array<juce::File>& kept)
     else if (unread.size() > 1)
         parts.add(juce::String(unread.size()) + " settings files it had not read were set aside and kept unchanged as "
                   + unread.joinIntoString(", "));
+    if (folders.size() == 1)
+        parts.add("a folder that stood where a settings file belongs was set aside and kept unchanged as "
+                  + folders[0]);
+    else if (folders.size() > 1)
+        parts.add(juce::String(folders.size())
+                  + " folders that stood where a settings file belongs were set aside and kept unchanged as "
+                  + folders.joinIntoString(", "));
     return "Norva V: " + parts.joinIntoString("; ");
 }
 
@@ -549,8 +650,20 @@ juce::File keepAsideAs(const juce::File& file, const char* mark)
     // Through a link, the file it names goes aside in its own folder and the
     // link stays, so that later saves still reach the user's file.
     const auto target = resolveLinks(file);
-    const auto kept = target.exists() ? setAsideAs(target, target, juce::Time::getCurrentTime(), mark) : juce::File();
+    struct stat info;
+    const bool folder = ::lstat(target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode);
+    const auto kept =
+        target.exists() ? setAsideAs(target, target, juce::Time::getCurrentTime(), folder ? folderMark : mark) : juce::File();
     const int error = errno;
+    if (folder && kept != juce::File())
+    {
+        const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+        keptFolders()[kept.getFullPathName()] =
+            "A folder stood where the settings file belongs:\n" + file.getFullPathName()
+            + "\nso Norva V found no settings there and starts from the defaults. It moved the folder aside and "
+              "saves its settings file in its place. "
+            + folderKeptAs(kept);
+    }
     if (kept == juce::File() && existsOrIsLink(target))
     {
         const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
@@ -718,22 +831,195 @@ juce::File fileOf(const juce::PropertiesFile& settings)
     return found != standIns().end() ? found->second : file;
 }
 
+namespace
+{
+// A save that exchanges its new file with what stands at the place first
+// writes down beside it what it expects to find there: its new file and what
+// this run read or wrote at the place. A save ended after the exchange leaves
+// the displaced file at the temporary name, and the next start tells by this
+// record, never by the name, whether it is this run's (removed) or a file it
+// had not read (kept aside and named).
+std::string exchangeRecordOf(const std::string& temp)
+{
+    const auto slash = temp.rfind('/') + 1;
+    return temp.substr(0, slash) + "." + temp.substr(slash) + ".exchange";
+}
+
+struct ExchangeRecord
+{
+    bool complete = false; // written in full: the exchange may have happened
+    FileSeen newFile;
+    enum class Seen { any, unread, none, file } seen = Seen::unread;
+    FileSeen seenFile;
+    bool damaged = false;
+};
+
+bool readSeen(std::istringstream& in, FileSeen& f)
+{
+    f.present = true;
+    return static_cast<bool>(in >> f.device >> f.inode >> f.size >> f.modifiedNs >> f.check);
+}
+
+ExchangeRecord readExchangeRecord(const juce::File& record)
+{
+    ExchangeRecord r;
+    juce::MemoryBlock data;
+    if (!record.loadFileAsData(data) || data.getSize() > 4096)
+        return r;
+    std::istringstream in(std::string(static_cast<const char*>(data.getData()), data.getSize()));
+    std::string line, word, seen, mark, end;
+    if (!std::getline(in, line) || line != "Norva V exchange" || !(in >> word) || word != "new"
+        || !readSeen(in, r.newFile) || !(in >> word >> seen) || word != "seen")
+        return r;
+    if (seen == "any" || seen == "unread" || seen == "none")
+        r.seen = seen == "any" ? ExchangeRecord::Seen::any
+                 : seen == "none" ? ExchangeRecord::Seen::none
+                                  : ExchangeRecord::Seen::unread;
+    else
+    {
+        std::istringstream rest(seen);
+        if (!(rest >> r.seenFile.device) || !(in >> r.seenFile.inode >> r.seenFile.size >> r.seenFile.modifiedNs
+                                                 >> r.seenFile.check))
+            return r;
+        r.seenFile.present = true;
+        r.seen = ExchangeRecord::Seen::file;
+    }
+    if (!(in >> word >> mark >> end) || word != "mark" || (mark != "damaged" && mark != "unread") || end != "end")
+        return r;
+    r.damaged = mark == "damaged";
+    r.complete = true;
+    return r;
+}
+
+bool isLockedByASave(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+bool isOwnRegularFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+// What a save that ended after writing its exchange record left at its
+// temporary name `temp`, beside `f`: its own new file or the file this run
+// read or wrote there is removed; anything else was at the settings file's
+// place (another program's file) and is kept aside and named, as the save
+// would have. Returns whether the record is settled (and goes).
+bool settleExchange(const juce::File& record, const juce::File& temp, const juce::File& f)
+{
+    const auto path = temp.getFullPathName().toStdString();
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return true; // placed, or removed
+    const auto r = readExchangeRecord(record);
+    const bool isNew = S_ISREG(info.st_mode) && r.complete && (juce::uint64) info.st_dev == r.newFile.device
+                       && (juce::uint64) info.st_ino == r.newFile.inode;
+    // Not written in full: the exchange was never tried.
+    if (!r.complete || isNew)
+    {
+        if (isLockedByASave(path))
+            return false; // a save still runs
+        if (isOwnRegularFile(info))
+            ::unlink(path.c_str());
+        return true;
+    }
+    // The exchange happened: a save still running holds its new file, at the place.
+    if (isLockedByASave(f.getFullPathName().toStdString()))
+        return false;
+    const bool seenHere = r.seen == ExchangeRecord::Seen::any
+                          || (r.seen == ExchangeRecord::Seen::file && isAsSeen(path, info, r.seenFile));
+    if (seenHere && isOwnRegularFile(info))
+    {
+        ::unlink(path.c_str());
+        return true;
+    }
+    const auto kept = setAsideAs(temp, f, juce::Time::getCurrentTime(), r.damaged ? nullptr : unreadMark);
+    if (kept == juce::File())
+        return false; // stays where every start finds it
+    // Set aside by the run that ended: named by untoldByEarlierStart from its marker.
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    untoldFiles().erase(kept.getFullPathName());
+    keptKinds().erase(kept.getFullPathName());
+    return true;
+}
+
+// A save into the file at the place (see writeIntoPlace) that ended part way
+// left its copy of the previous bytes beside it: where the file there is not
+// a sound settings file (cut short, half written) the copy is put back into
+// it; the copy then goes.
+void restoreInterruptedWrite(const juce::File& f, const juce::File& named)
+{
+    auto copies = f.getParentDirectory().findChildFiles(juce::File::findFiles, false, f.getFileName() + previousSuffix + "*");
+    copies.sort();
+    for (const auto& copy : copies)
+    {
+        const auto path = copy.getFullPathName().toStdString();
+        struct stat info;
+        if (!isProgramFileOf(copy, f, previousSuffix) || ::lstat(path.c_str(), &info) != 0 || !isOwnRegularFile(info))
+            continue;
+        const auto place = f.getFullPathName().toStdString();
+        struct stat there;
+        if (::lstat(place.c_str(), &there) != 0)
+        {
+            renameNoReplace(copy, f); // the place is empty: the copy takes it
+            continue;
+        }
+        if (!S_ISREG(there.st_mode))
+            continue; // the copy stays until a regular file is there again
+        if (NOESettings::settingsFileIsSound(f, NOESettings::keysForFile(named)))
+        {
+            ::unlink(path.c_str());
+            continue;
+        }
+        juce::MemoryBlock bytes;
+        const int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 || !copy.loadFileAsData(bytes))
+        {
+            if (fd >= 0)
+                ::close(fd);
+            continue; // stays for a start that can
+        }
+        const bool restored = writeAll(fd, bytes.getData(), bytes.getSize()) == 0
+                              && ::ftruncate(fd, (off_t) bytes.getSize()) == 0 && ::fsync(fd) == 0;
+        ::close(fd);
+        if (restored)
+            ::unlink(path.c_str());
+    }
+}
+} // namespace
+
 void removeStaleTemporaryFiles(const juce::File& file)
 {
     juce::Array<juce::File> names { file };
     names.addIfNotAlreadyThere(resolveLinks(file));
     for (const auto& f : names)
     {
+        const auto folder = f.getParentDirectory();
         const auto prefix = f.getFileName() + temporarySuffix;
-        for (const auto& candidate :
-             f.getParentDirectory().findChildFiles(juce::File::findFiles, false, prefix + "*"))
+        // The records first: what an exchange left at a temporary name is
+        // judged by the record, never by the name.
+        for (const auto& record : folder.findChildFiles(juce::File::findFiles, false, "." + prefix + "*.exchange"))
         {
-            // Only a name this program made.
-            if (!isTemporaryFileOf(candidate, f))
+            const auto name = record.getFileName();
+            const auto temp = folder.getChildFile(name.substring(1, name.length() - 9));
+            if (isTemporaryFileOf(temp, f) && settleExchange(record, temp, f))
+                ::unlink(record.getFullPathName().toRawUTF8());
+        }
+        for (const auto& candidate : folder.findChildFiles(juce::File::findFiles, false, prefix + "*"))
+        {
+            // Only a name this program made, and none an unsettled record speaks for.
+            if (!isTemporaryFileOf(candidate, f)
+                || existsOrIsLink(juce::File(juce::String::fromUTF8(exchangeRecordOf(candidate.getFullPathName().toStdString()).c_str()))))
                 continue;
             const auto path = candidate.getFullPathName();
             struct stat named, opened;
-            if (::lstat(path.toRawUTF8(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            if (::lstat(path.toRawUTF8(), &named) != 0 || !isOwnRegularFile(named))
                 continue;
             const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             if (fd < 0)
@@ -745,6 +1031,7 @@ void removeStaleTemporaryFiles(const juce::File& file)
                 ::unlink(path.toRawUTF8());
             ::close(fd);
         }
+        restoreInterruptedWrite(f, file);
     }
 }
 
@@ -752,6 +1039,8 @@ juce::String stateUnreadable(const juce::File& file, const juce::File& kept)
 {
     if (auto unread = unreadSentence(kept); kept != juce::File() && unread.isNotEmpty())
         return unread;
+    if (auto folder = folderSentence(kept); kept != juce::File() && folder.isNotEmpty())
+        return folder;
     if (const auto blocked = kept == juce::File() ? blockedSentence(file) : juce::String(); blocked.isNotEmpty())
         return blocked;
     return "The saved state could not be read, so Norva V started with the factory bank. " + keptSentence(file, kept);
@@ -781,6 +1070,8 @@ juce::String settingsUnreadable(const juce::File& file, const juce::File& kept)
 {
     if (auto unread = unreadSentence(kept); kept != juce::File() && unread.isNotEmpty())
         return unread;
+    if (auto folder = folderSentence(kept); kept != juce::File() && folder.isNotEmpty())
+        return folder;
     if (const auto blocked = kept == juce::File() ? blockedSentence(file) : juce::String(); blocked.isNotEmpty())
         return blocked;
     return "The settings file could not be read, so the settings start from their defaults. "
@@ -1099,11 +1390,6 @@ int renameWith(const std::string&, const std::string&, unsigned)
 }
 #endif
 
-bool refusesTheFlag(int error)
-{
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
 // Puts the new file in its place without replacing anything unseen: it is
 // exchanged with what stands there (`exchanged`: now at the temporary name),
 // and goes into an empty place only while the place stays empty.
@@ -1124,40 +1410,6 @@ int putInPlace(const NewFile& file, bool& exchanged)
     return EBUSY;
 }
 
-// The same where the file system refuses those renames: what stands there
-// is first moved aside with its marker (a kill meanwhile leaves it kept and
-// named), then the new file goes into the empty place; whatever comes
-// between the two goes aside too. On a failure the first goes back.
-int putInPlaceMovingAside(const NewFile& file, const char* mark, juce::Array<juce::File>& movedAside)
-{
-    const juce::File place(juce::String::fromUTF8(file.path.c_str()));
-    const juce::File temp(juce::String::fromUTF8(file.temp.c_str()));
-    int error = EBUSY;
-    for (int round = 0; round < 100; ++round)
-    {
-        if (existsOrIsLink(place))
-        {
-            const auto kept = setAsideAs(place, place, juce::Time::getCurrentTime(), mark);
-            if (kept == juce::File())
-            {
-                error = errno != 0 ? errno : EIO;
-                break;
-            }
-            movedAside.add(kept);
-        }
-        if (renameNoReplace(temp, place))
-            return 0;
-        if ((error = errno) != EEXIST)
-            break;
-    }
-    if (!movedAside.isEmpty() && renameNoReplace(movedAside[0], place))
-    {
-        forget(movedAside[0]);
-        movedAside.remove(0);
-    }
-    return error;
-}
-
 // Whether what stood at the settings file's place, now at `path`, is what
 // this run last read or wrote there (or a copy of its bytes). A file no start
 // judged (`judged` false: a test's settings) is written over as before.
@@ -1167,6 +1419,178 @@ bool isWhatThisRunSaw(const std::string& path, bool judged, const std::optional<
     if (::lstat(path.c_str(), &info) != 0)
         return true; // gone: nothing to keep
     return S_ISREG(info.st_mode) && (!judged || (seen && isAsSeen(path, info, *seen)));
+}
+
+// The same where the file system refuses those renames: what stands there
+// keeps its place until the new file replaces it. What this run read or
+// wrote there is renamed over (checked just before); anything else is first
+// given its kept name too, with its marker (moved there where the file
+// system has no links), so that a save ended at any step leaves either file
+// at the place and the other one named. On a failure nothing stays kept that
+// is still at its place.
+int putInPlaceOverSeen(const NewFile& file, const char* mark, bool judged, const std::optional<FileSeen>& seen,
+                       juce::Array<juce::File>& movedAside)
+{
+    const juce::File place(juce::String::fromUTF8(file.path.c_str()));
+    const juce::File temp(juce::String::fromUTF8(file.temp.c_str()));
+    int error = EBUSY;
+    for (int round = 0; round < 100; ++round)
+    {
+        if (!existsOrIsLink(place))
+        {
+            if (renameNoReplace(temp, place))
+                return 0;
+            if ((error = errno) != EEXIST)
+                break;
+            continue; // something came meanwhile
+        }
+        if (!isWhatThisRunSaw(file.path, judged, seen))
+        {
+            const auto kept = setAsideAs(place, place, juce::Time::getCurrentTime(), mark, false, true);
+            if (kept == juce::File())
+            {
+                error = errno != 0 ? errno : EIO;
+                break;
+            }
+            movedAside.add(kept);
+            if (!existsOrIsLink(place))
+                continue; // moved, not linked
+        }
+        if (::rename(file.temp.c_str(), file.path.c_str()) == 0)
+            return 0;
+        error = errno;
+        break;
+    }
+    // Still at its place: its second name goes.
+    struct stat there;
+    const bool present = ::lstat(file.path.c_str(), &there) == 0;
+    for (int i = movedAside.size(); --i >= 0;)
+        if (struct stat info; present && ::lstat(movedAside[i].getFullPathName().toRawUTF8(), &info) == 0
+                              && info.st_dev == there.st_dev && info.st_ino == there.st_ino)
+        {
+            ::unlink(movedAside[i].getFullPathName().toRawUTF8());
+            forget(movedAside[i]);
+            movedAside.remove(i);
+        }
+    return error;
+}
+
+std::string textOf(const FileSeen& f)
+{
+    return std::to_string(f.device) + " " + std::to_string(f.inode) + " " + std::to_string(f.size) + " "
+           + std::to_string(f.modifiedNs) + " " + std::to_string(f.check);
+}
+
+bool writeExchangeRecord(const NewFile& file, bool judged, const std::optional<FileSeen>& seen, bool damaged)
+{
+    std::string text = "Norva V exchange\nnew " + textOf(file.written) + "\nseen ";
+    text += !judged ? "any" : !seen ? "unread" : !seen->present ? "none" : textOf(*seen);
+    text += damaged ? "\nmark damaged\nend\n" : "\nmark unread\nend\n";
+    const auto path = exchangeRecordOf(file.temp);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    int error = writeAll(fd, text.data(), text.size());
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error != 0)
+        ::unlink(path.c_str());
+    errno = error;
+    return error == 0;
+}
+
+// Where the place cannot be replaced (a file bind-mounted there: EBUSY), the
+// bytes go into the file that is there. A file this run has not read is first
+// copied aside under its kept name with its marker, as if moved. Then a full
+// copy of what the file holds is made beside it, flushed, under a name only
+// this program makes ("<name>.previous-<16 hex>"): a save ended while it
+// writes leaves that copy, and the next start puts it back when the file
+// there is not a sound settings file (restoreInterruptedWrite). `nowThere`:
+// the file as written.
+int writeIntoPlace(const NewFile& file, const juce::MemoryBlock& text, const char* mark, bool judged,
+                   const std::optional<FileSeen>& seen, juce::Array<juce::File>& movedAside, FileSeen& nowThere)
+{
+    const int fd = ::open(file.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{ fd };
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EBUSY;
+    juce::MemoryBlock before;
+    {
+        juce::MemoryOutputStream out(before, false);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;)
+        {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            out.write(buffer, (size_t) n);
+        }
+    }
+    const juce::File place(juce::String::fromUTF8(file.path.c_str()));
+    const auto keepCopy = [&](const char* suffix, const juce::File& named) -> juce::File {
+        // Written and flushed under a temporary name first: a copy under its
+        // own name is always whole.
+        NewFile copy;
+        WriteStep step;
+        if (writeNewFile(file.path, before.getData(), before.getSize(), copy, step) != 0)
+            return {};
+        juce::File kept;
+        const juce::File temp(juce::String::fromUTF8(copy.temp.c_str()));
+        if (named != juce::File())
+            kept = setAsideAs(temp, named, juce::Time::getCurrentTime(), mark);
+        else
+            for (int attempt = 0; attempt < 100 && kept == juce::File(); ++attempt)
+                if (const auto name = temp.getSiblingFile(programFileName(place, suffix, randomWord()));
+                    renameNoReplace(temp, name))
+                    kept = name;
+                else if (errno != EEXIST)
+                    break;
+        const int error = errno;
+        if (kept == juce::File())
+            discard(copy);
+        release(copy);
+        errno = error;
+        return kept;
+    };
+    if (judged && !(seen && isAsSeen(file.path, info, *seen)))
+    {
+        const auto kept = keepCopy(nullptr, place);
+        if (kept == juce::File())
+            return errno != 0 ? errno : EIO;
+        movedAside.add(kept);
+    }
+    const auto previous = keepCopy(previousSuffix, {});
+    if (previous == juce::File())
+        return errno != 0 ? errno : EIO;
+    syncFolderOf(file.path);
+    const auto writeBytes = [fd](const juce::MemoryBlock& bytes) {
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return errno;
+        if (const int error = writeAll(fd, bytes.getData(), bytes.getSize()); error != 0)
+            return error;
+        if (::ftruncate(fd, (off_t) bytes.getSize()) != 0 || ::fsync(fd) != 0)
+            return errno;
+        return 0;
+    };
+    const int error = writeBytes(text);
+    // A failed write puts the previous bytes back; while it cannot, the copy stays for the next start.
+    if (error == 0 || writeBytes(before) == 0)
+        ::unlink(previous.getFullPathName().toRawUTF8());
+    if (error == 0)
+        nowThere = seenOf(fd, text.getData(), text.getSize());
+    syncFolderOf(file.path);
+    return error;
 }
 
 bool isOwn(const std::string& path, const FileSeen& written)
@@ -1234,15 +1658,43 @@ juce::Result writeInPlace(const juce::File& file, const juce::MemoryBlock& text)
 
     // A damaged file left in place at the start goes aside as damaged.
     const char* mark = damagedThere ? nullptr : unreadMark;
-    bool exchanged = false;
+    if (!writeExchangeRecord(written, judged, seen, damagedThere))
+    {
+        const int error = errno != 0 ? errno : EIO;
+        discard(written);
+        return writeFailure(error, WriteStep::write);
+    }
+    // Gone once what the exchange displaced is removed or kept aside; while
+    // it is still there (it could not be kept), the record speaks for it.
+    const struct RecordGone
+    {
+        const NewFile& file;
+        ~RecordGone()
+        {
+            if (struct stat info; ::lstat(file.temp.c_str(), &info) != 0)
+                ::unlink(exchangeRecordOf(file.temp).c_str());
+        }
+    } recordGone{ written };
+    bool exchanged = false, intoPlace = false;
     juce::Array<juce::File> movedAside;
+    FileSeen nowThere = written.written;
     int error = putInPlace(written, exchanged);
     if (refusesTheFlag(error))
-        error = putInPlaceMovingAside(written, mark, movedAside);
+        error = putInPlaceOverSeen(written, mark, judged, seen, movedAside);
+    if (error == EBUSY && isRegularFile(target))
+    {
+        // The place cannot be replaced (a mount point): the file there is written.
+        intoPlace = true;
+        error = writeIntoPlace(written, text, mark, judged, seen, movedAside, nowThere);
+        discard(written);
+    }
     if (error != 0)
     {
+        for (const auto& kept : movedAside)
+            if (mark != nullptr)
+                noteKeptUnread(file, seen, kept);
         discard(written);
-        return writeFailure(error, WriteStep::replace);
+        return writeFailure(error, intoPlace ? WriteStep::write : WriteStep::replace);
     }
     reached(SaveStep::placed, path);
 
@@ -1276,7 +1728,7 @@ juce::Result writeInPlace(const juce::File& file, const juce::MemoryBlock& text)
     {
         if (isWhatThisRunSaw(kept.getFullPathName().toStdString(), judged, seen))
         {
-            // This run's own, moved aside where nothing could be exchanged.
+            // A copy of this run's own bytes: nothing to keep.
             ::unlink(kept.getFullPathName().toRawUTF8());
             forget(kept);
         }
@@ -1290,7 +1742,7 @@ juce::Result writeInPlace(const juce::File& file, const juce::MemoryBlock& text)
         keptInPlace().erase(key);
         // What stands there is this run's only while it is the file written.
         if (judged)
-            seenFiles()[key] = written.written;
+            seenFiles()[key] = nowThere;
     }
     release(written);
     syncFolderOf(path);

@@ -132,6 +132,11 @@ juce::File fileOf(const juce::PropertiesFile& settings);
 // program made (see temporaryFileName), only regular files of this user, and
 // only once no process still writes them (a save holds a lock on its
 // temporary file until done). A name with another link keeps the file.
+// What an exchange left at such a name is judged by the record the save made
+// before it: the save's own file, or what this run read or wrote at the
+// place, is removed; anything else (another program's file) is set aside and
+// named as the save would have. A save into the file itself (a mount point)
+// ended part way is undone from the copy of the previous bytes it left.
 void removeStaleTemporaryFiles(const juce::File& file);
 
 // The name of a save's temporary file beside `file`:
@@ -149,6 +154,8 @@ inline constexpr const char* alertTitle = "Damaged File Kept";
 // Files kept aside that were not all damaged (a file this run had not read).
 inline constexpr const char* keptTitle = "Settings File Kept";
 inline constexpr const char* leftInPlaceTitle = "Damaged File Left in Place";
+// Only folders kept aside: a folder stood where a settings file belongs.
+inline constexpr const char* folderKeptTitle = "Folder Kept";
 inline constexpr const char* notUsedTitle = "Settings File Not Used";
 struct SavedFilesAlert
 {
@@ -179,8 +186,13 @@ juce::String checkRestoredState(juce::PropertiesFile& settings,
 // Writes `settings` (as JUCE's XML properties file) to a new file beside
 // it, flushed to disk, and only then exchanges it with the old one (see
 // FileSeen for what becomes of that); any failure leaves the old file as it
-// was. Nothing is written when nothing changed, nor when the values hold
-// none of the keys every saved file holds.
+// was. Where the file system refuses the exchange, the old file keeps its
+// place until the new one is renamed over it. Where the place cannot be
+// replaced (a bind-mounted file), the bytes are written into the file there,
+// after a flushed copy of what it held. A save ended at any step leaves the
+// old file or the new one at the place, and every other file kept and named.
+// Nothing is written when nothing changed, nor when the values hold none of
+// the keys every saved file holds.
 juce::Result saveIfNeeded(juce::PropertiesFile& settings);
 
 // Test seam: the steps of saveIfNeeded at which a test plays another program
