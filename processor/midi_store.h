@@ -38,7 +38,7 @@ public:
             return false;
         if (size > (size_t) (kMaxBytes - used))
             compact();
-        if (tail == kMaxMessages)
+        if (tail == kSlots)
         {
             std::memmove(entries, entries + head, sizeof(Entry) * (size_t) count());
             tail -= head;
@@ -116,7 +116,11 @@ private:
     }
 
     uint8_t bytes[kMaxBytes];
-    Entry entries[kMaxMessages];
+    // Twice the messages' room: a full queue that loses one at the front and
+    // gains one at the back moves its entries down once per kMaxMessages
+    // messages, not once per message.
+    static constexpr int kSlots = 2 * kMaxMessages;
+    Entry entries[kSlots];
     int head = 0, tail = 0;
     int used = 0; // bytes written since the storage was last empty or compacted
     int live = 0; // bytes of the messages still kept

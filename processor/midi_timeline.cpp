@@ -16,38 +16,6 @@ MidiTimeline::Note MidiTimeline::noteOf(const synth_engine_t& engine, const uint
     return n;
 }
 
-bool MidiTimeline::mayStartChange(const synth_engine_t& engine, int i) const
-{
-    // A program change, Mono On or Poly On, or the MPE configuration message
-    // (data entry on the master channel with RPN 0/6 selected, by the engine
-    // or by a message waiting ahead). Judged before the messages ahead of it
-    // reach the engine: a change that does not come (a program already
-    // playing, a mode already on) only lets what waited go a little early.
-    const uint8_t* data = queue.data(i);
-    const size_t size = queue.at(i).size;
-    if (size < 2 || data[0] >= 0xF0 || !synth_midi_channel_accepted(&engine, data[0]))
-        return false;
-    const uint8_t kind = data[0] & 0xF0, channel = data[0] & 0x0F;
-    if (engine.midi_mode == SYNTH_POLY_MODE_MPE && channel != 0)
-        return false;
-    if (kind == 0xC0)
-        return true;
-    if (kind != 0xB0 || size < 3)
-        return false;
-    if (data[1] == 126 || data[1] == 127)
-        return true;
-    if (data[1] != 6 || channel != 0)
-        return false;
-    uint8_t rpn[2] = { engine.rpn_number[0], engine.rpn_number[1] };
-    for (int j = 0; j < i; ++j)
-    {
-        const uint8_t* m = queue.data(j);
-        if (queue.at(j).size == 3 && (m[0] & 0xF0) == 0xB0 && (m[1] == 101 || m[1] == 100))
-            rpn[m[1] == 101 ? 0 : 1] = m[2];
-    }
-    return rpn[0] == 0 && rpn[1] == 6;
-}
-
 bool MidiTimeline::isLostRestrike(const synth_engine_t& engine, const Note& note) const
 {
     // The gate closes only if the held list stays empty until the block ends;
@@ -108,7 +76,9 @@ void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
     for (int k = 0; k < n && !queue.empty(); ++k)
     {
         const Queue::Entry& e = queue.at(0);
-        const uint32_t behind = block - (e.block + delay);
+        // Blocks behind its due block; one a full queue lets go before it is
+        // due was held back by nothing.
+        const uint32_t behind = (uint32_t) std::max<int32_t>(lateness(0), 0);
         uint32_t time = delay == 0 && behind == 0 ? e.time : blockTime;
         // A note struck blocks after it came (a restrike and what waited with
         // it) is judged by its length as sent: its note-off's time is moved
@@ -125,11 +95,15 @@ void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
         sink(&engine, queue.data(0), e.size, time);
         queue.pop();
         // A program change or a mode message: what follows waits for the swap
-        // (a later change waiting already joins this one).
+        // (a later change waiting already joins this one). While a change is
+        // already waited for, each later one joined it as it came.
         if (changeIsAhead())
         {
-            waitedForChange = true;
-            joinPendingChange(engine);
+            if (!waitedForChange)
+            {
+                waitedForChange = true;
+                joinPendingChange(engine);
+            }
             return;
         }
     }
@@ -142,9 +116,13 @@ void MidiTimeline::joinPendingChange(synth_engine_t& engine)
     // added to the first's. What came between them belongs to the sound
     // being faded and is cut with it.
     int last = -1;
+    uint8_t rpn[2] = { engine.rpn_number[0], engine.rpn_number[1] };
     for (int i = 0; i < queue.count(); ++i)
-        if (mayStartChange(engine, i))
+    {
+        if (synth_midi_starts_change(&engine, queue.data(i), queue.at(i).size, rpn))
             last = i;
+        synth_midi_follow_rpn(&engine, queue.data(i), queue.at(i).size, rpn);
+    }
     if (last >= 0)
         flush(engine, last + 1);
 }
@@ -175,43 +153,92 @@ void MidiTimeline::flush(synth_engine_t& engine, int count)
     }
 }
 
+int MidiTimeline::valueControl(const synth_engine_t& engine, const uint8_t* m, size_t size)
+{
+    // A pressure, bend or controller value that a later value of the same
+    // control replaces: controllers, then key pressure, then bend and
+    // channel pressure; -1: none (a note, a switch, data entry, a mode
+    // controller, a system message).
+    const uint8_t kind = m[0] & 0xF0;
+    if (m[0] >= 0xF0)
+        return -1;
+    if (kind == 0xB0 && size == 3)
+        return synth_midi_value_replaceable(&engine, m[1]) ? m[1] : -1;
+    if (kind == 0xA0 && size == 3)
+        return 128 + (m[1] & 0x7F);
+    if (kind == 0xE0 && size == 3)
+        return 256;
+    if (kind == 0xD0 && size == 2)
+        return 257;
+    return -1;
+}
+
+bool MidiTimeline::endsValues(const uint8_t* m)
+{
+    return m[0] < 0xF0 && ((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90);
+}
+
+void MidiTimeline::noteQueued(const synth_engine_t& engine)
+{
+    // Serials number the queued messages from the front (pops keep them);
+    // per channel and control, the latest value since the last note queued.
+    // Only a message that still waits after its offer is noted: one that went
+    // at once left nothing before it waiting.
+    const int last = queue.count() - 1;
+    const uint8_t* m = queue.data(last);
+    const uint64_t serial = pushed - 1;
+    if (endsValues(m))
+    {
+        valuesFrom = serial + 1;
+        return;
+    }
+    const int control = valueControl(engine, m, queue.at(last).size);
+    if (control < 0)
+        return;
+    uint64_t& latest = latestValue[m[0] & 0x0F][control];
+    const uint64_t front = pushed - (uint64_t) queue.count();
+    if (latest > std::max(valuesFrom, front))
+        replacedWaiting = true; // that value still waits, with no note since
+    latest = serial + 1;
+}
+
+void MidiTimeline::renumberQueued(const synth_engine_t& engine)
+{
+    // After a thin (or a clear): the serials of earlier messages are all
+    // left behind, those kept numbered afresh.
+    pushed += (uint64_t) Queue::kMaxMessages + 1;
+    const uint64_t front = pushed;
+    pushed += (uint64_t) queue.count();
+    int i = queue.count();
+    while (i > 0 && !endsValues(queue.data(i - 1)))
+        --i;
+    valuesFrom = front + (uint64_t) i;
+    for (; i < queue.count(); ++i)
+    {
+        const int control = valueControl(engine, queue.data(i), queue.at(i).size);
+        if (control >= 0)
+            latestValue[queue.data(i)[0] & 0x0F][control] = front + (uint64_t) i + 1;
+    }
+    replacedWaiting = false;
+}
+
 bool MidiTimeline::thin(const synth_engine_t& engine)
 {
     // A pressure, bend or controller value that a later value of the same
     // control on the same channel replaces before any note comes between
-    // them (a note takes the values standing at its strike). Switches, data
-    // entry and the channel mode controllers are never dropped.
-    const uint8_t pedal = engine.midi_mapping != nullptr ? engine.midi_mapping->holdPedalCC : 64;
-    constexpr int kControls = 258; // controllers, then key pressure, then bend and channel pressure
+    // them (a note takes the values standing at its strike).
     uint64_t seen[16][(kControls + 63) / 64] = {};
     bool drop[Queue::kMaxMessages] = {};
     bool any = false;
     for (int i = queue.count() - 1; i >= undecided; --i)
     {
         const uint8_t* m = queue.data(i);
-        const size_t size = queue.at(i).size;
-        const uint8_t kind = m[0] & 0xF0;
-        if (m[0] >= 0xF0)
-            continue;
-        if (kind == 0x80 || kind == 0x90)
+        if (endsValues(m))
         {
             std::memset(seen, 0, sizeof seen);
             continue;
         }
-        int control = -1;
-        if (kind == 0xB0 && size == 3)
-        {
-            const uint8_t cc = m[1];
-            const bool value = cc != pedal && cc != 6 && cc != 38 && !(cc >= 64 && cc <= 69) && !(cc >= 96 && cc <= 101)
-                               && cc < 120;
-            control = value ? cc : -1;
-        }
-        else if (kind == 0xA0 && size == 3)
-            control = 128 + (m[1] & 0x7F);
-        else if (kind == 0xE0 && size == 3)
-            control = 256;
-        else if (kind == 0xD0 && size == 2)
-            control = 257;
+        const int control = valueControl(engine, m, queue.at(i).size);
         if (control < 0)
             continue;
         uint64_t& word = seen[m[0] & 0x0F][control >> 6];
@@ -228,15 +255,18 @@ bool MidiTimeline::thin(const synth_engine_t& engine)
         thinned += (uint64_t) dropped;
         queue.erase(drop);
     }
+    renumberQueued(engine);
     return any;
 }
 
 void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
 {
-    // Thin the values a later one replaces; failing that, the oldest message
-    // goes now (nothing is lost, and no more goes early than makes room).
+    // Thin the values a later one replaces (only when one may: a scan of the
+    // whole queue per message would cost a flood the square of its length);
+    // failing that, the oldest message goes now (nothing is lost, and no
+    // more goes early than makes room).
     while (!queue.fits(size) && !queue.empty())
-        if (!thin(engine))
+        if (!replacedWaiting || !thin(engine))
         {
             holding = false;
             deliverFront(engine, 1);
@@ -350,8 +380,18 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
         return;
     }
     makeRoom(engine, size);
+    if (queue.empty())
+        std::memcpy(queuedRpn, engine.rpn_number, sizeof queuedRpn);
     queue.push(data, size, block, time);
-    if (mayStartChange(engine, queue.count() - 1))
+    ++pushed;
+    // A message the engine takes as a change of sound or mode, judged before
+    // the messages ahead of it reach the engine: a change that does not come
+    // (a program already playing, a mode already on) only lets what waited
+    // go a little early. Data entry meets the RPN selection the messages
+    // ahead of it leave.
+    const bool change = synth_midi_starts_change(&engine, data, size, queuedRpn);
+    synth_midi_follow_rpn(&engine, data, size, queuedRpn);
+    if (change)
     {
         if (waitedForChange)
             joinPendingChange(engine);
@@ -359,6 +399,8 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
             delay = 0; // at its own instant: what waits behind an earlier change's delay goes now, before it
     }
     run(engine);
+    if (!queue.empty())
+        noteQueued(engine);
 }
 
 void MidiTimeline::endMessages(synth_engine_t& engine)
@@ -413,6 +455,6 @@ void MidiTimeline::clear()
     std::memset(heldBack, 0, sizeof heldBack);
     delay = 0;
     undecided = 0;
-    holding = complete = blockOpen = waitedForChange = gateWasOpen = onlyLetGoKeys = false;
+    holding = complete = blockOpen = waitedForChange = gateWasOpen = onlyLetGoKeys = replacedWaiting = false;
     lastKey = -1;
 }

@@ -106,7 +106,6 @@ private:
         int channel = 0, key = 0;
     };
     Note noteOf(const synth_engine_t& engine, const uint8_t* data, size_t size) const;
-    bool mayStartChange(const synth_engine_t& engine, int i) const;
     void joinPendingChange(synth_engine_t& engine);
 
     void noticeChange(synth_engine_t& engine);
@@ -118,6 +117,11 @@ private:
     void deliverAll(synth_engine_t& engine);
     void makeRoom(synth_engine_t& engine, size_t size);
     bool thin(const synth_engine_t& engine);
+    static constexpr int kControls = 258; // controllers, then key pressure, then bend and channel pressure
+    static int valueControl(const synth_engine_t& engine, const uint8_t* m, size_t size);
+    static bool endsValues(const uint8_t* m);
+    void noteQueued(const synth_engine_t& engine);
+    void renumberQueued(const synth_engine_t& engine);
     // limit: search only the first `limit` messages, all going now (-1: the due ones, of this instant so far).
     bool movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off, int limit = -1);
     void flush(synth_engine_t& engine, int count);
@@ -143,4 +147,12 @@ private:
     int lastKey = -1;         // and this was its key
     uint8_t heldBack[SYNTH_KEY_COUNT] = {}; // blocks each key's last note-on reached the engine after it came
     bool onlyLetGoKeys = false; // and every key it held was let go, waiting for its shortest gate
+    // Whether thin may drop something, known without a scan: serials count
+    // the messages queued; per channel and control, the latest value's
+    // serial + 1; values from `valuesFrom` on have no note after them.
+    uint64_t pushed = 0;
+    uint64_t valuesFrom = 0;
+    uint64_t latestValue[16][kControls] = {};
+    bool replacedWaiting = false;
+    uint8_t queuedRpn[2] = { 0xFF, 0xFF }; // the RPN selection the engine will have once every queued message reached it
 };
