@@ -318,7 +318,7 @@ if short[1] != longer[1][: len(short[1])]:
     failures.append("a program change per bar: the renders with --tail 20 and 1000 differ where both play")
 
 # A program change's wait is the fade of the voices: a note sent with it
-# starts about 35 ms late when a sound was playing, about 2 ms when every
+# starts about 35 ms late when a sound was playing, about 1 ms when every
 # voice was quiet (the user guide's figures), against the same note on the
 # new sound alone.
 alone = onset(frames(["--raw", "--slot", VA_LEAD, "--note", "3000:60:100:300", "--tail", "100"]), 2900.0)
