@@ -294,10 +294,13 @@ bool within_shortest_gate(const synth_note_state_t& ns, uint8_t key, uint32_t ti
 // The release waits for the key's shortest gate, with the pedal as it stands
 // at the note-off. Only a young key waits (within_shortest_gate), so its
 // voice is among the engine's young voices, where the engine block finds it.
+// A second off of a key already let go (a duplicate from a keyboard or a
+// merge) changes nothing: the first off decided whether the pedal holds it.
 void mark_release_due(synth_note_state_t& ns, uint8_t key, bool pedal)
 {
-    if (!ns.release_due[key])
-        ++ns.releases_waiting;
+    if (ns.release_due[key])
+        return;
+    ++ns.releases_waiting;
     ns.release_due[key] = pedal ? SYNTH_RELEASE_DUE_HELD : SYNTH_RELEASE_DUE;
 }
 
