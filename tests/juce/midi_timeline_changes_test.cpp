@@ -577,16 +577,16 @@ TEST(MidiTimelineChanges, EveryNoteIsHeldUntilItsOwnOff)
         std::vector<Timed> ev;
         for (int k : keys)
             ev.push_back({ 0, { 0x91, (uint8_t) k, 100 } });
-        ev.push_back({ 2000, panic });
+        ev.push_back({ strikeAt > 1000 ? 2000.0 : 200.0, panic });
         for (int k : keys)
             if (offAt >= 0)
                 ev.push_back({ offAt, { 0x81, (uint8_t) k, 0 } });
         for (int k : keys)
             ev.push_back({ strikeAt, { 0x91, (uint8_t) k, 90 } });
         for (int k : keys)
-            ev.push_back({ 4000, { 0x81, (uint8_t) k, 0 } });
+            ev.push_back({ strikeAt + 500, { 0x81, (uint8_t) k, 0 } });
         std::stable_sort(ev.begin(), ev.end(), [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
-        return Case{ what, ev, keys, strikeAt, 4000 };
+        return Case{ what, ev, keys, strikeAt, strikeAt + 500 };
     };
     std::vector<Case> cases = {
         { "overlapping notes of one key",
@@ -619,6 +619,7 @@ TEST(MidiTimelineChanges, EveryNoteIsHeldUntilItsOwnOff)
         cases.push_back(panicThenNote(n + ", a chord's offs and strikes at its instant", message, { 60, 64, 67 }, 2000, 2000));
         cases.push_back(panicThenNote(n + ", the off 2 ms later, the strike 10 ms later", message, { 60 }, 2002, 2010));
         cases.push_back(panicThenNote(n + ", no off, the strike 10 ms later", message, { 60 }, -1, 2010));
+        cases.push_back(panicThenNote(n + " 200 ms in, no off, the strike 10 ms later", message, { 60 }, -1, 210));
     }
     Harness h;
     for (const Case& c : cases)
