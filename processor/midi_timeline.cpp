@@ -31,9 +31,9 @@ bool MidiTimeline::PlayerNotes::strike(int channel, int key, uint32_t at)
 
 bool MidiTimeline::PlayerNotes::release(int channel, int key, uint32_t at)
 {
-    // A note struck at this very instant first (a zero-length note), then a
-    // key held through a panic of this instant, then the notes held, oldest
-    // first: all alike to the engine, so a count is their order.
+    // A note the player holds (all of one key are alike to the engine, so a
+    // count keeps their order); with none, a key held through a panic of
+    // this very instant; else a stray off.
     if (down[channel][key] == 0 && panicked && panicAt == at && ended[channel][key] != 0)
     {
         --ended[channel][key];
