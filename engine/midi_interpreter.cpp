@@ -294,10 +294,13 @@ bool within_shortest_gate(const synth_note_state_t& ns, uint8_t key, uint32_t ti
 // The release waits for the key's shortest gate, with the pedal as it stands
 // at the note-off. Only a young key waits (within_shortest_gate), so its
 // voice is among the engine's young voices, where the engine block finds it.
+// A second off of a key already let go (a duplicate from a keyboard or a
+// merge) changes nothing: the first off decided whether the pedal holds it.
 void mark_release_due(synth_note_state_t& ns, uint8_t key, bool pedal)
 {
-    if (!ns.release_due[key])
-        ++ns.releases_waiting;
+    if (ns.release_due[key])
+        return;
+    ++ns.releases_waiting;
     ns.release_due[key] = pedal ? SYNTH_RELEASE_DUE_HELD : SYNTH_RELEASE_DUE;
 }
 
@@ -1038,26 +1041,6 @@ void synth_engine_cut_due_releases(synth_engine_t* e, int voice)
 {
     if (voice >= 0 && voice < SYNTH_VOICE_COUNT)
         apply_voice_releases(e, mode_of(e), voice, 0, true);
-}
-
-bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t key)
-{
-    if (key >= SYNTH_KEY_COUNT)
-        return false;
-    const synth_poly_mode_t mode = mode_of(e);
-    const int n = addressed_count(e, mode);
-    for (int v = 0; v < n; ++v)
-    {
-        const synth_note_state_t& ns = e->note_states[v];
-        // The key is down in the voice (a voice left with the note of a key
-        // released in mono has it up).
-        const bool plays = ns.key_times[key] != 0 && (mode == SYNTH_POLY_MODE_MONO || e->voice_notes[v] == (int8_t) key);
-        // A key already let go (its release waiting for its shortest gate, or
-        // sustained by the pedal) is not ended by another off.
-        if (plays && addressed(e, mode, v, status & 0x0F) && !ns.release_due[key] && !ns.sustained[key])
-            return true;
-    }
-    return false;
 }
 
 void synth_voice_input_apply_bend(const synth_engine_t* e, int v, synth_voice_input_t* copy)

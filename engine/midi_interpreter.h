@@ -77,11 +77,6 @@ void synth_engine_apply_due_releases(synth_engine_t* engine, uint32_t time);
 // over from notes already let go).
 void synth_engine_cut_due_releases(synth_engine_t* engine, int voice);
 
-// Whether a note-off with this status byte and key would end a note now: a
-// voice it reaches plays the key, not yet let go (its release neither due nor
-// sustained by the pedal).
-bool synth_midi_note_sounding(const synth_engine_t* engine, uint8_t status, uint8_t key);
-
 // Key resets of the engine block. reset_keys clears every voice's keys, hold,
 // key times and sustained keys, frees every voice and monitors voice 0.
 // release_keys (a mode change) ends every note of every voice too, sustained

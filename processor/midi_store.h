@@ -18,8 +18,11 @@ public:
         uint32_t offset;
         uint32_t size;
         uint32_t block; // the engine block it came in
-        uint32_t time;  // its instant (ms)
-        bool moved;     // an off of no sounding note, already judged as such
+        uint32_t time;  // when it goes (ms): its instant, or the block's once it waited
+        uint32_t sent;  // its instant as the player sent it
+        bool moved;     // a stray off already placed
+        bool stray;     // a note-off of no note the player holds
+        bool claimed;   // a note-on that a stray off of its instant ends (a zero-length note)
     };
 
     int count() const { return tail - head; }
@@ -45,7 +48,7 @@ public:
             head = 0;
         }
         std::memcpy(bytes + used, data, size);
-        entries[tail++] = { (uint32_t) used, (uint32_t) size, block, time, false };
+        entries[tail++] = { (uint32_t) used, (uint32_t) size, block, time, time, false, false, false };
         used += (int) size;
         live += (int) size;
         return true;

@@ -16,6 +16,87 @@ MidiTimeline::Note MidiTimeline::noteOf(const synth_engine_t& engine, const uint
     return n;
 }
 
+bool MidiTimeline::PlayerNotes::strike(int channel, int key, uint32_t at)
+{
+    uint8_t& waiting = strays[channel][key];
+    if (waiting != 0 && strayAt[channel][key] == at)
+    {
+        --waiting;
+        return true;
+    }
+    if (down[channel][key] < 255)
+        ++down[channel][key];
+    return false;
+}
+
+bool MidiTimeline::PlayerNotes::release(int channel, int key, uint32_t at)
+{
+    // A note the player holds (all of one key are alike to the engine, so a
+    // count keeps their order); with none, a key held through a panic of
+    // this very instant; else a stray off.
+    if (down[channel][key] == 0 && panicked && panicAt == at && ended[channel][key] != 0)
+    {
+        --ended[channel][key];
+        return true;
+    }
+    if (down[channel][key] != 0)
+    {
+        --down[channel][key];
+        return true;
+    }
+    if (strayAt[channel][key] != at)
+    {
+        strayAt[channel][key] = at;
+        strays[channel][key] = 0;
+    }
+    if (strays[channel][key] < 255)
+        ++strays[channel][key];
+    return false;
+}
+
+void MidiTimeline::PlayerNotes::panic(uint32_t at)
+{
+    // Keys held through an earlier panic of this instant stay ended too.
+    const bool sameInstant = panicked && panicAt == at;
+    for (int c = 0; c < 16; ++c)
+        for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+        {
+            const int held = (sameInstant ? ended[c][k] : 0) + down[c][k];
+            ended[c][k] = (uint8_t) std::min(held, 255);
+            down[c][k] = 0;
+        }
+    panicAt = at;
+    panicked = true;
+}
+
+void MidiTimeline::PlayerNotes::unclaim(int channel, int key, uint32_t at)
+{
+    if (strays[channel][key] != 0 && strayAt[channel][key] == at)
+        --strays[channel][key];
+}
+
+void MidiTimeline::record(const synth_engine_t& engine, int i, bool change)
+{
+    // The message at `i`, just sent: the player's notes as they stand after it.
+    Queue::Entry& e = queue.at(i);
+    const uint8_t* m = queue.data(i);
+    const uint8_t kind = m[0] & 0xF0, channel = m[0] & 0x0F;
+    if (e.size < 3 || m[0] >= 0xF0 || m[1] > 127)
+        return;
+    if (kind == 0x90 && m[2] != 0)
+        e.claimed = player.strike(channel, m[1], e.sent);
+    else if (kind == 0x80 || kind == 0x90)
+        e.stray = !player.release(channel, m[1], e.sent);
+    else if (kind == 0xB0)
+    {
+        // The controllers that end every note in the engine, as it takes them.
+        const bool global = synth_midi_channel_accepted(&engine, m[0])
+                            && (engine.midi_mode != SYNTH_POLY_MODE_MPE || channel == 0);
+        if (change || (global && (m[1] == 120 || m[1] == 123)))
+            player.panic(e.sent);
+    }
+}
+
 bool MidiTimeline::isLostRestrike(const synth_engine_t& engine, const Note& note) const
 {
     // The gate closes only if the held list stays empty until the block ends;
@@ -75,6 +156,9 @@ void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
     undecided = 0;
     for (int k = 0; k < n && !queue.empty(); ++k)
     {
+        // A stray off made to go early still ends the note-on of its instant.
+        if (isUnplacedStray(engine, 0) && placeStray(0, true) == Placed::behind)
+            continue;
         const Queue::Entry& e = queue.at(0);
         // Blocks behind its due block; one a full queue lets go before it is
         // due was held back by nothing.
@@ -137,17 +221,22 @@ void MidiTimeline::deliverAll(synth_engine_t& engine)
 void MidiTimeline::flush(synth_engine_t& engine, int count)
 {
     // The first `count` messages go now, in order, at the block's time; a
-    // zero-length note among them still gets its own off.
+    // zero-length note among them still gets its own off (moved behind its
+    // note-on, there or later in the queue).
     undecided = 0;
     while (count > 0 && !queue.empty())
     {
-        const uint8_t* data = queue.data(0);
-        const size_t size = queue.at(0).size;
-        const Note n = noteOf(engine, data, size);
-        if (n.off && size == 3 && !queue.at(0).moved && !synth_midi_note_sounding(&engine, data[0], (uint8_t) n.key)
-            && movedBehindItsNoteOn(engine, 0, n, count) && !queue.at(0).moved)
-            continue;
-        sink(&engine, data, size, blockTime);
+        if (isUnplacedStray(engine, 0))
+        {
+            int to = 0;
+            if (placeStray(0, true, &to) == Placed::behind)
+            {
+                if (to >= count)
+                    --count; // behind a note-on that does not go now: the rest still does
+                continue;
+            }
+        }
+        sink(&engine, queue.data(0), queue.at(0).size, blockTime);
         queue.pop();
         --count;
     }
@@ -273,31 +362,40 @@ void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
         }
 }
 
-bool MidiTimeline::movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off, int limit)
+bool MidiTimeline::isUnplacedStray(const synth_engine_t& engine, int i) const
 {
-    // A note-on of its key at its instant that it would end, and that no
-    // other off moved there ends already: zero-length notes of one key on
-    // several channels each get their own off.
-    const bool mpe = engine.midi_mode == SYNTH_POLY_MODE_MPE;
-    const auto endedBy = [&](const Note& n, const Note& o) { return n.key == o.key && (!mpe || n.channel == o.channel); };
-    const int end = limit < 0 ? queue.count() : limit;
+    const Queue::Entry& e = queue.at(i);
+    return e.stray && !e.moved && noteOf(engine, queue.data(i), e.size).off;
+}
+
+MidiTimeline::Placed MidiTimeline::placeStray(int i, bool instantOver, int* to)
+{
+    // The note-on its off ends: of its channel and key, sent after it at its
+    // instant, and not ended by another stray off already (zero-length notes
+    // of one key on several channels each get their own off).
+    const uint8_t* off = queue.data(i);
+    const uint32_t at = queue.at(i).sent;
     int j = i + 1;
-    for (; j < end && (limit >= 0 || due(j)) && queue.at(j).time == queue.at(i).time; ++j)
+    for (; j < queue.count() && queue.at(j).sent == at; ++j)
     {
-        const Note n = noteOf(engine, queue.data(j), queue.at(j).size);
-        if (!n.on || !endedBy(n, off))
-            continue;
-        if (j + 1 < queue.count() && queue.at(j + 1).moved
-            && endedBy(n, noteOf(engine, queue.data(j + 1), queue.at(j + 1).size)))
-            continue; // another off moved there ends it already
-        queue.moveLater(i, j);
-        queue.at(j).moved = true;
-        return true;
+        const uint8_t* m = queue.data(j);
+        if (queue.at(j).claimed && (m[0] & 0x0F) == (off[0] & 0x0F) && m[1] == off[1])
+        {
+            queue.at(j).claimed = false;
+            queue.moveLater(i, j);
+            queue.at(j).moved = true;
+            if (to != nullptr)
+                *to = j;
+            return Placed::behind;
+        }
     }
-    if (j == queue.count() && !complete && limit < 0)
-        return false; // the instant may go on
-    queue.at(i).moved = true; // none: it stays where it was sent
-    return true;
+    if (j == queue.count() && !instantOver)
+        return Placed::waiting; // the instant may go on
+    // None: it stays where it was sent, and a note-on still to come at its
+    // instant is a note of its own.
+    queue.at(i).moved = true;
+    player.unclaim(off[0] & 0x0F, off[1], at);
+    return Placed::inPlace;
 }
 
 void MidiTimeline::noticeChange(synth_engine_t& engine)
@@ -333,9 +431,9 @@ void MidiTimeline::run(synth_engine_t& engine)
         const uint8_t* data = queue.data(i);
         const size_t size = queue.at(i).size;
         const Note n = noteOf(engine, data, size);
-        if (n.off && size == 3 && !queue.at(i).moved && !synth_midi_note_sounding(&engine, data[0], (uint8_t) n.key))
+        if (isUnplacedStray(engine, i))
         {
-            if (!movedBehindItsNoteOn(engine, i, n))
+            if (placeStray(i, complete) == Placed::waiting)
                 return;
             continue;
         }
@@ -391,6 +489,7 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
     // ahead of it leave.
     const bool change = synth_midi_starts_change(&engine, data, size, queuedRpn);
     synth_midi_follow_rpn(&engine, data, size, queuedRpn);
+    record(engine, queue.count() - 1, change);
     if (change)
     {
         if (waitedForChange)
@@ -418,13 +517,11 @@ void MidiTimeline::beginBlock(synth_engine_t& engine, uint32_t time)
     undecided = 0;
     ++block;
     blockTime = time;
-    // What the last block kept goes at this block's time, judged anew.
+    // What the last block kept goes at this block's time; its instant as
+    // sent still pairs its note-offs.
     for (int i = 0; i < queue.count(); ++i)
         if ((int32_t) (block - 1 - (queue.at(i).block + delay)) >= 0)
-        {
             queue.at(i).time = time;
-            queue.at(i).moved = false;
-        }
     run(engine);
 }
 
@@ -452,6 +549,7 @@ void MidiTimeline::endBlock(const synth_engine_t& engine)
 void MidiTimeline::clear()
 {
     queue.clear();
+    player = PlayerNotes{};
     std::memset(heldBack, 0, sizeof heldBack);
     delay = 0;
     undecided = 0;
