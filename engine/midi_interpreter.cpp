@@ -294,10 +294,13 @@ bool within_shortest_gate(const synth_note_state_t& ns, uint8_t key, uint32_t ti
 // The release waits for the key's shortest gate, with the pedal as it stands
 // at the note-off. Only a young key waits (within_shortest_gate), so its
 // voice is among the engine's young voices, where the engine block finds it.
+// A second off of a key already let go (a duplicate from a keyboard or a
+// merge) changes nothing: the first off decided whether the pedal holds it.
 void mark_release_due(synth_note_state_t& ns, uint8_t key, bool pedal)
 {
-    if (!ns.release_due[key])
-        ++ns.releases_waiting;
+    if (ns.release_due[key])
+        return;
+    ++ns.releases_waiting;
     ns.release_due[key] = pedal ? SYNTH_RELEASE_DUE_HELD : SYNTH_RELEASE_DUE;
 }
 
@@ -438,63 +441,64 @@ void send_mode(synth_engine_t* e, synth_poly_mode_t mode)
         e->poly_mode_callback(e->callback_user, mode);
 }
 
+// Data entry with RPN 0/6 selected, on the master channel: the MPE
+// configuration message.
+bool configures_mpe(const uint8_t* rpn, int channel)
+{
+    return rpn[0] == 0 && rpn[1] == 6 && channel == 0;
+}
+
 // number: controller 0..127, or 128 for channel pressure.
 void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int number, uint8_t value, uint32_t time)
 {
     const synth_midi_mapping_t& m = mapping_of(e);
     const float x = (float) value / 127.0f;
-    if (mode == SYNTH_POLY_MODE_MPE)
-    {
-        if (number == 74)
-            return mpe_target(e, mode, channel, m.mpeSlide, x, time);
-        if (number == SYNTH_MIDI_CC_PRESSURE)
-            return mpe_target(e, mode, channel, m.mpePressure, x, time);
-    }
-    for (uint8_t cc : m.exprCC)
-        if (cc == number)
-            return expression_message(e, mode, channel, x, time);
-    for (int c = 0; c < 4; ++c)
-        if (m.ctrlCC[c][0] == number || m.ctrlCC[c][1] == number)
-            return control_message(e, mode, channel, c, x);
-
     // Global controllers: in MPE mode only on the master channel.
     const bool global_ok = mode != SYNTH_POLY_MODE_MPE || channel == 0;
-    if (m.volumeCC == number)
+    const synth_midi_control_role_t role = synth_midi_control_role(e, number);
+    switch (role)
     {
-        if (global_ok)
-            e->volume_controller = (float) value;
-        return;
-    }
-    if (m.holdPedalCC == number)
-    {
-        if (global_ok)
-            hold_pedal(e, value >= 64);
-        return;
-    }
-    switch (number)
-    {
-        case 101:
+        case SYNTH_CONTROL_MPE_SLIDE:
+            return mpe_target(e, mode, channel, m.mpeSlide, x, time);
+        case SYNTH_CONTROL_MPE_PRESSURE:
+            return mpe_target(e, mode, channel, m.mpePressure, x, time);
+        case SYNTH_CONTROL_EXPRESSION:
+            return expression_message(e, mode, channel, x, time);
+        case SYNTH_CONTROL_A:
+        case SYNTH_CONTROL_B:
+        case SYNTH_CONTROL_C:
+        case SYNTH_CONTROL_D:
+            return control_message(e, mode, channel, role - SYNTH_CONTROL_A, x);
+        case SYNTH_CONTROL_VOLUME:
+            if (global_ok)
+                e->volume_controller = (float) value;
+            break;
+        case SYNTH_CONTROL_HOLD_PEDAL:
+            if (global_ok)
+                hold_pedal(e, value >= 64);
+            break;
+        case SYNTH_CONTROL_RPN_MSB:
             e->rpn_number[0] = value;
             e->rpn_data = 0xFF;
             break;
-        case 100:
+        case SYNTH_CONTROL_RPN_LSB:
             e->rpn_number[1] = value;
             e->rpn_data = 0xFF;
             break;
-        case 6:
+        case SYNTH_CONTROL_DATA_ENTRY:
         {
             const uint8_t msb = e->rpn_number[0], lsb = e->rpn_number[1];
             if (msb == 0xFF || lsb == 0xFF || (msb == 127 && lsb == 127))
                 break;
             e->rpn_data = value;
-            if (msb == 0 && lsb == 6 && channel == 0) // MPE configuration
+            if (configures_mpe(e->rpn_number, channel))
             {
                 all_notes_off(e);
                 send_mode(e, value != 0 ? SYNTH_POLY_MODE_MPE : selected_mode(e));
             }
             break;
         }
-        case 120: // all sound off
+        case SYNTH_CONTROL_ALL_SOUND_OFF:
             if (!global_ok)
                 break;
             for (int v = 0; v < kGlobalVoices; ++v)
@@ -504,7 +508,7 @@ void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int 
             }
             e->hold_pedal = 0;
             break;
-        case 121: // reset all controllers
+        case SYNTH_CONTROL_RESET_ALL:
             if (!global_ok)
                 break;
             std::memset(e->channel_state, 0, sizeof e->channel_state);
@@ -521,18 +525,18 @@ void control_change(synth_engine_t* e, synth_poly_mode_t mode, int channel, int 
                 release_sustained(e, v);
             }
             break;
-        case 123: // all notes off
+        case SYNTH_CONTROL_ALL_NOTES_OFF:
             if (global_ok)
                 all_notes_off(e);
             break;
-        case 126: // mono on
-        case 127: // poly on
+        case SYNTH_CONTROL_MONO_ON:
+        case SYNTH_CONTROL_POLY_ON:
             if (!global_ok)
                 break;
             all_notes_off(e);
-            send_mode(e, number == 126 ? SYNTH_POLY_MODE_MONO : SYNTH_POLY_MODE_POLY);
+            send_mode(e, role == SYNTH_CONTROL_MONO_ON ? SYNTH_POLY_MODE_MONO : SYNTH_POLY_MODE_POLY);
             break;
-        default:
+        case SYNTH_CONTROL_NONE:
             break;
     }
 }
@@ -753,6 +757,97 @@ bool synth_midi_channel_accepted(const synth_engine_t* e, uint8_t status)
     return mode_of(e) == SYNTH_POLY_MODE_MPE || filter >= 15 || (status & 0x0F) == filter;
 }
 
+synth_midi_control_role_t synth_midi_control_role(const synth_engine_t* e, int number)
+{
+    // The mapping's controllers first, then the fixed ones.
+    const synth_midi_mapping_t& m = mapping_of(e);
+    if (mode_of(e) == SYNTH_POLY_MODE_MPE)
+    {
+        if (number == 74)
+            return SYNTH_CONTROL_MPE_SLIDE;
+        if (number == SYNTH_MIDI_CC_PRESSURE)
+            return SYNTH_CONTROL_MPE_PRESSURE;
+    }
+    for (uint8_t cc : m.exprCC)
+        if (cc == number)
+            return SYNTH_CONTROL_EXPRESSION;
+    for (int c = 0; c < 4; ++c)
+        if (m.ctrlCC[c][0] == number || m.ctrlCC[c][1] == number)
+            return (synth_midi_control_role_t) (SYNTH_CONTROL_A + c);
+    if (m.volumeCC == number)
+        return SYNTH_CONTROL_VOLUME;
+    if (m.holdPedalCC == number)
+        return SYNTH_CONTROL_HOLD_PEDAL;
+    switch (number)
+    {
+        case 101: return SYNTH_CONTROL_RPN_MSB;
+        case 100: return SYNTH_CONTROL_RPN_LSB;
+        case 6: return SYNTH_CONTROL_DATA_ENTRY;
+        case 120: return SYNTH_CONTROL_ALL_SOUND_OFF;
+        case 121: return SYNTH_CONTROL_RESET_ALL;
+        case 123: return SYNTH_CONTROL_ALL_NOTES_OFF;
+        case 126: return SYNTH_CONTROL_MONO_ON;
+        case 127: return SYNTH_CONTROL_POLY_ON;
+        default: return SYNTH_CONTROL_NONE;
+    }
+}
+
+bool synth_midi_starts_change(const synth_engine_t* e, const uint8_t* msg, size_t size, const uint8_t* rpn)
+{
+    if (size < 2 || msg[0] < 0x80 || msg[0] >= 0xF0 || msg[1] > 127 || !synth_midi_channel_accepted(e, msg[0]))
+        return false;
+    const int kind = msg[0] & 0xF0, channel = msg[0] & 0x0F;
+    const bool global_ok = mode_of(e) != SYNTH_POLY_MODE_MPE || channel == 0;
+    if (kind == 0xC0)
+        return global_ok;
+    if (kind != 0xB0 || size < 3 || msg[2] > 127)
+        return false;
+    switch (synth_midi_control_role(e, msg[1]))
+    {
+        case SYNTH_CONTROL_MONO_ON:
+        case SYNTH_CONTROL_POLY_ON:
+            return global_ok;
+        case SYNTH_CONTROL_DATA_ENTRY:
+            return configures_mpe(rpn, channel);
+        default:
+            return false;
+    }
+}
+
+void synth_midi_follow_rpn(const synth_engine_t* e, const uint8_t* msg, size_t size, uint8_t* rpn)
+{
+    if (size < 3 || msg[0] >= 0xF0 || (msg[0] & 0xF0) != 0xB0 || msg[1] > 127 || msg[2] > 127
+        || !synth_midi_channel_accepted(e, msg[0]))
+        return;
+    const synth_midi_control_role_t role = synth_midi_control_role(e, msg[1]);
+    if (role == SYNTH_CONTROL_RPN_MSB || role == SYNTH_CONTROL_RPN_LSB)
+        rpn[role == SYNTH_CONTROL_RPN_MSB ? 0 : 1] = msg[2];
+}
+
+bool synth_midi_value_replaceable(const synth_engine_t* e, int number)
+{
+    // Never the pedal, the other switches (64-69), RPN and NRPN selection,
+    // data entry and increments (6, 38, 96-101), nor the channel mode
+    // controllers (120-127), whatever the mapping makes of them.
+    switch (synth_midi_control_role(e, number))
+    {
+        case SYNTH_CONTROL_HOLD_PEDAL:
+        case SYNTH_CONTROL_RPN_MSB:
+        case SYNTH_CONTROL_RPN_LSB:
+        case SYNTH_CONTROL_DATA_ENTRY:
+        case SYNTH_CONTROL_ALL_SOUND_OFF:
+        case SYNTH_CONTROL_RESET_ALL:
+        case SYNTH_CONTROL_ALL_NOTES_OFF:
+        case SYNTH_CONTROL_MONO_ON:
+        case SYNTH_CONTROL_POLY_ON:
+            return false;
+        default:
+            break;
+    }
+    return number >= 0 && number < 120 && number != 6 && number != 38 && !(number >= 64 && number <= 69)
+           && !(number >= 96 && number <= 101);
+}
+
 void synth_midi_process(synth_engine_t* e, const uint8_t* bytes, size_t count, uint32_t time)
 {
     if (e == nullptr || bytes == nullptr)
@@ -946,26 +1041,6 @@ void synth_engine_cut_due_releases(synth_engine_t* e, int voice)
 {
     if (voice >= 0 && voice < SYNTH_VOICE_COUNT)
         apply_voice_releases(e, mode_of(e), voice, 0, true);
-}
-
-bool synth_midi_note_sounding(const synth_engine_t* e, uint8_t status, uint8_t key)
-{
-    if (key >= SYNTH_KEY_COUNT)
-        return false;
-    const synth_poly_mode_t mode = mode_of(e);
-    const int n = addressed_count(e, mode);
-    for (int v = 0; v < n; ++v)
-    {
-        const synth_note_state_t& ns = e->note_states[v];
-        // The key is down in the voice (a voice left with the note of a key
-        // released in mono has it up).
-        const bool plays = ns.key_times[key] != 0 && (mode == SYNTH_POLY_MODE_MONO || e->voice_notes[v] == (int8_t) key);
-        // A key already let go (its release waiting for its shortest gate, or
-        // sustained by the pedal) is not ended by another off.
-        if (plays && addressed(e, mode, v, status & 0x0F) && !ns.release_due[key] && !ns.sustained[key])
-            return true;
-    }
-    return false;
 }
 
 void synth_voice_input_apply_bend(const synth_engine_t* e, int v, synth_voice_input_t* copy)

@@ -18,8 +18,11 @@ public:
         uint32_t offset;
         uint32_t size;
         uint32_t block; // the engine block it came in
-        uint32_t time;  // its instant (ms)
-        bool moved;     // an off of no sounding note, already judged as such
+        uint32_t time;  // when it goes (ms): its instant, or the block's once it waited
+        uint32_t sent;  // its instant as the player sent it
+        bool moved;     // a stray off already placed
+        bool stray;     // a note-off of no note the player holds
+        bool claimed;   // a note-on that a stray off of its instant ends (a zero-length note)
     };
 
     int count() const { return tail - head; }
@@ -38,14 +41,14 @@ public:
             return false;
         if (size > (size_t) (kMaxBytes - used))
             compact();
-        if (tail == kMaxMessages)
+        if (tail == kSlots)
         {
             std::memmove(entries, entries + head, sizeof(Entry) * (size_t) count());
             tail -= head;
             head = 0;
         }
         std::memcpy(bytes + used, data, size);
-        entries[tail++] = { (uint32_t) used, (uint32_t) size, block, time, false };
+        entries[tail++] = { (uint32_t) used, (uint32_t) size, block, time, time, false, false, false };
         used += (int) size;
         live += (int) size;
         return true;
@@ -116,7 +119,11 @@ private:
     }
 
     uint8_t bytes[kMaxBytes];
-    Entry entries[kMaxMessages];
+    // Twice the messages' room: a full queue that loses one at the front and
+    // gains one at the back moves its entries down once per kMaxMessages
+    // messages, not once per message.
+    static constexpr int kSlots = 2 * kMaxMessages;
+    Entry entries[kSlots];
     int head = 0, tail = 0;
     int used = 0; // bytes written since the storage was last empty or compacted
     int live = 0; // bytes of the messages still kept

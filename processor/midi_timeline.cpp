@@ -16,36 +16,85 @@ MidiTimeline::Note MidiTimeline::noteOf(const synth_engine_t& engine, const uint
     return n;
 }
 
-bool MidiTimeline::mayStartChange(const synth_engine_t& engine, int i) const
+bool MidiTimeline::PlayerNotes::strike(int channel, int key, uint32_t at)
 {
-    // A program change, Mono On or Poly On, or the MPE configuration message
-    // (data entry on the master channel with RPN 0/6 selected, by the engine
-    // or by a message waiting ahead). Judged before the messages ahead of it
-    // reach the engine: a change that does not come (a program already
-    // playing, a mode already on) only lets what waited go a little early.
-    const uint8_t* data = queue.data(i);
-    const size_t size = queue.at(i).size;
-    if (size < 2 || data[0] >= 0xF0 || !synth_midi_channel_accepted(&engine, data[0]))
-        return false;
-    const uint8_t kind = data[0] & 0xF0, channel = data[0] & 0x0F;
-    if (engine.midi_mode == SYNTH_POLY_MODE_MPE && channel != 0)
-        return false;
-    if (kind == 0xC0)
-        return true;
-    if (kind != 0xB0 || size < 3)
-        return false;
-    if (data[1] == 126 || data[1] == 127)
-        return true;
-    if (data[1] != 6 || channel != 0)
-        return false;
-    uint8_t rpn[2] = { engine.rpn_number[0], engine.rpn_number[1] };
-    for (int j = 0; j < i; ++j)
+    uint8_t& waiting = strays[channel][key];
+    if (waiting != 0 && strayAt[channel][key] == at)
     {
-        const uint8_t* m = queue.data(j);
-        if (queue.at(j).size == 3 && (m[0] & 0xF0) == 0xB0 && (m[1] == 101 || m[1] == 100))
-            rpn[m[1] == 101 ? 0 : 1] = m[2];
+        --waiting;
+        return true;
     }
-    return rpn[0] == 0 && rpn[1] == 6;
+    if (down[channel][key] < 255)
+        ++down[channel][key];
+    return false;
+}
+
+bool MidiTimeline::PlayerNotes::release(int channel, int key, uint32_t at)
+{
+    // A note the player holds (all of one key are alike to the engine, so a
+    // count keeps their order); with none, a key held through a panic of
+    // this very instant; else a stray off.
+    if (down[channel][key] == 0 && panicked && panicAt == at && ended[channel][key] != 0)
+    {
+        --ended[channel][key];
+        return true;
+    }
+    if (down[channel][key] != 0)
+    {
+        --down[channel][key];
+        return true;
+    }
+    if (strayAt[channel][key] != at)
+    {
+        strayAt[channel][key] = at;
+        strays[channel][key] = 0;
+    }
+    if (strays[channel][key] < 255)
+        ++strays[channel][key];
+    return false;
+}
+
+void MidiTimeline::PlayerNotes::panic(uint32_t at)
+{
+    // Keys held through an earlier panic of this instant stay ended too.
+    const bool sameInstant = panicked && panicAt == at;
+    for (int c = 0; c < 16; ++c)
+        for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+        {
+            const int held = (sameInstant ? ended[c][k] : 0) + down[c][k];
+            ended[c][k] = (uint8_t) std::min(held, 255);
+            down[c][k] = 0;
+        }
+    panicAt = at;
+    panicked = true;
+}
+
+void MidiTimeline::PlayerNotes::unclaim(int channel, int key, uint32_t at)
+{
+    if (strays[channel][key] != 0 && strayAt[channel][key] == at)
+        --strays[channel][key];
+}
+
+void MidiTimeline::record(const synth_engine_t& engine, int i, bool change)
+{
+    // The message at `i`, just sent: the player's notes as they stand after it.
+    Queue::Entry& e = queue.at(i);
+    const uint8_t* m = queue.data(i);
+    const uint8_t kind = m[0] & 0xF0, channel = m[0] & 0x0F;
+    if (e.size < 3 || m[0] >= 0xF0 || m[1] > 127)
+        return;
+    if (kind == 0x90 && m[2] != 0)
+        e.claimed = player.strike(channel, m[1], e.sent);
+    else if (kind == 0x80 || kind == 0x90)
+        e.stray = !player.release(channel, m[1], e.sent);
+    else if (kind == 0xB0)
+    {
+        // The controllers that end every note in the engine, as it takes them.
+        const bool global = synth_midi_channel_accepted(&engine, m[0])
+                            && (engine.midi_mode != SYNTH_POLY_MODE_MPE || channel == 0);
+        if (change || (global && (m[1] == 120 || m[1] == 123)))
+            player.panic(e.sent);
+    }
 }
 
 bool MidiTimeline::isLostRestrike(const synth_engine_t& engine, const Note& note) const
@@ -107,8 +156,13 @@ void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
     undecided = 0;
     for (int k = 0; k < n && !queue.empty(); ++k)
     {
+        // A stray off made to go early still ends the note-on of its instant.
+        if (isUnplacedStray(engine, 0) && placeStray(0, true) == Placed::behind)
+            continue;
         const Queue::Entry& e = queue.at(0);
-        const uint32_t behind = block - (e.block + delay);
+        // Blocks behind its due block; one a full queue lets go before it is
+        // due was held back by nothing.
+        const uint32_t behind = (uint32_t) std::max<int32_t>(lateness(0), 0);
         uint32_t time = delay == 0 && behind == 0 ? e.time : blockTime;
         // A note struck blocks after it came (a restrike and what waited with
         // it) is judged by its length as sent: its note-off's time is moved
@@ -125,11 +179,15 @@ void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
         sink(&engine, queue.data(0), e.size, time);
         queue.pop();
         // A program change or a mode message: what follows waits for the swap
-        // (a later change waiting already joins this one).
+        // (a later change waiting already joins this one). While a change is
+        // already waited for, each later one joined it as it came.
         if (changeIsAhead())
         {
-            waitedForChange = true;
-            joinPendingChange(engine);
+            if (!waitedForChange)
+            {
+                waitedForChange = true;
+                joinPendingChange(engine);
+            }
             return;
         }
     }
@@ -142,9 +200,13 @@ void MidiTimeline::joinPendingChange(synth_engine_t& engine)
     // added to the first's. What came between them belongs to the sound
     // being faded and is cut with it.
     int last = -1;
+    uint8_t rpn[2] = { engine.rpn_number[0], engine.rpn_number[1] };
     for (int i = 0; i < queue.count(); ++i)
-        if (mayStartChange(engine, i))
+    {
+        if (synth_midi_starts_change(&engine, queue.data(i), queue.at(i).size, rpn))
             last = i;
+        synth_midi_follow_rpn(&engine, queue.data(i), queue.at(i).size, rpn);
+    }
     if (last >= 0)
         flush(engine, last + 1);
 }
@@ -159,59 +221,113 @@ void MidiTimeline::deliverAll(synth_engine_t& engine)
 void MidiTimeline::flush(synth_engine_t& engine, int count)
 {
     // The first `count` messages go now, in order, at the block's time; a
-    // zero-length note among them still gets its own off.
+    // zero-length note among them still gets its own off (moved behind its
+    // note-on, there or later in the queue).
     undecided = 0;
     while (count > 0 && !queue.empty())
     {
-        const uint8_t* data = queue.data(0);
-        const size_t size = queue.at(0).size;
-        const Note n = noteOf(engine, data, size);
-        if (n.off && size == 3 && !queue.at(0).moved && !synth_midi_note_sounding(&engine, data[0], (uint8_t) n.key)
-            && movedBehindItsNoteOn(engine, 0, n, count) && !queue.at(0).moved)
-            continue;
-        sink(&engine, data, size, blockTime);
+        if (isUnplacedStray(engine, 0))
+        {
+            int to = 0;
+            if (placeStray(0, true, &to) == Placed::behind)
+            {
+                if (to >= count)
+                    --count; // behind a note-on that does not go now: the rest still does
+                continue;
+            }
+        }
+        sink(&engine, queue.data(0), queue.at(0).size, blockTime);
         queue.pop();
         --count;
     }
+}
+
+int MidiTimeline::valueControl(const synth_engine_t& engine, const uint8_t* m, size_t size)
+{
+    // A pressure, bend or controller value that a later value of the same
+    // control replaces: controllers, then key pressure, then bend and
+    // channel pressure; -1: none (a note, a switch, data entry, a mode
+    // controller, a system message).
+    const uint8_t kind = m[0] & 0xF0;
+    if (m[0] >= 0xF0)
+        return -1;
+    if (kind == 0xB0 && size == 3)
+        return synth_midi_value_replaceable(&engine, m[1]) ? m[1] : -1;
+    if (kind == 0xA0 && size == 3)
+        return 128 + (m[1] & 0x7F);
+    if (kind == 0xE0 && size == 3)
+        return 256;
+    if (kind == 0xD0 && size == 2)
+        return 257;
+    return -1;
+}
+
+bool MidiTimeline::endsValues(const uint8_t* m)
+{
+    return m[0] < 0xF0 && ((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90);
+}
+
+void MidiTimeline::noteQueued(const synth_engine_t& engine)
+{
+    // Serials number the queued messages from the front (pops keep them);
+    // per channel and control, the latest value since the last note queued.
+    // Only a message that still waits after its offer is noted: one that went
+    // at once left nothing before it waiting.
+    const int last = queue.count() - 1;
+    const uint8_t* m = queue.data(last);
+    const uint64_t serial = pushed - 1;
+    if (endsValues(m))
+    {
+        valuesFrom = serial + 1;
+        return;
+    }
+    const int control = valueControl(engine, m, queue.at(last).size);
+    if (control < 0)
+        return;
+    uint64_t& latest = latestValue[m[0] & 0x0F][control];
+    const uint64_t front = pushed - (uint64_t) queue.count();
+    if (latest > std::max(valuesFrom, front))
+        replacedWaiting = true; // that value still waits, with no note since
+    latest = serial + 1;
+}
+
+void MidiTimeline::renumberQueued(const synth_engine_t& engine)
+{
+    // After a thin (or a clear): the serials of earlier messages are all
+    // left behind, those kept numbered afresh.
+    pushed += (uint64_t) Queue::kMaxMessages + 1;
+    const uint64_t front = pushed;
+    pushed += (uint64_t) queue.count();
+    int i = queue.count();
+    while (i > 0 && !endsValues(queue.data(i - 1)))
+        --i;
+    valuesFrom = front + (uint64_t) i;
+    for (; i < queue.count(); ++i)
+    {
+        const int control = valueControl(engine, queue.data(i), queue.at(i).size);
+        if (control >= 0)
+            latestValue[queue.data(i)[0] & 0x0F][control] = front + (uint64_t) i + 1;
+    }
+    replacedWaiting = false;
 }
 
 bool MidiTimeline::thin(const synth_engine_t& engine)
 {
     // A pressure, bend or controller value that a later value of the same
     // control on the same channel replaces before any note comes between
-    // them (a note takes the values standing at its strike). Switches, data
-    // entry and the channel mode controllers are never dropped.
-    const uint8_t pedal = engine.midi_mapping != nullptr ? engine.midi_mapping->holdPedalCC : 64;
-    constexpr int kControls = 258; // controllers, then key pressure, then bend and channel pressure
+    // them (a note takes the values standing at its strike).
     uint64_t seen[16][(kControls + 63) / 64] = {};
     bool drop[Queue::kMaxMessages] = {};
     bool any = false;
     for (int i = queue.count() - 1; i >= undecided; --i)
     {
         const uint8_t* m = queue.data(i);
-        const size_t size = queue.at(i).size;
-        const uint8_t kind = m[0] & 0xF0;
-        if (m[0] >= 0xF0)
-            continue;
-        if (kind == 0x80 || kind == 0x90)
+        if (endsValues(m))
         {
             std::memset(seen, 0, sizeof seen);
             continue;
         }
-        int control = -1;
-        if (kind == 0xB0 && size == 3)
-        {
-            const uint8_t cc = m[1];
-            const bool value = cc != pedal && cc != 6 && cc != 38 && !(cc >= 64 && cc <= 69) && !(cc >= 96 && cc <= 101)
-                               && cc < 120;
-            control = value ? cc : -1;
-        }
-        else if (kind == 0xA0 && size == 3)
-            control = 128 + (m[1] & 0x7F);
-        else if (kind == 0xE0 && size == 3)
-            control = 256;
-        else if (kind == 0xD0 && size == 2)
-            control = 257;
+        const int control = valueControl(engine, m, queue.at(i).size);
         if (control < 0)
             continue;
         uint64_t& word = seen[m[0] & 0x0F][control >> 6];
@@ -228,46 +344,58 @@ bool MidiTimeline::thin(const synth_engine_t& engine)
         thinned += (uint64_t) dropped;
         queue.erase(drop);
     }
+    renumberQueued(engine);
     return any;
 }
 
 void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
 {
-    // Thin the values a later one replaces; failing that, the oldest message
-    // goes now (nothing is lost, and no more goes early than makes room).
+    // Thin the values a later one replaces (only when one may: a scan of the
+    // whole queue per message would cost a flood the square of its length);
+    // failing that, the oldest message goes now (nothing is lost, and no
+    // more goes early than makes room).
     while (!queue.fits(size) && !queue.empty())
-        if (!thin(engine))
+        if (!replacedWaiting || !thin(engine))
         {
             holding = false;
             deliverFront(engine, 1);
         }
 }
 
-bool MidiTimeline::movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off, int limit)
+bool MidiTimeline::isUnplacedStray(const synth_engine_t& engine, int i) const
 {
-    // A note-on of its key at its instant that it would end, and that no
-    // other off moved there ends already: zero-length notes of one key on
-    // several channels each get their own off.
-    const bool mpe = engine.midi_mode == SYNTH_POLY_MODE_MPE;
-    const auto endedBy = [&](const Note& n, const Note& o) { return n.key == o.key && (!mpe || n.channel == o.channel); };
-    const int end = limit < 0 ? queue.count() : limit;
+    const Queue::Entry& e = queue.at(i);
+    return e.stray && !e.moved && noteOf(engine, queue.data(i), e.size).off;
+}
+
+MidiTimeline::Placed MidiTimeline::placeStray(int i, bool instantOver, int* to)
+{
+    // The note-on its off ends: of its channel and key, sent after it at its
+    // instant, and not ended by another stray off already (zero-length notes
+    // of one key on several channels each get their own off).
+    const uint8_t* off = queue.data(i);
+    const uint32_t at = queue.at(i).sent;
     int j = i + 1;
-    for (; j < end && (limit >= 0 || due(j)) && queue.at(j).time == queue.at(i).time; ++j)
+    for (; j < queue.count() && queue.at(j).sent == at; ++j)
     {
-        const Note n = noteOf(engine, queue.data(j), queue.at(j).size);
-        if (!n.on || !endedBy(n, off))
-            continue;
-        if (j + 1 < queue.count() && queue.at(j + 1).moved
-            && endedBy(n, noteOf(engine, queue.data(j + 1), queue.at(j + 1).size)))
-            continue; // another off moved there ends it already
-        queue.moveLater(i, j);
-        queue.at(j).moved = true;
-        return true;
+        const uint8_t* m = queue.data(j);
+        if (queue.at(j).claimed && (m[0] & 0x0F) == (off[0] & 0x0F) && m[1] == off[1])
+        {
+            queue.at(j).claimed = false;
+            queue.moveLater(i, j);
+            queue.at(j).moved = true;
+            if (to != nullptr)
+                *to = j;
+            return Placed::behind;
+        }
     }
-    if (j == queue.count() && !complete && limit < 0)
-        return false; // the instant may go on
-    queue.at(i).moved = true; // none: it stays where it was sent
-    return true;
+    if (j == queue.count() && !instantOver)
+        return Placed::waiting; // the instant may go on
+    // None: it stays where it was sent, and a note-on still to come at its
+    // instant is a note of its own.
+    queue.at(i).moved = true;
+    player.unclaim(off[0] & 0x0F, off[1], at);
+    return Placed::inPlace;
 }
 
 void MidiTimeline::noticeChange(synth_engine_t& engine)
@@ -303,9 +431,9 @@ void MidiTimeline::run(synth_engine_t& engine)
         const uint8_t* data = queue.data(i);
         const size_t size = queue.at(i).size;
         const Note n = noteOf(engine, data, size);
-        if (n.off && size == 3 && !queue.at(i).moved && !synth_midi_note_sounding(&engine, data[0], (uint8_t) n.key))
+        if (isUnplacedStray(engine, i))
         {
-            if (!movedBehindItsNoteOn(engine, i, n))
+            if (placeStray(i, complete) == Placed::waiting)
                 return;
             continue;
         }
@@ -350,8 +478,19 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
         return;
     }
     makeRoom(engine, size);
+    if (queue.empty())
+        std::memcpy(queuedRpn, engine.rpn_number, sizeof queuedRpn);
     queue.push(data, size, block, time);
-    if (mayStartChange(engine, queue.count() - 1))
+    ++pushed;
+    // A message the engine takes as a change of sound or mode, judged before
+    // the messages ahead of it reach the engine: a change that does not come
+    // (a program already playing, a mode already on) only lets what waited
+    // go a little early. Data entry meets the RPN selection the messages
+    // ahead of it leave.
+    const bool change = synth_midi_starts_change(&engine, data, size, queuedRpn);
+    synth_midi_follow_rpn(&engine, data, size, queuedRpn);
+    record(engine, queue.count() - 1, change);
+    if (change)
     {
         if (waitedForChange)
             joinPendingChange(engine);
@@ -359,6 +498,8 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
             delay = 0; // at its own instant: what waits behind an earlier change's delay goes now, before it
     }
     run(engine);
+    if (!queue.empty())
+        noteQueued(engine);
 }
 
 void MidiTimeline::endMessages(synth_engine_t& engine)
@@ -376,13 +517,11 @@ void MidiTimeline::beginBlock(synth_engine_t& engine, uint32_t time)
     undecided = 0;
     ++block;
     blockTime = time;
-    // What the last block kept goes at this block's time, judged anew.
+    // What the last block kept goes at this block's time; its instant as
+    // sent still pairs its note-offs.
     for (int i = 0; i < queue.count(); ++i)
         if ((int32_t) (block - 1 - (queue.at(i).block + delay)) >= 0)
-        {
             queue.at(i).time = time;
-            queue.at(i).moved = false;
-        }
     run(engine);
 }
 
@@ -410,9 +549,10 @@ void MidiTimeline::endBlock(const synth_engine_t& engine)
 void MidiTimeline::clear()
 {
     queue.clear();
+    player = PlayerNotes{};
     std::memset(heldBack, 0, sizeof heldBack);
     delay = 0;
     undecided = 0;
-    holding = complete = blockOpen = waitedForChange = gateWasOpen = onlyLetGoKeys = false;
+    holding = complete = blockOpen = waitedForChange = gateWasOpen = onlyLetGoKeys = replacedWaiting = false;
     lastKey = -1;
 }

@@ -25,12 +25,17 @@
 //   short note) waits for the next block, and the gates of the notes let go
 //   in an earlier block end now: a new note after a short one is struck, not
 //   joined. With another key still held the strike is legato and goes at once;
-// - a note-off that would end no note in the engine (none of its channel and
-//   key sounding, or all let go already, whatever cleared them: its own off,
-//   All Notes Off, a mode message, a prepare) goes right behind a note-on of
-//   its key at its instant that no other off ends (a zero-length note, its
-//   off sorted first as MIDI file readers and hosts do), so that it ends that
-//   note rather than leave it hanging; the other messages keep their order.
+// - a note-off ends the note it belongs to, in the order the player sent the
+//   notes of its channel and key, whatever the engine did to an earlier note
+//   of that key (an overlapping note's off, a voice taken, a panic or mode
+//   message); an off at a panic's or mode message's instant still ends a key
+//   held through it. Only an off of no note the player holds (none struck,
+//   or all ended already) followed at its very instant by a note-on of its
+//   channel and key is moved: right behind that note-on (a zero-length note,
+//   its off sorted first as MIDI file readers and hosts do), so that it ends
+//   that note rather than leave it hanging. So a key held through All Notes
+//   Off or a mode message, released at a later instant together with a new
+//   strike of it, makes a zero-length note: nothing hangs;
 // A message waits for restrikes three blocks at most (two repeats in one
 // block are each struck): one later than that goes, so restrikes never add
 // up. A short note's gate is the engine's own: a note-off reaches it at once
@@ -99,6 +104,29 @@ public:
     uint64_t thinnedMessages() const { return thinned; }
 
 private:
+    // The notes as the player sent them, per channel and key: what the
+    // timeline pairs a note-off with, never the engine's state.
+    struct PlayerNotes
+    {
+        uint8_t down[16][SYNTH_KEY_COUNT] = {};  // struck, their off not sent yet
+        uint8_t ended[16][SYNTH_KEY_COUNT] = {}; // down when the last panic came (at panicAt)
+        uint8_t strays[16][SYNTH_KEY_COUNT] = {}; // offs of no note at strayAt, not yet ended by a note-on there
+        uint32_t strayAt[16][SYNTH_KEY_COUNT] = {};
+        uint32_t panicAt = 0;
+        bool panicked = false;
+
+        // A note-on at `at`: true if a stray off sent before it at that instant ends it.
+        bool strike(int channel, int key, uint32_t at);
+        // A note-off at `at`: true if it ends a note the player holds (or held
+        // at a panic of this instant); false for a stray off.
+        bool release(int channel, int key, uint32_t at);
+        // All Notes Off, All Sound Off, a mode message: every held note ends.
+        void panic(uint32_t at);
+        // A stray off that went with no note-on of its instant to end.
+        void unclaim(int channel, int key, uint32_t at);
+    };
+    void record(const synth_engine_t& engine, int i, bool change);
+
     // A note message the engine plays (the channel filter passes it).
     struct Note
     {
@@ -106,7 +134,6 @@ private:
         int channel = 0, key = 0;
     };
     Note noteOf(const synth_engine_t& engine, const uint8_t* data, size_t size) const;
-    bool mayStartChange(const synth_engine_t& engine, int i) const;
     void joinPendingChange(synth_engine_t& engine);
 
     void noticeChange(synth_engine_t& engine);
@@ -118,8 +145,21 @@ private:
     void deliverAll(synth_engine_t& engine);
     void makeRoom(synth_engine_t& engine, size_t size);
     bool thin(const synth_engine_t& engine);
-    // limit: search only the first `limit` messages, all going now (-1: the due ones, of this instant so far).
-    bool movedBehindItsNoteOn(const synth_engine_t& engine, int i, const Note& off, int limit = -1);
+    static constexpr int kControls = 258; // controllers, then key pressure, then bend and channel pressure
+    static int valueControl(const synth_engine_t& engine, const uint8_t* m, size_t size);
+    static bool endsValues(const uint8_t* m);
+    void noteQueued(const synth_engine_t& engine);
+    void renumberQueued(const synth_engine_t& engine);
+    // A stray off: moved behind the note-on of its instant that it ends, kept
+    // in place (none), or waiting while its instant may go on.
+    enum class Placed
+    {
+        behind,
+        inPlace,
+        waiting
+    };
+    Placed placeStray(int i, bool instantOver, int* to = nullptr);
+    bool isUnplacedStray(const synth_engine_t& engine, int i) const;
     void flush(synth_engine_t& engine, int count);
     bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
     bool restrikeMayFollow(const synth_engine_t& engine) const;
@@ -130,6 +170,7 @@ private:
     ChangeAhead changeAhead;
     void* user;
     Queue queue;
+    PlayerNotes player;
     uint32_t block = 0;       // the open engine block's number
     uint32_t blockTime = 0;   // and its time
     uint32_t delay = 0;       // blocks every message waits, since a patch change
@@ -143,4 +184,12 @@ private:
     int lastKey = -1;         // and this was its key
     uint8_t heldBack[SYNTH_KEY_COUNT] = {}; // blocks each key's last note-on reached the engine after it came
     bool onlyLetGoKeys = false; // and every key it held was let go, waiting for its shortest gate
+    // Whether thin may drop something, known without a scan: serials count
+    // the messages queued; per channel and control, the latest value's
+    // serial + 1; values from `valuesFrom` on have no note after them.
+    uint64_t pushed = 0;
+    uint64_t valuesFrom = 0;
+    uint64_t latestValue[16][kControls] = {};
+    bool replacedWaiting = false;
+    uint8_t queuedRpn[2] = { 0xFF, 0xFF }; // the RPN selection the engine will have once every queued message reached it
 };

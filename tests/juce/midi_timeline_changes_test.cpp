@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -437,6 +438,7 @@ struct Timed
 struct Played
 {
     std::vector<int> held;
+    std::vector<std::bitset<128>> keys; // the keys held, whichever voice holds them
     std::vector<float> peak;
 };
 Played play(Harness& h, int mode, const std::vector<Timed>& events, double totalMs, Recorder* rec = nullptr)
@@ -456,9 +458,15 @@ Played play(Harness& h, int mode, const std::vector<Timed>& events, double total
         }
         h.run(SYNTH_BLOCK_SIZE);
         int held = 0;
+        std::bitset<128> keys;
         for (const synth_voice_input_t& in : h.p().engine.voice_inputs)
+        {
             held += in.held_count;
+            for (int i = 0; i < in.held_count && i < SYNTH_KEY_LIST_SIZE; ++i)
+                keys.set(in.held_notes[i] & 127);
+        }
         out.held.push_back(held);
+        out.keys.push_back(keys);
         out.peak.push_back(std::max(h.buffer.getMagnitude(0, 0, SYNTH_BLOCK_SIZE), h.buffer.getMagnitude(1, 0, SYNTH_BLOCK_SIZE)));
     }
     h.midi.clear();
@@ -546,6 +554,115 @@ TEST(MidiTimelineChanges, NoNoteIsLeftSoundingOnceEveryKeyAndThePedalAreUp)
                 ASSERT_EQ(out.peak[(size_t) b], 0.0f) << "sounding at " << b << " ms";
             }
         }
+}
+
+// An off ends the note it belongs to, in the order the player sent the notes
+// of its channel and key, whatever the engine did to an earlier note of that
+// key: overlapping notes of one key, a voice taken, All Notes Off, All Sound
+// Off, Mono On, Poly On and a program change between, the held key's off at
+// the panic's instant or later. Each new note is held in the engine from its
+// strike until its own off within one block (after a change both as late as
+// the change's wait), in mono, poly and MPE.
+TEST(MidiTimelineChanges, EveryNoteIsHeldUntilItsOwnOff)
+{
+    struct Case
+    {
+        std::string what;
+        std::vector<Timed> events; // notes on channel 2 (an MPE member channel), controllers on 1
+        std::vector<int> keys;     // the new notes' keys
+        double onMs, offMs;        // and their strike and off
+    };
+    const Bytes on60 = { 0x91, 60, 100 }, off60 = { 0x81, 60, 0 };
+    auto panicThenNote = [&](const std::string& what, Bytes panic, std::vector<int> keys, double offAt, double strikeAt) {
+        std::vector<Timed> ev;
+        for (int k : keys)
+            ev.push_back({ 0, { 0x91, (uint8_t) k, 100 } });
+        ev.push_back({ strikeAt > 1000 ? 2000.0 : 200.0, panic });
+        for (int k : keys)
+            if (offAt >= 0)
+                ev.push_back({ offAt, { 0x81, (uint8_t) k, 0 } });
+        for (int k : keys)
+            ev.push_back({ strikeAt, { 0x91, (uint8_t) k, 90 } });
+        for (int k : keys)
+            ev.push_back({ strikeAt + 500, { 0x81, (uint8_t) k, 0 } });
+        std::stable_sort(ev.begin(), ev.end(), [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
+        return Case{ what, ev, keys, strikeAt, strikeAt + 500 };
+    };
+    std::vector<Case> cases = {
+        { "overlapping notes of one key",
+          { { 0, on60 }, { 250, on60 }, { 500, off60 }, { 1000, off60 }, { 1000, on60 }, { 2000, off60 } },
+          { 60 }, 1000, 2000 },
+        { "a program change and All Notes Off, the off and the strike apart, another change",
+          { { 0, on60 }, { 200, { 0xC0, 1 } }, { 200, { 0xB0, 123, 0 } }, { 202, off60 }, { 210, on60 },
+            { 215, { 0xC0, 0 } }, { 710, off60 } },
+          { 60 }, 210, 710 },
+    };
+    {
+        // Key 60's voice taken by sixteen keys, then struck again at its off's instant.
+        std::vector<Timed> ev = { { 0, on60 } };
+        for (int k = 62; k <= 77; ++k)
+            ev.push_back({ 100, { (uint8_t) (0x90 | (3 + k % 12)), (uint8_t) k, 80 } });
+        ev.push_back({ 1000, off60 });
+        ev.push_back({ 1000, on60 });
+        for (int k = 62; k <= 77; ++k)
+            ev.push_back({ 1500, { (uint8_t) (0x80 | (3 + k % 12)), (uint8_t) k, 0 } });
+        ev.push_back({ 3000, off60 });
+        cases.push_back({ "a key whose voice was taken", ev, { 60 }, 1000, 3000 });
+    }
+    const std::pair<const char*, Bytes> panics[] = {
+        { "All Notes Off", { 0xB0, 123, 0 } }, { "All Sound Off", { 0xB0, 120, 0 } },
+        { "Mono On", { 0xB0, 126, 0 } },       { "Poly On", { 0xB0, 127, 0 } } };
+    for (const auto& [name, message] : panics)
+    {
+        const std::string n = name;
+        cases.push_back(panicThenNote(n + ", the off and the strike at its instant", message, { 60 }, 2000, 2000));
+        cases.push_back(panicThenNote(n + ", a chord's offs and strikes at its instant", message, { 60, 64, 67 }, 2000, 2000));
+        cases.push_back(panicThenNote(n + ", the off 2 ms later, the strike 10 ms later", message, { 60 }, 2002, 2010));
+        cases.push_back(panicThenNote(n + ", no off, the strike 10 ms later", message, { 60 }, -1, 2010));
+        cases.push_back(panicThenNote(n + " 200 ms in, no off, the strike 10 ms later", message, { 60 }, -1, 210));
+    }
+    Harness h;
+    for (const Case& c : cases)
+        for (int mode : { kMono, kPoly, kMpe })
+        {
+            if (mode == kMono && c.keys.size() > 1)
+                continue; // a chord in mono holds one note
+            SCOPED_TRACE(c.what + ", " + modeName(mode));
+            const double total = c.offMs + 200.0;
+            const Played out = play(h, mode, c.events, total);
+            const int on = (int) c.onMs, off = (int) c.offMs;
+            for (int key : c.keys)
+            {
+                // Struck within the wait of a change (the stand-in fades in 30 blocks).
+                int late = 0;
+                while (late < 40 && !out.keys[(size_t) (on + late)][(size_t) key])
+                    ++late;
+                ASSERT_LT(late, 40) << "key " << key << " never struck";
+                for (int b = on + late + 1; b < off + late - 1; ++b)
+                    ASSERT_TRUE(out.keys[(size_t) b][(size_t) key]) << "key " << key << " let go at " << b << " ms, "
+                                                                    << late << " ms late";
+                EXPECT_FALSE(out.keys[(size_t) (off + late + 1)][(size_t) key]) << "key " << key << " held past its off";
+            }
+        }
+}
+
+// A second off of a note already let go changes nothing: a short note let go
+// before the pedal went down ends after its shortest gate, whatever duplicate
+// off follows under the pedal.
+TEST(MidiTimelineChanges, ADuplicateOffChangesNothing)
+{
+    const std::vector<Timed> ev = { { 10, { 0x91, 60, 100 } }, { 11, { 0x81, 60, 0 } }, { 13, { 0xB0, 64, 127 } },
+                                    { 15, { 0x81, 60, 0 } },  { 900, { 0xB0, 64, 0 } } };
+    Harness h;
+    for (int mode : { kMono, kPoly, kMpe })
+    {
+        SCOPED_TRACE(modeName(mode));
+        const Played out = play(h, mode, ev, 1000);
+        EXPECT_TRUE(out.keys[12][60]);
+        const int gate = (int) synth_key_shortest_gate(&h.p().engine, 60);
+        for (int b = 11 + gate + 1; b < 1000; ++b)
+            ASSERT_FALSE(out.keys[(size_t) b][60]) << "held at " << b << " ms";
+    }
 }
 
 // A mode change while the pedal holds a chord ends the chord, whichever

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <cstring>
@@ -624,4 +625,225 @@ TEST(MidiTimelineProperties, OnceEveryKeyAndThePedalAreUpNothingIsHeld)
         EXPECT_LT(peak, 1e-6f);
     }
     std::printf("%d phrases (%d events) with mode changes, prepares and program changes\n", kPhrases, events);
+}
+
+// Every note whose off comes later than its key's shortest gate holds its key
+// down in the engine until its off within one block, measured in the engine
+// (whether a voice holds the key), not by delivery times: phrases of a few
+// keys on a few channels with overlapping notes of one key, full-gate
+// repeats, bursts that take voices (polyphony 1 to 16), and All Notes Off,
+// All Sound Off and mode messages that switch nothing, the held keys' offs
+// sent at the panic's instant, later, or never. Offs are sorted first at one
+// instant, as files and hosts send them. Pairing is the player's: an off
+// ends a note struck at its own instant first, then a key held through a
+// panic of its instant, then the oldest note held; an off of no note before a
+// note-on of its channel and key at its instant is that note's (a zero-length
+// note). A note's check ends early where the engine ends it for a reason of
+// its own: another off of its key (the engine keeps one note per key), a
+// panic, or strikes that take its voice (more keys than voices).
+TEST(MidiTimelineProperties, EveryNoteHoldsItsKeyInTheEngineUntilItsOff)
+{
+    constexpr int kPhrases = 150;
+    norva::test::Harness h;
+    h.render->output = norva::test::TestRender::whileHeld;
+    int judged = 0, excused = 0;
+    for (int seed = 1; seed <= kPhrases; ++seed)
+    {
+        PhraseRandom r(0xB0D1E5ull + (uint64_t) seed);
+        const int mode = r.below(3); // mono, poly, MPE
+        const int polyphony = 1 + r.below(16);
+        h.p().midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
+        h.p().loadPatch(0);
+        h.withDocument([&](synth_document_t& d) {
+            d.polyMode = (uint8_t) mode;
+            d.polyphony = (uint8_t) polyphony;
+        });
+        h.prepare(kRate, kBlock);
+        h.runMs(600);
+
+        // The phrase: events at whole ms.
+        struct Event
+        {
+            int ms;
+            std::vector<uint8_t> bytes;
+        };
+        std::vector<Event> ev;
+        std::string text;
+        const int firstChannel = mode == 2 ? 1 : 0;
+        auto note = [&](int channel, int key, int on, int length) {
+            ev.push_back({ on, { (uint8_t) (0x90 | channel), (uint8_t) key, (uint8_t) (20 + r.below(100)) } });
+            if (length >= 0)
+                ev.push_back({ on + length, { (uint8_t) (0x80 | channel), (uint8_t) key, 0 } });
+            text += " " + std::to_string(channel) + ":" + std::to_string(key) + "@" + std::to_string(on) + "+"
+                    + std::to_string(length);
+        };
+        const int lengths[] = { 0, 3, 12, 40, 150, 400, 900 };
+        for (int t = 0; t < 2500; t += r.below(120))
+        {
+            const int channel = firstChannel + r.below(2);
+            const int key = 60 + r.below(3);
+            switch (r.below(8))
+            {
+            case 0: case 1: case 2:
+                note(channel, key, t, lengths[r.below(7)]);
+                break;
+            case 3: // full-gate repeats
+            {
+                const int l = 20 + r.below(200);
+                for (int i = 0, n = 2 + r.below(3); i < n; ++i)
+                    note(channel, key, t + i * l, l);
+                break;
+            }
+            case 4: // a burst that takes voices
+                for (int i = 0, n = 1 + r.below(8); i < n; ++i)
+                    note(firstChannel + 2 + r.below(3), 70 + r.below(12), t, 50 + r.below(500));
+                break;
+            case 5: // a panic: the held keys' offs at its instant, later or never
+            {
+                const int which = r.below(3);
+                const uint8_t cc = which == 0 ? 123 : which == 1 ? 120 : mode == 0 ? 126 : mode == 1 ? 127 : 123;
+                ev.push_back({ t, { 0xB0, cc, 0 } });
+                text += " cc" + std::to_string(cc) + "@" + std::to_string(t);
+                break;
+            }
+            case 6: // a note without an off (ended by a later panic, or never)
+                note(channel, key, t, -1);
+                break;
+            default:
+                break;
+            }
+        }
+        std::stable_sort(ev.begin(), ev.end(), [](const Event& a, const Event& b) {
+            if (a.ms != b.ms)
+                return a.ms < b.ms;
+            const bool offA = (a.bytes[0] & 0xF0) == 0x80, offB = (b.bytes[0] & 0xF0) == 0x80;
+            return offA && !offB;
+        });
+        const int totalMs = (ev.empty() ? 0 : ev.back().ms) + 200;
+
+        // Play it, one engine block per ms: per block the keys each voice holds.
+        std::vector<std::array<std::bitset<128>, SYNTH_VOICE_COUNT>> held((size_t) totalMs);
+        std::vector<int> struck((size_t) totalMs); // note-ons sent per block
+        size_t next = 0;
+        for (int b = 0; b < totalMs; ++b)
+        {
+            h.midi.clear();
+            for (; next < ev.size() && ev[next].ms == b; ++next)
+            {
+                h.midi.addEvent(ev[next].bytes.data(), (int) ev[next].bytes.size(), 0);
+                struck[(size_t) b] += (ev[next].bytes[0] & 0xF0) == 0x90;
+            }
+            h.run(kBlock);
+            for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+            {
+                const synth_voice_input_t& in = h.p().engine.voice_inputs[v];
+                for (int i = 0; i < in.held_count && i < SYNTH_KEY_LIST_SIZE; ++i)
+                    held[(size_t) b][(size_t) v].set(in.held_notes[i] & 127);
+            }
+        }
+        h.midi.clear();
+
+        // The notes as the player sent them, paired by the player's order.
+        struct Note
+        {
+            int channel, key, on, off = -1, end = -1; // end: where the engine may end it for its own reasons
+        };
+        std::vector<Note> notes;
+        std::vector<size_t> open[16][128];
+        std::vector<size_t> endedAtPanic[16][128];
+        int panicAt = -1;
+        int strayAt[16][128];
+        int strays[16][128] = {};
+        for (auto& row : strayAt)
+            for (int& x : row)
+                x = -1;
+        for (const Event& e : ev)
+        {
+            const int kind = e.bytes[0] & 0xF0, c = e.bytes[0] & 0x0F;
+            if (kind == 0xB0)
+            {
+                for (int ch = 0; ch < 16; ++ch)
+                    for (int k = 0; k < 128; ++k)
+                    {
+                        if (panicAt != e.ms)
+                            endedAtPanic[ch][k].clear();
+                        for (size_t n : open[ch][k])
+                            endedAtPanic[ch][k].push_back(n);
+                        open[ch][k].clear();
+                    }
+                for (Note& n : notes)
+                    if (n.end < 0 && n.on <= e.ms)
+                        n.end = e.ms;
+                panicAt = e.ms;
+                continue;
+            }
+            const int k = e.bytes[1];
+            if (kind == 0x90)
+            {
+                notes.push_back({ c, k, e.ms });
+                if (strays[c][k] > 0 && strayAt[c][k] == e.ms)
+                {
+                    --strays[c][k];
+                    notes.back().off = e.ms; // a zero-length note, its off sorted first
+                }
+                else
+                    open[c][k].push_back(notes.size() - 1);
+                continue;
+            }
+            // An off: the engine lets key k go (in MPE too, where a strike of
+            // the key on another channel took the key's voice).
+            for (Note& n : notes)
+                if (n.key == k && n.end < 0 && n.on < e.ms)
+                    n.end = e.ms;
+            if (!open[c][k].empty())
+            {
+                notes[open[c][k].front()].off = e.ms;
+                open[c][k].erase(open[c][k].begin());
+            }
+            else if (panicAt == e.ms && !endedAtPanic[c][k].empty())
+                endedAtPanic[c][k].erase(endedAtPanic[c][k].begin());
+            else
+            {
+                if (strayAt[c][k] != e.ms)
+                    strays[c][k] = 0;
+                strayAt[c][k] = e.ms;
+                ++strays[c][k];
+            }
+        }
+
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << (mode == 0 ? "mono" : mode == 1 ? "poly" : "MPE")
+                                        << ", polyphony " << polyphony << ", phrase" << text);
+        const int voices = mode == 0 ? 1 : polyphony;
+        for (const Note& n : notes)
+        {
+            const int gate = (int) synth_key_shortest_gate(&h.p().engine, (uint8_t) n.key);
+            if (n.off < 0 || n.off - n.on <= gate + 1)
+                continue;
+            const int until = n.end >= 0 && n.end < n.off ? n.end : n.off;
+            for (int b = n.on + 1; b < until - 1 && b < totalMs; ++b)
+            {
+                bool down = false;
+                for (int v = 0; v < voices; ++v)
+                    down = down || held[(size_t) b][(size_t) v][(size_t) n.key];
+                if (down)
+                    continue;
+                // A strike that took its voice: more keys than voices.
+                int busy = 0;
+                for (int v = 0; v < voices; ++v)
+                    busy += held[(size_t) b - 2][(size_t) v].any();
+                if (struck[(size_t) b] + struck[(size_t) b - 1] > 0 && busy + struck[(size_t) b] + struck[(size_t) b - 1] > voices)
+                {
+                    ++excused;
+                    break;
+                }
+                ADD_FAILURE() << "key " << n.key << " on channel " << n.channel + 1 << " (" << n.on << " to " << n.off
+                              << " ms) let go at " << b << " ms";
+                break;
+            }
+            ++judged;
+        }
+    }
+    std::printf("%d phrases, %d notes judged in the engine, %d of them lost their voice to a later strike\n", kPhrases,
+                judged, excused);
+    EXPECT_GT(judged, 1000);
 }

@@ -392,9 +392,10 @@ TEST_F(MidiTimelineTest, EveryNoteOnOpensTheGateForItsShortestGate)
 }
 
 // Every note ends, whatever came before: after each message that clears the
-// engine's keys, a prepare, or note-ons the stream never matched, a
-// zero-length note (its off sorted first) of that key is given in its order
-// and its gate closes once its shortest gate has passed.
+// engine's keys, or a prepare, a zero-length note (its off sorted first) of
+// that key is given in its order and its gate closes once its shortest gate
+// has passed. A note the player still holds is not such a case: its off ends
+// it, and a new strike at that instant is held.
 TEST_F(MidiTimelineTest, AZeroLengthNoteEndsWhateverCameBefore)
 {
     struct Case
@@ -410,7 +411,6 @@ TEST_F(MidiTimelineTest, AZeroLengthNoteEndsWhateverCameBefore)
         { "Mono On", { { on60 }, { { 0xB0, 126, 0 } } } },
         { "Poly On", { { on60 }, { { 0xB0, 127, 0 } } } },
         { "the MPE configuration message", { { on60 }, { { 0xB0, 101, 0 }, { 0xB0, 100, 6 }, { 0xB0, 6, 0 } } } },
-        { "two note-ons of the key and one note-off", { { on60 }, { on60 }, {}, {}, { off60 } } },
         { "the pedal released", { { pedalDown }, { on60 }, {}, {}, { off60 }, { pedalUp } } },
     };
     for (synth_poly_mode_t mode : { kMono, kPoly })
@@ -426,6 +426,24 @@ TEST_F(MidiTimelineTest, AZeroLengthNoteEndsWhateverCameBefore)
             EXPECT_EQ(held(0), std::vector<int>{});
             EXPECT_EQ(gates(), "-");
         }
+
+    // Two note-ons of the key and one note-off: the player still holds the
+    // second note, so the off at a new strike's instant is that note's, and
+    // the new note is held until its own off (the engine let the key go at
+    // the first off, which changes nothing of that).
+    for (synth_poly_mode_t mode : { kMono, kPoly })
+    {
+        SCOPED_TRACE(mode == kMono ? "two note-ons and one note-off, mono" : "two note-ons and one note-off, poly");
+        start({ mode, 16 });
+        play({ { on60 }, { on60 }, {}, {}, { off60 } });
+        setMode(mode);
+        ASSERT_EQ(held(0), std::vector<int>{});
+        const std::vector<std::string> restruck = play({ {}, {}, { off60, on60 } });
+        EXPECT_EQ(restruck.back(), "off60 on60 > 60");
+        restPastShortestGate();
+        EXPECT_EQ(gates(), "60");
+        EXPECT_EQ(play({ { off60 } }).back(), "off60 > -");
+    }
 
     // A prepare forgets what was kept and the engine's keys.
     start({ kPoly, 16 });

@@ -318,7 +318,7 @@ if short[1] != longer[1][: len(short[1])]:
     failures.append("a program change per bar: the renders with --tail 20 and 1000 differ where both play")
 
 # A program change's wait is the fade of the voices: a note sent with it
-# starts about 35 ms late when a sound was playing, about 2 ms when every
+# starts about 35 ms late when a sound was playing, about 1 ms when every
 # voice was quiet (the user guide's figures), against the same note on the
 # new sound alone.
 alone = onset(frames(["--raw", "--slot", VA_LEAD, "--note", "3000:60:100:300", "--tail", "100"]), 2900.0)
@@ -335,6 +335,31 @@ for what, first_note, low, high in (("playing", "0:60:100:3000", 25.0, 45.0), ("
     if wait is None or not low <= wait <= high:
         failures.append("a program change while a sound was %s: the note waits %s ms, not %g to %g"
                         % (what, wait, low, high))
+
+# Each note-off ends the note it was sent for: a note struck again with no
+# off after All Notes Off (the file sends none), or at the off of an
+# overlapping note of its key, is held to its own off, as that note alone.
+def rms(rendered, from_ms, to_ms):
+    rate, s = rendered
+    a, b = int(from_ms * rate / 1000) * 2, int(to_ms * rate / 1000) * 2
+    return math.sqrt(sum(x * x for x in s[a:b]) / max(1, b - a))
+
+
+for mode in ("mono", "poly"):
+    for what, events, note_alone, span in (
+            ("a strike after All Notes Off without an off",
+             [(0, (0x90, 60, 100)), (ms_tick(200), (0xB0, 123, 0)), (ms_tick(210), (0x90, 60, 100)),
+              (ms_tick(710), (0x80, 60, 0))], "210:60:100:500", (400.0, 700.0)),
+            ("overlapping notes of one key, then a strike at the second one's off",
+             [(0, (0x90, 60, 100)), (ms_tick(250), (0x90, 60, 100)), (ms_tick(500), (0x80, 60, 0)),
+              (ms_tick(1000), (0x80, 60, 0)), (ms_tick(1000), (0x90, 60, 100)), (ms_tick(2000), (0x80, 60, 0))],
+             "1000:60:100:1000", (1100.0, 1900.0))):
+        played = rms(frames(["--slot", "0", "--mode", mode, "--midi", midi_file("own_off.mid", events), "--tail", "300"]),
+                     *span)
+        alone = rms(frames(["--slot", "0", "--mode", mode, "--note", note_alone, "--tail", "300"]), *span)
+        print("%s, %s: %.1f dB, the note alone %.1f dB" % (mode, what, db(played), db(alone)))
+        if not abs(db(played) - db(alone)) < 1.0:
+            failures.append("%s, %s: %.1f dB against %.1f dB alone" % (mode, what, db(played), db(alone)))
 
 if failures:
     print("\n".join(failures))

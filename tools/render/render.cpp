@@ -288,13 +288,16 @@ juce::MidiMessageSequence loadEvents(const Options& o)
     {
         const juce::MemoryBlock data = readInput(o.midiPath, "MIDI file");
         juce::MemoryInputStream in(data, false);
+        // The file's notes as written: matching note-ons with note-offs
+        // (false) would add a note-off ahead of a key's next note-on when the
+        // file sends none (after All Notes Off, or overlapping notes), which
+        // would end that new note at once.
         juce::MidiFile file;
-        if (!file.readFrom(in))
+        if (!file.readFrom(in, false))
             fileError(o.midiPath + " is not a Standard MIDI File");
         file.convertTimestampTicksToSeconds();
         for (int t = 0; t < file.getNumTracks(); ++t)
             seq.addSequence(*file.getTrack(t), 0.0);
-        seq.updateMatchedPairs();
     }
     // The notes in time order, at one instant the note-offs first, then the
     // program changes, then the note-ons, as a MIDI file reads and a host
@@ -338,7 +341,6 @@ juce::MidiMessageSequence loadEvents(const Options& o)
     juce::MidiMessageSequence ordered;
     for (const auto& m : merged)
         ordered.addEvent(m); // after those of its instant already there: the order above
-    ordered.updateMatchedPairs();
     return ordered;
 }
 
