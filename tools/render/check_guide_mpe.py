@@ -47,7 +47,8 @@ def midi_file(name, events, ppq=960):
             delta >>= 7
         track += v + bytes(data)
     track += b"\x00\xff\x2f\x00"
-    path = os.path.join(work, name)
+    # Named apart from the other render checks' files: they share the folder and run side by side.
+    path = os.path.join(work, "mpe_guide_" + name)
     with open(path, "wb") as f:
         f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, ppq) + b"MTrk" + struct.pack(">I", len(track)) + track)
     return path
@@ -84,10 +85,11 @@ def peak_db(slot_index, path):
 
 
 SILENT = -100.0
-plain, first_line = peak_db(slot, note("none.mid"))
+plain_path = note("none.mid")
+plain, first_line = peak_db(slot, plain_path)
 cases = [
     # what, the file, the peak the guide gives (None: silent)
-    ("without pressure", "none.mid", float(figures.group(1))),
+    ("without pressure", plain_path, float(figures.group(1))),
     ("pressure %s" % figures.group(3), note("p_a.mid", int(figures.group(3))), float(figures.group(2))),
     ("pressure %s" % figures.group(5), note("p_b.mid", int(figures.group(5))), float(figures.group(4))),
 ]
