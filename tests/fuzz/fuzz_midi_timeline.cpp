@@ -15,8 +15,8 @@
 //   (stray offs alike in channel, key and instant are one to the engine);
 // - a note-on reaches the engine no later than a change's wait after it was
 //   sent (unless a full queue let it go early), and a note keeps its length
-//   within a block, or within a change's wait if a swap came between its on
-//   and off;
+//   within a block, or within a change's wait if the voices faded for a
+//   change between its strike and its off;
 // - at the end, once every key and the pedal are up: nothing waits, no voice
 //   holds a key, the output is silent, and a zero-length note then ends.
 // A prepare forgets what waited.
@@ -48,6 +48,9 @@
 namespace
 {
 using Message = std::vector<uint8_t>;
+
+// Voice blocks the stand-in rendered fading for a change.
+uint64_t fadingRenders = 0;
 
 // Held in a global so that leak checkers see it as still in use.
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
@@ -94,6 +97,7 @@ struct Sent
     int64_t reached = -1; // the time the engine got it (-1: not yet)
     bool forRoom = false; // went while the queue was full (the oldest may go early)
     uint64_t swaps = 0;   // patch swaps done when it went
+    uint64_t fadesSent = 0, fades = 0; // voice blocks rendered fading for a change when sent, when it went
     bool dropped = false;
 };
 
@@ -188,6 +192,7 @@ struct Player
         sent.push_back({ m, at });
         const int i = (int) sent.size() - 1;
         Sent& s = sent.back();
+        s.fadesSent = fadingRenders;
         waiting.push_back(i);
         const int kind = m[0] & 0xF0, c = m[0] & 0x0F;
         if (isNoteOn(m))
@@ -317,6 +322,7 @@ void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t 
     }
     s.forRoom = timeline != nullptr && timeline->keptMessages() >= MidiTimeline::Queue::kMaxMessages;
     s.swaps = *swapsDone;
+    s.fades = fadingRenders;
     s.reached = (int64_t) time;
     lastDelivered = w[at];
     w.erase(w.begin() + (long) at);
@@ -340,6 +346,7 @@ struct StandIn
         const float x = input->held_count > 0 ? 0.25f : 0.0f;
         for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
             outLeft[i] = outRight[i] = x;
+        fadingRenders += fading ? 1 : 0;
         if (!fading)
         {
             self.fadingBlocks[v] = 0;
@@ -616,9 +623,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!on.judged || on.reached < 0 || on.forRoom || s.forRoom)
                 continue;
             const double played = (double) (s.reached - on.reached), length = (double) s.instant - (double) on.instant;
-            // A swap between its on and off: the off waited for the voices' fade.
-            if (std::abs(played - length) > (on.swaps == s.swaps ? lengthMs : waitMs))
-                failAt(__LINE__); // a note longer or shorter than sent // a note longer or shorter than sent by more than a block
+            // The voices faded for a change between its strike and its off's
+            // delivery: the off may have waited for the swap, or gone with
+            // its note-on when a later change joined the first.
+            const bool faded = on.swaps != s.swaps || on.fadesSent != s.fades;
+            if (std::abs(played - length) > (faded ? waitMs : lengthMs))
+                failAt(__LINE__); // a note longer or shorter than sent by more than a block (or a change's wait)
         }
     }
 
