@@ -2,62 +2,331 @@
 // Random performances through the processor's own block loop (its MIDI
 // timeline, the wait for a patch change and its swap, the answer to a mode
 // or polyphony change, prepares) with the engine's own shortest gate, at
-// random device rates and block sizes. A stand-in voice render sounds while
-// its voice holds a key and takes a few blocks to fade for a patch change.
-// Every block: the engine's key lists stay consistent, and every message
-// reaches the engine once and in order (only a note-off moves later, behind
-// the note-on of its instant); a prepare forgets what waited. At the end,
-// once every key and the pedal are up: nothing waits, no voice holds a key,
-// the output is silent, and a zero-length note then ends; each within what a
-// player expects (a change's wait, a key's shortest gate), not within what
-// the timeline reports.
+// random device rates and block sizes, on every channel, key and program,
+// up to a full queue. A stand-in voice render sounds while its voice holds a
+// key and takes a few blocks to fade for a patch change. Checked against the
+// notes as the player sent them, with bounds a player expects (a change's
+// wait, a restrike's blocks, a device block), not the timeline's figures:
+// - every message reaches the engine once and in order; only a note-off of
+//   no note the player holds may move, right behind a note-on of its channel
+//   and key sent after it at its instant (a zero-length note), and only a
+//   pressure, bend or controller value that a later value of that control
+//   replaces may be dropped, as the timeline counts when its queue is full;
+//   (stray offs alike in channel, key and instant are one to the engine);
+// - a note-on reaches the engine no later than a change's wait after it was
+//   sent (unless a full queue let it go early), and a note keeps its length
+//   within a block, or within a change's wait if the voices faded for a
+//   change between its strike and its off;
+// - at the end, once every key and the pedal are up: nothing waits, no voice
+//   holds a key, the output is silent, and a zero-length note then ends.
+// A prepare forgets what waited.
 //
 // Input: byte 0 settings (bits 0-1 the mode, 2-3 the rate, 4-7 the fade in
 // blocks), byte 1 the device block (16 + 2 x b samples), then steps of three
 // bytes [what][a][b], each a message in the current device block at sample
-// a % block (or the block's last message's, if later), or an action. The last byte chooses the key of the closing
-// zero-length note.
+// a % block (or the block's last message's, if later), or an action. The last
+// byte chooses the key of the closing zero-length note.
 #include "processor/NorvaProcessor.h"
 #include "fuzz/fuzz_engine_keys_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
 
+// Names the broken check (its line) before the abort libFuzzer reports.
+[[noreturn]] static void failAt(int line)
+{
+    std::fprintf(stderr, "oracle failed at line %d\n", line);
+    std::abort();
+}
 namespace
 {
 using Message = std::vector<uint8_t>;
 
+// Voice blocks the stand-in rendered fading for a change.
+uint64_t fadingRenders = 0;
+
 // Held in a global so that leak checkers see it as still in use.
 juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
 
-// Offered and not yet given to the engine, in the order offered.
-std::deque<Message> waitingForEngine;
-
+bool isNoteOn(const Message& m) { return m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] != 0; }
 bool isNoteOff(const Message& m)
 {
     return m.size() == 3 && ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m[2] == 0));
 }
+bool isNote(const Message& m) { return m.size() == 3 && ((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90); }
 
-// Every delivery is the first message still waiting, or a later one when
-// every message it passes is a note-off (moved behind its own note-on).
+// The control a value sets (channel x 258 + control), or -1: one the timeline
+// may drop when a later value replaces it (never a switch, data entry or a
+// channel mode controller).
+int replaceableControl(const Message& m)
+{
+    const int kind = m[0] & 0xF0, channel = m[0] & 0x0F;
+    int control = -1;
+    if (kind == 0xB0 && m.size() == 3)
+    {
+        const int cc = m[1];
+        if (cc != 6 && cc != 38 && !(cc >= 64 && cc <= 69) && !(cc >= 96 && cc <= 101) && cc < 120)
+            control = cc;
+    }
+    else if (kind == 0xA0 && m.size() == 3)
+        control = 128 + (m[1] & 0x7F);
+    else if (kind == 0xE0 && m.size() == 3)
+        control = 256;
+    else if (kind == 0xD0 && m.size() == 2)
+        control = 257;
+    return control < 0 ? -1 : channel * 258 + control;
+}
+
+// A message as the player sent it.
+struct Sent
+{
+    Message bytes;
+    uint32_t instant = 0; // ms, as the processor stamps it
+    bool stray = false;   // a note-off of no note the player holds
+    bool either = false;  // a note-off the player's record cannot judge (a mode message whose reach it cannot know)
+    int on = -1;          // a note-off: the note-on it ends
+    bool judged = false;  // a note: its length and time are checked
+    bool passed = false;  // a note-off something went ahead of
+    int64_t reached = -1; // the time the engine got it (-1: not yet)
+    bool forRoom = false; // went while the queue was full (the oldest may go early)
+    uint64_t swaps = 0;   // patch swaps done when it went
+    uint64_t fadesSent = 0, fades = 0; // voice blocks rendered fading for a change when sent, when it went
+    bool dropped = false;
+};
+
+// The notes as the player sent them: an off ends a note struck at its instant
+// first, then a key held through a panic of its instant, then the oldest
+// note held; an off of no note before a note-on of its channel and key at its
+// instant is that note's.
+struct Player
+{
+    std::vector<Sent> sent;
+    std::deque<int> open[16][128]; // notes held, oldest first
+    int uncertain[16][128] = {};   // held when a message came that may have ended them
+    int ended[16][128] = {};       // held when the last panic came
+    uint32_t panicAt = 0;
+    bool panicked = false;
+    int strays[16][128] = {}, eitherOffs[16][128] = {};
+    uint32_t strayAt[16][128] = {}, eitherAt[16][128] = {};
+    std::deque<int> waiting; // offered, not yet given to the engine
+    uint64_t dropped = 0;    // values dropped for room
+
+    void clear() { *this = Player{}; }
+
+    void endEveryNote(uint32_t at, bool certain)
+    {
+        for (int c = 0; c < 16; ++c)
+            for (int k = 0; k < 128; ++k)
+            {
+                if (certain)
+                {
+                    ended[c][k] = (panicked && panicAt == at ? ended[c][k] : 0) + (int) open[c][k].size();
+                    for (int n : open[c][k])
+                        sent[(size_t) n].judged = false;
+                    open[c][k].clear();
+                }
+                else
+                {
+                    uncertain[c][k] += (int) open[c][k].size();
+                    for (int n : open[c][k])
+                        sent[(size_t) n].judged = false;
+                    open[c][k].clear();
+                }
+            }
+        if (certain)
+        {
+            panicAt = at;
+            panicked = true;
+        }
+    }
+
+    // A message the engine blocks did not reach goes at the next block's
+    // start, at that instant: the notes it pairs are not judged, and the
+    // record takes their offs as either a note's or a stray one.
+    void carried(int i, uint32_t at)
+    {
+        Sent& s = sent[(size_t) i];
+        if (s.instant == at)
+            return;
+        const Message& m = s.bytes;
+        const int c = m[0] & 0x0F, k = m.size() > 1 ? m[1] & 0x7F : 0;
+        if (isNoteOff(m))
+        {
+            if (s.stray && strayAt[c][k] == s.instant && strays[c][k] > 0)
+                --strays[c][k];
+            if (s.on >= 0)
+                sent[(size_t) s.on].judged = false;
+            s.stray = false;
+            s.either = true;
+            if (eitherAt[c][k] != at)
+                eitherOffs[c][k] = 0;
+            eitherAt[c][k] = at;
+            ++eitherOffs[c][k];
+        }
+        else if (isNoteOn(m))
+        {
+            auto& held = open[c][k];
+            for (auto it = held.begin(); it != held.end(); ++it)
+                if (*it == i)
+                {
+                    held.erase(it);
+                    break;
+                }
+            s.judged = false;
+            ++uncertain[c][k];
+        }
+        else if (panicked && panicAt == s.instant)
+            panicAt = at;
+        s.instant = at;
+    }
+
+    void offer(const Message& m, uint32_t at)
+    {
+        sent.push_back({ m, at });
+        const int i = (int) sent.size() - 1;
+        Sent& s = sent.back();
+        s.fadesSent = fadingRenders;
+        waiting.push_back(i);
+        const int kind = m[0] & 0xF0, c = m[0] & 0x0F;
+        if (isNoteOn(m))
+        {
+            const int k = m[1];
+            if (strays[c][k] > 0 && strayAt[c][k] == at)
+                --strays[c][k]; // a zero-length note
+            else if (eitherOffs[c][k] > 0 && eitherAt[c][k] == at)
+            {
+                --eitherOffs[c][k];
+                ++uncertain[c][k];
+            }
+            else
+            {
+                open[c][k].push_back(i);
+                s.judged = true;
+            }
+        }
+        else if (isNoteOff(m))
+        {
+            const int k = m[1];
+            if (!open[c][k].empty())
+            {
+                s.on = open[c][k].front();
+                open[c][k].pop_front();
+            }
+            else if (uncertain[c][k] > 0)
+            {
+                --uncertain[c][k];
+                s.either = true;
+                if (eitherAt[c][k] != at)
+                    eitherOffs[c][k] = 0;
+                eitherAt[c][k] = at;
+                ++eitherOffs[c][k];
+            }
+            else if (panicked && panicAt == at && ended[c][k] > 0)
+                --ended[c][k];
+            else
+            {
+                s.stray = true;
+                if (strayAt[c][k] != at)
+                    strays[c][k] = 0;
+                strayAt[c][k] = at;
+                ++strays[c][k];
+            }
+        }
+        else if (kind == 0xB0 && m.size() == 3)
+        {
+            // All Sound Off, All Notes Off, Mono On, Poly On end every note
+            // (on channel 1 in every mode; on another channel unless in MPE);
+            // data entry may be the MPE configuration message.
+            const int cc = m[1];
+            if (cc == 120 || cc == 123 || cc == 126 || cc == 127)
+                endEveryNote(at, c == 0);
+            else if (cc == 6 && c == 0)
+                endEveryNote(at, false);
+        }
+    }
+};
+Player player;
+int lastDelivered = -1;
+const MidiTimeline* timeline = nullptr; // whose queue a delivery leaves
+const uint64_t* swapsDone = nullptr;    // the processor's patch swaps
+// A delivery: the first message still waiting with these bytes. What it
+// passes must be a stray note-off of its instant (moved behind its note-on)
+// or a value a later one replaces (dropped for room).
 void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t time)
 {
     const Message m(data, data + size);
-    auto it = waitingForEngine.begin();
-    while (it != waitingForEngine.end() && *it != m)
+    auto& w = player.waiting;
+    size_t at = 0;
+    while (at < w.size() && player.sent[(size_t) w[at]].bytes != m)
+        ++at;
+    if (at == w.size())
+        failAt(__LINE__); // delivered twice, or never offered
+    Sent& s = player.sent[(size_t) w[at]];
+    if (s.passed && !s.either && isNoteOff(m))
     {
-        if (!isNoteOff(*it))
-            std::abort(); // reordered, or never offered
-        ++it;
+        // Stray offs of one channel, key and instant are alike to the engine:
+        // one the timeline left in place goes while another that something
+        // passed waits behind the note-on it ends.
+        const Sent* before = lastDelivered >= 0 ? &player.sent[(size_t) lastDelivered] : nullptr;
+        const bool behindItsOn = before != nullptr && isNoteOn(before->bytes) && before->instant == s.instant
+                                 && (before->bytes[0] & 0x0F) == (m[0] & 0x0F) && before->bytes[1] == m[1];
+        for (size_t k = at + 1; k < w.size() && !behindItsOn; ++k)
+        {
+            Sent& alike = player.sent[(size_t) w[k]];
+            if (alike.bytes == m && alike.instant == s.instant && alike.stray == s.stray && !alike.passed)
+            {
+                alike.passed = true;
+                s.passed = false;
+                break;
+            }
+        }
     }
-    if (it == waitingForEngine.end())
-        std::abort(); // delivered twice, or never offered
-    waitingForEngine.erase(it);
+    size_t kept = 0;
+    for (size_t j = 0; j < at; ++j)
+    {
+        Sent& passed = player.sent[(size_t) w[j]];
+        if ((passed.stray || passed.either) && passed.instant == s.instant)
+        {
+            passed.passed = true;
+            w[kept++] = w[j];
+            continue;
+        }
+        const int control = replaceableControl(passed.bytes);
+        bool replaced = false;
+        for (size_t k = j + 1; k < w.size() && control >= 0 && !replaced; ++k)
+        {
+            const Message& later = player.sent[(size_t) w[k]].bytes;
+            if (isNote(later))
+                break;
+            replaced = replaceableControl(later) == control;
+        }
+        if (!replaced)
+            failAt(__LINE__); // reordered, or dropped though nothing replaced it
+        passed.dropped = true;
+        ++player.dropped;
+    }
+    if (s.passed && !s.either)
+    {
+        // Moved: right behind a note-on of its channel and key sent after it at its instant.
+        const Sent* before = lastDelivered >= 0 ? &player.sent[(size_t) lastDelivered] : nullptr;
+        if (before == nullptr || !isNoteOn(before->bytes) || before->instant != s.instant
+            || (before->bytes[0] & 0x0F) != (m[0] & 0x0F) || before->bytes[1] != m[1])
+            failAt(__LINE__);
+    }
+    s.forRoom = timeline != nullptr && timeline->keptMessages() >= MidiTimeline::Queue::kMaxMessages;
+    s.swaps = *swapsDone;
+    s.fades = fadingRenders;
+    s.reached = (int64_t) time;
+    lastDelivered = w[at];
+    w.erase(w.begin() + (long) at);
+    w.erase(w.begin() + (long) kept, w.begin() + (long) at);
     synth_midi_process(e, data, size, time);
 }
 
@@ -77,6 +346,7 @@ struct StandIn
         const float x = input->held_count > 0 ? 0.25f : 0.0f;
         for (int i = 0; i < SYNTH_BLOCK_SIZE; ++i)
             outLeft[i] = outRight[i] = x;
+        fadingRenders += fading ? 1 : 0;
         if (!fading)
         {
             self.fadingBlocks[v] = 0;
@@ -92,6 +362,9 @@ struct Rig
     StandIn standIn;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    double rate = 48000.0;
+    int block = 16;
+    int sentThisBlock = 0; // messages offered to the player's record in this device block
 
     Rig()
     {
@@ -101,24 +374,41 @@ struct Rig
         processor->voiceRender = &StandIn::render;
         processor->voiceRenderUser = &standIn;
         processor->midiTimeline.setSink(&checkAndPlay);
-        midi.ensureSize(8192);
+        timeline = &processor->midiTimeline;
+        swapsDone = &processor->patchSwapsDone;
+        midi.ensureSize(65536);
     }
 
-    void prepare(double rate, int block)
+    void prepare(double r, int b)
     {
+        rate = r;
+        block = b;
         processor->setRateAndBufferSizeDetails(rate, block);
         processor->prepareToPlay(rate, block);
-        waitingForEngine.clear(); // a prepare forgets what waited
+        player.clear(); // a prepare forgets what waited
+        lastDelivered = -1;
+        thinnedBefore = processor->midiTimeline.thinnedMessages();
         buffer.setSize(2, block);
     }
+    uint64_t thinnedBefore = 0;
 
     // A message at sample `at` of the device block, or later: the block's
-    // messages go in the order of their samples.
+    // messages go in the order of their samples, each at its instant as the
+    // processor stamps it.
     void add(const Message& m, int at)
     {
         lastAt = std::max(lastAt, at);
-        midi.addEvent(m.data(), (int) m.size(), lastAt);
-        waitingForEngine.push_back(m);
+        // Appended as MidiBuffer stores an event (sample, size, bytes): the
+        // block's events come in order, and addEvent's search from the start
+        // would make a flood cost its square.
+        const int32_t sample = lastAt;
+        const uint16_t bytes = (uint16_t) m.size();
+        midi.data.addArray(reinterpret_cast<const uint8_t*>(&sample), (int) sizeof sample);
+        midi.data.addArray(reinterpret_cast<const uint8_t*>(&bytes), (int) sizeof bytes);
+        midi.data.addArray(m.data(), (int) m.size());
+        const double time = (double) lastAt * 1000.0 / rate + processor->msClock;
+        player.offer(m, time > 0.0 ? (uint32_t) (uint64_t) time : 0u);
+        ++sentThisBlock;
     }
 
     void run()
@@ -128,6 +418,13 @@ struct Rig
         midi.clear();
         lastAt = 0;
         fuzzCheckEngineKeys(&processor->engine);
+        // What the engine blocks did not reach goes at the next block's start,
+        // at that instant: the record cannot judge those notes.
+        const int carried = processor->carryOverMidi.getNumEvents();
+        const uint32_t next = (uint32_t) (uint64_t) processor->msClock;
+        for (int i = (int) player.sent.size() - std::min(carried, sentThisBlock); i < (int) player.sent.size(); ++i)
+            player.carried(i, next);
+        sentThisBlock = 0;
     }
     int lastAt = 0;
 
@@ -181,6 +478,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int b = 0; b < startBlocks; ++b)
         rig.run();
 
+    // What a player expects: a change's wait (the stand-in's fade and the
+    // swap; a change that came while another faded joins it), a mono
+    // restrike's blocks, and the device block a message may wait for the
+    // engine block that reaches it.
+    const double deviceBlockMs = (double) block * 1000.0 / rate;
+    const double waitMs = (double) rig.standIn.fade + 4.0 + 3.0 + deviceBlockMs + 2.0;
+    // A note keeps its length within an engine block (each end rounded to
+    // the millisecond): a delay moves its on and off alike. One a patch
+    // change comes within keeps it within that change's wait.
+    const double lengthMs = 3.0;
+
     // The keys the performance holds down, per channel (what its note-offs must end).
     bool down[16][128] = {};
     static constexpr uint8_t kPolyphonies[] = { 1, 4, 8, 16 };
@@ -189,19 +497,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const uint8_t what = data[i], a = data[i + 1], b = data[i + 2];
         const int at = a % block;
-        const uint8_t channel = what & 3;
+        const uint8_t channel = (uint8_t) ((what & 3) | ((a >> 4) & 0x0C));
+        const uint8_t key = b & 0x7F;
         switch ((what >> 2) % 20)
         {
         case 0: case 1: case 2: case 3:
         {
-            const uint8_t key = (uint8_t) (36 + b % 48);
             if (a >= 0xF0)
             {
                 // Zero-length notes of one key on two or three channels at one
                 // instant (a drum part beside another), in the orders files and
                 // hosts send them.
                 const uint8_t channels[] = { channel, (uint8_t) ((channel + 1) & 15), 9 };
-                const int n = 2 + (b & 1);
+                const int n = 2 + (b >> 7);
                 Message ons[3], offs[3];
                 for (int c = 0; c < n; ++c)
                 {
@@ -220,13 +528,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 4: case 5: case 6:
-        {
-            // A note-off of a key held down (the b-th from the key b names), or a stray one.
-            const uint8_t key = (uint8_t) (36 + b % 48);
+            // A note-off: of a key held down, of one already up (a duplicate), or a stray one.
             rig.add({ (uint8_t) (0x80 | channel), key, 0 }, at);
             down[channel][key] = false;
             break;
-        }
         case 7:
             rig.add({ 0xB0, 64, (uint8_t) (b & 0x7F) }, at);
             break;
@@ -242,16 +547,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             rig.add({ 0xB0, 6, (uint8_t) (b & 1 ? 15 : 0) }, at);
             break;
         case 11:
-            rig.add({ 0xC0, (uint8_t) (b % 6) }, at);
+            rig.add({ 0xC0, key }, at); // every program
             break;
         case 12:
-            rig.add({ 0xB0, (uint8_t) (b & 1 ? 120 : 123), 0 }, at);
+        {
+            static constexpr uint8_t kClearing[] = { 120, 121, 123, 123 };
+            rig.add({ 0xB0, kClearing[b & 3], 0 }, at);
             break;
+        }
         case 13:
-            rig.add({ (uint8_t) (0xB0 | channel), (uint8_t) (b & 0x7F), (uint8_t) (a & 0x7F) }, at);
+            rig.add({ (uint8_t) (0xB0 | channel), key, (uint8_t) (a & 0x7F) }, at);
             break;
         case 14:
-            rig.add({ (uint8_t) (0xD0 | channel), (uint8_t) (b & 0x7F) }, at);
+            rig.add({ (uint8_t) (0xD0 | channel), key }, at);
             break;
         case 15:
             if (b < 32)
@@ -267,6 +575,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             else if (b < 96)
                 p.requestPatchChange(); // the editor's patch change
+            else
+            {
+                // A program change and a flood behind it that fills the queue:
+                // bends and pressure (values a later one replaces), then
+                // zero-length notes among them.
+                rig.add({ 0xC0, (uint8_t) (b & 0x7F) }, at);
+                const int n = 1040 + 2 * a; // past the queue's 1,024 messages (each add scans the device block)
+                for (int m = 0; m < n; ++m)
+                {
+                    const uint8_t c = (uint8_t) ((channel + m) & 15);
+                    if (m % 97 == 96)
+                    {
+                        rig.add({ (uint8_t) (0x80 | c), (uint8_t) ((key + m) & 0x7F), 0 }, at);
+                        rig.add({ (uint8_t) (0x90 | c), (uint8_t) ((key + m) & 0x7F), 64 }, at);
+                    }
+                    else
+                        rig.add({ (uint8_t) ((m & 1 ? 0xE0 : 0xA0) | c), (uint8_t) (m & 0x7F), (uint8_t) (b & 0x7F) }, at);
+                }
+            }
             break;
         case 16: case 17: case 18: case 19:
             // The device block ends here (twice for a longer rest).
@@ -278,42 +605,71 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
-
-    // Every key up, on its channel, then the pedal.
     rig.run();
+
+    // Each note-on reached the engine within a change's wait of its instant,
+    // and each note whose on and off the record pairs kept its length within
+    // that wait.
+    for (const Sent& s : player.sent)
+    {
+        if (s.dropped || s.reached < 0)
+            continue;
+        if (isNoteOn(s.bytes) && ((!s.forRoom && (double) s.reached < (double) s.instant - 1.0)
+                                  || (double) s.reached > (double) s.instant + waitMs))
+            failAt(__LINE__); // a note-on early, or later than a change's wait
+        if (s.on >= 0 && !s.either)
+        {
+            const Sent& on = player.sent[(size_t) s.on];
+            if (!on.judged || on.reached < 0 || on.forRoom || s.forRoom)
+                continue;
+            const double played = (double) (s.reached - on.reached), length = (double) s.instant - (double) on.instant;
+            // The voices faded for a change between its strike and its off's
+            // delivery: the off may have waited for the swap, or gone with
+            // its note-on when a later change joined the first.
+            const bool faded = on.swaps != s.swaps || on.fadesSent != s.fades;
+            if (std::abs(played - length) > (faded ? waitMs : lengthMs))
+                failAt(__LINE__); // a note longer or shorter than sent by more than a block (or a change's wait)
+        }
+    }
+
+    // Every note the player still holds up, on its channel (an off for each
+    // of overlapping notes of one key, and for each a panic may have ended),
+    // then the pedal.
     for (int c = 0; c < 16; ++c)
         for (int k = 0; k < 128; ++k)
-            if (down[c][k])
+        {
+            const int held = (int) player.open[c][k].size() + player.uncertain[c][k] + (down[c][k] ? 1 : 0);
+            for (int n = 0; n < held; ++n)
                 rig.add({ (uint8_t) (0x80 | c), (uint8_t) k, 0 }, 0);
+        }
     rig.add({ 0xB0, 64, 0 }, 0);
-    const int settleBlocks = (int) (300.0 * rate / 1000.0 / block) + 2;
-    // What a player expects, not what the timeline says: the lifts reach the
-    // engine within one patch change's wait (the stand-in's fade and the
-    // swap; a change that came while another faded joined it), and a key
-    // struck just before them ends after its shortest gate (a low key's is a
-    // period of its pitch, up to 116 ms) and a restrike's block.
-    const double liftLagMs = (double) (rig.standIn.fade + 4) + (double) SYNTH_LONGEST_KEY_GATE_BLOCKS + 1.0;
-    const int liftBlocks = settleBlocks + (int) (liftLagMs * rate / 1000.0 / block) + 2;
+    // The lifts reach the engine within a change's wait, and a key struck
+    // just before them ends after its shortest gate (a low key's is a period
+    // of its pitch, up to 116 ms); the resampler's delay on top.
+    const double liftMs = waitMs + (double) SYNTH_LONGEST_KEY_GATE_BLOCKS + 1.0 + 5.0;
+    const int liftBlocks = (int) (liftMs * rate / 1000.0 / block) + 2;
     for (int b = 0; b < liftBlocks; ++b)
         rig.run();
-    if (p.midiTimeline.keptMessages() != 0 || !waitingForEngine.empty() || rig.anyKeyHeld())
-        std::abort();
+    if (p.midiTimeline.keptMessages() != 0 || !player.waiting.empty() || rig.anyKeyHeld())
+        failAt(__LINE__);
+    if (p.midiTimeline.thinnedMessages() - rig.thinnedBefore != player.dropped)
+        failAt(__LINE__); // dropped more or fewer values than the timeline counts
     for (int c = 0; c < 2; ++c)
         if (rig.buffer.getMagnitude(c, 0, rig.buffer.getNumSamples()) > 1e-6f)
-            std::abort(); // still sounding
+            failAt(__LINE__); // still sounding
 
     // Every note ends: a zero-length note (its off sorted first) of a key
     // nothing sounds leaves the key up once the key's shortest gate and a
     // restrike's block have passed (after the rest above, the timeline is on
     // time).
-    const uint8_t key = data[size - 1] & 0x7F;
-    const double lagMs = (double) synth_key_shortest_gate(&p.engine, key) + 1.0;
-    rig.add({ 0x80, key, 0 }, 0);
-    rig.add({ 0x90, key, 100 }, 0);
-    const int closeBlocks = settleBlocks + (int) (lagMs * rate / 1000.0 / block) + 2;
+    const uint8_t closing = data[size - 1] & 0x7F;
+    const double lagMs = (double) synth_key_shortest_gate(&p.engine, closing) + 1.0 + deviceBlockMs + 5.0;
+    rig.add({ 0x80, closing, 0 }, 0);
+    rig.add({ 0x90, closing, 100 }, 0);
+    const int closeBlocks = (int) (lagMs * rate / 1000.0 / block) + 2;
     for (int b = 0; b < closeBlocks; ++b)
         rig.run();
-    if (rig.keyDown(key) || p.midiTimeline.keptMessages() != 0 || !waitingForEngine.empty())
-        std::abort();
+    if (rig.keyDown(closing) || p.midiTimeline.keptMessages() != 0 || !player.waiting.empty())
+        failAt(__LINE__); // a zero-length note left its key down, or something waits
     return 0;
 }
