@@ -92,7 +92,8 @@ void MidiTimeline::record(const synth_engine_t& engine, int i, bool change)
         // The controllers that end every note in the engine, as it takes them.
         const bool global = synth_midi_channel_accepted(&engine, m[0])
                             && (engine.midi_mode != SYNTH_POLY_MODE_MPE || channel == 0);
-        if (change || (global && (m[1] == 120 || m[1] == 123)))
+        const synth_midi_control_role_t role = synth_midi_control_role(&engine, m[1]);
+        if (change || (global && (role == SYNTH_CONTROL_ALL_SOUND_OFF || role == SYNTH_CONTROL_ALL_NOTES_OFF)))
             player.panic(e.sent);
     }
 }
