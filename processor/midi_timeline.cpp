@@ -150,6 +150,15 @@ int32_t MidiTimeline::lateness(int i) const
     return (int32_t) (block - (queue.at(i).block + delay));
 }
 
+uint32_t MidiTimeline::goesAt(int i, uint32_t time) const
+{
+    // Never before it was sent: an engine block takes messages up to the end
+    // of the device frames its output covers, so one offered in it may be
+    // stamped a millisecond or two after the block's own time.
+    const uint32_t sent = queue.at(i).sent;
+    return (int32_t) (time - sent) < 0 ? sent : time;
+}
+
 void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
 {
     // On time and without a delay a message keeps its own time; a later one
@@ -164,7 +173,7 @@ void MidiTimeline::deliverFront(synth_engine_t& engine, int n)
         // Blocks behind its due block; one a full queue lets go before it is
         // due was held back by nothing.
         const uint32_t behind = (uint32_t) std::max<int32_t>(lateness(0), 0);
-        uint32_t time = delay == 0 && behind == 0 ? e.time : blockTime;
+        uint32_t time = goesAt(0, delay == 0 && behind == 0 ? e.time : blockTime);
         // A note struck blocks after it came (a restrike and what waited with
         // it) is judged by its length as sent: its note-off's time is moved
         // on as far, so its shortest gate counts from its strike while a note
@@ -221,9 +230,9 @@ void MidiTimeline::deliverAll(synth_engine_t& engine)
 
 void MidiTimeline::flush(synth_engine_t& engine, int count)
 {
-    // The first `count` messages go now, in order, at the block's time; a
-    // zero-length note among them still gets its own off (moved behind its
-    // note-on, there or later in the queue).
+    // The first `count` messages go now, in order, at the block's time (or
+    // their instant, if later); a zero-length note among them still gets its
+    // own off (moved behind its note-on, there or later in the queue).
     undecided = 0;
     while (count > 0 && !queue.empty())
     {
@@ -237,7 +246,7 @@ void MidiTimeline::flush(synth_engine_t& engine, int count)
                 continue;
             }
         }
-        sink(&engine, queue.data(0), queue.at(0).size, blockTime);
+        sink(&engine, queue.data(0), queue.at(0).size, goesAt(0, blockTime));
         queue.pop();
         --count;
     }

@@ -140,6 +140,7 @@ private:
     void run(synth_engine_t& engine);
     bool due(int i) const;
     int32_t lateness(int i) const; // blocks behind its due block
+    uint32_t goesAt(int i, uint32_t time) const; // the time it reaches the engine at: `time`, or its instant if later
     bool changeIsAhead() const { return changeAhead != nullptr && changeAhead(user); }
     void deliverFront(synth_engine_t& engine, int n);
     void deliverAll(synth_engine_t& engine);

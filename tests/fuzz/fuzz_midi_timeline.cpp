@@ -13,8 +13,10 @@
 //   pressure, bend or controller value that a later value of that control
 //   replaces may be dropped, as the timeline counts when its queue is full;
 //   (stray offs alike in channel, key and instant are one to the engine);
+// - nothing reaches the engine before it was sent (a full queue lets the
+//   oldest go before it is due, never before its instant);
 // - a note-on reaches the engine no later than a change's wait after it was
-//   sent (unless a full queue let it go early), and a note keeps its length
+//   sent, and a note keeps its length
 //   within a block, or within a change's wait if the voices faded for a
 //   change between its strike and its off;
 // - at the end, once every key and the pedal are up: nothing waits, no voice
@@ -64,16 +66,15 @@ bool isNote(const Message& m) { return m.size() == 3 && ((m[0] & 0xF0) == 0x80 |
 
 // The control a value sets (channel x 258 + control), or -1: one the timeline
 // may drop when a later value replaces it (never a switch, data entry or a
-// channel mode controller).
-int replaceableControl(const Message& m)
+// channel mode controller, by the engine's own rule for the mapping it has).
+int replaceableControl(const synth_engine_t* e, const Message& m)
 {
     const int kind = m[0] & 0xF0, channel = m[0] & 0x0F;
     int control = -1;
     if (kind == 0xB0 && m.size() == 3)
     {
-        const int cc = m[1];
-        if (cc != 6 && cc != 38 && !(cc >= 64 && cc <= 69) && !(cc >= 96 && cc <= 101) && cc < 120)
-            control = cc;
+        if (m[1] < 128 && synth_midi_value_replaceable(e, m[1]))
+            control = m[1];
     }
     else if (kind == 0xA0 && m.size() == 3)
         control = 128 + (m[1] & 0x7F);
@@ -298,14 +299,14 @@ void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t 
             w[kept++] = w[j];
             continue;
         }
-        const int control = replaceableControl(passed.bytes);
+        const int control = replaceableControl(e, passed.bytes);
         bool replaced = false;
         for (size_t k = j + 1; k < w.size() && control >= 0 && !replaced; ++k)
         {
             const Message& later = player.sent[(size_t) w[k]].bytes;
             if (isNote(later))
                 break;
-            replaced = replaceableControl(later) == control;
+            replaced = replaceableControl(e, later) == control;
         }
         if (!replaced)
             failAt(__LINE__); // reordered, or dropped though nothing replaced it
@@ -607,16 +608,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     rig.run();
 
-    // Each note-on reached the engine within a change's wait of its instant,
-    // and each note whose on and off the record pairs kept its length within
-    // that wait.
+    // Each message reached the engine at or after its instant, each note-on
+    // within a change's wait of it, and each note whose on and off the record
+    // pairs kept its length within that wait.
     for (const Sent& s : player.sent)
     {
         if (s.dropped || s.reached < 0)
             continue;
-        if (isNoteOn(s.bytes) && ((!s.forRoom && (double) s.reached < (double) s.instant - 1.0)
-                                  || (double) s.reached > (double) s.instant + waitMs))
-            failAt(__LINE__); // a note-on early, or later than a change's wait
+        if (s.reached < (int64_t) s.instant)
+            failAt(__LINE__); // reached the engine before it was sent
+        if (isNoteOn(s.bytes) && (double) s.reached > (double) s.instant + waitMs)
+            failAt(__LINE__); // a note-on later than a change's wait
         if (s.on >= 0 && !s.either)
         {
             const Sent& on = player.sent[(size_t) s.on];

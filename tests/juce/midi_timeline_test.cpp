@@ -6,6 +6,7 @@
 #include "processor/midi_timeline.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 namespace
@@ -594,4 +595,99 @@ TEST_F(MidiTimelineTest, MessagesWaitForAPatchChangeAndKeepTheirSpacing)
     runBlock({ on64 });
     EXPECT_EQ(delivered, std::vector<std::string>{ "on64" });
     endBlock();
+}
+
+// No message reaches the engine before the player sent it. An engine block
+// takes the messages up to the end of the device frames its output covers, so
+// they come stamped up to two milliseconds after the block's own time; a
+// change joined while another fades, a wait's end and a rest each let them go
+// with what waited. Generated: notes, controllers and program changes at such
+// times, each change fading for a few blocks.
+namespace
+{
+struct Offered
+{
+    Bytes bytes;
+    uint32_t time;
+};
+std::vector<Offered>* offeredLog = nullptr;
+int fadeLeft = 0, fadeOfAChange = 0;
+int earlyDeliveries = 0, deliveriesSeen = 0;
+bool fadingForAChange(void*) { return fadeLeft > 0; }
+void checkTimeAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t time)
+{
+    // The oldest offer of these bytes: the timeline keeps the player's order
+    // (a stray off moves only behind a note-on of its own instant).
+    const Bytes m(data, data + size);
+    auto& log = *offeredLog;
+    auto it = std::find_if(log.begin(), log.end(), [&](const Offered& o) { return o.bytes == m; });
+    ASSERT_NE(it, log.end());
+    ++deliveriesSeen;
+    if ((int32_t) (time - it->time) < 0)
+        ++earlyDeliveries;
+    log.erase(it);
+    if ((data[0] & 0xF0) == 0xC0)
+        fadeLeft = std::max(fadeLeft, fadeOfAChange);
+    synth_midi_process(e, data, size, time);
+}
+} // namespace
+
+TEST_F(MidiTimelineTest, NoMessageReachesTheEngineBeforeItWasSent)
+{
+    std::mt19937 random(96); // fixed: the same phrases on every run
+    std::vector<Offered> log;
+    offeredLog = &log;
+    int phrasesWithAJoinedChange = 0;
+    for (int phrase = 0; phrase < 300; ++phrase)
+    {
+        SCOPED_TRACE("phrase " + std::to_string(phrase));
+        start({ phrase % 3 == 0 ? kMono : phrase % 3 == 1 ? kPoly : kMpe, 16 });
+        timeline = MidiTimeline{ &checkTimeAndPlay, &fadingForAChange, nullptr };
+        log.clear();
+        fadeLeft = 0;
+        fadeOfAChange = 1 + (int) (random() % 6);
+        earlyDeliveries = deliveriesSeen = 0;
+        uint32_t last = time;
+        bool joined = false;
+        for (int b = 0; b < 80; ++b)
+        {
+            ++time;
+            timeline.beginBlock(*e, time);
+            const int messages = (int) (random() % 4);
+            for (int k = 0; k < messages; ++k)
+            {
+                last = std::max(last, time + (uint32_t) (random() % 3));
+                const uint8_t key = (uint8_t) (58 + random() % 6), channel = (uint8_t) (random() % 2);
+                Bytes m;
+                switch (random() % 8)
+                {
+                case 0: case 1: case 2: m = { (uint8_t) (0x90 | channel), key, 100 }; break;
+                case 3: case 4: m = { (uint8_t) (0x80 | channel), key, 0 }; break;
+                case 5: m = { (uint8_t) (0xB0 | channel), 1, (uint8_t) (random() % 128) }; break;
+                default:
+                    joined = joined || fadeLeft > 0;
+                    m = { 0xC0, (uint8_t) (random() % 8) };
+                    break;
+                }
+                log.push_back({ m, last });
+                timeline.offer(*e, m.data(), m.size(), last);
+            }
+            timeline.endMessages(*e);
+            synth_engine_apply_due_releases(e, time);
+            endBlock();
+            fadeLeft = std::max(fadeLeft - 1, 0);
+        }
+        for (int b = 0; b < 200 && timeline.keptMessages() > 0; ++b)
+        {
+            runBlock({});
+            endBlock();
+            fadeLeft = std::max(fadeLeft - 1, 0);
+        }
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(earlyDeliveries, 0) << "of " << deliveriesSeen;
+        phrasesWithAJoinedChange += joined ? 1 : 0;
+    }
+    offeredLog = nullptr;
+    // The generator reaches the case that matters: a change while another fades.
+    EXPECT_GT(phrasesWithAJoinedChange, 100);
 }
