@@ -28,6 +28,19 @@ constexpr size_t kCarryOverReserve = 65536;
 // Blocks a voice's render stays muted after its last fading block.
 constexpr uint32_t kFadeMuteBlocks = 16;
 
+// Appends an event after the buffer's last one. MidiBuffer::addEvent searches
+// for its place from the start, so a burst added event by event costs the
+// square of its size; these come in order already. The layout written is the
+// buffer's own (position, size, bytes); a test reads it back through JUCE.
+void appendInOrder(juce::MidiBuffer& buffer, const uint8_t* bytes, int size, int samplePosition)
+{
+    const int32_t position = samplePosition;
+    const uint16_t length = (uint16_t) size;
+    buffer.data.addArray(reinterpret_cast<const juce::uint8*>(&position), (int) sizeof position);
+    buffer.data.addArray(reinterpret_cast<const juce::uint8*>(&length), (int) sizeof length);
+    buffer.data.addArray(bytes, size);
+}
+
 } // namespace
 
 bool NorvaProcessor::engineVoiceRender(void*, synth_voice_t* voice, const synth_voice_input_t* input,
@@ -385,8 +398,8 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     carryOverMidi.clear();
     int index = 0;
     for (const auto m : midi)
-        if (index++ >= deliveredEvents)
-            carryOverMidi.addEvent(m.data, m.numBytes, m.samplePosition);
+        if (index++ >= deliveredEvents && m.numBytes > 0 && m.numBytes <= 0xFFFF)
+            appendInOrder(carryOverMidi, m.data, m.numBytes, m.samplePosition);
     midi.clear();
 
     tempoWord.store(tempo, std::memory_order_relaxed);

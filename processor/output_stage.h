@@ -64,7 +64,8 @@ inline float synth_output_knee(float x)
     return x < 0.0f ? -y : y;
 }
 
-inline void synth_output_knee_block(float* x, int count)
+// Kept out of the engine block, whose 48 kHz path it would otherwise reshape.
+[[gnu::noinline]] inline void synth_output_knee_block(float* x, int count)
 {
     for (int i = 0; i < count; ++i)
         x[i] = synth_output_knee(x[i]);

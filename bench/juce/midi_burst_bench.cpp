@@ -3,14 +3,15 @@
 // instant: controller values across the 16 channels (controllers 0-119, as
 // a sequencer chases them at playback start) with a zero-length note after
 // every 16 values. `change` 1: a program change comes just before the burst,
-// so the burst waits while the voices fade; 0: the burst alone. The manual
-// time is the costliest block from the burst's to the last one the queue
-// drains in.
+// so the burst waits while the voices fade; 0: the burst alone. `carried` 1:
+// the burst comes in a 16-sample device block that reaches no engine block,
+// so the processor keeps it for the next block. The manual time is the
+// costliest block from the burst's to the last one the queue drains in.
 //
 // For instruction counts run one case under callgrind (each measured block
 // is dumped on its own) and take the largest dump:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredBlock*'
-//            build/bench/norva_bench --benchmark_filter='midiBurst/burst:2000/change:1/'
+//            build/bench/norva_bench --benchmark_filter='midiBurst/burst:2000/change:1/carried:0/'
 #include "processor/NorvaProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -58,7 +59,7 @@ void midiBurst(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const int size = (int) state.range(0);
-    const bool change = state.range(1) != 0;
+    const bool change = state.range(1) != 0, carried = state.range(2) != 0;
     double kept = 0.0, thinned = 0.0;
     for (auto _ : state)
     {
@@ -82,6 +83,17 @@ void midiBurst(benchmark::State& state)
             p.processBlock(buffer, midi);
             midi.clear();
         }
+        int first = kBlock;
+        if (carried)
+        {
+            // One-sample blocks until 16 converted frames wait: the next 16
+            // samples then need no engine block.
+            const synth_resampler_pair_t& rs = p.resamplers[0];
+            juce::AudioBuffer<float> one(2, 1);
+            while (rs.available < rs.read + 16)
+                p.processBlock(one, midi);
+            first = 16;
+        }
         if (change)
             midi.addEvent(juce::MidiMessage::programChange(1, 1), 0);
         addBurst(midi, size);
@@ -90,6 +102,7 @@ void midiBurst(benchmark::State& state)
         double worst = 0.0;
         for (int b = 0; b < 200 && (b == 0 || p.midiTimeline.keptMessages() > 0 || b < 60); ++b)
         {
+            buffer.setSize(2, b == 0 ? first : kBlock, false, false, true);
             buffer.clear();
             const auto t0 = std::chrono::steady_clock::now();
             measuredBlock(p, buffer, midi);
@@ -111,8 +124,8 @@ void midiBurst(benchmark::State& state)
 } // namespace
 
 BENCHMARK(midiBurst)
-    ->ArgsProduct({ { 0, 500, 1000, 2000, 10000 }, { 0, 1 } })
-    ->ArgNames({ "burst", "change" })
+    ->ArgsProduct({ { 0, 500, 1000, 2000, 10000 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames({ "burst", "change", "carried" })
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMicrosecond);

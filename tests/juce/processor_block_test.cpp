@@ -204,6 +204,53 @@ TEST(ProcessorBlock, MidiTimeStampsLandInTheEngineBlockThatCoversThem)
     EXPECT_EQ(1, h.p().engine.voice_inputs[0].held_count);
 }
 
+// A device block that reaches no engine block keeps its MIDI for the next
+// block: a burst of any size, every message, in order, at its position (the
+// processor appends them without MidiBuffer's search from the start, which
+// made a burst cost its square).
+TEST(ProcessorBlock, ABurstKeptForTheNextBlockKeepsEveryMessageInOrder)
+{
+    Harness h;
+    h.prepare(48000.0, 512);
+    h.runMs(600);
+    const synth_resampler_pair_t& rs = h.p().resamplers[0];
+    while (rs.available < rs.read + 16)
+        h.run(1); // the next 16 samples need no engine block
+    struct Sent
+    {
+        std::vector<uint8_t> bytes;
+        int position;
+    };
+    std::vector<Sent> sent;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int position = i * 16 / 3000;
+        std::vector<uint8_t> m;
+        if (i % 500 == 7)
+            m = { 0xF0, 0x7D, (uint8_t) (i & 0x7F), 0x01, 0xF7 }; // a SysEx among them
+        else if (i % 3 == 0)
+            m = { (uint8_t) (0xD0 | (i % 16)), (uint8_t) (i & 0x7F) };
+        else
+            m = { (uint8_t) (0xB0 | (i % 16)), (uint8_t) (1 + i % 100), (uint8_t) (i & 0x7F) };
+        h.midi.addEvent(m.data(), (int) m.size(), position);
+        sent.push_back({ m, position });
+    }
+    const uint64_t blocks = h.p().engineBlocksRun;
+    h.run(16);
+    ASSERT_EQ(blocks, h.p().engineBlocksRun);
+    std::vector<Sent> kept;
+    for (const auto m : h.p().carryOverMidi)
+        kept.push_back({ std::vector<uint8_t>(m.data, m.data + m.numBytes), m.samplePosition });
+    ASSERT_EQ(kept.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        EXPECT_EQ(kept[i].bytes, sent[i].bytes) << i;
+        EXPECT_EQ(kept[i].position, sent[i].position) << i;
+    }
+    h.run(512);
+    EXPECT_TRUE(h.p().carryOverMidi.isEmpty());
+}
+
 TEST(ProcessorBlock, ProgramChangeFadesSwapsAndRebuilds)
 {
     Harness h;
