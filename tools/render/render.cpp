@@ -12,9 +12,10 @@
 // The processor's start-up mute and fade-in (a device opening) run first and
 // are not written; the timeline starts after them and after the pre-roll (0 ms
 // by default), so a note at 0 sounds from its start. The output passes through
-// the standalone application's output stage (its DC blocker and soft clipper)
-// unless --raw is given. A render is at most one hour of audio: longer
-// performances are cut there.
+// the standalone application's output stage (its DC blocker and soft clipper,
+// and at another rate than 48 kHz the knee after the converter) unless --raw
+// is given. A render is at most one hour of audio: longer performances are
+// cut there.
 // With --count-allocations every heap allocation made inside processBlock is
 // counted, and the tool fails when there was any. Bad arguments end with a
 // message, the usage and exit status 2; a file that cannot be read or
@@ -103,7 +104,8 @@ const char* const kUsage =
     "                    so a note at time 0 sounds from its start whatever the pre-roll.\n"
     "  --mode M          play mode: mono, poly or mpe (default mono, as the program starts:\n"
     "                    a chord plays one note unless --mode poly is given)\n"
-    "  --raw             leave out the standalone application's output stage (DC blocker, soft clipper)\n"
+    "  --raw             leave out the standalone application's output stage (DC blocker, soft clipper,\n"
+    "                    and at a rate other than 48000 Hz the knee after the converter)\n"
     "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
     "\n"
     "The first line printed names the slot (numbered as in the window) or the file played, the patch\n"
