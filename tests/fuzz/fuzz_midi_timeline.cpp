@@ -100,6 +100,7 @@ struct Sent
     uint64_t swaps = 0;   // patch swaps done when it went
     uint64_t fadesSent = 0, fades = 0; // voice blocks rendered fading for a change when sent, when it went
     bool dropped = false;
+    bool keyHeld = true;  // a note-off: the engine held its key when it came (a key it let go sounds no length)
 };
 
 // The notes as the player sent them: an off ends a note struck at its instant
@@ -334,6 +335,12 @@ void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t 
         if (before == nullptr || !isNoteOn(before->bytes) || before->instant != s.instant
             || (before->bytes[0] & 0x0F) != (m[0] & 0x0F) || before->bytes[1] != m[1])
             failAt(__LINE__);
+    }
+    if (isNoteOff(m))
+    {
+        s.keyHeld = false;
+        for (const synth_note_state_t& ns : e->note_states)
+            s.keyHeld = s.keyHeld || ns.key_times[m[1] & 0x7F] != 0;
     }
     s.forRoom = timeline != nullptr && timeline->keptMessages() >= MidiTimeline::Queue::kMaxMessages;
     s.swaps = *swapsDone;
@@ -636,7 +643,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (s.on >= 0 && !s.either)
         {
             const Sent& on = player.sent[(size_t) s.on];
-            if (!on.judged || on.reached < 0 || on.forRoom || s.forRoom)
+            // A note whose key the engine let go before its off (a later
+            // strike took its voice) is not heard to its end: no length.
+            if (!on.judged || on.reached < 0 || on.forRoom || s.forRoom || !s.keyHeld)
                 continue;
             const double played = (double) (s.reached - on.reached), length = (double) s.instant - (double) on.instant;
             // The voices faded for a change between its strike and its off's
