@@ -85,6 +85,13 @@ int replaceableControl(const synth_engine_t* e, const Message& m)
     return control < 0 ? -1 : channel * 258 + control;
 }
 
+// All Sound Off, All Notes Off, Mono On or Poly On on channel 1: ends every
+// note in every mode.
+bool isCertainPanic(const Message& m)
+{
+    return m.size() == 3 && m[0] == 0xB0 && (m[1] == 120 || m[1] == 123 || m[1] == 126 || m[1] == 127);
+}
+
 // A message as the player sent it.
 struct Sent
 {
@@ -114,6 +121,7 @@ struct Player
     int uncertain[16][128] = {};   // held when a message came that may have ended them
     int ended[16][128] = {};       // held when the last panic came
     uint32_t panicAt = 0;
+    int firstPanic = -1; // the first panic of its instant
     bool panicked = false;
     int strays[16][128] = {}, eitherOffs[16][128] = {};
     uint32_t strayAt[16][128] = {}, eitherAt[16][128] = {};
@@ -184,8 +192,22 @@ struct Player
             s.judged = false;
             ++uncertain[c][k];
         }
-        else if (panicked && panicAt == s.instant)
+        else if (panicked && panicAt == s.instant && isCertainPanic(m))
+        {
+            // The timeline takes it at its new instant, ending only what is
+            // held then: keys a panic left at the old instant (one that went
+            // in its block) are no longer its to end, and the record cannot
+            // tell those apart from this panic's own.
+            if (firstPanic != i)
+                for (int ch = 0; ch < 16; ++ch)
+                    for (int key = 0; key < 128; ++key)
+                    {
+                        uncertain[ch][key] += ended[ch][key];
+                        ended[ch][key] = 0;
+                    }
+            firstPanic = i;
             panicAt = at;
+        }
         s.instant = at;
     }
 
@@ -247,6 +269,8 @@ struct Player
             // (on channel 1 in every mode; on another channel unless in MPE);
             // data entry may be the MPE configuration message.
             const int cc = m[1];
+            if (isCertainPanic(m) && !(panicked && panicAt == at))
+                firstPanic = i;
             if (cc == 120 || cc == 123 || cc == 126 || cc == 127)
                 endEveryNote(at, c == 0);
             else if (cc == 6 && c == 0)
