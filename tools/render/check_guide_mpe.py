@@ -67,7 +67,7 @@ def note(name, pressure=None, before=False, ticks=1920):
 
 def peak_db(slot_index, path):
     out = os.path.join(work, "mpe_guide_check.wav")
-    r = subprocess.run([render, "--out", out, "--mode", "mpe", "--slot", str(slot_index), "--midi", path, "--tail", "300"],
+    r = subprocess.run([render, "--out", out, "--seed", "1", "--mode", "mpe", "--slot", str(slot_index), "--midi", path, "--tail", "300"],
                        capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         raise SystemExit("slot %d: exit %d %s" % (slot_index, r.returncode, r.stderr[:300]))

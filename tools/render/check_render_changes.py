@@ -27,7 +27,7 @@ SILENT, HEARD = 1e-4, 0.003  # -80 and -50 dBFS
 
 def levels(args):
     """Renders --raw at 48 kHz; the peak of each 0.5 ms window."""
-    r = subprocess.run([render, "--out", out, "--raw", "--rate", "48000"] + args, capture_output=True, text=True,
+    r = subprocess.run([render, "--out", out, "--raw", "--rate", "48000", "--seed", "1"] + args, capture_output=True, text=True,
                        timeout=600)
     if r.returncode != 0:
         raise SystemExit("%s: exit %d %s" % (" ".join(args), r.returncode, r.stderr[:300]))

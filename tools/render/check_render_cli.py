@@ -55,6 +55,8 @@ BAD = [
     (["--bank-file", "b.norvaoxe-bank"] + NOTE, "--bank-file needs --slot"),
     (["--midi", "m.mid"] + NOTE, "--midi or --note, not both"),
 ]
+for seed in ("-1", "2147483648", "1.5", "x", ""):
+    BAD.append((["--seed", seed] + NOTE, "--seed must be a whole number from 0 to 2147483647"))
 
 
 # A device rate is a whole number of hertz from 8000 to 384000, written in
@@ -66,7 +68,8 @@ for rate in BAD_RATES:
 
 
 def run(args):
-    return subprocess.run([render] + args, capture_output=True, text=True, timeout=120)
+    # One seed for the random values, so that every render here is the same each run.
+    return subprocess.run([render, "--seed", "1"] + args, capture_output=True, text=True, timeout=120)
 
 
 for args, word in BAD:
@@ -283,6 +286,20 @@ for rate in ("48000", "44100", "96000"):
         if not raw and not peak <= 1.0:
             failures.append("chord at %s Hz peaks at %.4f, above 0 dBFS" % (rate, peak))
         print("chord at %s Hz%s: peak %.4f" % (rate, " (raw)" if raw else "", peak))
+
+# One seed gives one render, bit for bit, of a sound that draws noise; another
+# seed another render (the seed reaches the noise).
+def snare(seed):
+    r = run(["--out", out, "--slot", "52", "--note", "0:60:127:200", "--tail", "100", "--seed", seed])
+    with open(out, "rb") as f:
+        return f.read() if r.returncode == 0 else b""
+
+
+first_render, again, other_seed = snare("3"), snare("3"), snare("4")
+if not first_render or first_render != again:
+    failures.append("two renders with --seed 3 differ")
+if first_render == other_seed:
+    failures.append("--seed 3 and --seed 4 render the same: the seed does not reach the noise")
 
 if failures:
     print("\n".join(failures))

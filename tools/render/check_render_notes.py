@@ -30,7 +30,7 @@ KICK, PLUCK_BASS, VA_LEAD = "51", "4", "8"
 
 def frames(args):
     """Renders and returns (rate, interleaved stereo floats) of the output."""
-    r = subprocess.run([render, "--out", out] + args, capture_output=True, text=True, timeout=120)
+    r = subprocess.run([render, "--out", out, "--seed", "1"] + args, capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         raise SystemExit("%s: exit %d %s" % (" ".join(args), r.returncode, r.stderr[:300]))
     blob = open(out, "rb").read()

@@ -7,7 +7,7 @@
 //                [--patch file.norvaoxe-patch | --bank-file bank.norvaoxe-bank --slot N | --slot N]
 //                (--midi file.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...)
 //                [--program MS:PROGRAM ...] [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw]
-//                [--count-allocations]
+//                [--seed N] [--count-allocations]
 //
 // The processor's start-up mute and fade-in (a device opening) run first and
 // are not written; the timeline starts after them and after the pre-roll (0 ms
@@ -15,11 +15,14 @@
 // the standalone application's output stage (its DC blocker and soft clipper,
 // and at another rate than 48 kHz the knee after the converter) unless --raw
 // is given. A render is at most one hour of audio: longer performances are
-// cut there.
+// cut there. The random values that noise and random modulation draw on start
+// from the system's entropy, new each run, as in the application; --seed N
+// starts them from N, so that renders with one seed are the same bit for bit.
 // With --count-allocations every heap allocation made inside processBlock is
 // counted, and the tool fails when there was any. Bad arguments end with a
 // message, the usage and exit status 2; a file that cannot be read or
 // written ends with one line saying which and why, and exit status 1.
+#include "base/random_table.h"
 #include "patch/bank_file.h"
 #include "patch/patch_file.h"
 #include "processor/NorvaProcessor.h"
@@ -73,13 +76,15 @@ struct Options
     double prerollMs = 0.0;
     int mode = -1;
     bool raw = false;
+    int seed = -1; // -1: the system's entropy
     bool countAllocations = false;
 };
 
 const char* const kUsage =
     "usage: norva_render --out FILE.wav [--rate HZ] [--block N] [--patch FILE | [--bank-file FILE] --slot N]\n"
     "                    (--midi FILE.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...) [--program MS:PROGRAM ...]\n"
-    "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw] [--count-allocations]\n"
+    "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw] [--seed N]\n"
+    "                    [--count-allocations]\n"
     "\n"
     "  --out FILE        the 32-bit float WAV file to write\n"
     "  --rate HZ         device rate, a whole number of Hz: 8000..384000 (default 48000)\n"
@@ -106,6 +111,9 @@ const char* const kUsage =
     "                    a chord plays one note unless --mode poly is given)\n"
     "  --raw             leave out the standalone application's output stage (DC blocker, soft clipper,\n"
     "                    and at a rate other than 48000 Hz the knee after the converter)\n"
+    "  --seed N          start the random values that noise and random modulation draw on from N\n"
+    "                    (0..2147483647), so that renders with one seed are the same bit for bit;\n"
+    "                    without it they start from the system's entropy, new each run\n"
     "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
     "\n"
     "The first line printed names the slot (numbered as in the window) or the file played, the patch\n"
@@ -243,6 +251,8 @@ Options parse(int argc, char** argv)
             o.prerollMs = parseNumber(next(), "--preroll", 0.0, kMaxPrerollMs);
         else if (a == "--raw")
             o.raw = true;
+        else if (a == "--seed")
+            o.seed = parseInteger(next(), "--seed", 0, 2147483647);
         else if (a == "--count-allocations")
             o.countAllocations = true;
         else if (a == "--mode")
@@ -443,6 +453,12 @@ bool engineCaughtUp(const NorvaProcessor& p)
 int main(int argc, char** argv)
 {
     const Options o = parse(argc, argv);
+    if (o.seed >= 0)
+    {
+        // Before the processor draws anything: the table as start-up fills it, from this seed.
+        synth_random_generator_set_state((uint64_t) o.seed);
+        synth_random_table_init();
+    }
     juce::ScopedJuceInitialiser_GUI juce;
     auto processor = std::make_unique<NorvaProcessor>();
     NorvaProcessor& p = *processor;

@@ -2,7 +2,7 @@
 # unless the peak before the output stage stays below LIMIT (linear).
 #   -DRENDER= -DPATCH= -DMIDI= -DRATE= -DBLOCK= -DMODE= -DOUT= -DLIMIT=
 execute_process(
-    COMMAND "${RENDER}" --raw --patch "${PATCH}" --midi "${MIDI}" --rate "${RATE}" --block "${BLOCK}"
+    COMMAND "${RENDER}" --raw --seed 1 --patch "${PATCH}" --midi "${MIDI}" --rate "${RATE}" --block "${BLOCK}"
             --mode "${MODE}" --out "${OUT}"
     OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
