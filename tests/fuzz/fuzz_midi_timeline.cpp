@@ -334,18 +334,18 @@ void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t 
             replaced = replaceableControl(e, later) == control;
         }
         // Copies of one value are one to the engine: the timeline may have
-        // sent this copy, dropping an earlier one that the oracle matched the
-        // delivery to (the first copy waiting).
+        // sent this copy, dropping earlier ones (other values among them)
+        // while the oracle matched the delivery to the first copy waiting.
+        // The value the engine holds for the control is this one either way.
         for (int k = w[j] - 1; k >= 0 && control >= 0 && !replaced; --k)
         {
             const Sent& before = player.sent[(size_t) k];
             if (isNote(before.bytes))
                 break;
-            if (replaceableControl(e, before.bytes) != control)
-                continue;
-            if (before.bytes != passed.bytes)
-                break;
-            replaced = before.reached >= 0;
+            if (replaceableControl(e, before.bytes) != control || before.reached < 0)
+                continue; // another control, or a value dropped too
+            replaced = before.bytes == passed.bytes;
+            break;
         }
         if (!replaced)
             failAt(__LINE__); // reordered, or dropped though nothing replaced it
