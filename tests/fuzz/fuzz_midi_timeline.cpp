@@ -534,6 +534,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the millisecond): a delay moves its on and off alike. One a patch
     // change comes within keeps it within that change's wait.
     const double lengthMs = 3.0;
+    // A mono restrike waits three engine blocks at most, and the next off of
+    // its key moves as far: the engine holds one key for every note of it,
+    // so a note restruck while it sounds (on any channel) may end that much
+    // later, inside the restrike's own shortest gate.
+    const double restrikeWaitMs = 3.0;
+    const auto restruckLate = [](const Sent& s) {
+        for (size_t q = (size_t) s.on + 1; &player.sent[q] != &s; ++q)
+        {
+            const Sent& x = player.sent[q];
+            if (isNoteOn(x.bytes) && x.bytes[1] == s.bytes[1] && x.reached > (int64_t) x.instant)
+                return true;
+        }
+        return false;
+    };
 
     // The keys the performance holds down, per channel (what its note-offs must end).
     bool down[16][128] = {};
@@ -676,7 +690,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // delivery: the off may have waited for the swap, or gone with
             // its note-on when a later change joined the first.
             const bool faded = on.swaps != s.swaps || on.fadesSent != s.fades;
-            if (std::abs(played - length) > (faded ? waitMs : lengthMs))
+            const double off = std::abs(played - length);
+            if (off > (faded ? waitMs : lengthMs) && !(off <= lengthMs + restrikeWaitMs && restruckLate(s)))
                 failAt(__LINE__); // a note longer or shorter than sent by more than a block (or a change's wait)
         }
     }
