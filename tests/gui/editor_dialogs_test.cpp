@@ -989,7 +989,8 @@ TEST(EditorModal, SaveChoosersTakeTheTypedNameAtOnce)
             EXPECT_EQ(field->getText(), c.shown);
         else
             EXPECT_TRUE(field->getText().startsWith("NorvaVBank-")) << field->getText();
-        EXPECT_TRUE(field->hasKeyboardFocus(false));
+        // Focus comes when the display gets to it (later on a busy machine).
+        ASSERT_TRUE(pumpUntil([field] { return field->hasKeyboardFocus(false); }));
         EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
         typeAtEditorWindow(host.editor, c.typed);
         if (c.written == nullptr)

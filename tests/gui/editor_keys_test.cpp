@@ -428,7 +428,9 @@ TEST(EditorChoosers, EscapeClosesEveryChooser)
         findDescendant<juce::FileBrowserComponent>(*box)->setRoot(home.folder);
         auto* field = noeChooserNameField(*box);
         ASSERT_NE(nullptr, field);
-        EXPECT_TRUE(field->hasKeyboardFocus(false));
+        // The display gives the chooser's window focus when it gets to it (a
+        // busy machine's display later than the chooser's first messages).
+        ASSERT_TRUE(pumpUntil([field] { return field->hasKeyboardFocus(false); }));
         field->setText(there.getFileName(), false); // a name Return would take
         auto* peer = host.editor.getPeer();
         ASSERT_NE(nullptr, peer);
