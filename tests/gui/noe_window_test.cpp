@@ -1,5 +1,6 @@
 // What needs a real window (run under Xvfb): keyboard focus and popup menus.
 #include "editor_test_support.h"
+#include "message_loop_support.h"
 #include "ui/components/NOEParamKnob.h"
 #include "ui/components/NOEParamSpinner.h"
 #include "ui/components/NOEPopupMenu.h"
@@ -46,7 +47,8 @@ TEST(NOEWindow, TextEditorOutlineFollowsKeyboardFocus)
         return image.getPixelAt(50, 1).getARGB() == themed.colour(lightAccentColourId).getARGB();
     };
     first.grabKeyboardFocus();
-    if (!first.hasKeyboardFocus(true))
+    // The display gives the window focus when it gets to it.
+    if (!pumpUntil([&first] { return first.hasKeyboardFocus(true); }, 10.0))
         GTEST_SKIP() << "the display gives no keyboard focus";
     EXPECT_TRUE(outlined(first));
     EXPECT_FALSE(outlined(second));
