@@ -23,7 +23,7 @@ start_app() { # log
     mkdir -p "$home/empty"
     env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/empty" NORVA_SOFTWARE_RENDERER=1 \
         JACK_DEFAULT_SERVER="$JACK_DEFAULT_SERVER" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1 \
-        "$app" > "$1" 2>&1 &
+        "${e2e_sanitizer_env[@]}" "$app" > "$1" 2>&1 &
     app_pid=$!
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$1"; fail "the Norva V window did not appear within 120 s"; }
 }

@@ -28,6 +28,15 @@ e2e_run_exit_steps() {
 }
 trap e2e_run_exit_steps EXIT
 
+# The sanitizer options the suite runs with (the suppressions of races inside
+# JUCE among them) for a program started with a cleared environment (env -i):
+# without them a sanitizer build reports what the suite suppresses.
+e2e_sanitizer_env=()
+for e2e_v in ASAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!e2e_v-}" ] && e2e_sanitizer_env+=("$e2e_v=${!e2e_v}")
+done
+unset e2e_v
+
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 e2e_t0=$(now_ms)
 # step TEXT : a line in the log with the seconds since the script began.
@@ -228,7 +237,7 @@ e2e_start_app() {
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="DidFirstRun" val="1"/>\n</PROPERTIES>\n' \
         > "$home/.config/Norva V/NorvaV.xml"
     env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/empty" NORVA_SOFTWARE_RENDERER=1 \
-        JACK_DEFAULT_SERVER="$1_$$" JACK_NO_START_SERVER=1 "${e2e_app_env[@]}" "$app" > "$home/log" 2>&1 &
+        JACK_DEFAULT_SERVER="$1_$$" JACK_NO_START_SERVER=1 "${e2e_sanitizer_env[@]}" "${e2e_app_env[@]}" "$app" > "$home/log" 2>&1 &
     app_pid=$!
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$home/log"; fail "the Norva V window did not appear within 120 s"; }
 }

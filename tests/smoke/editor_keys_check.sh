@@ -61,7 +61,7 @@ for display in unset "$silent"; do
         env_display=()
         [ "$display" != unset ] && env_display=(DISPLAY="$display")
         # The program ends by itself at once; the limit only keeps a hang from lasting.
-        env -i HOME="$work/$home" PATH=/usr/bin:/bin "${env_display[@]}" timeout 120 "$app" \
+        env -i HOME="$work/$home" PATH=/usr/bin:/bin "${env_display[@]}" "${e2e_sanitizer_env[@]}" timeout 120 "$app" \
             > "$work/stdout" 2> "$work/stderr"
         rc=$?
         what="DISPLAY $display, $home home"
@@ -91,7 +91,7 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="Did
     > "$home/.config/Norva V/NorvaV.xml"
 # No opener on the PATH; no JACK server of anyone else's, none started.
 env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/nothing" NORVA_SOFTWARE_RENDERER=1 \
-    JACK_DEFAULT_SERVER="norva_keys_none_$$" JACK_NO_START_SERVER=1 "$app" > "$work/app.out" 2> "$work/app.err" &
+    JACK_DEFAULT_SERVER="norva_keys_none_$$" JACK_NO_START_SERVER=1 "${e2e_sanitizer_env[@]}" "$app" > "$work/app.out" 2> "$work/app.err" &
 app_pid=$!
 "$tool" wait "Norva V" 90 > /dev/null || { cat "$work/app.err"; fail "the Norva V window did not appear"; }
 

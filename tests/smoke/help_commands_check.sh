@@ -29,7 +29,7 @@ start_app() { # appearance (1 light, 2 dark), PATH for the app, log file
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="DidFirstRun" val="1"/>\n  <VALUE name="Appearance" val="%s"/>\n</PROPERTIES>\n' \
         "$1" > "$home/.config/Norva V/NorvaV.xml"
     # Only what the app needs: the display and the PATH under test.
-    env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$2" NORVA_SOFTWARE_RENDERER=1 "$app" > "$3" 2>&1 &
+    env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$2" NORVA_SOFTWARE_RENDERER=1 "${e2e_sanitizer_env[@]}" "$app" > "$3" 2>&1 &
     app_pid=$!
     "$tool" wait "Norva V" 120 > /dev/null || { cat "$3"; fail "the Norva V window did not appear within 120 s"; }
     # Drawn (the toolbar's knob), and keys reach it.
