@@ -48,7 +48,7 @@ TEST(NOEWindow, TextEditorOutlineFollowsKeyboardFocus)
     };
     first.grabKeyboardFocus();
     // The display gives the window focus when it gets to it.
-    if (!pumpUntil([&first] { return first.hasKeyboardFocus(true); }, 10.0))
+    if (!pumpUntil([&first] { return first.hasKeyboardFocus(true); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
     EXPECT_TRUE(outlined(first));
     EXPECT_FALSE(outlined(second));
