@@ -18,13 +18,13 @@ MidiTimeline::Note MidiTimeline::noteOf(const synth_engine_t& engine, const uint
 
 bool MidiTimeline::PlayerNotes::strike(int channel, int key, uint32_t at)
 {
-    uint8_t& waiting = strays[channel][key];
+    uint32_t& waiting = strays[channel][key];
     if (waiting != 0 && strayAt[channel][key] == at)
     {
         --waiting;
         return true;
     }
-    if (down[channel][key] < 255)
+    if (down[channel][key] < UINT32_MAX)
         ++down[channel][key];
     return false;
 }
@@ -49,7 +49,7 @@ bool MidiTimeline::PlayerNotes::release(int channel, int key, uint32_t at)
         strayAt[channel][key] = at;
         strays[channel][key] = 0;
     }
-    if (strays[channel][key] < 255)
+    if (strays[channel][key] < UINT32_MAX)
         ++strays[channel][key];
     return false;
 }
@@ -61,8 +61,8 @@ void MidiTimeline::PlayerNotes::panic(uint32_t at)
     for (int c = 0; c < 16; ++c)
         for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
         {
-            const int held = (sameInstant ? ended[c][k] : 0) + down[c][k];
-            ended[c][k] = (uint8_t) std::min(held, 255);
+            const uint64_t held = (uint64_t) (sameInstant ? ended[c][k] : 0) + down[c][k];
+            ended[c][k] = (uint32_t) std::min<uint64_t>(held, UINT32_MAX);
             down[c][k] = 0;
         }
     panicAt = at;

@@ -105,12 +105,13 @@ public:
 
 private:
     // The notes as the player sent them, per channel and key: what the
-    // timeline pairs a note-off with, never the engine's state.
+    // timeline pairs a note-off with, never the engine's state. Counts of
+    // 32 bits: a pad that sends no offs strikes one key thousands of times.
     struct PlayerNotes
     {
-        uint8_t down[16][SYNTH_KEY_COUNT] = {};  // struck, their off not sent yet
-        uint8_t ended[16][SYNTH_KEY_COUNT] = {}; // down when the last panic came (at panicAt)
-        uint8_t strays[16][SYNTH_KEY_COUNT] = {}; // offs of no note at strayAt, not yet ended by a note-on there
+        uint32_t down[16][SYNTH_KEY_COUNT] = {};  // struck, their off not sent yet
+        uint32_t ended[16][SYNTH_KEY_COUNT] = {}; // down when the last panic came (at panicAt)
+        uint32_t strays[16][SYNTH_KEY_COUNT] = {}; // offs of no note at strayAt, not yet ended by a note-on there
         uint32_t strayAt[16][SYNTH_KEY_COUNT] = {};
         uint32_t panicAt = 0;
         bool panicked = false;

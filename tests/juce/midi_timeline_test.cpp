@@ -454,6 +454,45 @@ TEST_F(MidiTimelineTest, AZeroLengthNoteEndsWhateverCameBefore)
     EXPECT_EQ(play({ { off60, on60 } }), cat({ { "on60 off60 > 60" }, rows("> 60", kGateRest), { "> -" } }));
 }
 
+// Hundreds of overlapping notes of one key (a pad that sends no offs, a
+// sequence of overlapping repeats) keep their count, past what a byte holds:
+// every off is a note's until the last note has ended, so a new strike at the
+// last off's instant is held; offs at All Notes Off's instant end as many keys
+// held through it; and as many offs of no note each end a note-on of their
+// instant (zero-length notes), none left hanging.
+TEST_F(MidiTimelineTest, HundredsOfOverlappingNotesOfOneKeyKeepTheirCount)
+{
+    constexpr size_t kNotes = 300;
+    const Block strikes(kNotes, on60), offs(kNotes, off60);
+    const auto join = [](std::initializer_list<Block> parts) {
+        Block all;
+        for (const Block& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Block> blocks;
+        const char* gates; // once every gate the phrase opened has had its time
+    };
+    const Case cases[] = {
+        { "their offs, then a strike at the last off's instant", { strikes, join({ offs, { on60 } }) }, "60" },
+        { "All Notes Off, their offs at its instant, then a strike",
+          { strikes, join({ { { 0xB0, 123, 0 } }, offs, { on60 } }) }, "60" },
+        { "offs of no note, then as many note-ons at their instant", { join({ offs, strikes }) }, "-" },
+    };
+    for (synth_poly_mode_t mode : { kMono, kPoly })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (mode == kMono ? ", mono" : ", poly"));
+            start({ mode, 16 });
+            play(c.blocks);
+            restPastShortestGate();
+            EXPECT_EQ(gates(), c.gates);
+        }
+}
+
 // A zero-length note is one instant: an off of no open note at an earlier
 // instant than a note-on of its key is not taken for that note's off.
 TEST_F(MidiTimelineTest, AnOffAtAnEarlierInstantStaysAhead)
