@@ -140,17 +140,17 @@ bool MidiTimeline::restrikeMayFollow(const synth_engine_t& engine) const
     return engine.midi_mode == SYNTH_POLY_MODE_MONO && gateWasOpen && engine.voice_inputs[0].held_count == 0;
 }
 
-bool MidiTimeline::due(int i) const
+[[gnu::always_inline]] inline bool MidiTimeline::due(int i) const
 {
     return (int32_t) (block - (queue.at(i).block + delay)) >= 0;
 }
 
-int32_t MidiTimeline::lateness(int i) const
+[[gnu::always_inline]] inline int32_t MidiTimeline::lateness(int i) const
 {
     return (int32_t) (block - (queue.at(i).block + delay));
 }
 
-uint32_t MidiTimeline::goesAt(int i, uint32_t time) const
+[[gnu::always_inline]] inline uint32_t MidiTimeline::goesAt(int i, uint32_t time) const
 {
     // Never before it was sent: an engine block takes messages up to the end
     // of the device frames its output covers, so one offered in it may be
@@ -277,85 +277,60 @@ bool MidiTimeline::endsValues(const uint8_t* m)
     return m[0] < 0xF0 && ((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90);
 }
 
-void MidiTimeline::noteQueued(const synth_engine_t& engine)
+MidiTimeline::ControlSetting MidiTimeline::controlSettingOf(const synth_engine_t& engine)
 {
-    // Serials number the queued messages from the front (pops keep them);
-    // per channel and control, the latest value since the last note queued.
-    // Only a message that still waits after its offer is noted: one that went
-    // at once left nothing before it waiting.
-    const int last = queue.count() - 1;
-    const uint8_t* m = queue.data(last);
-    const uint64_t serial = pushed - 1;
-    if (endsValues(m))
-    {
-        valuesFrom = serial + 1;
-        return;
-    }
-    const int control = valueControl(engine, m, queue.at(last).size);
-    if (control < 0)
-        return;
-    uint64_t& latest = latestValue[m[0] & 0x0F][control];
-    const uint64_t front = pushed - (uint64_t) queue.count();
-    if (latest > std::max(valuesFrom, front))
-        replacedWaiting = true; // that value still waits, with no note since
-    latest = serial + 1;
+    ControlSetting c;
+    c.mode = (int) engine.midi_mode;
+    c.mapping = engine.midi_mapping != nullptr ? *engine.midi_mapping : synth_midi_mapping_default;
+    return c;
 }
 
-void MidiTimeline::renumberQueued(const synth_engine_t& engine)
+bool MidiTimeline::sameSetting(const ControlSetting& a, const ControlSetting& b)
 {
-    // After a thin (or a clear): the serials of earlier messages are all
-    // left behind, those kept numbered afresh.
-    pushed += (uint64_t) Queue::kMaxMessages + 1;
-    const uint64_t front = pushed;
-    pushed += (uint64_t) queue.count();
-    int i = queue.count();
-    while (i > 0 && !endsValues(queue.data(i - 1)))
-        --i;
-    valuesFrom = front + (uint64_t) i;
-    for (; i < queue.count(); ++i)
+    return a.mode == b.mode && std::memcmp(&a.mapping, &b.mapping, sizeof a.mapping) == 0;
+}
+
+void MidiTimeline::noteQueued(const synth_engine_t& engine)
+{
+    // The message last queued (notes are barriers already): a value marks the
+    // value of its channel and control that it replaces, if that still waits
+    // with no note after it. Its control is judged as the engine takes it now.
+    const ControlSetting now = controlSettingOf(engine);
+    if (queue.count() == 1)
     {
-        const int control = valueControl(engine, queue.data(i), queue.at(i).size);
-        if (control >= 0)
-            latestValue[queue.data(i)[0] & 0x0F][control] = front + (uint64_t) i + 1;
+        keysSetting = now;
+        keysMixed = false;
     }
-    replacedWaiting = false;
+    else if (!sameSetting(now, keysSetting))
+        keysMixed = true;
+    const int last = queue.count() - 1;
+    const uint8_t* m = queue.data(last);
+    const int control = valueControl(engine, m, queue.at(last).size);
+    if (control >= 0 && queue.keyLast((m[0] & 0x0F) * kControls + control))
+        replacedWaiting = true;
 }
 
 bool MidiTimeline::thin(const synth_engine_t& engine)
 {
     // A pressure, bend or controller value that a later value of the same
     // control on the same channel replaces before any note comes between
-    // them (a note takes the values standing at its strike).
-    uint64_t seen[16][(kControls + 63) / 64] = {};
-    bool drop[Queue::kMaxMessages] = {};
-    bool any = false;
-    for (int i = queue.count() - 1; i >= undecided; --i)
+    // them (a note takes the values standing at its strike), as the engine
+    // takes controls now: keys worked out in another mode or mapping are
+    // worked out again.
+    const ControlSetting now = controlSettingOf(engine);
+    if (keysMixed || !sameSetting(now, keysSetting))
     {
-        const uint8_t* m = queue.data(i);
-        if (endsValues(m))
-        {
-            std::memset(seen, 0, sizeof seen);
-            continue;
-        }
-        const int control = valueControl(engine, m, queue.at(i).size);
-        if (control < 0)
-            continue;
-        uint64_t& word = seen[m[0] & 0x0F][control >> 6];
-        const uint64_t bit = 1ull << (control & 63);
-        if (word & bit)
-            drop[i] = any = true;
-        word |= bit;
+        queue.rekey([&engine](const uint8_t* m, size_t size) {
+            const int control = valueControl(engine, m, size);
+            return control < 0 ? Queue::kNoKey : (m[0] & 0x0F) * kControls + control;
+        });
+        keysSetting = now;
+        keysMixed = false;
     }
-    if (any)
-    {
-        int dropped = 0;
-        for (int i = 0; i < queue.count(); ++i)
-            dropped += drop[i];
-        thinned += (uint64_t) dropped;
-        queue.erase(drop);
-    }
-    renumberQueued(engine);
-    return any;
+    const int dropped = queue.dropReplaced(undecided);
+    thinned += (uint64_t) dropped;
+    replacedWaiting = false;
+    return dropped > 0;
 }
 
 void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
@@ -372,7 +347,7 @@ void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
         }
 }
 
-bool MidiTimeline::isUnplacedStray(const synth_engine_t& engine, int i) const
+[[gnu::always_inline]] inline bool MidiTimeline::isUnplacedStray(const synth_engine_t& engine, int i) const
 {
     const Queue::Entry& e = queue.at(i);
     return e.stray && !e.moved && noteOf(engine, queue.data(i), e.size).off;
@@ -490,8 +465,7 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
     makeRoom(engine, size);
     if (queue.empty())
         std::memcpy(queuedRpn, engine.rpn_number, sizeof queuedRpn);
-    queue.push(data, size, block, time);
-    ++pushed;
+    queue.push(data, size, block, time, endsValues(data));
     // A message the engine takes as a change of sound or mode, judged before
     // the messages ahead of it reach the engine: a change that does not come
     // (a program already playing, a mode already on) only lets what waited
@@ -563,6 +537,6 @@ void MidiTimeline::clear()
     std::memset(heldBack, 0, sizeof heldBack);
     delay = 0;
     undecided = 0;
-    holding = complete = blockOpen = waitedForChange = gateWasOpen = onlyLetGoKeys = replacedWaiting = false;
+    holding = complete = blockOpen = waitedForChange = gateWasOpen = onlyLetGoKeys = replacedWaiting = keysMixed = false;
     lastKey = -1;
 }

@@ -60,7 +60,8 @@ public:
     // it, pressure, bend and controller values that a later value of the same
     // control replaces are dropped, and only then does the oldest message go
     // early (nothing is lost).
-    using Queue = MidiQueue<1024, 32768>;
+    static constexpr int kControls = 258; // per channel: controllers, then key pressure, then bend and channel pressure
+    using Queue = MidiQueue<1024, 32768, 16 * kControls>;
 
     // Where messages go: the engine's interpreter (a test may watch them).
     using Sink = void (*)(synth_engine_t*, const uint8_t*, size_t, uint32_t);
@@ -147,11 +148,18 @@ private:
     void deliverAll(synth_engine_t& engine);
     void makeRoom(synth_engine_t& engine, size_t size);
     bool thin(const synth_engine_t& engine);
-    static constexpr int kControls = 258; // controllers, then key pressure, then bend and channel pressure
     static int valueControl(const synth_engine_t& engine, const uint8_t* m, size_t size);
     static bool endsValues(const uint8_t* m);
     void noteQueued(const synth_engine_t& engine);
-    void renumberQueued(const synth_engine_t& engine);
+    // What makes a controller a value the timeline may drop: the mode and the
+    // mapping as the engine has them.
+    struct ControlSetting
+    {
+        int mode = -1;
+        synth_midi_mapping_t mapping{};
+    };
+    static ControlSetting controlSettingOf(const synth_engine_t& engine);
+    static bool sameSetting(const ControlSetting& a, const ControlSetting& b);
     // A stray off: moved behind the note-on of its instant that it ends, kept
     // in place (none), or waiting while its instant may go on.
     enum class Placed
@@ -186,12 +194,12 @@ private:
     int lastKey = -1;         // and this was its key
     uint8_t heldBack[SYNTH_KEY_COUNT] = {}; // blocks each key's last note-on reached the engine after it came
     bool onlyLetGoKeys = false; // and every key it held was let go, waiting for its shortest gate
-    // Whether thin may drop something, known without a scan: serials count
-    // the messages queued; per channel and control, the latest value's
-    // serial + 1; values from `valuesFrom` on have no note after them.
-    uint64_t pushed = 0;
-    uint64_t valuesFrom = 0;
-    uint64_t latestValue[16][kControls] = {};
+    // Whether thin may drop something: a value queued since the last thin
+    // replaced one still queued.
     bool replacedWaiting = false;
+    // The setting the queued values' keys were worked out in, and whether
+    // some were worked out in another (thin works them out again).
+    ControlSetting keysSetting;
+    bool keysMixed = false;
     uint8_t queuedRpn[2] = { 0xFF, 0xFF }; // the RPN selection the engine will have once every queued message reached it
 };
