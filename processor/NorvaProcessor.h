@@ -194,7 +194,19 @@ public:
 
     // Block processing state (audio thread; prepare while no callback runs).
     float hostRate = 1.0f;
+    // Device time in ms since prepare, a sum of block lengths: the engine
+    // blocks' times. A MIDI message's instant is worked out from its own
+    // frame, counted from the clock's start, so that it reads the same
+    // wherever a device block ends (the sum drifts by its rounding).
     double msClock = 0.0;
+    double clockStartMs = 0.0; // msClock at the clock's start
+    uint64_t clockFrames = 0;  // device frames since then, up to this block
+    // Starts the clock at `ms` (prepare; a test skipping the start-up mute).
+    void startClock(double ms)
+    {
+        msClock = clockStartMs = ms;
+        clockFrames = 0;
+    }
     float fadeGain = 0.0f;
     synth_output_dc_blocker_t dcBlockers[2]; // left, right; cleared by prepareToPlay
     bool hostTransportPlaying = false;
@@ -273,6 +285,8 @@ private:
                      float (*rows)[2 * SYNTH_BLOCK_SIZE], int* mixedVoices, int displayVoice, bool fading,
                      uint32_t blockTime, bool& allFaded);
     void deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time);
+    // The instant (whole ms) of the device frame `frame` of the clock.
+    uint32_t instantAt(uint64_t frame) const;
     // Whether a patch change is on its way: the MIDI then waits.
     bool patchChangeAhead() const;
     static bool patchChangeAheadThunk(void* user);
@@ -315,6 +329,7 @@ private:
     bool scratchClear = false;
     bool prepared = false;
     juce::MidiBufferIterator midiCursor;
+    uint64_t carriedFrom = 0; // the clock frame where the block of carryOverMidi's messages began
     int deliveryLimit = 0;
     int deliveredEvents = 0; // events of the block's MIDI already given to the interpreter
     int blockClock = 1;          // clock of this audio block (step 2)

@@ -69,7 +69,8 @@ void NorvaProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamples
     engine.hold_pedal = 0;
     synth_engine_reset_keys(&engine);
     notifyFromAudioThread(notifyPrepare);
-    msClock = 0.0;
+    startClock(0.0);
+    carriedFrom = 0;
     // The device time starts again at 0, and so does the clock: its count
     // from 0 at the first block, no MIDI clock seen yet. (A previous clock
     // time left from before would make the first elapsed time negative and
@@ -148,6 +149,12 @@ void NorvaProcessor::refreshFromDocument()
     audioMapping = document.midiMapping;
     resolveAudioTuningLocked();
     endDocumentAccess();
+}
+
+uint32_t NorvaProcessor::instantAt(uint64_t frame) const
+{
+    const double t = clockStartMs + (double) frame * 1000.0 / (double) hostRate;
+    return t > 0.0 ? (uint32_t) (uint64_t) t : 0u;
 }
 
 void NorvaProcessor::deliverMidi(const juce::MidiMessageMetadata& m, uint32_t time)
@@ -324,14 +331,15 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     applyModeAndPolyphony();
 
     // MIDI the previous block did not reach, at this block's start: what the
-    // last engine block kept back first, then the rest in order.
+    // last engine block kept back first, then the rest in order, each at its
+    // own instant.
     if (!carryOverMidi.isEmpty() || midiTimeline.keptMessages() > 0)
     {
         beginDocumentAccess();
-        const uint32_t time = (uint32_t) (uint64_t) msClock;
-        midiTimeline.beginBlock(engine, time);
+        midiTimeline.beginBlock(engine, (uint32_t) (uint64_t) msClock);
+        const int carriedBlock = (int) (clockFrames - carriedFrom);
         for (const auto m : carryOverMidi)
-            deliverMidi(m, time);
+            deliverMidi(m, instantAt(carriedFrom + (uint64_t) std::clamp(m.samplePosition, 0, carriedBlock)));
         endDocumentAccess();
     }
 
@@ -367,6 +375,8 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     msClock += (double) n * 1000.0 / (double) hostRate;
+    carriedFrom = clockFrames;
+    clockFrames += (uint64_t) n;
 
     // Silence for 250 ms after prepare, then a squared fade-in over 250 ms.
     static_assert(startupMs == 500.0, "the fade-in's slope is 1 / 250 ms");
@@ -443,12 +453,13 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
         const auto m = *midiCursor;
         if (m.samplePosition >= limit)
             break;
-        const double time = (double) m.samplePosition * 1000.0 / (double) hostRate + msClock;
-        deliverMidi(m, time > 0.0 ? (uint32_t) (uint64_t) time : 0u);
+        deliverMidi(m, instantAt(clockFrames + (uint64_t) std::max(m.samplePosition, 0)));
         ++deliveredEvents;
     }
     deliveryLimit = limit;
-    midiTimeline.endMessages(engine);
+    // Every instant before the one the block's frames reach has had all its
+    // messages; the later part of that one comes with the next device block.
+    midiTimeline.endMessages(engine, instantAt(clockFrames + (uint64_t) limit));
     synth_engine_apply_due_releases(&engine, blockTime);
 
     // 3. Block time: milliseconds of device time (worked out above).

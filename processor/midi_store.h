@@ -26,6 +26,7 @@ public:
         uint32_t block; // the engine block it came in
         uint32_t time;  // when it goes (ms): its instant, or the block's once it waited
         uint32_t sent;  // its instant as the player sent it
+        uint32_t looked; // a waiting stray off: the count of messages queued when it last looked for its note-on
         int16_t key;    // a value's key, or kNoKey
         bool barrier;   // no value before it is replaced by one after it
         bool moved;     // a stray off already placed
@@ -55,7 +56,7 @@ public:
         if (tail == kSlots)
             settle();
         std::memcpy(bytes + used, data, size);
-        entries[tail++] = { (uint32_t) used, (uint32_t) size, block, time, time, kNoKey, barrier,
+        entries[tail++] = { (uint32_t) used, (uint32_t) size, block, time, time, 0, kNoKey, barrier,
                             false, false, false, false, false };
         used += (int) size;
         liveBytes += (int) size;
@@ -120,7 +121,7 @@ public:
             e.replaced = false;
             e.key = e.barrier ? (int16_t) kNoKey : (int16_t) keyOf(bytes + e.offset, (size_t) e.size);
         }
-        markReplaced(tail - 1, head, false);
+        markReplaced(tail - 1, head);
         findLastOfKeys();
     }
 
@@ -137,9 +138,10 @@ public:
             clear();
     }
 
-    // Entry `from` goes to position `to` (to > from); those between move up
-    // one. Both are barriers (notes): the values that followed `from` join
-    // the values before it, and may be replaced by each other now.
+    // Entry `from`, a barrier (a note), goes to position `to` (to > from);
+    // those between move up one. The values that followed it now precede it:
+    // they join the values before it, and no later value (past it) replaces
+    // them any more.
     void moveLater(int from, int to)
     {
         if (dropped > 0)
@@ -151,11 +153,17 @@ public:
         for (int k = 0; k < markedCount; ++k)
             if (marked[k] > f && marked[k] <= t)
                 --marked[k];
-        int end = f;
-        while (end < t && !entries[end].barrier)
-            ++end;
-        if (end > f)
-            markReplaced(end - 1, head, true);
+        // Those moved are no longer after the last barrier (the moved one is
+        // after them), and their runs changed: marked afresh, with the values
+        // before `from` they now join.
+        for (int s = f; s < t; ++s)
+        {
+            Entry& x = entries[s];
+            x.replaced = false;
+            if (x.key != kNoKey && lastSegment[x.key] == segment && lastOf[x.key] == s + 1)
+                lastSegment[x.key] = 0;
+        }
+        markReplaced(t - 1, f);
     }
 
     void clear()
@@ -201,22 +209,33 @@ private:
     {
         if (entries[s].replaced)
             return;
+        if (markedCount == kSlots)
+            rebuildMarks();
         entries[s].replaced = true;
         marked[markedCount++] = (int16_t) s;
     }
 
-    // From slot `from` back to slot `to` (or the first barrier, with
-    // `oneRun`), each value a later one of its key replaces before a barrier
-    // is marked.
-    void markReplaced(int from, int to, bool oneRun) const
+    // The marks list afresh from the entries (a mark cleared by a move and
+    // set again leaves its slot twice).
+    void rebuildMarks() const
+    {
+        markedCount = 0;
+        for (int s = head; s < tail; ++s)
+            if (entries[s].replaced && !entries[s].dropped)
+                marked[markedCount++] = (int16_t) s;
+    }
+
+    // From slot `from` back, each value a later one of its key replaces
+    // before a barrier is marked, up to the first barrier below slot `downTo`.
+    void markReplaced(int from, int downTo) const
     {
         nextRound();
-        for (int s = from; s >= to; --s)
+        for (int s = from; s >= head; --s)
         {
             const Entry& e = entries[s];
             if (e.barrier)
             {
-                if (oneRun)
+                if (s < downTo)
                     return;
                 nextRound();
                 continue;
@@ -253,10 +272,7 @@ private:
         head = 0;
         tail = w;
         dropped = 0;
-        markedCount = 0;
-        for (int s = 0; s < tail; ++s)
-            if (entries[s].replaced)
-                marked[markedCount++] = (int16_t) s;
+        rebuildMarks();
         findLastOfKeys();
     }
 
@@ -316,9 +332,7 @@ private:
     int liveBytes = 0; // bytes of the messages kept
     int live = 0;      // messages kept
     mutable int dropped = 0; // dropped messages between head and tail
-    // Slots of replaced values (some may be gone since). A slot is marked
-    // once until the places are reclaimed or the queue empties, and the back
-    // never is: they fit.
+    // Slots of replaced values (some may be gone since).
     mutable int16_t marked[kSlots];
     mutable int markedCount = 0;
     // Per key, the slot of its last value after the last barrier (valid

@@ -234,6 +234,7 @@ void MidiTimeline::flush(synth_engine_t& engine, int count)
     // their instant, if later); a zero-length note among them still gets its
     // own off (moved behind its note-on, there or later in the queue).
     undecided = 0;
+    count = keepWaitingStrays(engine, count, true);
     while (count > 0 && !queue.empty())
     {
         if (isUnplacedStray(engine, 0))
@@ -338,12 +339,13 @@ void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
     // Thin the values a later one replaces (only when one may: a scan of the
     // whole queue per message would cost a flood the square of its length);
     // failing that, the oldest message goes now (nothing is lost, and no
-    // more goes early than makes room).
+    // more goes early than makes room; a stray off whose instant goes on
+    // stays, while another message can go).
     while (!queue.fits(size) && !queue.empty())
         if (!replacedWaiting || !thin(engine))
         {
             holding = false;
-            deliverFront(engine, 1);
+            deliverFront(engine, std::max(keepWaitingStrays(engine, 1, false), 1));
         }
 }
 
@@ -353,14 +355,20 @@ void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
     return e.stray && !e.moved && noteOf(engine, queue.data(i), e.size).off;
 }
 
-MidiTimeline::Placed MidiTimeline::placeStray(int i, bool instantOver, int* to)
+MidiTimeline::Placed MidiTimeline::placeStray(int i, bool mustGo, int* to)
 {
     // The note-on its off ends: of its channel and key, sent after it at its
     // instant, and not ended by another stray off already (zero-length notes
     // of one key on several channels each get their own off).
+    // A stray that waited saw every message then queued behind it (none of
+    // those is claimed since, and none moved behind its note-on since): it
+    // looks at what came since.
     const uint8_t* off = queue.data(i);
     const uint32_t at = queue.at(i).sent;
+    const uint32_t looked = queue.at(i).looked, unseen = queued - looked;
     int j = i + 1;
+    if (looked != 0 && (int32_t) (looked - lookedSince) >= 0 && unseen < (uint32_t) queue.count())
+        j = std::max(j, queue.count() - (int) unseen);
     for (; j < queue.count() && queue.at(j).sent == at; ++j)
     {
         const uint8_t* m = queue.data(j);
@@ -368,19 +376,61 @@ MidiTimeline::Placed MidiTimeline::placeStray(int i, bool instantOver, int* to)
         {
             queue.at(j).claimed = false;
             queue.moveLater(i, j);
+            lookedSince = queued + 1; // what each waiting stray saw moved
             queue.at(j).moved = true;
             if (to != nullptr)
                 *to = j;
             return Placed::behind;
         }
     }
-    if (j == queue.count() && !instantOver)
-        return Placed::waiting; // the instant may go on
+    // Its instant is over once a message of a later one came, or every
+    // message of it did (which may be in a later device block than the one
+    // that ended here).
+    if (j == queue.count() && !mustGo && !instantOver(at))
+    {
+        queue.at(i).looked = queued;
+        return Placed::waiting;
+    }
     // None: it stays where it was sent, and a note-on still to come at its
     // instant is a note of its own.
     queue.at(i).moved = true;
     player.unclaim(off[0] & 0x0F, off[1], at);
     return Placed::inPlace;
+}
+
+int MidiTimeline::keepWaitingStrays(synth_engine_t& engine, int count, bool positions)
+{
+    // The first `count` messages (or positions) must go now (room, a change):
+    // a stray off among them whose instant goes on stays, behind them, so that
+    // it still ends a note-on of its instant that comes later (they keep their
+    // order; only messages of its instant are queued behind it then). Returns
+    // how many go; none if only such offs are left.
+    int going = 0, last = -1;
+    for (int i = 0; i < queue.count() && (positions ? i < count : going < count);)
+    {
+        if (isUnplacedStray(engine, i))
+        {
+            int to = 0;
+            const Placed placed = placeStray(i, false, &to);
+            if (placed == Placed::behind)
+            {
+                if (positions && to >= count)
+                    --count; // behind a note-on that does not go now: the rest still does
+                continue;    // the message now at i is the next
+            }
+            if (placed == Placed::waiting)
+            {
+                ++i;
+                continue;
+            }
+        }
+        last = i++;
+        ++going;
+    }
+    for (int i = last - 1; i >= 0; --i)
+        if (isUnplacedStray(engine, i))
+            queue.moveLater(i, last--);
+    return going;
 }
 
 void MidiTimeline::noticeChange(synth_engine_t& engine)
@@ -418,7 +468,7 @@ void MidiTimeline::run(synth_engine_t& engine)
         const Note n = noteOf(engine, data, size);
         if (isUnplacedStray(engine, i))
         {
-            if (placeStray(i, complete) == Placed::waiting)
+            if (placeStray(i, false) == Placed::waiting)
                 return;
             continue;
         }
@@ -466,6 +516,7 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
     if (queue.empty())
         std::memcpy(queuedRpn, engine.rpn_number, sizeof queuedRpn);
     queue.push(data, size, block, time, endsValues(data));
+    ++queued;
     // A message the engine takes as a change of sound or mode, judged before
     // the messages ahead of it reach the engine: a change that does not come
     // (a program already playing, a mode already on) only lets what waited
@@ -486,9 +537,10 @@ void MidiTimeline::offer(synth_engine_t& engine, const uint8_t* data, size_t siz
         noteQueued(engine);
 }
 
-void MidiTimeline::endMessages(synth_engine_t& engine)
+void MidiTimeline::endMessages(synth_engine_t& engine, uint32_t instant)
 {
     complete = true;
+    openInstant = instant;
     run(engine);
 }
 

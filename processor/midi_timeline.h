@@ -33,9 +33,13 @@
 //   or all ended already) followed at its very instant by a note-on of its
 //   channel and key is moved: right behind that note-on (a zero-length note,
 //   its off sorted first as MIDI file readers and hosts do), so that it ends
-//   that note rather than leave it hanging. So a key held through All Notes
-//   Off or a mode message, released at a later instant together with a new
-//   strike of it, makes a zero-length note: nothing hangs;
+//   that note rather than leave it hanging. Such an off waits until its
+//   instant is over, every message of it in, however many device blocks
+//   brought them; when what came before it must go (a full queue, a change)
+//   it stays behind that, so that it still ends a note-on of its instant
+//   that comes later. So a key held through All Notes Off or a mode message,
+//   released at a later instant together with a new strike of it, makes a
+//   zero-length note: nothing hangs;
 // A message waits for restrikes three blocks at most (two repeats in one
 // block are each struck): one later than that goes, so restrikes never add
 // up. A short note's gate is the engine's own: a note-off reaches it at once
@@ -84,9 +88,11 @@ public:
     // nothing waits before it, else queued behind.
     void offer(synth_engine_t& engine, const uint8_t* data, size_t size, uint32_t time);
 
-    // The block's messages are all in: what its judgement waited for goes now
-    // (or is kept for the next block), before the engine renders the block.
-    void endMessages(synth_engine_t& engine);
+    // The block's messages are all in, and every instant before `instant` is
+    // over (the device frames its messages came in end within that one): what
+    // its judgement waited for goes now (or is kept for the next block),
+    // before the engine renders the block.
+    void endMessages(synth_engine_t& engine, uint32_t instant);
 
     // After the engine rendered the block.
     void endBlock(const synth_engine_t& engine);
@@ -161,14 +167,17 @@ private:
     static ControlSetting controlSettingOf(const synth_engine_t& engine);
     static bool sameSetting(const ControlSetting& a, const ControlSetting& b);
     // A stray off: moved behind the note-on of its instant that it ends, kept
-    // in place (none), or waiting while its instant may go on.
+    // in place (none), or waiting while its instant may go on (unless it must
+    // go now).
     enum class Placed
     {
         behind,
         inPlace,
         waiting
     };
-    Placed placeStray(int i, bool instantOver, int* to = nullptr);
+    Placed placeStray(int i, bool mustGo, int* to = nullptr);
+    int keepWaitingStrays(synth_engine_t& engine, int count, bool positions);
+    bool instantOver(uint32_t at) const { return complete && (int32_t) (at - openInstant) < 0; }
     bool isUnplacedStray(const synth_engine_t& engine, int i) const;
     void flush(synth_engine_t& engine, int count);
     bool isLostRestrike(const synth_engine_t& engine, const Note& note) const;
@@ -188,6 +197,7 @@ private:
     int undecided = 0;        // messages at the front that go with a restrike, if one comes in their block
     bool holding = false;     // a restrike waits for the next block: the block's later messages wait too
     bool complete = false;    // the open block's messages are all in
+    uint32_t openInstant = 0; // and each instant before this one is over
     bool blockOpen = false;
     bool waitedForChange = false; // a patch change is on its way: the delay is set when it is live
     bool gateWasOpen = false; // the mono voice held a key when the engine last rendered
@@ -197,6 +207,10 @@ private:
     // Whether thin may drop something: a value queued since the last thin
     // replaced one still queued.
     bool replacedWaiting = false;
+    // Messages ever queued: a waiting stray off looked for its note-on among
+    // those queued before its `looked`, if that is from `lookedSince` on.
+    uint32_t queued = 0;
+    uint32_t lookedSince = 0;
     // The setting the queued values' keys were worked out in, and whether
     // some were worked out in another (thin works them out again).
     ControlSetting keysSetting;

@@ -8,8 +8,10 @@
 // notes as the player sent them, with bounds a player expects (a change's
 // wait, a restrike's blocks, a device block), not the timeline's figures:
 // - every message reaches the engine once and in order; only a note-off of
-//   no note the player holds may move, right behind a note-on of its channel
-//   and key sent after it at its instant (a zero-length note), and only a
+//   no note the player holds may move: right behind a note-on of its channel
+//   and key sent after it at its instant (a zero-length note), or behind
+//   messages of its instant that went first (room, a change) when no such
+//   note-on comes; and only a
 //   pressure, bend or controller value that a later value of that control
 //   replaces may be dropped, as the timeline counts when its queue is full;
 //   (stray offs alike in channel, key and instant are one to the engine);
@@ -19,9 +21,15 @@
 //   sent, and a note keeps its length
 //   within a block, or within a change's wait if the voices faded for a
 //   change between its strike and its off;
-// - at the end, once every key and the pedal are up: nothing waits, no voice
-//   holds a key, the output is silent, and a zero-length note then ends.
-// A prepare forgets what waited.
+// - at the end, once every note the player still holds and the pedal are up
+//   (offs for those notes only): nothing waits, no voice holds a key, the
+//   output is silent, and a zero-length note then ends;
+// - the same performance, each message at its frame, played again at a device
+//   block on the other side of an engine block's frames leaves the same keys
+//   down (none) at those two points, and silence: one instant reads the same
+//   wherever a device block ends.
+// A prepare forgets what waited. A message's instant is the millisecond its
+// frame falls in, counted from the prepare, whichever device block brings it.
 //
 // Input: byte 0 settings (bits 0-1 the mode, 2-3 the rate, 4-7 the fade in
 // blocks), byte 1 the device block (16 + 2 x b samples), then steps of three
@@ -38,6 +46,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -124,6 +133,9 @@ struct Player
     int firstPanic = -1; // the first panic of its instant
     bool panicked = false;
     int strays[16][128] = {}, eitherOffs[16][128] = {};
+    // Per channel, key and instant, the stray offs no note-on of that instant ended.
+    std::map<uint64_t, int> unmatched;
+    static uint64_t keyOf(int c, int k, uint32_t at) { return ((uint64_t) at << 11) | (uint64_t) (c << 7 | k); }
     uint32_t strayAt[16][128] = {}, eitherAt[16][128] = {};
     std::deque<int> waiting; // offered, not yet given to the engine
     uint64_t dropped = 0;    // values dropped for room
@@ -157,60 +169,6 @@ struct Player
         }
     }
 
-    // A message the engine blocks did not reach goes at the next block's
-    // start, at that instant: the notes it pairs are not judged, and the
-    // record takes their offs as either a note's or a stray one.
-    void carried(int i, uint32_t at)
-    {
-        Sent& s = sent[(size_t) i];
-        if (s.instant == at)
-            return;
-        const Message& m = s.bytes;
-        const int c = m[0] & 0x0F, k = m.size() > 1 ? m[1] & 0x7F : 0;
-        if (isNoteOff(m))
-        {
-            if (s.stray && strayAt[c][k] == s.instant && strays[c][k] > 0)
-                --strays[c][k];
-            if (s.on >= 0)
-                sent[(size_t) s.on].judged = false;
-            s.stray = false;
-            s.either = true;
-            if (eitherAt[c][k] != at)
-                eitherOffs[c][k] = 0;
-            eitherAt[c][k] = at;
-            ++eitherOffs[c][k];
-        }
-        else if (isNoteOn(m))
-        {
-            auto& held = open[c][k];
-            for (auto it = held.begin(); it != held.end(); ++it)
-                if (*it == i)
-                {
-                    held.erase(it);
-                    break;
-                }
-            s.judged = false;
-            ++uncertain[c][k];
-        }
-        else if (panicked && panicAt == s.instant && isCertainPanic(m))
-        {
-            // The timeline takes it at its new instant, ending only what is
-            // held then: keys a panic left at the old instant (one that went
-            // in its block) are no longer its to end, and the record cannot
-            // tell those apart from this panic's own.
-            if (firstPanic != i)
-                for (int ch = 0; ch < 16; ++ch)
-                    for (int key = 0; key < 128; ++key)
-                    {
-                        uncertain[ch][key] += ended[ch][key];
-                        ended[ch][key] = 0;
-                    }
-            firstPanic = i;
-            panicAt = at;
-        }
-        s.instant = at;
-    }
-
     void offer(const Message& m, uint32_t at)
     {
         sent.push_back({ m, at });
@@ -223,7 +181,10 @@ struct Player
         {
             const int k = m[1];
             if (strays[c][k] > 0 && strayAt[c][k] == at)
+            {
                 --strays[c][k]; // a zero-length note
+                --unmatched[keyOf(c, k, at)];
+            }
             else if (eitherOffs[c][k] > 0 && eitherAt[c][k] == at)
             {
                 --eitherOffs[c][k];
@@ -261,6 +222,7 @@ struct Player
                     strays[c][k] = 0;
                 strayAt[c][k] = at;
                 ++strays[c][k];
+                ++unmatched[keyOf(c, k, at)];
             }
         }
         else if (kind == 0xB0 && m.size() == 3)
@@ -354,11 +316,20 @@ void checkAndPlay(synth_engine_t* e, const uint8_t* data, size_t size, uint32_t 
     }
     if (s.passed && !s.either)
     {
-        // Moved: right behind a note-on of its channel and key sent after it at its instant.
+        // Moved: right behind a note-on of its channel and key sent after it
+        // at its instant; or, where no such note-on came for it (the record
+        // has an off of that instant no note-on ended), only behind messages
+        // of its instant that had to go first.
         const Sent* before = lastDelivered >= 0 ? &player.sent[(size_t) lastDelivered] : nullptr;
+        const int c = m[0] & 0x0F, k = m[1];
         if (before == nullptr || !isNoteOn(before->bytes) || before->instant != s.instant
-            || (before->bytes[0] & 0x0F) != (m[0] & 0x0F) || before->bytes[1] != m[1])
-            failAt(__LINE__);
+            || (before->bytes[0] & 0x0F) != c || before->bytes[1] != k)
+        {
+            int& left = player.unmatched[Player::keyOf(c, k, s.instant)];
+            if (left <= 0)
+                failAt(__LINE__);
+            --left; // this one ended no note-on
+        }
     }
     if (isNoteOff(m))
     {
@@ -402,6 +373,24 @@ struct StandIn
     }
 };
 
+// What the performance did, frame by frame, so that another rig can play it
+// again at another device block size: a message at its frame, or an action
+// between device blocks.
+struct Step
+{
+    enum What
+    {
+        message,
+        prepare,
+        polyphony,
+        editorChange,
+        settled, // the keys down then are compared
+    } what;
+    uint64_t frame; // from the start of the performance
+    Message bytes;
+    int polyphonyValue = 0;
+};
+
 struct Rig
 {
     std::unique_ptr<NorvaProcessor> processor;
@@ -410,18 +399,24 @@ struct Rig
     juce::MidiBuffer midi;
     double rate = 48000.0;
     int block = 16;
-    int sentThisBlock = 0; // messages offered to the player's record in this device block
+    bool judged;            // the oracle's rig: its deliveries are checked against the player's record
+    uint64_t frames = 0;    // device frames since the last prepare
+    uint64_t played = 0;    // device frames since the performance began
+    std::vector<Step>* steps = nullptr; // where the judged rig writes what it did
 
-    Rig()
+    explicit Rig(bool judgedRig) : judged(judgedRig)
     {
         processor = std::make_unique<NorvaProcessor>();
         processor->outputStage = NorvaProcessor::OutputStage::never;
         standIn.processor = processor.get();
         processor->voiceRender = &StandIn::render;
         processor->voiceRenderUser = &standIn;
-        processor->midiTimeline.setSink(&checkAndPlay);
-        timeline = &processor->midiTimeline;
-        swapsDone = &processor->patchSwapsDone;
+        if (judged)
+        {
+            processor->midiTimeline.setSink(&checkAndPlay);
+            timeline = &processor->midiTimeline;
+            swapsDone = &processor->patchSwapsDone;
+        }
         midi.ensureSize(65536);
     }
 
@@ -431,48 +426,69 @@ struct Rig
         block = b;
         processor->setRateAndBufferSizeDetails(rate, block);
         processor->prepareToPlay(rate, block);
+        frames = 0;
+        buffer.setSize(2, block);
+        if (!judged)
+            return;
         player.clear(); // a prepare forgets what waited
         lastDelivered = -1;
         thinnedBefore = processor->midiTimeline.thinnedMessages();
-        buffer.setSize(2, block);
     }
     uint64_t thinnedBefore = 0;
 
     // A message at sample `at` of the device block, or later: the block's
-    // messages go in the order of their samples, each at its instant as the
-    // processor stamps it.
+    // messages go in the order of their samples, each at its instant, the
+    // millisecond its frame falls in (counted from the prepare).
     void add(const Message& m, int at)
     {
         lastAt = std::max(lastAt, at);
-        // Appended as MidiBuffer stores an event (sample, size, bytes): the
-        // block's events come in order, and addEvent's search from the start
-        // would make a flood cost its square.
-        const int32_t sample = lastAt;
+        put(m, lastAt);
+        player.offer(m, (uint32_t) ((frames + (uint64_t) lastAt) * 1000u / (uint64_t) rate));
+        if (steps != nullptr)
+            steps->push_back({ Step::message, played + (uint64_t) lastAt, m });
+    }
+    // Appended as MidiBuffer stores an event (sample, size, bytes): the
+    // block's events come in order, and addEvent's search from the start
+    // would make a flood cost its square.
+    void put(const Message& m, int at)
+    {
+        const int32_t sample = at;
         const uint16_t bytes = (uint16_t) m.size();
         midi.data.addArray(reinterpret_cast<const uint8_t*>(&sample), (int) sizeof sample);
         midi.data.addArray(reinterpret_cast<const uint8_t*>(&bytes), (int) sizeof bytes);
         midi.data.addArray(m.data(), (int) m.size());
-        const double time = (double) lastAt * 1000.0 / rate + processor->msClock;
-        player.offer(m, time > 0.0 ? (uint32_t) (uint64_t) time : 0u);
-        ++sentThisBlock;
     }
 
-    void run()
+    void run(int n = 0)
     {
+        n = n > 0 ? n : block;
+        buffer.setSize(2, n, false, false, true);
         buffer.clear();
         processor->processBlock(buffer, midi);
         midi.clear();
         lastAt = 0;
+        frames += (uint64_t) n;
+        played += (uint64_t) n;
         fuzzCheckEngineKeys(&processor->engine);
-        // What the engine blocks did not reach goes at the next block's start,
-        // at that instant: the record cannot judge those notes.
-        const int carried = processor->carryOverMidi.getNumEvents();
-        const uint32_t next = (uint32_t) (uint64_t) processor->msClock;
-        for (int i = (int) player.sent.size() - std::min(carried, sentThisBlock); i < (int) player.sent.size(); ++i)
-            player.carried(i, next);
-        sentThisBlock = 0;
     }
     int lastAt = 0;
+
+    void act(const Step& step)
+    {
+        if (steps != nullptr)
+            steps->push_back(step);
+        NorvaProcessor& p = *processor;
+        if (step.what == Step::prepare)
+            prepare(rate, block);
+        else if (step.what == Step::polyphony)
+        {
+            p.documentLock.lock();
+            p.document.polyphony = (uint8_t) step.polyphonyValue;
+            p.documentLock.unlock();
+        }
+        else if (step.what == Step::editorChange)
+            p.requestPatchChange();
+    }
 
     bool keyDown(uint8_t key) const
     {
@@ -482,20 +498,94 @@ struct Rig
         return false;
     }
 
+    // The keys down in the engine (any voice), and the ones the pedal holds.
+    std::vector<int> keysDown() const
+    {
+        const synth_engine_t& e = processor->engine;
+        std::vector<int> keys;
+        for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
+            for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+                if (e.note_states[v].key_times[k] != 0 || e.note_states[v].sustained[k] != 0)
+                {
+                    keys.push_back(k);
+                    break;
+                }
+        return keys;
+    }
+
     bool anyKeyHeld() const
     {
         const synth_engine_t& e = processor->engine;
         for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
-        {
             if (e.voice_inputs[v].held_count != 0)
                 return true;
-            for (int k = 0; k < SYNTH_KEY_COUNT; ++k)
-                if (e.note_states[v].key_times[k] != 0 || e.note_states[v].sustained[k] != 0)
-                    return true;
-        }
-        return false;
+        return !keysDown().empty();
+    }
+
+    // Whether the last `tail` frames of the last device block were silent (all of it by default).
+    bool silent(int tail = -1) const
+    {
+        const int n = buffer.getNumSamples(), from = tail < 0 ? 0 : n - std::min(tail, n);
+        for (int c = 0; c < 2; ++c)
+            if (buffer.getMagnitude(c, from, n - from) > 1e-6f)
+                return false;
+        return true;
     }
 };
+
+// The judged rig at a settled step: its keys down, and for each frame of its
+// last device block whether that frame and the ones after it were silent.
+struct Settled
+{
+    std::vector<int> keys;
+    int lastBlock;
+    std::vector<bool> silentFrom;
+    bool silentIn(int tail) const { return tail <= 0 || silentFrom[(size_t) (lastBlock - tail)]; }
+};
+
+// The performance again at another device block size (`other`): every
+// message at its frame, every action at its frame (a shorter block ends
+// there), and at each settled step the same keys down as the judged rig had,
+// silent where it was.
+void playAgain(Rig& other, const std::vector<Step>& steps, const std::vector<Settled>& settledStates, uint64_t end)
+{
+    uint64_t at = 0; // the frame the device block being filled starts at
+    size_t settled = 0;
+    auto runTo = [&](uint64_t frame) {
+        // Whole blocks while the frame lies past the block being filled.
+        while (frame >= at + (uint64_t) other.block)
+        {
+            other.run();
+            at += (uint64_t) other.block;
+        }
+    };
+    for (const Step& step : steps)
+    {
+        runTo(step.frame);
+        if (step.what == Step::message)
+        {
+            other.put(step.bytes, (int) (step.frame - at));
+            continue;
+        }
+        if (step.frame > at)
+        {
+            other.run((int) (step.frame - at)); // a shorter block ends at the action
+            at = step.frame;
+        }
+        if (step.what == Step::settled)
+        {
+            const Settled& judged = settledStates[settled++];
+            const int tail = std::min(other.buffer.getNumSamples(), judged.lastBlock);
+            if (other.keysDown() != judged.keys || other.silent(tail) != judged.silentIn(tail))
+                failAt(__LINE__); // another block size leaves other keys down, or sound
+            continue;
+        }
+        other.act(step);
+    }
+    runTo(end);
+    if (end > at)
+        other.run((int) (end - at));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -503,26 +593,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Never shut down: JUCE's shutdown at exit races other static destructors.
     if (juceInitialiser == nullptr)
         juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    static Rig* rigStore = new Rig;
+    static Rig* rigStore = new Rig(true);
+    static Rig* otherStore = new Rig(false);
     if (size < 3)
         return 0;
     Rig& rig = *rigStore;
+    Rig& other = *otherStore;
     NorvaProcessor& p = *rig.processor;
 
     static constexpr double kRates[] = { 48000.0, 44100.0, 96000.0, 32000.0 };
     const double rate = kRates[(data[0] >> 2) & 3];
     const int block = 16 + 2 * data[1];
-    rig.standIn.fade = data[0] >> 4;
-    p.midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
-    p.documentLock.lock();
-    p.document.polyMode = (uint8_t) ((data[0] & 3) % 3);
-    p.document.polyphony = SYNTH_VOICE_COUNT;
-    p.document.midiMapping.channel = 16;
-    p.documentLock.unlock();
-    rig.prepare(rate, block);
+    // The other rig's device block, on the other side of an engine block's
+    // frames at this rate: smaller if this one is larger, else larger.
+    const int engineFrames = (int) (SYNTH_BLOCK_SIZE * rate / 48000.0);
+    const int otherBlock = block >= engineFrames ? 8 + data[1] % (engineFrames - 8) : 100 + (data[1] * 37) % 900;
+    for (Rig* r : { &rig, &other })
+    {
+        NorvaProcessor& q = *r->processor;
+        r->standIn.fade = data[0] >> 4;
+        q.midiSelectedMode.store(SYNTH_POLY_MODE_NONE);
+        q.documentLock.lock();
+        q.document.polyMode = (uint8_t) ((data[0] & 3) % 3);
+        q.document.polyphony = SYNTH_VOICE_COUNT;
+        q.document.midiMapping.channel = 16;
+        q.documentLock.unlock();
+        r->prepare(rate, r == &rig ? block : otherBlock);
+    }
     const int startBlocks = (int) (NorvaProcessor::startupMs * rate / 1000.0 / block) + 1;
     for (int b = 0; b < startBlocks; ++b)
         rig.run();
+    while (other.played + (uint64_t) otherBlock <= rig.played)
+        other.run();
+    if (other.played < rig.played)
+        other.run((int) (rig.played - other.played));
+    std::vector<Step> steps;
+    std::vector<Settled> settledStates;
+    rig.steps = &steps;
+    rig.played = other.played = 0;
+    // An action between device blocks, before the messages of the block being
+    // filled (the processor takes it at that block's start).
+    const auto act = [&](Step step) {
+        step.frame = rig.played;
+        size_t at = steps.size();
+        while (at > 0 && steps[at - 1].what == Step::message && steps[at - 1].frame >= rig.played)
+            --at;
+        rig.steps = nullptr;
+        rig.act(step);
+        rig.steps = &steps;
+        steps.insert(steps.begin() + (long) at, step);
+    };
+    const auto settle = [&] {
+        Settled state{ rig.keysDown(), rig.buffer.getNumSamples(), {} };
+        for (int from = 0; from < state.lastBlock; ++from)
+            state.silentFrom.push_back(rig.silent(state.lastBlock - from));
+        settledStates.push_back(state);
+        act({ Step::settled, 0, {} });
+    };
 
     // What a player expects: a change's wait (the stand-in's fade and the
     // swap; a change that came while another faded joins it), a mono
@@ -549,8 +676,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return false;
     };
 
-    // The keys the performance holds down, per channel (what its note-offs must end).
-    bool down[16][128] = {};
     static constexpr uint8_t kPolyphonies[] = { 1, 4, 8, 16 };
     size_t i = 2;
     for (; i + 3 <= size; i += 3)
@@ -584,13 +709,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             rig.add({ (uint8_t) (0x90 | channel), key, (uint8_t) (1 + a % 127) }, at);
-            down[channel][key] = true;
             break;
         }
         case 4: case 5: case 6:
             // A note-off: of a key held down, of one already up (a duplicate), or a stray one.
             rig.add({ (uint8_t) (0x80 | channel), key, 0 }, at);
-            down[channel][key] = false;
             break;
         case 7:
             rig.add({ 0xB0, 64, (uint8_t) (b & 0x7F) }, at);
@@ -625,16 +748,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (b < 32)
             {
                 rig.run();
-                rig.prepare(rate, block);
+                act({ Step::prepare, 0, {} });
             }
             else if (b < 64)
-            {
-                p.documentLock.lock();
-                p.document.polyphony = kPolyphonies[b & 3];
-                p.documentLock.unlock();
-            }
+                act({ Step::polyphony, 0, {}, kPolyphonies[b & 3] });
             else if (b < 96)
-                p.requestPatchChange(); // the editor's patch change
+                act({ Step::editorChange, 0, {} }); // the editor's patch change
             else
             {
                 // A program change and a flood behind it that fills the queue:
@@ -698,11 +817,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every note the player still holds up, on its channel (an off for each
     // of overlapping notes of one key, and for each a panic may have ended),
-    // then the pedal.
+    // then the pedal: only those, so that a key the timeline left down
+    // (a zero-length note held for ever) stays down to be seen.
     for (int c = 0; c < 16; ++c)
         for (int k = 0; k < 128; ++k)
         {
-            const int held = (int) player.open[c][k].size() + player.uncertain[c][k] + (down[c][k] ? 1 : 0);
+            const int held = (int) player.open[c][k].size() + player.uncertain[c][k];
             for (int n = 0; n < held; ++n)
                 rig.add({ (uint8_t) (0x80 | c), (uint8_t) k, 0 }, 0);
         }
@@ -718,9 +838,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         failAt(__LINE__);
     if (p.midiTimeline.thinnedMessages() - rig.thinnedBefore != player.dropped)
         failAt(__LINE__); // dropped more or fewer values than the timeline counts
-    for (int c = 0; c < 2; ++c)
-        if (rig.buffer.getMagnitude(c, 0, rig.buffer.getNumSamples()) > 1e-6f)
-            failAt(__LINE__); // still sounding
+    if (!rig.silent())
+        failAt(__LINE__); // still sounding
+    settle();
 
     // Every note ends: a zero-length note (its off sorted first) of a key
     // nothing sounds leaves the key up once the key's shortest gate and a
@@ -735,5 +855,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.run();
     if (rig.keyDown(closing) || p.midiTimeline.keptMessages() != 0 || !player.waiting.empty())
         failAt(__LINE__); // a zero-length note left its key down, or something waits
+    settle();
+
+    // The same performance at a device block on the other side of an engine
+    // block's frames leaves the same keys down (none) after the phrase and
+    // after the closing note: where a device block ends changes no instant's
+    // reading.
+    playAgain(other, steps, settledStates, rig.played);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The queue of the MIDI timeline against a plain list of its messages: random
 // pushes (values of a few keys, barriers, other messages), pops, moves of a
-// barrier behind a later one, drops of the replaced values from a position on,
+// barrier later (behind a later barrier or any later message), drops of the replaced values from a position on,
 // new meanings of the keys and clears, in a queue small enough that its
 // places and bytes run out and are reclaimed again and again. After every step
 // the queue holds the list's messages in its order, and each drop and each
@@ -108,16 +108,26 @@ TEST(MidiStore, KeepsTheMessagesOfAPlainListThroughDropsMovesAndReclaimedPlaces)
         }
         else if (what < 93)
         {
-            // A barrier moved right behind a later barrier.
+            // A barrier moved later: right behind a later barrier (a note-on
+            // its off ends), or behind any later message (what must go first).
             std::vector<size_t> barriers;
             for (size_t i = 0; i < list.size(); ++i)
                 if (list[i].barrier)
                     barriers.push_back(i);
-            if (barriers.size() >= 2)
+            if (!barriers.empty() && barriers.front() + 1 < list.size())
             {
-                const size_t a = (size_t) below((int) barriers.size() - 1);
-                const size_t b = a + 1 + (size_t) below((int) (barriers.size() - a - 1));
-                const size_t from = barriers[a], to = barriers[b];
+                const size_t a = (size_t) below((int) barriers.size());
+                const size_t from = barriers[a];
+                if (from + 1 >= list.size())
+                    continue;
+                size_t to = from + 1 + (size_t) below((int) (list.size() - from - 1));
+                if (below(2) == 0)
+                    for (size_t b = a + 1; b < barriers.size(); ++b)
+                        if (barriers[b] >= to)
+                        {
+                            to = barriers[b];
+                            break;
+                        }
                 q.moveLater((int) from, (int) to);
                 const Kept moved = list[from];
                 list.erase(list.begin() + (long) from);

@@ -92,7 +92,7 @@ int freshStart(NorvaProcessor& p, int slot, bool poly, uint64_t seed)
     p.setRateAndBufferSizeDetails(kRate, kBlock);
     p.prepareToPlay(kRate, kBlock);
     synth_engine_init_midi(&p.engine); // no channel value left from the last phrase
-    p.msClock = NorvaProcessor::startupMs;
+    p.startClock(NorvaProcessor::startupMs);
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
     for (int b = 0; b < 20; ++b)

@@ -101,7 +101,7 @@ protected:
         timeline.beginBlock(*e, time);
         for (const Bytes& m : messages)
             timeline.offer(*e, m.data(), m.size(), time);
-        timeline.endMessages(*e);
+        timeline.endMessages(*e, time + 1);
         synth_engine_apply_due_releases(e, time);
     }
     void endBlock() { timeline.endBlock(*e); }
@@ -502,7 +502,7 @@ TEST_F(MidiTimelineTest, AnOffAtAnEarlierInstantStaysAhead)
     timeline.beginBlock(*e, time);
     timeline.offer(*e, off60.data(), off60.size(), time);
     timeline.offer(*e, on60.data(), on60.size(), time + 1);
-    timeline.endMessages(*e);
+    timeline.endMessages(*e, time + 2);
     EXPECT_EQ(delivered, (std::vector<std::string>{ "off60", "on60" }));
     EXPECT_EQ(timeline.keptMessages(), 0);
     EXPECT_EQ(held(0), std::vector<int>{ 60 });
@@ -711,7 +711,7 @@ TEST_F(MidiTimelineTest, NoMessageReachesTheEngineBeforeItWasSent)
                 log.push_back({ m, last });
                 timeline.offer(*e, m.data(), m.size(), last);
             }
-            timeline.endMessages(*e);
+            timeline.endMessages(*e, last + 1);
             synth_engine_apply_due_releases(e, time);
             endBlock();
             fadeLeft = std::max(fadeLeft - 1, 0);

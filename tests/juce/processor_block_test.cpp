@@ -182,7 +182,7 @@ TEST(ProcessorBlock, MidiTimeStampsLandInTheEngineBlockThatCoversThem)
     EXPECT_TRUE(h.midi.isEmpty()) << "the host receives no MIDI";
 
     // A device block in which no engine block runs delivers nothing; its
-    // events arrive at the next block's start with that block's time.
+    // events arrive at the next block's start, each at its own instant.
     h.runMs(500);
     h.run(48 - (int) (h.samplesRun % 48)); // the output position is at a block boundary
     h.run(40);
