@@ -194,10 +194,11 @@ public:
 
     // Block processing state (audio thread; prepare while no callback runs).
     float hostRate = 1.0f;
-    // Device time in ms since prepare, a sum of block lengths: the engine
-    // blocks' times. A MIDI message's instant is worked out from its own
-    // frame, counted from the clock's start, so that it reads the same
-    // wherever a device block ends (the sum drifts by its rounding).
+    // Device time in ms since prepare, a sum of block lengths (the start-up
+    // fade, the clock's elapsed time). An engine block's time and a MIDI
+    // message's instant are worked out from their own frame, counted from the
+    // clock's start, so that an instant reads the same wherever a device
+    // block ends (the sum drifts by its rounding).
     double msClock = 0.0;
     double clockStartMs = 0.0; // msClock at the clock's start
     uint64_t clockFrames = 0;  // device frames since then, up to this block

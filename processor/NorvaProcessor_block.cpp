@@ -336,7 +336,7 @@ void NorvaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (!carryOverMidi.isEmpty() || midiTimeline.keptMessages() > 0)
     {
         beginDocumentAccess();
-        midiTimeline.beginBlock(engine, (uint32_t) (uint64_t) msClock);
+        midiTimeline.beginBlock(engine, instantAt(clockFrames));
         const int carriedBlock = (int) (clockFrames - carriedFrom);
         for (const auto m : carryOverMidi)
             deliverMidi(m, instantAt(carriedFrom + (uint64_t) std::clamp(m.samplePosition, 0, carriedBlock)));
@@ -445,7 +445,9 @@ void NorvaProcessor::runEngineBlock(int j, int n, juce::MidiBuffer& midi)
     const bool locked = beginDocumentAccess();
     const double offset = (double) j * 1000.0 / (double) hostRate;
     const double now = msClock + offset;
-    const uint32_t blockTime = (uint32_t) (uint64_t) now;
+    // The block's instant on the MIDI's clock: a note struck in it is
+    // stamped with the block's own time.
+    const uint32_t blockTime = instantAt(clockFrames + (uint64_t) j);
     midiTimeline.beginBlock(engine, blockTime);
     const int limit = (int) std::min<uint64_t>((uint64_t) j + rs->available, (uint64_t) n);
     for (; midiCursor != midi.cend(); ++midiCursor)

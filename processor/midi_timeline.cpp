@@ -280,15 +280,13 @@ bool MidiTimeline::endsValues(const uint8_t* m)
 
 MidiTimeline::ControlSetting MidiTimeline::controlSettingOf(const synth_engine_t& engine)
 {
-    ControlSetting c;
-    c.mode = (int) engine.midi_mode;
-    c.mapping = engine.midi_mapping != nullptr ? *engine.midi_mapping : synth_midi_mapping_default;
-    return c;
+    return { (int) engine.midi_mode, engine.midi_mapping != nullptr ? *engine.midi_mapping : synth_midi_mapping_default };
 }
 
-bool MidiTimeline::sameSetting(const ControlSetting& a, const ControlSetting& b)
+bool MidiTimeline::keysSettingIs(const synth_engine_t& engine) const
 {
-    return a.mode == b.mode && std::memcmp(&a.mapping, &b.mapping, sizeof a.mapping) == 0;
+    const synth_midi_mapping_t& mapping = engine.midi_mapping != nullptr ? *engine.midi_mapping : synth_midi_mapping_default;
+    return keysSetting.mode == (int) engine.midi_mode && std::memcmp(&keysSetting.mapping, &mapping, sizeof mapping) == 0;
 }
 
 void MidiTimeline::noteQueued(const synth_engine_t& engine)
@@ -296,13 +294,12 @@ void MidiTimeline::noteQueued(const synth_engine_t& engine)
     // The message last queued (notes are barriers already): a value marks the
     // value of its channel and control that it replaces, if that still waits
     // with no note after it. Its control is judged as the engine takes it now.
-    const ControlSetting now = controlSettingOf(engine);
     if (queue.count() == 1)
     {
-        keysSetting = now;
+        keysSetting = controlSettingOf(engine);
         keysMixed = false;
     }
-    else if (!sameSetting(now, keysSetting))
+    else if (!keysMixed && !keysSettingIs(engine))
         keysMixed = true;
     const int last = queue.count() - 1;
     const uint8_t* m = queue.data(last);
@@ -318,14 +315,13 @@ bool MidiTimeline::thin(const synth_engine_t& engine)
     // them (a note takes the values standing at its strike), as the engine
     // takes controls now: keys worked out in another mode or mapping are
     // worked out again.
-    const ControlSetting now = controlSettingOf(engine);
-    if (keysMixed || !sameSetting(now, keysSetting))
+    if (keysMixed || !keysSettingIs(engine))
     {
         queue.rekey([&engine](const uint8_t* m, size_t size) {
             const int control = valueControl(engine, m, size);
             return control < 0 ? Queue::kNoKey : (m[0] & 0x0F) * kControls + control;
         });
-        keysSetting = now;
+        keysSetting = controlSettingOf(engine);
         keysMixed = false;
     }
     const int dropped = queue.dropReplaced(undecided);
@@ -345,7 +341,7 @@ void MidiTimeline::makeRoom(synth_engine_t& engine, size_t size)
         if (!replacedWaiting || !thin(engine))
         {
             holding = false;
-            deliverFront(engine, std::max(keepWaitingStrays(engine, 1, false), 1));
+            deliverFront(engine, isUnplacedStray(engine, 0) ? std::max(keepWaitingStrays(engine, 1, false), 1) : 1);
         }
 }
 
@@ -425,6 +421,19 @@ int MidiTimeline::keepWaitingStrays(synth_engine_t& engine, int count, bool posi
             }
         }
         last = i++;
+        ++going;
+    }
+    // A zero-length note's off goes right behind its note-on, with it.
+    const auto offBehindItsOn = [&](int k) {
+        if (k <= 0 || k >= queue.count() || !queue.at(k).stray || !queue.at(k).moved)
+            return false;
+        const Note on = noteOf(engine, queue.data(k - 1), queue.at(k - 1).size);
+        const Note off = noteOf(engine, queue.data(k), queue.at(k).size);
+        return on.on && off.off && on.channel == off.channel && on.key == off.key;
+    };
+    while (last >= 0 && offBehindItsOn(last + 1))
+    {
+        ++last;
         ++going;
     }
     for (int i = last - 1; i >= 0; --i)

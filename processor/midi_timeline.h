@@ -165,7 +165,7 @@ private:
         synth_midi_mapping_t mapping{};
     };
     static ControlSetting controlSettingOf(const synth_engine_t& engine);
-    static bool sameSetting(const ControlSetting& a, const ControlSetting& b);
+    bool keysSettingIs(const synth_engine_t& engine) const;
     // A stray off: moved behind the note-on of its instant that it ends, kept
     // in place (none), or waiting while its instant may go on (unless it must
     // go now).

@@ -133,7 +133,8 @@ struct Player
     int firstPanic = -1; // the first panic of its instant
     bool panicked = false;
     int strays[16][128] = {}, eitherOffs[16][128] = {};
-    // Per channel, key and instant, the stray offs no note-on of that instant ended.
+    // Per channel, key and instant, the stray offs (or perhaps stray ones) no
+    // note-on of that instant ended.
     std::map<uint64_t, int> unmatched;
     static uint64_t keyOf(int c, int k, uint32_t at) { return ((uint64_t) at << 11) | (uint64_t) (c << 7 | k); }
     uint32_t strayAt[16][128] = {}, eitherAt[16][128] = {};
@@ -188,6 +189,7 @@ struct Player
             else if (eitherOffs[c][k] > 0 && eitherAt[c][k] == at)
             {
                 --eitherOffs[c][k];
+                --unmatched[keyOf(c, k, at)];
                 ++uncertain[c][k];
             }
             else
@@ -212,6 +214,7 @@ struct Player
                     eitherOffs[c][k] = 0;
                 eitherAt[c][k] = at;
                 ++eitherOffs[c][k];
+                ++unmatched[keyOf(c, k, at)]; // perhaps a stray one
             }
             else if (panicked && panicAt == at && ended[c][k] > 0)
                 --ended[c][k];

@@ -79,9 +79,14 @@ TEST(ProcessorMix, SixteenVoicesSameBitsAsBeforeTheSpeedWork)
     // phases moved on at the idle pitch, not at the one left by the reset);
     // and when a voice's reset came to leave no glide of the last sound (the
     // sound's glide starts at its target: through the mute after the prepare
-    // its oscillators ran at the idle pitch, not gliding up from pitch 0).
+    // its oscillators ran at the idle pitch, not gliding up from pitch 0);
+    // and when an engine block's time came to be read from its own frame
+    // rather than from the summed block lengths, whose rounding fell a
+    // millisecond short at some whole milliseconds: the samples and the
+    // voices' states stayed the same, the last loud times of those blocks
+    // moved on by one.
     EXPECT_GT(peak, 0.05f);
     char printed[32];
     std::snprintf(printed, sizeof printed, "0x%016llXull", (unsigned long long) f.h);
-    EXPECT_EQ(0x82243FA4ABA11279ull, f.h) << "the hash now: " << printed;
+    EXPECT_EQ(0x39616E9D17F56A94ull, f.h) << "the hash now: " << printed;
 }
