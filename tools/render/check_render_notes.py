@@ -314,9 +314,9 @@ for what, first_note, low, high in (("playing", "0:60:100:3000", 25.0, 45.0), ("
         failures.append("a program change while a sound was %s: the note waits %s ms, not %g to %g"
                         % (what, wait, low, high))
 
-# Each note-off ends the note it was sent for: a note struck again with no
-# off after All Notes Off (the file sends none), or at the off of an
-# overlapping note of its key, is held to its own off, as that note alone.
+# A note struck again with no off after All Notes Off (the file sends none),
+# or at the second off of overlapping notes of its key (that off first: the
+# first off ended both), is held to its own off, as that note alone.
 def rms(rendered, from_ms, to_ms):
     rate, s = rendered
     a, b = int(from_ms * rate / 1000) * 2, int(to_ms * rate / 1000) * 2
