@@ -29,6 +29,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -737,6 +738,83 @@ TEST(SavedFilesEnded, ASaveIntoABindMountedFileFailingAtAnyStepKeepsTheOldBytes)
 TEST(SavedFilesEnded, AnotherProgramWritingABindMountedFileAtAnyStepOfASaveLosesNothingUnseen)
 {
     everyRowUnderABindMount(shim::Mode::race);
+}
+
+// A save that meets a read-only mount blames that mount, checked against the
+// system's error and the mounts themselves: a settings file bind-mounted
+// read-only (its folder can be written: the lock and the editor's settings
+// are made there) is said to be one, not a read-only disk under its folder;
+// a folder mounted read-only is that folder's disk. The remedy said works.
+TEST(SavedFilesEnded, AReadOnlyMountIsBlamedForWhatItIs)
+{
+    TempFolder temp;
+    inPrivateMounts([&](const Skip& skip) {
+        std::string failures;
+        const auto fail = [&failures](const juce::String& what, const juce::String& s) {
+            failures += (what + ": " + s + "\n").toStdString();
+        };
+        struct Case
+        {
+            const char* what;
+            bool fileMounted; // else the folder
+        };
+        int n = 0;
+        for (const auto& c : { Case{ "the settings file bind-mounted read-only", true },
+                               Case{ "the folder mounted read-only", false } })
+        {
+            const auto folder = temp.getFile().getChildFile("case-" + juce::String(n));
+            const auto source = temp.getFile().getChildFile("host-" + juce::String(n++));
+            folder.createDirectory();
+            const auto place = folder.getChildFile("Norva V.settings");
+            if (!source.replaceWithData(previousBytes.getData(), previousBytes.getSize())
+                || !place.replaceWithData(previousBytes.getData(), previousBytes.getSize()))
+                return std::string("the case could not be made\n");
+            const auto mounted = c.fileMounted ? place : folder;
+            const auto from = c.fileMounted ? source : folder;
+            const auto at = mounted.getFullPathName().toRawUTF8();
+            if (::mount(from.getFullPathName().toRawUTF8(), at, nullptr, MS_BIND, nullptr) != 0
+                || ::mount(nullptr, at, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                skip("no read-only bind mount");
+            juce::ApplicationProperties properties;
+            properties.setStorageParameters(options(folder));
+            auto* settings = NOESettings::openUserSettings(properties, nullptr);
+            settings->setValue("usersMark", "this run's");
+            const auto result = NOESavedFiles::saveIfNeeded(*settings);
+            const auto reason = result.getErrorMessage();
+            // The system's own answer and the mounts as they are.
+            struct statvfs onFile, onFolder;
+            ::statvfs(place.getFullPathName().toRawUTF8(), &onFile);
+            ::statvfs(folder.getFullPathName().toRawUTF8(), &onFolder);
+            if (!result.failed() || !reason.endsWith(std::strerror(EROFS)))
+                fail(c.what, "the save gave " + reason.quoted());
+            if ((onFile.f_flag & ST_RDONLY) == 0 || ((onFolder.f_flag & ST_RDONLY) != 0) == c.fileMounted)
+                fail(c.what, "the mounts are not as made");
+            const auto said = NOESavedFiles::saveFailed(place, reason);
+            const auto expected =
+                c.fileMounted
+                    ? place.getFullPathName() + " is mounted read-only on its own (a read-only bind mount of that "
+                                                "file), while its folder " + folder.getFullPathName() + " can be written."
+                    : folder.getFullPathName() + " is on a read-only disk.";
+            if (!juce::StringArray::fromLines(said).contains(expected) || !said.contains("The earlier file is kept as it was."))
+                fail(c.what, "said " + said.quoted());
+            if (c.fileMounted && said.contains("disk"))
+                fail(c.what, "a disk blamed: " + said.quoted());
+            if (bytesOf(place) != previousBytes)
+                fail(c.what, "the earlier file changed");
+            for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+                if (f != place && !f.getFileName().startsWith(".Norva V.settings.lock"))
+                    fail(c.what, "left beside it: " + f.getFileName());
+            // What the alert says to do, done: the save goes through.
+            if (::mount(nullptr, at, nullptr, MS_REMOUNT | MS_BIND, nullptr) != 0)
+                fail(c.what, "the remount failed");
+            else if (!NOESavedFiles::saveIfNeeded(*settings).wasOk() || bytesOf(place) != thisRunsBytes)
+                fail(c.what, "the save after the remount: " + bytesOf(place).toString().quoted());
+            settings->setNeedsToBeSaved(false);
+            properties.closeFiles();
+            ::umount(at);
+        }
+        return failures;
+    });
 }
 
 // A folder named like the settings file is set aside as a folder and said to
