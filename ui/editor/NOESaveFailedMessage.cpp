@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace NOESavedFiles
@@ -253,6 +254,23 @@ Cause refusalOnTheDisk(const juce::File& file)
     return {};
 }
 
+// A settings file mounted read-only on its own (a read-only bind mount of
+// that file) in a folder that is not: the file is what refuses the write.
+Cause readOnlyFileMount(const juce::File& file, const juce::File& folder)
+{
+    const auto target = resolveLinks(file);
+    struct statvfs onFile, onFolder;
+    if (::statvfs(target.getFullPathName().toRawUTF8(), &onFile) != 0
+        || ::statvfs(folder.getFullPathName().toRawUTF8(), &onFolder) != 0 || (onFile.f_flag & ST_RDONLY) == 0
+        || (onFolder.f_flag & ST_RDONLY) != 0)
+        return {};
+    const auto quoted = "\"" + target.getFullPathName() + "\"";
+    return { shownWithLink(file) + " is mounted read-only on its own (a read-only bind mount of that file), while its "
+                 "folder " + shown(folder) + " can be written.",
+             "Mount it writable (as root: mount -o remount,rw,bind " + quoted + "), or remove that mount (umount "
+                 + quoted + ") so that Norva V saves into the folder" };
+}
+
 Cause causeOf(const juce::File& file, const juce::String& reason)
 {
     if (auto problem = pathProblem(file); problem.what.isNotEmpty())
@@ -283,7 +301,10 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
     {
         case ENOSPC: return { "The disk is full.", "Free some disk space" };
         case EDQUOT: return { "Your disk quota is used up.", "Free some space" };
-        case EROFS: return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
+        case EROFS:
+            if (auto mount = readOnlyFileMount(file, folder); mount.what.isNotEmpty())
+                return mount;
+            return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
         case EACCES:
         case EPERM:
             // A folder that may not even be entered (~/.config of mode 000):
