@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -804,9 +805,13 @@ TEST(SavedFilesEnded, AReadOnlyMountIsBlamedForWhatItIs)
             for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
                 if (f != place && !f.getFileName().startsWith(".Norva V.settings.lock"))
                     fail(c.what, "left beside it: " + f.getFileName());
-            // What the alert says to do, done: the save goes through.
-            if (::mount(nullptr, at, nullptr, MS_REMOUNT | MS_BIND, nullptr) != 0)
-                fail(c.what, "the remount failed");
+            // What the alert says to do, done (its own command, pasted into a
+            // shell, for the file's mount): the save goes through.
+            const auto command = said.fromFirstOccurrenceOf("(as root: ", false, false)
+                                     .upToFirstOccurrenceOf("), or remove", false, false);
+            if (c.fileMounted ? command.isEmpty() || std::system(command.toRawUTF8()) != 0
+                              : ::mount(nullptr, at, nullptr, MS_REMOUNT | MS_BIND, nullptr) != 0)
+                fail(c.what, "the remount failed: " + command.quoted());
             else if (!NOESavedFiles::saveIfNeeded(*settings).wasOk() || bytesOf(place) != thisRunsBytes)
                 fail(c.what, "the save after the remount: " + bytesOf(place).toString().quoted());
             settings->setNeedsToBeSaved(false);

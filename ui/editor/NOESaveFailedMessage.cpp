@@ -31,6 +31,24 @@ juce::String shown(const juce::File& f)
     return shownPath(f);
 }
 
+// A path as one word of a command the user may paste into a shell,
+// single-quoted where it holds anything but plain characters, so that a
+// space ("Norva V"), a quote or a "$" stays part of the name. The home folder
+// as "~/" (outside the quotes, where the shell expands it), except in a
+// command run as root, whose "~" is root's own.
+juce::String commandWord(const juce::File& f, bool fromHome = true)
+{
+    const auto quoted = [](const juce::String& text) {
+        if (text.isNotEmpty() && text.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-+/,:@%="))
+            return text;
+        return "'" + text.replace("'", "'\\''") + "'";
+    };
+    const auto path = fromHome ? shownPath(f) : f.getFullPathName();
+    if (path.startsWith("~/"))
+        return "~/" + quoted(path.substring(2));
+    return quoted(path);
+}
+
 // A link whose end the system does not reach (missing, or behind a folder
 // this user may not enter); errno is the reason.
 bool isLinkToNothing(const juce::File& f)
@@ -70,7 +88,7 @@ PathProblem linkEndProblem(const juce::File& link, const char* kind)
                      + shown(closed) + " is " + (owner.isNotEmpty() ? owner + " folder, " : juce::String())
                      + "closed to you.",
                  owner.isNotEmpty() ? "Point the link to a " + juce::String(kind) + " of yours, or remove it"
-                                    : "Open that folder to yourself (chmod u+rwx " + shown(closed) + "), or remove the link" };
+                                    : "Open that folder to yourself (chmod u+rwx " + commandWord(closed) + "), or remove the link" };
     }
     // A file's link: the folder it leads into is what a mount brings.
     if (juce::String(kind) == "file")
@@ -140,7 +158,7 @@ juce::String settingsUnreachable(const juce::File& file)
              "written over: a settings file found there when Norva V saves is first moved aside unchanged, and you are "
              "told where. "
            + (owner.isNotEmpty() ? "Use a folder of your own there"
-                                 : "Open the folder to yourself (chmod u+rwx " + shown(closed) + ")")
+                                 : "Open the folder to yourself (chmod u+rwx " + commandWord(closed) + ")")
            + ", then start Norva V again.";
 }
 
@@ -203,8 +221,8 @@ Cause markedCause(const juce::File& shownAs, const juce::File& marked, char mark
                                 "removed."
                               : " is marked append-only (chattr +a): it may only be added to, never replaced.");
     return { shownWithLink(shownAs) + what,
-             "Clear the mark as root (sudo chattr -" + juce::String::charToString((juce::juce_wchar) mark) + " \""
-                 + marked.getFullPathName() + "\")" };
+             "Clear the mark as root (sudo chattr -" + juce::String::charToString((juce::juce_wchar) mark) + " "
+                 + commandWord(marked, false) + ")" };
 }
 
 // A user by name where the system knows one, else by number.
@@ -249,7 +267,7 @@ Cause refusalOnTheDisk(const juce::File& file)
                  owner.isNotEmpty() ? "Point the link to a file in a folder of yours, or remove the link (Norva V then "
                                       "saves in "
                                           + shown(file.getParentDirectory()) + ")"
-                                    : "Make that folder writable (chmod u+w " + shown(folder) + "), or remove the link" };
+                                    : "Make that folder writable (chmod u+w " + commandWord(folder) + "), or remove the link" };
     }
     return {};
 }
@@ -264,7 +282,7 @@ Cause readOnlyFileMount(const juce::File& file, const juce::File& folder)
         || ::statvfs(folder.getFullPathName().toRawUTF8(), &onFolder) != 0 || (onFile.f_flag & ST_RDONLY) == 0
         || (onFolder.f_flag & ST_RDONLY) != 0)
         return {};
-    const auto quoted = "\"" + target.getFullPathName() + "\"";
+    const auto quoted = commandWord(target, false);
     return { shownWithLink(file) + " is mounted read-only on its own (a read-only bind mount of that file), while its "
                  "folder " + shown(folder) + " can be written.",
              "Mount it writable (as root: mount -o remount,rw,bind " + quoted + "), or remove that mount (umount "
@@ -317,7 +335,7 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
                              + ". A settings file Norva V finds there once it can is moved aside unchanged before it "
                                "saves.",
                          owner.isNotEmpty() ? "Use a folder of your own there"
-                                            : "Open the folder to yourself (chmod u+rwx " + shown(closed) + ")" };
+                                            : "Open the folder to yourself (chmod u+rwx " + commandWord(closed) + ")" };
             }
             // Another user's folder is not the user's to open.
             if (const auto owner = ownerOf(folder); owner.isNotEmpty())
