@@ -1,6 +1,8 @@
 // Notes, voice allocation and key lists of the MIDI interpreter.
 #include "midi_fixture.h"
 
+#include <string>
+
 using V = std::vector<int>;
 
 TEST_F(MidiTest, NoteOnFillsVoiceAndControlRecord)
@@ -207,6 +209,63 @@ TEST_F(MidiTest, MpeAllocatesPerChannel)
     send({ 0x92, 62, 90 });
     EXPECT_EQ(e->voice_notes[2], 62);
     EXPECT_FLOAT_EQ(e->voice_inputs[2].bend, 1.0f);
+}
+
+// A note-off ends every note of its key that is playing, not only the one it
+// was sent for: in mono and poly whichever channel struck it, in MPE only on
+// its own channel (the user guide's table). Each case ends with an off; what
+// still holds a gate is read from every voice's held keys, as key/channel.
+TEST_F(MidiTest, ANoteOffEndsEveryNoteOfItsKeyOnTheChannelsItsModeReaches)
+{
+    struct Event
+    {
+        int channel; // 1..16, as the guide numbers them
+        int key;
+        bool on;
+    };
+    using S = std::vector<std::string>;
+    struct Case
+    {
+        const char* what;
+        std::vector<Event> events;
+        S mono, poly, mpe; // held after the events
+    };
+    const Case cases[] = {
+        { "overlapping notes of one key on one channel, the first one's off",
+          { { 2, 60, true }, { 2, 60, true }, { 2, 60, false } }, {}, {}, {} },
+        { "the same key struck on another channel, the first one's off",
+          { { 2, 60, true }, { 3, 60, true }, { 2, 60, false } }, {}, {}, { "60/3" } },
+        { "the same key struck on another channel, the later one's off",
+          { { 2, 60, true }, { 3, 60, true }, { 3, 60, false } }, {}, {}, { "60/2" } },
+        { "an off on a channel that struck nothing",
+          { { 2, 60, true }, { 3, 60, false } }, {}, {}, { "60/2" } },
+        { "a note struck after the first off is held",
+          { { 2, 60, true }, { 2, 60, true }, { 2, 60, false }, { 2, 60, true } }, { "60/2" }, { "60/2" }, { "60/2" } },
+        { "and ended by the second note's own off",
+          { { 2, 60, true }, { 2, 60, true }, { 2, 60, false }, { 2, 60, true }, { 2, 60, false } }, {}, {}, {} },
+        { "another key of the channel plays on",
+          { { 2, 60, true }, { 2, 64, true }, { 2, 60, false } }, { "64/2" }, { "64/2" }, { "64/2" } },
+    };
+    const std::pair<synth_poly_mode_t, const char*> modes[] = {
+        { SYNTH_POLY_MODE_MONO, "mono" }, { SYNTH_POLY_MODE_POLY, "poly" }, { SYNTH_POLY_MODE_MPE, "MPE" } };
+    for (const Case& c : cases)
+        for (const auto& [mode, name] : modes)
+        {
+            SetUp();
+            setMode(mode);
+            uint32_t time = 100;
+            for (const Event& ev : c.events)
+            {
+                send({ (ev.on ? 0x90 : 0x80) | (ev.channel - 1), ev.key, ev.on ? 100 : 0 }, time);
+                time += 250; // far past any key's shortest gate
+            }
+            S holding;
+            for (int v = 0; v < SYNTH_VOICE_COUNT; ++v)
+                for (int key : held(v))
+                    holding.push_back(std::to_string(key) + "/" + std::to_string(e->voice_channels[v] + 1));
+            const S& expected = mode == SYNTH_POLY_MODE_MONO ? c.mono : mode == SYNTH_POLY_MODE_POLY ? c.poly : c.mpe;
+            EXPECT_EQ(holding, expected) << c.what << ", " << name;
+        }
 }
 
 TEST_F(MidiTest, MonoKeepsHeldStackAndLatestKey)

@@ -1,7 +1,7 @@
 // Entry point of the GUI tests: initialises JUCE for a headless display
-// (the tests run under xvfb-run) and pins the default typeface to the
-// embedded Lato, so that text measurements do not depend on the fonts
-// installed on the machine.
+// (each CTest entry runs on an Xvfb display of its own) and pins the default
+// typeface to the embedded Lato, so that text measurements do not depend on
+// the fonts installed on the machine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,8 +48,8 @@ bool prepareBareXDisplay();
 
 namespace
 {
-// The GUI tests are one CTest entry: a test skipped inside it would count
-// as passed. When nothing failed but something skipped, the entry ends
+// The GUI tests run as a few CTest entries (shards of this one program): a
+// test skipped inside one would count as passed. When nothing failed but something skipped, the entry ends
 // with CTest's skip code after naming what was skipped and why.
 constexpr int skippedExitCode = 77;
 

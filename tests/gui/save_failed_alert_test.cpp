@@ -596,6 +596,17 @@ int setMark(const juce::File& f, int mark)
     return error;
 }
 
+// chattr's marks on `f` (FS_IMMUTABLE_FL, FS_APPEND_FL), -1 when unread.
+int markOf(const juce::File& f)
+{
+    const int fd = ::open(f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool read = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return read ? flags & (FS_IMMUTABLE_FL | FS_APPEND_FL) : -1;
+}
+
 // The real save of a settings file at `file`: its failure's reason ("" when it saved).
 juce::String reasonOfARealSave(const juce::File& file)
 {
@@ -624,6 +635,7 @@ TEST(SaveFailedAlert, NamesWhatRefusesTheSaveOnTheDisk)
         juce::File file;                // the settings file the save is for
         juce::String what, remedy;      // expected
         std::function<void()> undo = {}; // as root, after the save
+        bool runRemedy = false;          // its command, run as root through the shell, undoes it
     };
     struct Case
     {
@@ -666,9 +678,47 @@ TEST(SaveFailedAlert, NamesWhatRefusesTheSaveOnTheDisk)
                                                     "it, not even its owner."
                                                   : " is marked append-only (chattr +a): it may only be added to, never "
                                                     "replaced.");
+            // The settings file's name holds a space: one quoted word of the command.
+            const juce::String word = folder ? target.getFullPathName() : "'" + target.getFullPathName() + "'";
             return Made{ file, shownAs + forbids,
-                         "Clear the mark as root (sudo chattr -" + juce::String(letter) + " \"" + target.getFullPathName() + "\")",
-                         [target] { EXPECT_EQ(setMark(target, 0), 0); } };
+                         "Clear the mark as root (sudo chattr -" + juce::String(letter) + " " + word + ")",
+                         [target]
+                         {
+                             EXPECT_EQ(markOf(target), 0) << "the remedy's command left the mark";
+                             EXPECT_EQ(setMark(target, 0), 0);
+                         },
+                         true };
+        };
+    };
+    // ~/.config/Norva V.settings a link into ~/<name>, a read-only folder of
+    // the user's; `word`: that folder as the remedy's command names it.
+    const auto readOnlyDotfiles = [usersFile](juce::String name, juce::String word)
+    {
+        return [usersFile, name, word](const juce::File& home, juce::String&) -> std::optional<Made>
+        {
+            const auto file = usersFile(home);
+            file.deleteFile();
+            const auto folder = home.getChildFile(name);
+            EXPECT_TRUE(folder.createDirectory());
+            EXPECT_TRUE(folder.getChildFile("norva.settings").replaceWithText("<PROPERTIES/>"));
+            if (::geteuid() == 0)
+            {
+                EXPECT_EQ(::chown(folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+            }
+            EXPECT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0555), 0);
+            EXPECT_EQ(::symlink(("../" + name + "/norva.settings").toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+            return Made{ file,
+                         "~/.config/Norva V.settings is a link to ~/" + name + "/norva.settings, and you have no "
+                         "permission to write in its folder ~/" + name + ".",
+                         "Make that folder writable (chmod u+w ~/" + word + "), or remove the link",
+                         [folder]
+                         {
+                             struct stat info;
+                             EXPECT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &info), 0);
+                             EXPECT_NE(info.st_mode & S_IWUSR, 0u) << "the remedy's command left the folder read-only";
+                             ::chmod(folder.getFullPathName().toRawUTF8(), 0755);
+                         },
+                         true };
         };
     };
     const Case cases[] = {
@@ -697,25 +747,10 @@ TEST(SaveFailedAlert, NamesWhatRefusesTheSaveOnTheDisk)
                            "~/.config)" };
           } },
         { "the settings file a link into a folder of the user's that is read-only", false,
-          [usersFile](const juce::File& home, juce::String&) -> std::optional<Made>
-          {
-              const auto file = usersFile(home);
-              file.deleteFile();
-              const auto folder = home.getChildFile("dotfiles");
-              EXPECT_TRUE(folder.createDirectory());
-              EXPECT_TRUE(folder.getChildFile("norva.settings").replaceWithText("<PROPERTIES/>"));
-              if (::geteuid() == 0)
-              {
-                  EXPECT_EQ(::chown(folder.getFullPathName().toRawUTF8(), 65534, 65534), 0);
-              }
-              EXPECT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0555), 0);
-              EXPECT_EQ(::symlink("../dotfiles/norva.settings", file.getFullPathName().toRawUTF8()), 0);
-              return Made{ file,
-                           "~/.config/Norva V.settings is a link to ~/dotfiles/norva.settings, and you have no "
-                           "permission to write in its folder ~/dotfiles.",
-                           "Make that folder writable (chmod u+w ~/dotfiles), or remove the link",
-                           [folder] { ::chmod(folder.getFullPathName().toRawUTF8(), 0755); } };
-          } },
+          readOnlyDotfiles("dotfiles", "dotfiles") },
+        // A name the shell would split or expand: the command quotes it.
+        { "the settings file a link into a read-only folder named with a space, a quote and a $", false,
+          readOnlyDotfiles("dot files 'n $HOME", "'dot files '\\''n $HOME'") },
         { "a sticky ~/.config of another user holding that user's file", true,
           [settingsOf](const juce::File& home, juce::String&) -> std::optional<Made>
           {
@@ -758,6 +793,16 @@ TEST(SaveFailedAlert, NamesWhatRefusesTheSaveOnTheDisk)
             ASSERT_TRUE(nobody.acting);
             reason = reasonOfARealSave(made->file);
             message = NOESavedFiles::saveFailed(made->file, reason);
+        }
+        if (made->runRemedy)
+        {
+            // The command in the remedy's parentheses, pasted into a shell of
+            // the same home (root needs no sudo).
+            const auto remedy = message.fromLastOccurrenceOf("\n", false, false);
+            auto command = remedy.fromFirstOccurrenceOf("(", false, false).upToFirstOccurrenceOf(")", false, false);
+            if (command.startsWith("sudo "))
+                command = command.substring(5);
+            EXPECT_EQ(std::system(command.toRawUTF8()), 0) << command;
         }
         if (made->undo)
             made->undo();

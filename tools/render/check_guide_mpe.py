@@ -8,13 +8,15 @@ note-on does not reach the note.
 
   check_guide_mpe.py NORVA_RENDER WORK_DIR USER_GUIDE
 """
-import array
 import math
 import os
 import re
-import struct
 import subprocess
 import sys
+
+# The shared module is read from the source tree: write no bytecode there.
+sys.dont_write_bytecode = True
+from render_check_files import wav_samples, write_midi
 
 render, work, guide = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
@@ -35,23 +37,10 @@ slot, velocity, key, channel = (int(command.group(i)) for i in range(1, 5))
 arp_names = [n.strip() for n in re.split(r",| and ", arps.group(1)) if n.strip()]
 
 
-def midi_file(name, events, ppq=960):
-    """One track at 120 BPM; events (tick, bytes) in file order."""
-    track, last = bytearray(b"\x00\xff\x51\x03\x07\xa1\x20"), 0
-    for tick, data in events:
-        delta, last = tick - last, tick
-        v = bytearray([delta & 0x7F])
-        delta >>= 7
-        while delta:
-            v.insert(0, 0x80 | (delta & 0x7F))
-            delta >>= 7
-        track += v + bytes(data)
-    track += b"\x00\xff\x2f\x00"
+def midi_file(name, events):
+    """One track at 120 BPM, 960 ppq; events (tick, bytes) in file order."""
     # Named apart from the other render checks' files: they share the folder and run side by side.
-    path = os.path.join(work, "mpe_guide_" + name)
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, ppq) + b"MTrk" + struct.pack(">I", len(track)) + track)
-    return path
+    return write_midi(os.path.join(work, "mpe_guide_" + name), events)
 
 
 def note(name, pressure=None, before=False, ticks=1920):
@@ -71,17 +60,9 @@ def peak_db(slot_index, path):
                        capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         raise SystemExit("slot %d: exit %d %s" % (slot_index, r.returncode, r.stderr[:300]))
-    blob = open(out, "rb").read()
-    pos = 12
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos : pos + 4], struct.unpack("<I", blob[pos + 4 : pos + 8])[0]
-        if tag == b"data":
-            samples = array.array("f")
-            samples.frombytes(blob[pos + 8 : pos + 8 + size])
-            p = max((abs(x) for x in samples), default=0.0)
-            return (20 * math.log10(p) if p > 0 else -math.inf), r.stdout.split("\n")[0]
-        pos += 8 + size + (size & 1)
-    raise SystemExit("no samples in " + out)
+    samples = wav_samples(out)[1]
+    p = max((abs(x) for x in samples), default=0.0)
+    return (20 * math.log10(p) if p > 0 else -math.inf), r.stdout.split("\n")[0]
 
 
 SILENT = -100.0

@@ -11,11 +11,13 @@ same sound has alone.
 
   check_render_changes.py NORVA_RENDER WORK_DIR
 """
-import array
 import os
-import struct
 import subprocess
 import sys
+
+# The shared module is read from the source tree: write no bytecode there.
+sys.dont_write_bytecode = True
+from render_check_files import wav_samples
 
 render, work = sys.argv[1], sys.argv[2]
 out = os.path.join(work, "changes_check.wav")
@@ -31,17 +33,9 @@ def levels(args):
                        timeout=600)
     if r.returncode != 0:
         raise SystemExit("%s: exit %d %s" % (" ".join(args), r.returncode, r.stderr[:300]))
-    blob = open(out, "rb").read()
-    pos = 12
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos : pos + 4], struct.unpack("<I", blob[pos + 4 : pos + 8])[0]
-        if tag == b"data":
-            s = array.array("f")
-            s.frombytes(blob[pos + 8 : pos + 8 + size])
-            w = 48  # 0.5 ms of stereo frames
-            return [max(abs(x) for x in s[i : i + w]) for i in range(0, len(s), w)]
-        pos += 8 + size + (size & 1)
-    raise SystemExit("no samples in " + out)
+    s = wav_samples(out)[1]
+    w = 48  # 0.5 ms of stereo frames
+    return [max(abs(x) for x in s[i : i + w]) for i in range(0, len(s), w)]
 
 
 def start_after(peaks, ms):

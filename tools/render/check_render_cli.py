@@ -104,11 +104,14 @@ if r.returncode != 0 or "usage: norva_render" not in r.stdout or "one hour" not 
     failures.append("--help: exit %d, stdout %r" % (r.returncode, r.stdout[:200]))
 # --help says how slots are counted, that a bank file needs a slot (as the
 # command line above shows), that mono is the default mode, that a rate is
-# whole hertz (a fractional one is refused above), what the pre-roll is for
-# and how a program change is sent.
+# whole hertz (a fractional one is refused above), what the pre-roll is for,
+# how a program change is sent and what --out does with each kind of path.
 for words in ("the window numbers the", "needs --slot", "without --slot and --bank-file, slot 0 of the factory bank",
               "default mono", "--rate HZ device rate, a whole number of Hz: 8000..384000",
-              "a note at time 0 sounds from its start whatever the pre-roll", "--program T:P"):
+              "a note at time 0 sounds from its start whatever the pre-roll", "--program T:P",
+              "a link's target is written and the link kept",
+              "written in place as a stream, whose header gives both its sizes as 0xFFFFFFFF",
+              "a folder, a socket or a block device is refused"):
     if words not in " ".join(r.stdout.split()):
         failures.append("--help does not say %r" % words)
 

@@ -15,12 +15,14 @@ held back by program changes is rendered whole, with its tail.
 
   check_render_notes.py NORVA_RENDER WORK_DIR
 """
-import array
 import math
 import os
-import struct
 import subprocess
 import sys
+
+# The shared module is read from the source tree: write no bytecode there.
+sys.dont_write_bytecode = True
+from render_check_files import wav_samples, write_midi
 
 render, work = sys.argv[1], sys.argv[2]
 out = os.path.join(work, "notes_check.wav")
@@ -33,18 +35,7 @@ def frames(args):
     r = subprocess.run([render, "--out", out, "--seed", "1"] + args, capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         raise SystemExit("%s: exit %d %s" % (" ".join(args), r.returncode, r.stderr[:300]))
-    blob = open(out, "rb").read()
-    pos, rate = 12, 48000
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos : pos + 4], struct.unpack("<I", blob[pos + 4 : pos + 8])[0]
-        if tag == b"fmt ":
-            rate = struct.unpack("<I", blob[pos + 12 : pos + 16])[0]
-        if tag == b"data":
-            samples = array.array("f")
-            samples.frombytes(blob[pos + 8 : pos + 8 + size])
-            return rate, samples
-        pos += 8 + size + (size & 1)
-    raise SystemExit("no samples in " + out)
+    return wav_samples(out)
 
 
 def peak(rendered, from_ms=0.0, to_ms=None):
@@ -54,22 +45,9 @@ def peak(rendered, from_ms=0.0, to_ms=None):
     return max((abs(x) for x in s[a:b]), default=0.0)
 
 
-def midi_file(name, events, ppq=960):
-    """One track at 120 BPM; events (tick, bytes) in file order."""
-    track, last = bytearray(b"\x00\xff\x51\x03\x07\xa1\x20"), 0
-    for tick, data in events:
-        delta = tick - last
-        vlq = [delta & 0x7F]
-        while delta > 0x7F:
-            delta >>= 7
-            vlq.insert(0, 0x80 | (delta & 0x7F))
-        track += bytes(vlq) + bytes(data)
-        last = tick
-    track += b"\x00\xff\x2f\x00"
-    path = os.path.join(work, name)
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, ppq) + b"MTrk" + struct.pack(">I", len(track)) + track)
-    return path
+def midi_file(name, events):
+    """One track at 120 BPM, 960 ppq; events (tick, bytes) in file order."""
+    return write_midi(os.path.join(work, name), events)
 
 
 HEARD = 0.003  # -50 dBFS
@@ -336,9 +314,9 @@ for what, first_note, low, high in (("playing", "0:60:100:3000", 25.0, 45.0), ("
         failures.append("a program change while a sound was %s: the note waits %s ms, not %g to %g"
                         % (what, wait, low, high))
 
-# Each note-off ends the note it was sent for: a note struck again with no
-# off after All Notes Off (the file sends none), or at the off of an
-# overlapping note of its key, is held to its own off, as that note alone.
+# A note struck again with no off after All Notes Off (the file sends none),
+# or at the second off of overlapping notes of its key (that off first: the
+# first off ended both), is held to its own off, as that note alone.
 def rms(rendered, from_ms, to_ms):
     rate, s = rendered
     a, b = int(from_ms * rate / 1000) * 2, int(to_ms * rate / 1000) * 2

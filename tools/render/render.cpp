@@ -22,6 +22,9 @@
 // counted, and the tool fails when there was any. Bad arguments end with a
 // message, the usage and exit status 2; a file that cannot be read or
 // written ends with one line saying which and why, and exit status 1.
+// --out acts by what stands at its path, never deleting it: a regular file
+// (or nothing) gets the new file once it is complete, a link's target is
+// written, a character device or a FIFO is written in place as a stream.
 #include "base/random_table.h"
 #include "patch/bank_file.h"
 #include "patch/patch_file.h"
@@ -35,9 +38,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 
@@ -67,6 +74,7 @@ struct ProgramSpec
 struct Options
 {
     juce::String out, midiPath, patchPath, bankPath;
+    std::string outPath; // --out byte for byte, whatever its encoding
     std::vector<NoteSpec> notes;
     std::vector<ProgramSpec> programs;
     double rate = 48000.0;
@@ -81,12 +89,20 @@ struct Options
 };
 
 const char* const kUsage =
-    "usage: norva_render --out FILE.wav [--rate HZ] [--block N] [--patch FILE | [--bank-file FILE] --slot N]\n"
+    "usage: norva_render --out PATH [--rate HZ] [--block N] [--patch FILE | [--bank-file FILE] --slot N]\n"
     "                    (--midi FILE.mid | --note START_MS:KEY:VELOCITY:LENGTH_MS ...) [--program MS:PROGRAM ...]\n"
     "                    [--tail MS] [--preroll MS] [--mode mono|poly|mpe] [--raw] [--seed N]\n"
     "                    [--count-allocations]\n"
     "\n"
-    "  --out FILE        the 32-bit float WAV file to write\n"
+    "  --out PATH        where the 32-bit float WAV goes, by what stands there: a file (or\n"
+    "                    nothing) is replaced once the render is complete (written beside it and\n"
+    "                    renamed into place, its permissions kept: a failed render leaves it as\n"
+    "                    it was); a link's target is written and the link kept (a link to no\n"
+    "                    file makes it, in a folder that is there); a character device such as\n"
+    "                    /dev/null or a FIFO (/dev/stdout when it is a pipe) is written in place\n"
+    "                    as a stream, whose header gives both its sizes as 0xFFFFFFFF, the\n"
+    "                    largest value (read the samples to the end); a folder, a socket or a\n"
+    "                    block device is refused\n"
     "  --rate HZ         device rate, a whole number of Hz: 8000..384000 (default 48000)\n"
     "  --block N         device block size, 1..8192 (default 512)\n"
     "  --patch FILE      play this patch file (.norvaoxe-patch or .syx)\n"
@@ -117,8 +133,9 @@ const char* const kUsage =
     "  --count-allocations  count heap calls inside processBlock; fail when there was any\n"
     "\n"
     "The first line printed names the slot (numbered as in the window) or the file played, the patch\n"
-    "name and the mode. A render is at most one hour of audio; longer performances are cut there,\n"
-    "and a note or program change that starts too late to be heard within it is refused.\n"
+    "name and the mode; the lines printed go to stderr when --out is the pipe stdout is. A render\n"
+    "is at most one hour of audio; longer performances are cut there, and a note or program change\n"
+    "that starts too late to be heard within it is refused.\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line.\n";
 
 [[noreturn]] void usage(const juce::String& error)
@@ -169,6 +186,276 @@ juce::MemoryBlock readInput(const juce::String& path, const juce::String& kind)
         fileError("cannot read the " + kind + " " + path + ": "
                   + (error != 0 ? systemReason(error) : juce::String("it changed while being read")));
     return data;
+}
+
+// Where the lines the tool prints go: stderr when the WAV itself goes to the
+// pipe stdout is.
+std::FILE* lines = stdout;
+
+// The new file a render writes beside the one it replaces, removed if the
+// render is interrupted (only while `pending` is set: the name is whole then).
+char pendingFile[PATH_MAX + 32];
+volatile std::sig_atomic_t pending = 0;
+
+void removePendingAndEnd(int sig)
+{
+    if (pending != 0)
+        ::unlink(pendingFile);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Writes all of `size` bytes to `fd`: 0, or the errno of the write that failed.
+int writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        data += n;
+        size -= (size_t) n;
+    }
+    return 0;
+}
+
+// The WAV's bytes to a file or a stream, in large writes (a block may be one
+// frame); the errno of the first write that failed is kept for the message.
+class OutputBytes final : public juce::OutputStream
+{
+public:
+    OutputBytes(int fd, bool seekable, int& error) : fd(fd), seekable(seekable), error(error) {}
+    ~OutputBytes() override { flush(); }
+
+    void flush() override
+    {
+        if (error == 0 && !held.empty())
+        {
+            error = writeAll(fd, held.data(), held.size());
+            sent = true;
+        }
+        held.clear();
+    }
+    bool write(const void* data, size_t size) override
+    {
+        if (error != 0)
+            return false;
+        held.insert(held.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        position += (juce::int64) size;
+        if (held.size() >= (1u << 16))
+            flush();
+        return error == 0;
+    }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 to) override
+    {
+        if (to == position)
+            return true;
+        // A stream's header stays as first sent.
+        if (!seekable)
+            return false;
+        flush();
+        if (error != 0 || ::lseek(fd, (off_t) to, SEEK_SET) < 0)
+            return false;
+        position = to;
+        return true;
+    }
+    // A stream's header, not yet sent, gives the RIFF and data sizes as the
+    // largest value: they cannot be written once the length is known, and a
+    // reader then takes the samples to the end of the stream.
+    bool markSizesUnknown()
+    {
+        if (sent || held.size() < 12)
+            return false;
+        const auto unknown = [this](size_t at) { std::memset(held.data() + at, 0xff, 4); };
+        unknown(4);
+        for (size_t at = 12; at + 8 <= held.size();)
+        {
+            if (std::memcmp(held.data() + at, "data", 4) == 0)
+            {
+                unknown(at + 4);
+                return true;
+            }
+            uint32_t size = 0;
+            for (int i = 3; i >= 0; --i)
+                size = size << 8 | (uint8_t) held[at + 4 + (size_t) i];
+            at += 8 + (size_t) size + (size & 1);
+        }
+        return false;
+    }
+
+private:
+    const int fd;
+    const bool seekable;
+    int& error;
+    std::vector<char> held;
+    juce::int64 position = 0;
+    bool sent = false;
+};
+
+// Where --out leads: a new file beside the file it replaces (or makes), or a
+// device or FIFO written in place.
+struct Output
+{
+    int fd = -1;
+    bool stream = false;
+    std::string target, temp; // a file: where it goes (links followed), and its name meanwhile
+    bool replacing = false;   // a regular file stood there
+};
+
+// The path a chain of links ends at, followed as the system does (a relative
+// link from its own folder); `path` itself when it is no link.
+std::string linkEnd(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        char to[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+        if (n <= 0 || (size_t) n >= sizeof to)
+            break;
+        const auto slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? std::string(to, (size_t) n)
+                                                          : path.substr(0, slash + 1) + std::string(to, (size_t) n);
+    }
+    return path;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Looks at what stands at the path before touching anything, and opens the
+// way to it; what cannot be written ends the tool with one line.
+Output openOutput(const std::string& path, const juce::String& given)
+{
+    const auto refuse = [&given](const juce::String& why)
+    { fileError("cannot write the WAV file " + given + ": " + why); };
+    struct stat at;
+    bool exists = ::lstat(path.c_str(), &at) == 0;
+    if (!exists && errno != ENOENT)
+        refuse(systemReason(errno));
+    const bool link = exists && S_ISLNK(at.st_mode);
+    if (link && ::stat(path.c_str(), &at) != 0)
+    {
+        if (errno == ELOOP)
+            refuse("it is a link that leads round in a loop");
+        if (errno != ENOENT)
+            refuse(systemReason(errno));
+        exists = false;
+    }
+    const juce::String it = link ? "it leads to " : "it is ";
+    Output out;
+    if (exists && S_ISDIR(at.st_mode))
+        refuse(it + "a folder");
+    if (exists && S_ISSOCK(at.st_mode))
+        refuse(it + "a socket, which cannot be opened as a file");
+    if (exists && S_ISBLK(at.st_mode))
+        refuse(it + "a block device (a disk or a partition), which is never written over");
+    if (exists && (S_ISCHR(at.st_mode) || S_ISFIFO(at.st_mode)))
+    {
+        // In place, never made, cut or replaced; a FIFO waits here for its reader.
+        out.fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (out.fd < 0)
+            refuse(systemReason(errno));
+        struct stat opened, standard;
+        if (::fstat(out.fd, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode)))
+            refuse("it changed while it was being opened");
+        if (S_ISFIFO(opened.st_mode) && ::fstat(STDOUT_FILENO, &standard) == 0 && standard.st_dev == opened.st_dev
+            && standard.st_ino == opened.st_ino)
+            lines = stderr;
+        out.stream = true;
+        return out;
+    }
+    if (exists && !S_ISREG(at.st_mode))
+        refuse(it + "not a file, a device or a pipe");
+    // A file: the new one is written beside the file the links lead to and
+    // renamed into place, so the links stay.
+    out.target = link ? linkEnd(path) : path;
+    out.replacing = exists;
+    struct stat end;
+    if (link && exists
+        && (::stat(out.target.c_str(), &end) != 0 || end.st_dev != at.st_dev || end.st_ino != at.st_ino))
+        refuse("it leads to a file that has no name to replace it by");
+    const std::string folder = folderOf(out.target);
+    struct stat place;
+    if (::stat(folder.c_str(), &place) != 0 || !S_ISDIR(place.st_mode))
+        refuse(link ? "it is a link to " + juce::String(out.target) + ", in a folder that is not there"
+                    : "the folder " + juce::String(folder) + " is not there");
+    if (exists && ::faccessat(AT_FDCWD, out.target.c_str(), W_OK, AT_EACCESS) != 0)
+        refuse(errno == EACCES ? juce::String("the file is read-only") : systemReason(errno));
+    for (const int sig : { SIGINT, SIGTERM, SIGHUP })
+        if (std::signal(sig, removePendingAndEnd) == SIG_IGN)
+            std::signal(sig, SIG_IGN); // as started (a job in the background, nohup)
+    out.temp = (folder == "/" ? "" : folder) + "/.norva_render-XXXXXX";
+    if (out.temp.size() >= sizeof pendingFile)
+        refuse(systemReason(ENAMETOOLONG));
+    out.fd = ::mkostemp(out.temp.data(), O_CLOEXEC);
+    if (out.fd < 0)
+        refuse("cannot make a new file in the folder " + juce::String(folder) + ": " + systemReason(errno));
+    std::strcpy(pendingFile, out.temp.c_str());
+    pending = 1;
+    // The replaced file's owner (where allowed) and permissions; a new file the usual ones.
+    if (exists && (at.st_uid != ::geteuid() || at.st_gid != ::getegid()) && ::fchown(out.fd, at.st_uid, at.st_gid) != 0)
+    {
+        // Refused to a user: the file becomes theirs, as a copy would.
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(out.fd, exists ? at.st_mode & 07777 : 0666 & ~mask);
+    return out;
+}
+
+// The finished file put where it goes, by what stands there now: a regular
+// file is replaced, a place left empty taken, anything else left alone.
+// Empty, or why not.
+juce::String placeOutput(const Output& out)
+{
+    for (int look = 0; look < 2; ++look)
+    {
+        struct stat at;
+        if (::lstat(out.target.c_str(), &at) == 0)
+        {
+            if (!S_ISREG(at.st_mode))
+                break;
+            return ::rename(out.temp.c_str(), out.target.c_str()) == 0 ? juce::String() : systemReason(errno);
+        }
+        if (errno != ENOENT)
+            return systemReason(errno);
+        if (::renameat2(AT_FDCWD, out.temp.c_str(), AT_FDCWD, out.target.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        // A file system without the flag: nothing stood there a moment ago.
+        if (errno == EINVAL || errno == ENOSYS)
+            return ::rename(out.temp.c_str(), out.target.c_str()) == 0 ? juce::String() : systemReason(errno);
+        if (errno != EEXIST)
+            return systemReason(errno);
+    }
+    return "what stands there changed during the render, and is left as it is";
+}
+
+// Ends the output: a stream closed, a file flushed and put in place (or
+// removed when it is not whole). Empty, or why it failed.
+juce::String finishOutput(const Output& out, int error)
+{
+    if (error == 0 && !out.stream && ::fsync(out.fd) != 0)
+        error = errno;
+    if (::close(out.fd) != 0 && error == 0)
+        error = errno;
+    if (out.stream)
+        return error != 0 ? systemReason(error) : juce::String();
+    pending = 0; // from here on removed only here, and only while it has its own name
+    const juce::String why = error != 0 ? systemReason(error) : placeOutput(out);
+    if (why.isNotEmpty())
+        ::unlink(out.temp.c_str());
+    else if (const int folder = ::open(folderOf(out.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0)
+    {
+        ::fsync(folder); // the rename reaches the disk too
+        ::close(folder);
+    }
+    return why;
 }
 
 // The whole text must be a finite number within lo..hi; `why` (if any) ends
@@ -232,7 +519,10 @@ Options parse(int argc, char** argv)
             std::exit(0);
         }
         else if (a == "--out")
+        {
             o.out = next();
+            o.outPath = argv[i];
+        }
         else if (a == "--rate")
             o.rate = parseInteger(next(), "--rate", 8000, 384000); // a device rate is whole hertz
         else if (a == "--block")
@@ -494,6 +784,20 @@ int main(int argc, char** argv)
 
     // Frame counts in doubles first: a MIDI file may place events anywhere.
     const juce::MidiMessageSequence events = loadEvents(o);
+    // Every input read: now the output, before the first line (which it may send to stderr).
+    const Output out = openOutput(o.outPath, o.out);
+    int outputError = 0;
+    auto bytes = std::make_unique<OutputBytes>(out.fd, !out.stream, outputError);
+    OutputBytes& sink = *bytes;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(bytes.get(), o.rate, 2, 32, {}, 0));
+    if (writer != nullptr)
+        bytes.release(); // the writer owns it now
+    if (writer == nullptr || (out.stream && !sink.markSizesUnknown()))
+    {
+        finishOutput(out, EINVAL);
+        fileError("cannot write the WAV file " + o.out);
+    }
     // What is played is what the first note plays (without a note, what
     // time 0 holds): a program change sent by then may replace the patch the
     // render starts with. The first line waits until the processor has taken
@@ -515,8 +819,8 @@ int main(int argc, char** argv)
         changeBeforeIt = changeBeforeIt || events.getEventPointer(i)->message.isProgramChange();
     bool firstLinePrinted = false;
     const auto printFirstLine = [&](const SentChange* change) {
-        std::printf("%s\n", describePatch(o, p, polyMode, change).toRawUTF8());
-        std::fflush(stdout);
+        std::fprintf(lines, "%s\n", describePatch(o, p, polyMode, change).toRawUTF8());
+        std::fflush(lines);
         if (o.midiPath.isNotEmpty() && countNoteOns(events) == 0)
             std::fprintf(stderr, "norva_render: warning: the MIDI file %s holds no notes; the output is silence\n",
                          o.midiPath.toRawUTF8());
@@ -535,19 +839,6 @@ int main(int argc, char** argv)
     const int64_t endOnTime = preroll + framesOf(lastEventMs + o.tailMs);
     const int64_t hourEnd = preroll + framesOf(kMaxRenderMs);
     int64_t end = -1;
-
-    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(o.out);
-    if (outFile.isDirectory())
-        fileError("cannot write the WAV file " + o.out + ": it is a folder");
-    outFile.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(outFile);
-    if (!stream->openedOk())
-        fileError("cannot write the WAV file " + o.out + ": " + stream->getStatus().getErrorMessage().toLowerCase());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), o.rate, 2, 32, {}, 0));
-    if (writer == nullptr)
-        fileError("cannot write the WAV file " + o.out);
-    stream.release(); // the writer owns it now
 
     p.outputStage = o.raw ? NorvaProcessor::OutputStage::never : NorvaProcessor::OutputStage::always;
     p.setRateAndBufferSizeDetails(o.rate, o.block);
@@ -622,7 +913,7 @@ int main(int argc, char** argv)
             else if (changed)
             {
                 const SentChange* by = loadedBy(sent, now);
-                std::printf("%s: %s: \"%s\"\n",
+                std::fprintf(lines, "%s: %s: \"%s\"\n",
                             by != nullptr ? ("program change " + juce::String(by->program) + " at "
                                              + milliseconds(by->ms) + " ms").toRawUTF8()
                                           : "a program change",
@@ -646,26 +937,27 @@ int main(int argc, char** argv)
     if (!firstLinePrinted)
         printFirstLine(startReplaced ? loadedBy(sent, last) : nullptr);
     p.releaseResources();
-    writer = nullptr; // finishes the header
-    if (!written)
+    writer = nullptr; // finishes a file's header
+    if (const juce::String why = finishOutput(out, (written || outputError != 0) ? outputError : EIO); why.isNotEmpty())
     {
-        std::fprintf(stderr, "norva_render: writing %s failed\n", o.out.toRawUTF8());
+        std::fprintf(stderr, "norva_render: cannot write the WAV file %s: %s%s\n", o.out.toRawUTF8(), why.toRawUTF8(),
+                     out.replacing ? "; the file there is kept as it was" : "");
         return 1;
     }
 
     const int64_t frames = std::max<int64_t>(start - preroll, 0);
     if (end < 0 || end > hourEnd)
-        std::printf("the performance is longer than one hour: cut at %.0f s\n", kMaxRenderMs / 1000.0);
-    std::printf("rendered %lld frames at %.0f Hz, block %d, %llu engine blocks, peak %.6f\n", (long long) frames,
-                o.rate, o.block, (unsigned long long) p.engineBlocksRun, peak);
+        std::fprintf(lines, "the performance is longer than one hour: cut at %.0f s\n", kMaxRenderMs / 1000.0);
+    std::fprintf(lines, "rendered %lld frames at %.0f Hz, block %d, %llu engine blocks, peak %.6f\n",
+                 (long long) frames, o.rate, o.block, (unsigned long long) p.engineBlocksRun, peak);
     if (o.countAllocations)
     {
         if (!countingWorks)
         {
-            std::printf("heap calls inside processBlock: not counted in this build\n");
+            std::fprintf(lines, "heap calls inside processBlock: not counted in this build\n");
             return 0;
         }
-        std::printf("heap calls inside processBlock: %zu\n", allocations);
+        std::fprintf(lines, "heap calls inside processBlock: %zu\n", allocations);
         if (allocations != 0)
             return 1;
     }

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace NOESavedFiles
@@ -28,6 +29,24 @@ namespace
 juce::String shown(const juce::File& f)
 {
     return shownPath(f);
+}
+
+// A path as one word of a command the user may paste into a shell,
+// single-quoted where it holds anything but plain characters, so that a
+// space ("Norva V"), a quote or a "$" stays part of the name. The home folder
+// as "~/" (outside the quotes, where the shell expands it), except in a
+// command run as root, whose "~" is root's own.
+juce::String commandWord(const juce::File& f, bool fromHome = true)
+{
+    const auto quoted = [](const juce::String& text) {
+        if (text.isNotEmpty() && text.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-+/,:@%="))
+            return text;
+        return "'" + text.replace("'", "'\\''") + "'";
+    };
+    const auto path = fromHome ? shownPath(f) : f.getFullPathName();
+    if (path.startsWith("~/"))
+        return "~/" + quoted(path.substring(2));
+    return quoted(path);
 }
 
 // A link whose end the system does not reach (missing, or behind a folder
@@ -69,7 +88,7 @@ PathProblem linkEndProblem(const juce::File& link, const char* kind)
                      + shown(closed) + " is " + (owner.isNotEmpty() ? owner + " folder, " : juce::String())
                      + "closed to you.",
                  owner.isNotEmpty() ? "Point the link to a " + juce::String(kind) + " of yours, or remove it"
-                                    : "Open that folder to yourself (chmod u+rwx " + shown(closed) + "), or remove the link" };
+                                    : "Open that folder to yourself (chmod u+rwx " + commandWord(closed) + "), or remove the link" };
     }
     // A file's link: the folder it leads into is what a mount brings.
     if (juce::String(kind) == "file")
@@ -139,7 +158,7 @@ juce::String settingsUnreachable(const juce::File& file)
              "written over: a settings file found there when Norva V saves is first moved aside unchanged, and you are "
              "told where. "
            + (owner.isNotEmpty() ? "Use a folder of your own there"
-                                 : "Open the folder to yourself (chmod u+rwx " + shown(closed) + ")")
+                                 : "Open the folder to yourself (chmod u+rwx " + commandWord(closed) + ")")
            + ", then start Norva V again.";
 }
 
@@ -202,8 +221,8 @@ Cause markedCause(const juce::File& shownAs, const juce::File& marked, char mark
                                 "removed."
                               : " is marked append-only (chattr +a): it may only be added to, never replaced.");
     return { shownWithLink(shownAs) + what,
-             "Clear the mark as root (sudo chattr -" + juce::String::charToString((juce::juce_wchar) mark) + " \""
-                 + marked.getFullPathName() + "\")" };
+             "Clear the mark as root (sudo chattr -" + juce::String::charToString((juce::juce_wchar) mark) + " "
+                 + commandWord(marked, false) + ")" };
 }
 
 // A user by name where the system knows one, else by number.
@@ -248,9 +267,26 @@ Cause refusalOnTheDisk(const juce::File& file)
                  owner.isNotEmpty() ? "Point the link to a file in a folder of yours, or remove the link (Norva V then "
                                       "saves in "
                                           + shown(file.getParentDirectory()) + ")"
-                                    : "Make that folder writable (chmod u+w " + shown(folder) + "), or remove the link" };
+                                    : "Make that folder writable (chmod u+w " + commandWord(folder) + "), or remove the link" };
     }
     return {};
+}
+
+// A settings file mounted read-only on its own (a read-only bind mount of
+// that file) in a folder that is not: the file is what refuses the write.
+Cause readOnlyFileMount(const juce::File& file, const juce::File& folder)
+{
+    const auto target = resolveLinks(file);
+    struct statvfs onFile, onFolder;
+    if (::statvfs(target.getFullPathName().toRawUTF8(), &onFile) != 0
+        || ::statvfs(folder.getFullPathName().toRawUTF8(), &onFolder) != 0 || (onFile.f_flag & ST_RDONLY) == 0
+        || (onFolder.f_flag & ST_RDONLY) != 0)
+        return {};
+    const auto quoted = commandWord(target, false);
+    return { shownWithLink(file) + " is mounted read-only on its own (a read-only bind mount of that file), while its "
+                 "folder " + shown(folder) + " can be written.",
+             "Mount it writable (as root: mount -o remount,rw,bind " + quoted + "), or remove that mount (umount "
+                 + quoted + ") so that Norva V saves into the folder" };
 }
 
 Cause causeOf(const juce::File& file, const juce::String& reason)
@@ -283,7 +319,10 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
     {
         case ENOSPC: return { "The disk is full.", "Free some disk space" };
         case EDQUOT: return { "Your disk quota is used up.", "Free some space" };
-        case EROFS: return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
+        case EROFS:
+            if (auto mount = readOnlyFileMount(file, folder); mount.what.isNotEmpty())
+                return mount;
+            return { shown(folder) + " is on a read-only disk.", "Make that disk writable" };
         case EACCES:
         case EPERM:
             // A folder that may not even be entered (~/.config of mode 000):
@@ -296,7 +335,7 @@ Cause causeOf(const juce::File& file, const juce::String& reason)
                              + ". A settings file Norva V finds there once it can is moved aside unchanged before it "
                                "saves.",
                          owner.isNotEmpty() ? "Use a folder of your own there"
-                                            : "Open the folder to yourself (chmod u+rwx " + shown(closed) + ")" };
+                                            : "Open the folder to yourself (chmod u+rwx " + commandWord(closed) + ")" };
             }
             // Another user's folder is not the user's to open.
             if (const auto owner = ownerOf(folder); owner.isNotEmpty())

@@ -51,7 +51,10 @@ bool renameNoReplace(const juce::File& from, const juce::File& to)
         return false;
 #endif
     // A file system without the flag: check, then rename.
-    return !to.exists() && ::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    struct stat info;
+    if (::lstat(to.getFullPathName().toRawUTF8(), &info) == 0)
+        return errno = EEXIST, false;
+    return ::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
 // A file that could not be read because of what stands in its path says so
@@ -135,6 +138,13 @@ constexpr const char* temporarySuffix = ".saving-";
 // The copy an in-place save keeps of what the file held until it is written:
 // "<name>.previous-" and sixteen hex digits made as a temporary file's.
 constexpr const char* previousSuffix = ".previous-";
+
+// Beside that copy, while the save writes: the new bytes (".<copy's name>.writing"),
+// by which a start tells the file half written from one written since.
+juce::File writingOf(const juce::File& previous)
+{
+    return previous.getSiblingFile("." + previous.getFileName() + ".writing");
+}
 
 juce::String temporaryCheck(const juce::String& fileName, const juce::String& random)
 {
@@ -322,10 +332,16 @@ juce::File setAsideAs(const juce::File& source, const juce::File& namedAfter, ju
         const int fd = ::open(marker.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
         {
-            // Why it went (a later start's words); a marker left empty reads as damaged.
-            if (mark != nullptr)
-                writeAll(fd, mark, std::strlen(mark));
+            // Why it went (a later start's words); a marker left empty reads
+            // as damaged, so one that cannot say why is no marker.
+            const int error = mark != nullptr ? writeAll(fd, mark, std::strlen(mark)) : 0;
             ::close(fd);
+            if (error != 0)
+            {
+                ::unlink(marker.getFullPathName().toRawUTF8());
+                if (!evenWithoutMarker)
+                    return errno = error, juce::File();
+            }
         }
         else if (errno != EEXIST && !evenWithoutMarker)
             return {};
@@ -340,9 +356,10 @@ juce::File setAsideAs(const juce::File& source, const juce::File& namedAfter, ju
             const int again = ::open(marker.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
             if (again < 0)
                 continue;
-            if (mark != nullptr)
-                writeAll(again, mark, std::strlen(mark));
+            const int error = mark != nullptr ? writeAll(again, mark, std::strlen(mark)) : 0;
             ::close(again);
+            if (error != 0 && !evenWithoutMarker)
+                return errno = error, juce::File(); // it stays, and so does its empty marker: a kill's
         }
         if (byLink ? linkOrMove(source, target) : renameNoReplace(source, target))
         {
@@ -751,6 +768,53 @@ FileSeen seenFromStat(const struct stat& info)
     return seen;
 }
 
+// Up to `limit` bytes of the file at `path` (a pipe never blocks); false
+// when it cannot be read.
+bool readBytes(const std::string& path, size_t limit, juce::MemoryBlock& data)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    data.setSize(limit);
+    size_t got = 0;
+    bool ok = true;
+    for (ssize_t n; got < limit && (n = ::read(fd, static_cast<char*>(data.getData()) + got, limit - got)) != 0;)
+    {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            ok = false;
+            break;
+        }
+        got += (size_t) n;
+    }
+    ::close(fd);
+    data.setSize(got);
+    return ok;
+}
+
+// Whether the file at `path` holds exactly the bytes `f` records (its size
+// and their check).
+bool isWhole(const std::string& path, const FileSeen& f)
+{
+    juce::MemoryBlock data;
+    return f.present && f.size >= 0 && readBytes(path, (size_t) f.size + 1, data)
+           && (juce::int64) data.getSize() == f.size && bytesCheck(data.getData(), data.getSize()) == f.check;
+}
+
+// The rename itself reaches the disk with the folder.
+void syncFolderOf(const std::string& path)
+{
+    const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0)
+    {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 // Whether the regular file at `path` (`info` its stat) is what `seen` holds:
 // the same file as last seen, or one of the same bytes (a copy of it).
 bool isAsSeen(const std::string& path, const struct stat& info, const FileSeen& seen)
@@ -761,23 +825,7 @@ bool isAsSeen(const std::string& path, const struct stat& info, const FileSeen& 
     if (now.device == seen.device && now.inode == seen.inode && now.size == seen.size
         && now.modifiedNs == seen.modifiedNs)
         return true;
-    if (now.size != seen.size)
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    juce::MemoryBlock data((size_t) seen.size + 1);
-    size_t got = 0;
-    for (ssize_t n; got < data.getSize() && (n = ::read(fd, static_cast<char*>(data.getData()) + got, data.getSize() - got)) != 0;)
-    {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        got += (size_t) n;
-    }
-    ::close(fd);
-    return (juce::int64) got == seen.size && bytesCheck(data.getData(), got) == seen.check;
+    return now.size == seen.size && isWhole(path, seen);
 }
 } // namespace
 
@@ -925,6 +973,15 @@ bool settleExchange(const juce::File& record, const juce::File& temp, const juce
     {
         if (isLockedByASave(path))
             return false; // a save still runs
+        // The save's new file, whole as recorded, and nothing at the place
+        // (what stood there went to its kept name, or there was none): it
+        // takes the place, as the save would have.
+        if (isNew && isOwnRegularFile(info) && !existsOrIsLink(f) && isWhole(path, r.newFile)
+            && renameNoReplace(temp, f))
+        {
+            syncFolderOf(f.getFullPathName().toStdString());
+            return true;
+        }
         if (isOwnRegularFile(info))
             ::unlink(path.c_str());
         return true;
@@ -949,47 +1006,171 @@ bool settleExchange(const juce::File& record, const juce::File& temp, const juce
     return true;
 }
 
+// A copy of bytes kept beside a file (defined with the saves).
+juce::File keepCopyOf(const std::string& path, const juce::MemoryBlock& bytes, const juce::File& named,
+                      const char* suffix, const char* mark);
+
+// Whether `now` is what a write of `written` into a file holding `before`
+// (from the start, then cut to its size) may leave, ended at any point, or
+// its undo (`before` written back the same way): every byte one of those two
+// put at its offset, at a length one of those writes leaves.
+bool isLeftByTheWrite(const juce::MemoryBlock& now, const juce::MemoryBlock& written, const juce::MemoryBlock& before)
+{
+    const size_t size = now.getSize(), n = written.getSize(), b = before.getSize();
+    if (size < std::min(n, b) || size > std::max(n, b))
+        return false;
+    for (size_t i = 0; i < size; ++i)
+        if (!((i < n && now[i] == written[i]) || (i < b && now[i] == before[i])))
+            return false;
+    return true;
+}
+
+// What a start says of the bytes it found in a file that a save ended while
+// writing, and kept before putting back what the file held.
+void noteKeptFromInterruptedWrite(const juce::File& file, const juce::File& kept)
+{
+    const std::lock_guard<std::mutex> lock(keptInPlaceMutex);
+    keptUnread()[kept.getFullPathName()] =
+        "When Norva V last ran, a save into " + shownPath(file)
+        + " ended part way, and another program wrote into the file since. Before putting back what the file held "
+          "before that save, Norva V kept what that program wrote unchanged as:\n"
+        + kept.getFullPathName();
+    keptUnreadTogether()[kept.getFullPathName()] =
+        "When Norva V last ran, saves into " + shownPath(file)
+        + " ended part way, and other programs wrote into the file since. Before putting back what the file held, "
+          "Norva V kept what they wrote unchanged as %n files:";
+}
+
 // A save into the file at the place (see writeIntoPlace) that ended part way
-// left its copy of the previous bytes beside it: where the file there is not
-// a sound settings file (cut short, half written) the copy is put back into
-// it; the copy then goes.
+// left its copy of the previous bytes beside it, and the new bytes it was
+// writing. The file there is judged by them: a sound settings file stays
+// (the copy goes); what the save or its undo left there is replaced by the
+// copy; anything else (another program wrote there since) is first kept
+// aside as a copy, with its marker, and named, and only then is the copy put
+// back.
 void restoreInterruptedWrite(const juce::File& f, const juce::File& named)
 {
-    auto copies = f.getParentDirectory().findChildFiles(juce::File::findFiles, false, f.getFileName() + previousSuffix + "*");
+    const auto folder = f.getParentDirectory();
+    auto copies = folder.findChildFiles(juce::File::findFiles, false, f.getFileName() + previousSuffix + "*");
     copies.sort();
     for (const auto& copy : copies)
     {
         const auto path = copy.getFullPathName().toStdString();
+        const auto writing = writingOf(copy);
+        const auto writingPath = writing.getFullPathName().toStdString();
         struct stat info;
-        if (!isProgramFileOf(copy, f, previousSuffix) || ::lstat(path.c_str(), &info) != 0 || !isOwnRegularFile(info))
-            continue;
+        if (!isProgramFileOf(copy, f, previousSuffix) || ::lstat(path.c_str(), &info) != 0 || !isOwnRegularFile(info)
+            || isLockedByASave(writingPath))
+            continue; // not the program's, or a save still writes
+        const auto settled = [&] {
+            ::unlink(path.c_str());
+            ::unlink(writingPath.c_str());
+        };
         const auto place = f.getFullPathName().toStdString();
         struct stat there;
         if (::lstat(place.c_str(), &there) != 0)
         {
-            renameNoReplace(copy, f); // the place is empty: the copy takes it
+            if (renameNoReplace(copy, f)) // the place is empty: the copy takes it
+                ::unlink(writingPath.c_str());
             continue;
         }
         if (!S_ISREG(there.st_mode))
             continue; // the copy stays until a regular file is there again
         if (NOESettings::settingsFileIsSound(f, NOESettings::keysForFile(named)))
         {
-            ::unlink(path.c_str());
+            settled();
             continue;
         }
-        juce::MemoryBlock bytes;
-        const int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0 || !copy.loadFileAsData(bytes))
-        {
-            if (fd >= 0)
-                ::close(fd);
+        juce::MemoryBlock now, before, written;
+        if (!f.loadFileAsData(now) || !copy.loadFileAsData(before))
             continue; // stays for a start that can
+        if (now == before)
+        {
+            settled();
+            continue;
         }
-        const bool restored = writeAll(fd, bytes.getData(), bytes.getSize()) == 0
-                              && ::ftruncate(fd, (off_t) bytes.getSize()) == 0 && ::fsync(fd) == 0;
+        // The new bytes are beside the copy before the save writes into the
+        // file: without them, it had not begun.
+        struct stat w;
+        const bool began = ::lstat(writingPath.c_str(), &w) == 0 && isOwnRegularFile(w)
+                           && writing.loadFileAsData(written);
+        if (!(began && isLeftByTheWrite(now, written, before)))
+        {
+            // Another program's: kept before anything is written over it.
+            const auto kept = keepCopyOf(place, now, f, nullptr, unreadMark);
+            if (kept == juce::File())
+                continue; // stays for a start that can
+            noteKeptFromInterruptedWrite(named, kept);
+        }
+        const int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue; // stays for a start that can
+        const bool restored = writeAll(fd, before.getData(), before.getSize()) == 0
+                              && ::ftruncate(fd, (off_t) before.getSize()) == 0 && ::fsync(fd) == 0;
         ::close(fd);
         if (restored)
+            settled();
+    }
+    // New bytes whose copy is gone: the save ended as it cleared them.
+    for (const auto& orphan : folder.findChildFiles(juce::File::findFiles, false,
+                                                    "." + f.getFileName() + previousSuffix + "*.writing"))
+    {
+        const auto name = orphan.getFileName();
+        const auto copy = folder.getChildFile(name.substring(1, name.length() - 8));
+        struct stat info;
+        const auto path = orphan.getFullPathName().toStdString();
+        if (isProgramFileOf(copy, f, previousSuffix) && !existsOrIsLink(copy) && ::lstat(path.c_str(), &info) == 0
+            && isOwnRegularFile(info) && !isLockedByASave(path))
             ::unlink(path.c_str());
+    }
+}
+
+// Whether a save of `f` still runs: it holds the lock of its new file (at
+// its temporary name, or beside the copy of an in-place write).
+bool aSaveRuns(const juce::File& f)
+{
+    const auto folder = f.getParentDirectory();
+    for (const auto& pattern : { f.getFileName() + temporarySuffix + "*",
+                                 "." + f.getFileName() + previousSuffix + "*.writing" })
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, pattern))
+            if (isLockedByASave(file.getFullPathName().toStdString()))
+                return true;
+    return false;
+}
+
+// A kept name that an ended save gave the very file still at the place (a
+// second link made before the new file could replace it), or a copy of its
+// bytes (made where the place could not be moved): the start reads that
+// file, so it is not also set aside; the name and its marker go, unsaid.
+void forgetKeptFileStillInPlace(const juce::File& f)
+{
+    struct stat there;
+    if (::stat(f.getFullPathName().toRawUTF8(), &there) != 0 || !S_ISREG(there.st_mode) || aSaveRuns(f))
+        return;
+    const auto folder = f.getParentDirectory();
+    juce::MemoryBlock atPlace;
+    bool placeRead = false;
+    for (const auto& marker : folder.findChildFiles(juce::File::findFiles, false,
+                                                    "." + f.getFileName() + ".unreadable-*" + untoldSuffix))
+    {
+        const auto name = marker.getFileName();
+        const auto kept = folder.getChildFile(name.substring(1, name.length() - (int) std::strlen(untoldSuffix)));
+        if (const std::lock_guard<std::mutex> lock(keptInPlaceMutex); untoldFiles().count(kept.getFullPathName()))
+            continue; // this run's own
+        struct stat info;
+        if (::lstat(kept.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        bool same = info.st_dev == there.st_dev && info.st_ino == there.st_ino;
+        if (!same && info.st_size == there.st_size)
+        {
+            juce::MemoryBlock bytes;
+            placeRead = placeRead || f.loadFileAsData(atPlace);
+            same = placeRead && kept.loadFileAsData(bytes) && bytes == atPlace;
+        }
+        if (!same)
+            continue;
+        ::unlink(kept.getFullPathName().toRawUTF8());
+        ::unlink(marker.getFullPathName().toRawUTF8());
     }
 }
 } // namespace
@@ -1032,6 +1213,7 @@ void removeStaleTemporaryFiles(const juce::File& file)
             ::close(fd);
         }
         restoreInterruptedWrite(f, file);
+        forgetKeptFileStillInPlace(f);
     }
 }
 
@@ -1227,18 +1409,6 @@ int writeNewFile(const std::string& path, const void* data, size_t size, NewFile
         discard(file);
     }
     return error;
-}
-
-// The rename itself reaches the disk with the folder.
-void syncFolderOf(const std::string& path)
-{
-    const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0)
-    {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 } // namespace
 
@@ -1461,6 +1631,12 @@ int putInPlaceOverSeen(const NewFile& file, const char* mark, bool judged, const
         error = errno;
         break;
     }
+    // Moved (no links) and the new file not in its place: it goes back.
+    if (!existsOrIsLink(place) && !movedAside.isEmpty() && renameNoReplace(movedAside.getLast(), place))
+    {
+        forget(movedAside.getLast());
+        movedAside.removeLast();
+    }
     // Still at its place: its second name goes.
     struct stat there;
     const bool present = ::lstat(file.path.c_str(), &there) == 0;
@@ -1500,14 +1676,46 @@ bool writeExchangeRecord(const NewFile& file, bool judged, const std::optional<F
     return error == 0;
 }
 
+// A copy of `bytes`, written and flushed beside `path` under a temporary name
+// first (a copy under its own name is always whole), then given the kept name
+// of `named` with its marker (`mark`) or, for none, a name only this program
+// makes with `suffix`. File() with errno when it could not be made.
+juce::File keepCopyOf(const std::string& path, const juce::MemoryBlock& bytes, const juce::File& named,
+                      const char* suffix, const char* mark)
+{
+    NewFile copy;
+    WriteStep step;
+    if (writeNewFile(path, bytes.getData(), bytes.getSize(), copy, step) != 0)
+        return {};
+    const juce::File place(juce::String::fromUTF8(path.c_str()));
+    const juce::File temp(juce::String::fromUTF8(copy.temp.c_str()));
+    juce::File kept;
+    if (named != juce::File())
+        kept = setAsideAs(temp, named, juce::Time::getCurrentTime(), mark);
+    else
+        for (int attempt = 0; attempt < 100 && kept == juce::File(); ++attempt)
+            if (const auto name = temp.getSiblingFile(programFileName(place, suffix, randomWord()));
+                renameNoReplace(temp, name))
+                kept = name;
+            else if (errno != EEXIST)
+                break;
+    const int error = errno;
+    if (kept == juce::File())
+        discard(copy);
+    release(copy);
+    errno = error;
+    return kept;
+}
+
 // Where the place cannot be replaced (a file bind-mounted there: EBUSY), the
 // bytes go into the file that is there. A file this run has not read is first
 // copied aside under its kept name with its marker, as if moved. Then a full
 // copy of what the file holds is made beside it, flushed, under a name only
-// this program makes ("<name>.previous-<16 hex>"): a save ended while it
-// writes leaves that copy, and the next start puts it back when the file
-// there is not a sound settings file (restoreInterruptedWrite). `nowThere`:
-// the file as written.
+// this program makes ("<name>.previous-<16 hex>"), and the new file is moved
+// beside it: a save ended while it writes leaves both, and the next start
+// judges the file there by them (restoreInterruptedWrite). What another
+// program writes there meanwhile is read again, and kept the same way, before
+// the write. `nowThere`: the file as written.
 int writeIntoPlace(const NewFile& file, const juce::MemoryBlock& text, const char* mark, bool judged,
                    const std::optional<FileSeen>& seen, juce::Array<juce::File>& movedAside, FileSeen& nowThere)
 {
@@ -1524,56 +1732,68 @@ int writeIntoPlace(const NewFile& file, const juce::MemoryBlock& text, const cha
         return errno;
     if (!S_ISREG(info.st_mode))
         return EBUSY;
-    juce::MemoryBlock before;
-    {
-        juce::MemoryOutputStream out(before, false);
+    const auto readAll = [fd](juce::MemoryBlock& bytes) {
+        bytes.reset();
+        juce::MemoryOutputStream out(bytes, false);
         char buffer[65536];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;)
+        for (off_t at = 0;;)
         {
+            const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 return errno;
+            if (n == 0)
+                return 0;
             out.write(buffer, (size_t) n);
+            at += n;
         }
-    }
-    const juce::File place(juce::String::fromUTF8(file.path.c_str()));
-    const auto keepCopy = [&](const char* suffix, const juce::File& named) -> juce::File {
-        // Written and flushed under a temporary name first: a copy under its
-        // own name is always whole.
-        NewFile copy;
-        WriteStep step;
-        if (writeNewFile(file.path, before.getData(), before.getSize(), copy, step) != 0)
-            return {};
-        juce::File kept;
-        const juce::File temp(juce::String::fromUTF8(copy.temp.c_str()));
-        if (named != juce::File())
-            kept = setAsideAs(temp, named, juce::Time::getCurrentTime(), mark);
-        else
-            for (int attempt = 0; attempt < 100 && kept == juce::File(); ++attempt)
-                if (const auto name = temp.getSiblingFile(programFileName(place, suffix, randomWord()));
-                    renameNoReplace(temp, name))
-                    kept = name;
-                else if (errno != EEXIST)
-                    break;
-        const int error = errno;
-        if (kept == juce::File())
-            discard(copy);
-        release(copy);
-        errno = error;
-        return kept;
     };
-    if (judged && !(seen && isAsSeen(file.path, info, *seen)))
+    const juce::File place(juce::String::fromUTF8(file.path.c_str()));
+    const juce::File temp(juce::String::fromUTF8(file.temp.c_str()));
+    juce::MemoryBlock before, now;
+    juce::File previous, writing;
+    for (int round = 0;; ++round)
     {
-        const auto kept = keepCopy(nullptr, place);
-        if (kept == juce::File())
+        if (const int error = readAll(before); error != 0)
+            return error;
+        if (::fstat(fd, &info) != 0)
+            return errno;
+        if (judged && !(seen && isAsSeen(file.path, info, *seen)))
+        {
+            const auto kept = keepCopyOf(file.path, before, place, nullptr, mark);
+            if (kept == juce::File())
+                return errno != 0 ? errno : EIO;
+            movedAside.add(kept);
+        }
+        previous = keepCopyOf(file.path, before, {}, previousSuffix, mark);
+        if (previous == juce::File())
             return errno != 0 ? errno : EIO;
-        movedAside.add(kept);
+        // The new file goes beside the copy (still locked: a start leaves both
+        // while this save runs).
+        writing = writingOf(previous);
+        if (!renameNoReplace(temp, writing))
+        {
+            const int error = errno != 0 ? errno : EIO;
+            ::unlink(previous.getFullPathName().toRawUTF8());
+            return error;
+        }
+        syncFolderOf(file.path);
+        // Another program may have written the file since it was read: it is
+        // read again (and kept, when it is not this run's) before anything is
+        // written over it.
+        const int error = readAll(now);
+        if (error == 0 && now == before)
+            break;
+        // This round's copy goes, and the new file back to its name.
+        const bool back = renameNoReplace(writing, temp);
+        const int backError = errno;
+        if (!back)
+            ::unlink(writing.getFullPathName().toRawUTF8());
+        ::unlink(previous.getFullPathName().toRawUTF8());
+        if (error != 0 || !back || round == 100)
+            return error != 0 ? error : !back ? (backError != 0 ? backError : EIO) : EBUSY;
     }
-    const auto previous = keepCopy(previousSuffix, {});
-    if (previous == juce::File())
-        return errno != 0 ? errno : EIO;
-    syncFolderOf(file.path);
     const auto writeBytes = [fd](const juce::MemoryBlock& bytes) {
         if (::lseek(fd, 0, SEEK_SET) != 0)
             return errno;
@@ -1584,9 +1804,13 @@ int writeIntoPlace(const NewFile& file, const juce::MemoryBlock& text, const cha
         return 0;
     };
     const int error = writeBytes(text);
-    // A failed write puts the previous bytes back; while it cannot, the copy stays for the next start.
+    // A failed write puts the previous bytes back; while it cannot, the copy
+    // and the new bytes stay for the next start.
     if (error == 0 || writeBytes(before) == 0)
+    {
         ::unlink(previous.getFullPathName().toRawUTF8());
+        ::unlink(writing.getFullPathName().toRawUTF8());
+    }
     if (error == 0)
         nowThere = seenOf(fd, text.getData(), text.getSize());
     syncFolderOf(file.path);
