@@ -832,6 +832,30 @@ int main(int argc, char** argv)
     // Frames before time 0, not written: the start-up mute and fade-in, then the pre-roll.
     const int64_t preroll = (int64_t) std::llround((NorvaProcessor::startupMs + o.prerollMs) * o.rate / 1000.0);
     const auto framesOf = [&o](double ms) { return (int64_t) std::llround(ms * o.rate / 1000.0); };
+    // An event's frame: the nearest to its time, but within its own
+    // millisecond of the processor's clock (device frames since the prepare),
+    // which the nearest frame can miss at a rate that is no whole number of
+    // frames a millisecond: events of one millisecond stay one instant (a
+    // zero-length note's off sorted ahead of its note-on ends that note).
+    const double msAtZero = NorvaProcessor::startupMs + o.prerollMs;
+    const auto msOfFrame = [&o](int64_t frame) { return std::floor((double) frame * 1000.0 / (double) (float) o.rate); };
+    const auto firstFrameOfMs = [&o, &msOfFrame](double ms) {
+        int64_t f = (int64_t) std::ceil(ms * o.rate / 1000.0);
+        while (f > 0 && msOfFrame(f - 1) >= ms)
+            --f;
+        while (msOfFrame(f) < ms)
+            ++f;
+        return f;
+    };
+    const auto eventFrame = [&](double seconds) {
+        const int64_t nearest = preroll + (int64_t) std::llround(seconds * o.rate);
+        const double own = std::floor(msAtZero + seconds * 1000.0 + 1e-6);
+        if (msOfFrame(nearest) < own)
+            return firstFrameOfMs(own);
+        if (msOfFrame(nearest) > own)
+            return firstFrameOfMs(own + 1.0) - 1;
+        return nearest;
+    };
     // The tail counts from the last event's time, or, when the engine got it
     // later (it waited for a program change's fade), from then: the end is
     // known once the processor has caught up.
@@ -876,11 +900,11 @@ int main(int argc, char** argv)
         while (next < events.getNumEvents())
         {
             const auto& m = events.getEventPointer(next)->message;
-            const double at = std::round((double) preroll + m.getTimeStamp() * o.rate);
-            if (!(at < (double) (start + n)))
+            const int64_t at = eventFrame(m.getTimeStamp());
+            if (at >= start + n)
                 break;
             if (!m.isMetaEvent())
-                midi.addEvent(m, (int) std::max<int64_t>(0, (int64_t) at - start));
+                midi.addEvent(m, (int) std::max<int64_t>(0, at - start));
             if (m.isProgramChange())
             {
                 sent.push_back({ m.getTimeStamp() * 1000.0, m.getProgramChangeNumber(), next });
