@@ -25,11 +25,12 @@
 //   short note) waits for the next block, and the gates of the notes let go
 //   in an earlier block end now: a new note after a short one is struck, not
 //   joined. With another key still held the strike is legato and goes at once;
-// - a note-off ends the note it belongs to, in the order the player sent the
-//   notes of its channel and key, whatever the engine did to an earlier note
-//   of that key (an overlapping note's off, a voice taken, a panic or mode
-//   message); an off at a panic's or mode message's instant still ends a key
-//   held through it. Only an off of no note the player holds (none struck,
+// - a note-off is timed as the note it belongs to, in the order the player
+//   sent the notes of its channel and key, whatever the engine did to an
+//   earlier note of that key (an overlapping note's off, a voice taken, a
+//   panic or mode message); what it ends is the engine's rule (every note of
+//   its key on the channels its mode reaches). An off at a panic's or mode
+//   message's instant still ends a key held through it. Only an off of no note the player holds (none struck,
 //   or all ended already) followed at its very instant by a note-on of its
 //   channel and key is moved: right behind that note-on (a zero-length note,
 //   its off sorted first as MIDI file readers and hosts do), so that it ends

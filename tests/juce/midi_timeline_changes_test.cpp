@@ -556,13 +556,14 @@ TEST(MidiTimelineChanges, NoNoteIsLeftSoundingOnceEveryKeyAndThePedalAreUp)
         }
 }
 
-// An off ends the note it belongs to, in the order the player sent the notes
-// of its channel and key, whatever the engine did to an earlier note of that
-// key: overlapping notes of one key, a voice taken, All Notes Off, All Sound
-// Off, Mono On, Poly On and a program change between, the held key's off at
-// the panic's instant or later. Each new note is held in the engine from its
-// strike until its own off within one block (after a change both as late as
-// the change's wait), in mono, poly and MPE.
+// An off is timed as the note it belongs to, in the order the player sent the
+// notes of its channel and key, whatever the engine did to an earlier note of
+// that key: overlapping notes of one key, a voice taken, All Notes Off, All
+// Sound Off, Mono On, Poly On and a program change between, the held key's off
+// at the panic's instant or later. Each new note, struck at or after the
+// earlier notes' offs, is held in the engine from its strike until its own
+// off within one block (after a change both as late as the change's wait), in
+// mono, poly and MPE.
 TEST(MidiTimelineChanges, EveryNoteIsHeldUntilItsOwnOff)
 {
     struct Case
